@@ -1,0 +1,287 @@
+#include "app/form.h"
+
+#include "app/convert.h"
+
+namespace app {
+namespace {
+
+std::array<std::string, 8> NumberItems() { return {"1", "2", "3", "4", "5", "6", "7", "8"}; }
+
+}  // namespace
+
+TForm1::TForm1(WindowServices& services, port::Clock& clock,
+               std::unique_ptr<port::SerialPort> serial, FormOptions options)
+    : services_(services), clock_(clock), options_(std::move(options)),
+      link_(std::move(serial), clock) {
+  CH[0] = std::make_unique<TCheckListBox>(
+      "CH0", std::array<std::string, 8>{"auto_start", "overwrite", "3", "4", "5", "6", "7", "8"});
+  for (int i = 1; i < 10; ++i)
+    CH[i] = std::make_unique<TCheckListBox>("CH" + std::to_string(i), NumberItems());
+  static constexpr std::array<const char*, 5> kChannelHints{
+      "select measurement channel of moisture", "select measurement channel of temperature",
+      "select measurement channel of conductivity",
+      "select measurement channel of auxiliary temperature sensors",
+      "select measurement channel of auxiliary pressure sensors"};
+  for (int i = 1; i <= 5; ++i) CH[i]->Hint = kChannelHints[i - 1];
+  for (int i : {0, 6, 7, 8, 9}) CH[i]->Visible = false;
+  for (int i = 0; i < 5; ++i) {
+    sS[i] = std::make_unique<TButton>("sS" + std::to_string(i + 1), "set all");
+    cS[i] = std::make_unique<TButton>("cS" + std::to_string(i + 1), "clear all");
+  }
+  for (int k = 0; k < 16; ++k) {
+    dl_1wch[k] = std::make_unique<TComboBox>("dl_1wch" + std::to_string(k + 1), "FFFFFF", 16);
+    dl_1wch[k]->MaxLength = 6;
+    dl_1wch[k]->Hint = k < 8 ? "assign serial number of sensor to AUX_T channel"
+                             : "assign serial number of sensor to AUX_P channel";
+  }
+  CLB[0] = std::make_unique<TCheckListBox>(
+      "CLB0", std::array<std::string, 8>{"a_cal", "m_avg", "nu", "dl_on", "t=t(T)", "C/K",
+                                         "g_ascii", "off mux"});
+  for (int i = 1; i < 5; ++i)
+    CLB[i] = std::make_unique<TCheckListBox>("CLB" + std::to_string(i), NumberItems());
+  for (int i = 0; i < 8; ++i) {
+    com[i] = std::make_unique<TMenuItem>("com" + std::to_string(i + 1) + "1",
+                                         "com" + std::to_string(i + 1));
+    com[i]->Tag = i + 1;
+    com[i]->RadioItem = true;
+    com[i]->Parent = &ComPort1;
+    ComPort1.Children.push_back(com[i].get());
+  }
+  com[4]->Checked = true;
+
+  // Limits, hints and hidden parts.
+  for (TEdit* edit : {&TDR_adr, &Modbus_adr}) {
+    edit->MaxLength = 3;
+    edit->LowerCase = true;
+    edit->RightToLeft = true;
+  }
+  memory.MaxLength = 6;
+  ComboBox1.Hint = "choose serial number of connected devices";
+  search.Hint = "search connected devices ";
+  Label5.Hint = "to update press read data time";
+  switch_mois_eps.Hint = "switch between moisture and dielectric permittivity";
+  Button2.Hint = "search connected auxiliary sensors";
+  read_info.Hint = "read data logger state";
+  memory.Hint = "select flash data 0-last one";
+  read_flash.Hint = "read selected area of flash";
+  BarProgress.Hint = "progress of reading flash memory";
+  start_dl.Hint = "start data logger";
+  stop_dl.Hint = "stop data logger ";
+  onewire.Hint = "choose one wire sensor";
+  ComPort1.Hint = "select proper com port ";
+  Label20.Visible = false;
+  Label46.Visible = false;
+  TabbedNotebook1.Visible = false;
+  Status.Panels = {" Send Bytes: ", " Read Bytes:", ""};
+  for (TMenuItem* item : {&OpenCFG1, &SaveAs1}) { item->Parent = &File1; File1.Children.push_back(item); }
+  for (TMenuItem* item : {&counter1, &broadcast1, &version1, &ChannelCFG1}) {
+    item->Parent = &Read1;
+    Read1.Children.push_back(item);
+  }
+  for (TMenuItem* item : {&Downloadsoftware1, &Readbotloaderversion1}) {
+    item->Parent = &Tarvik1;
+    Tarvik1.Children.push_back(item);
+  }
+  search1wire1.Parent = &Onewire1;
+  Onewire1.Children.push_back(&search1wire1);
+
+  // The registry, in the window's order: main panel, service page, menus,
+  // status bar, timers, dialogs.
+  for (TObject* c : std::initializer_list<TObject*>{
+           &ComboBox1, &search, &Label5, &read_data_time, &set_data_time, &DLparameters,
+           &read_dl_cfg, &send_dl_cfg, &switch_mois_eps})
+    Register(*c);
+  for (auto& c : CH) Register(*c);
+  for (auto& b : sS) Register(*b);
+  for (auto& b : cS) Register(*b);
+  for (auto& c : dl_1wch) Register(*c);
+  for (TObject* c : std::initializer_list<TObject*>{
+           &Button2, &read_info, &Label47, &Label3, &Label40, &memory, &read_flash, &BarProgress,
+           &start_dl, &stop_dl, &Modbus_adr, &set_modbus_adr, &Label20, &Label46, &Label8,
+           &TabbedNotebook1, &parameters, &channels, &param1, &cal_con, &temperature_coef})
+    Register(*c);
+  for (auto& c : CLB) Register(*c);
+  for (TObject* c : std::initializer_list<TObject*>{
+           &TDR_adr, &onewire, &nadr1w, &pll16, &div16, &Button22, &Button7, &Button1, &Button5,
+           &read_all, &Button55, &Button6, &power_on_off, &Button8, &Button9, &boot, &Button21,
+           &delay_pll, &File1, &OpenCFG1, &SaveAs1, &Read1, &counter1, &broadcast1, &version1,
+           &ChannelCFG1, &ComPort1})
+    Register(*c);
+  for (auto& m : com) Register(*m);
+  for (TObject* c : std::initializer_list<TObject*>{
+           &Tarvik1, &Downloadsoftware1, &Readbotloaderversion1, &Onewire1, &search1wire1, &Status,
+           &Timer3, &Timer5, &OpenDialog1, &SaveDialog1})
+    Register(*c);
+  Wire();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Register(TObject& control) {
+  controls_.push_back(&control);
+  by_name_.emplace(control.Name(), &control);
+}
+
+TObject* TForm1::Find(const std::string& name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+void TForm1::RunEvent(const std::function<void()>& event) {
+  // Only the outermost event shows the error: a change event raised inside
+  // a handler ends that handler too, as the error passes through it.
+  if (event_depth_ > 0) {
+    event();
+    return;
+  }
+  ++event_depth_;
+  try {
+    event();
+  } catch (const EConvertError& error) {
+    services_.ShowError(error.what());
+  } catch (...) {
+    --event_depth_;
+    throw;
+  }
+  --event_depth_;
+}
+
+void TForm1::FireTimer(TTimer& timer) {
+  if (!timer.Enabled() || !timer.OnTimer) return;
+  RunEvent([&] { timer.OnTimer(&timer); });
+}
+
+void TForm1::Wire() {
+  // Each event runs through RunEvent, so an error ends only that event.
+  auto click = [this](void (TForm1::*handler)(TObject*)) {
+    return [this, handler](TObject* sender) { RunEvent([&] { (this->*handler)(sender); }); };
+  };
+  auto keypress = [this](void (TForm1::*handler)(TObject*, char&)) {
+    return [this, handler](TObject* sender, char& key) {
+      RunEvent([&] { (this->*handler)(sender, key); });
+    };
+  };
+  auto keydown = [this](TObject* sender, std::uint16_t& key, unsigned shift) {
+    RunEvent([&] { ComboBox1KeyDown(sender, key, shift); });
+  };
+
+  ComboBox1.OnChange = click(&TForm1::ComboBox1Change);
+  ComboBox1.OnKeyDown = keydown;
+  search.OnClick = click(&TForm1::Button20Click);
+  search.OnKeyDown = keydown;
+  read_data_time.OnClick = click(&TForm1::ReadDataTime2Click);
+  set_data_time.OnClick = click(&TForm1::SetDataTime2Click);
+  read_dl_cfg.OnClick = click(&TForm1::read_dl_cfgClick);
+  send_dl_cfg.OnClick = click(&TForm1::send_dl_cfgClick);
+  switch_mois_eps.OnClick = click(&TForm1::switch_mois_epsClick);
+  constexpr std::array<void (TForm1::*)(TObject*), 5> set_all{
+      &TForm1::sS1Click, &TForm1::sS2Click, &TForm1::sS3Click, &TForm1::sS4Click,
+      &TForm1::sS5Click};
+  constexpr std::array<void (TForm1::*)(TObject*), 5> clear_all{
+      &TForm1::cS1Click, &TForm1::cS2Click, &TForm1::cS3Click, &TForm1::cS4Click,
+      &TForm1::cS5Click};
+  for (int i = 0; i < 5; ++i) {
+    sS[i]->OnClick = click(set_all[i]);
+    cS[i]->OnClick = click(clear_all[i]);
+  }
+  for (auto& c : dl_1wch) c->OnKeyPress = keypress(&TForm1::Hex_char_filter);
+  Button2.OnClick = click(&TForm1::search1wire1Click);
+  read_info.OnClick = click(&TForm1::read_infoClick);
+  memory.OnChange = click(&TForm1::memoryChange);
+  memory.OnKeyDown = keydown;
+  read_flash.OnClick = click(&TForm1::read_flashClick);
+  start_dl.OnClick = click(&TForm1::start_dlClick);
+  stop_dl.OnClick = click(&TForm1::stop_dlClick);
+  for (TEdit* edit : {&Modbus_adr, &TDR_adr}) {
+    edit->OnChange = click(&TForm1::TDR_adrChange);
+    edit->OnExit = click(&TForm1::max255Exit);
+    edit->OnKeyPress = keypress(&TForm1::KeyPress);
+  }
+  set_modbus_adr.OnClick = click(&TForm1::send_all_Click);
+
+  TabbedNotebook1.OnClick = click(&TForm1::TabbedNotebook1Click);
+  Button22.OnClick = click(&TForm1::Button22Click);
+  Button7.OnClick = click(&TForm1::Button7Click);
+  Button1.OnClick = click(&TForm1::Button1Click);
+  Button5.OnClick = click(&TForm1::send_all_Click);
+  read_all.OnClick = click(&TForm1::read_allClick);
+  Button55.OnClick = click(&TForm1::Button55Click);
+  Button6.OnClick = click(&TForm1::Button6Click);
+  power_on_off.OnClick = click(&TForm1::power_on_offClick);
+  Button8.OnClick = click(&TForm1::Button8Click);
+
+  OpenCFG1.OnClick = click(&TForm1::OpenCFG1Click);
+  SaveAs1.OnClick = click(&TForm1::SaveAs1Click);
+  counter1.OnClick = click(&TForm1::Button19Click);
+  broadcast1.OnClick = click(&TForm1::Button20Click);
+  version1.OnClick = click(&TForm1::version1Click);
+  ChannelCFG1.OnClick = click(&TForm1::ChannelCFG1Click);
+  for (auto& item : com) item->OnClick = click(&TForm1::com11Click);
+  Downloadsoftware1.OnClick = click(&TForm1::Downloadsoftware1Click);
+  Readbotloaderversion1.OnClick = click(&TForm1::Readbotloaderversion1Click);
+  search1wire1.OnClick = click(&TForm1::search1wire1Click);
+
+  Timer3.OnTimer = click(&TForm1::Timer3Timer);
+  Timer5.OnTimer = click(&TForm1::Button8Click);
+}
+
+void TForm1::Create() {
+  RunEvent([this] { FormCreate(nullptr); });
+}
+
+void TForm1::Destroy() {
+  RunEvent([this] { FormDestroy(nullptr); });
+}
+
+void TForm1::WriteGridCaptions() {
+  for (int r = 1; r <= 8; ++r) channels.SetCell(0, r, std::to_string(r));
+  channels.SetCell(0, 9, "C");
+  channels.SetCell(1, 0, "FPLL");
+  channels.SetCell(2, 0, "DIV");
+  channels.SetCell(3, 0, " DT");
+  channels.SetCell(4, 0, " EL");
+  const std::array<const char*, 6> parameter_rows{"S1_DELTA", "S2_DELTA", "  S1_MIN",
+                                                  "  E1_MIN", "  E2_MIN", " SD_TIME"};
+  for (int r = 1; r <= 6; ++r) parameters.SetCell(0, r, parameter_rows[r - 1]);
+  parameters.SetCell(1, 0, " FIELD");
+  parameters.SetCell(2, 0, "  LAB");
+  const std::array<const char*, 9> param1_rows{" PRECISE", "   HVPOL", "AVG_TDR",
+                                               "AVG_CAL",  "TIME COR", "LR_PROBE",
+                                               "   NC",    "   NC",    "   NC"};
+  for (int r = 1; r <= 9; ++r) param1.SetCell(0, r, param1_rows[r - 1]);
+  param1.SetCell(1, 0, " VAL");
+  const std::array<const char*, 5> cal_rows{"A1", "B1", "A2", "B3", "R"};
+  for (int r = 1; r <= 5; ++r) cal_con.SetCell(0, r, cal_rows[r - 1]);
+  cal_con.SetCell(1, 0, "FIELD");
+  cal_con.SetCell(3, 0, "  LAB");
+  temperature_coef.SetCell(0, 1, " A");
+  temperature_coef.SetCell(0, 2, " B");
+  temperature_coef.SetCell(1, 0, "  TEMP");
+  temperature_coef.SetCell(3, 0, "   TDR");
+  DLparameters.SetCell(0, 1, "NORMAL");
+  DLparameters.SetCell(1, 0, " OFFS");
+  DLparameters.SetCell(2, 0, "DIVS");
+}
+
+void TForm1::FormCreate(TObject*) {
+  WriteGridCaptions();
+  const std::string device =
+      options_.startup_device.value_or(options_.port_names.DevicePath("com5"));
+  if (!OpenPort(device, devlink::kStartupTimeouts)) ShowMessage(msg::kPortUsed);
+}
+
+void TForm1::FormDestroy(TObject*) { link_.Close(); }
+
+void TForm1::ComboBox1KeyDown(TObject*, std::uint16_t& Key, unsigned) {
+  Key = 0;
+  ComboBox1.SetCaret(9);
+}
+
+void TForm1::TabbedNotebook1Click(TObject*) {
+  TabbedNotebook1.Width = 521;
+  TabbedNotebook1.Height = 497;
+  Width = 640;
+  Height = 577;
+}
+
+}  // namespace app

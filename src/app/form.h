@@ -1,0 +1,308 @@
+// TForm1: the program's one window as a model. It owns every control, menu,
+// timer and dialog, the device link and its buffers, and runs the 49 event
+// handlers, which move values between the controls and the domain.
+//
+// Handlers are split into files by area: form.cpp (construction, wiring,
+// start-up, the window's own handlers), form_entry.cpp (entry filters),
+// form_port.cpp (port menu), form_logger.cpp, form_flash.cpp, form_bus.cpp,
+// form_probe.cpp, form_files.cpp, form_firmware.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/window_services.h"
+#include "bus/deferred_reply.h"
+#include "link/command_frame.h"
+#include "link/device_link.h"
+#include "logger/logger_config_image.h"
+#include "logger/recorded_series.h"
+#include "port/clock.h"
+#include "port/port_names.h"
+#include "port/serial_port.h"
+
+namespace app {
+
+inline constexpr const char* kApplicationTitle = "Data Logger 1.1";
+
+// Messages of the system, as the operator sees them.
+namespace msg {
+inline constexpr const char* kPortUsed = "Port is already used";
+inline constexpr const char* kMemoryError = "Memory error - try later";
+inline constexpr const char* kErrorAddress = "Error address";
+inline constexpr const char* kReadSuccessful = "read successful";
+inline constexpr const char* kReadError = "read error";
+inline constexpr const char* kMax255 = "przekroczona warto\u015B\u0107 maksymalna 255.";
+inline constexpr const char* kMax3000 = "przekroczona warto\u015B\u0107 maksymalna 3000.";
+inline constexpr const char* kAreYouSure = "             Are you sure?";
+}  // namespace msg
+
+struct FormOptions {
+  // The device that start-up opens in place of the default port "com5".
+  std::optional<std::string> startup_device;
+  port::PortNameMap port_names{};
+};
+
+class TForm1 {
+ public:
+  TForm1(WindowServices& services, port::Clock& clock, std::unique_ptr<port::SerialPort> serial,
+         FormOptions options = {});
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Start-up and end, as the application runs them.
+  void Create();   // FormCreate
+  void Destroy();  // FormDestroy
+
+  // Every control, menu item, timer and dialog by its name; nullptr if none.
+  TObject* Find(const std::string& name) const;
+  const std::vector<TObject*>& Controls() const { return controls_; }
+
+  // Runs one event from outside (a click, a key, a timer): an error that
+  // escapes the handler is shown in the standard error box and ends only
+  // that event.
+  void RunEvent(const std::function<void()>& event);
+  // Fires Timer3 if it is enabled (whoever runs the event loop calls this
+  // when its interval has passed, between handlers or inside a modal box).
+  void FireTimer(TTimer& timer);
+  // The input focus moves to `control` (for "leave" the front-end raises
+  // OnExit of the control that had it).
+  TObject* ActiveControl() const { return active_control_; }
+  void SetFocus(TObject* control) { active_control_ = control; }
+
+  devlink::TDeviceLink& Link() { return link_; }
+  const bus::TDeferredReply& DeferredReply() const { return deferred_; }
+  const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
+  const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
+  // The measurement file of the last readout that created one ("" if none).
+  const std::string& LastMeasurementFile() const { return last_measurement_file_; }
+  // Sinks for progress of long handlers (the CLI prints them, the view
+  // repaints); never required.
+  std::function<void(const std::string& event, long value, long max)> OnProgress;
+
+  // --- The window -------------------------------------------------------
+  std::string Caption = kApplicationTitle;
+  int ClientWidth = 553;
+  int ClientHeight = 488;
+  int Width = 569;
+  int Height = 546;
+
+  // --- Main panel Panel1 ------------------------------------------------
+  TComboBox ComboBox1{"ComboBox1", "empty", 10};
+  TButton search{"search", "search devices"};
+  TLabel Label5{"Label5", "2000-1-1  0:0:0"};
+  TButton read_data_time{"read_data_time", "Read Date / Time"};
+  TButton set_data_time{"set_data_time", "Set Date / Time"};
+  TStringGrid DLparameters{"DLparameters", 3, 2};
+  TButton read_dl_cfg{"read_dl_cfg", "read dl cfg"};
+  TButton send_dl_cfg{"send_dl_cfg", "send dl cfg"};
+  TButton switch_mois_eps{"switch_mois_eps", "M"};
+  // CH0 to CH9: the channel lists of the logger configuration; CH1 to CH5
+  // on the main panel, CH0 and CH6 to CH9 hidden.
+  std::array<std::unique_ptr<TCheckListBox>, 10> CH;
+  std::array<std::unique_ptr<TButton>, 5> sS;  // sS1 .. sS5
+  std::array<std::unique_ptr<TButton>, 5> cS;  // cS1 .. cS5
+  std::array<std::unique_ptr<TComboBox>, 16> dl_1wch;  // dl_1wch1 .. dl_1wch16
+  TButton Button2{"Button2", "search AUX IN"};
+  TButton read_info{"read_info", "data logger state "};
+  TLabel Label47{"Label47", "data logger state"};
+  TLabel Label3{"Label3", "meas. number:"};
+  TLabel Label40{"Label40", "0"};
+  TComboBox memory{"memory", "empty", 16};
+  TButton read_flash{"read_flash", "read_flash"};
+  TGauge BarProgress{"BarProgress"};
+  TButton start_dl{"start_dl", "START"};
+  TButton stop_dl{"stop_dl", "STOP"};
+  TEdit Modbus_adr{"Modbus_adr", "100"};
+  TButton set_modbus_adr{"set_modbus_adr", "Set Modbus Address"};
+  TLabel Label20{"Label20", "-------"};
+  TLabel Label46{"Label46", "LAbel46"};
+  TLabel Label8{"Label8", "Label8"};
+
+  // --- Service page "Tdr config data" ----------------------------------
+  TNotebook TabbedNotebook1{"TabbedNotebook1", {"Tdr config data"}};
+  TStringGrid parameters{"parameters", 3, 7};
+  TStringGrid channels{"channels", 5, 10};
+  TStringGrid param1{"param1", 2, 10};
+  TStringGrid cal_con{"cal_con", 5, 6};
+  TStringGrid temperature_coef{"temperature_coef", 5, 3};
+  std::array<std::unique_ptr<TCheckListBox>, 5> CLB;  // CLB0 .. CLB4
+  TEdit TDR_adr{"TDR_adr", "254"};
+  TComboBox onewire{"onewire", "empty", 16};
+  TEdit nadr1w{"nadr1w", "4EAAAA"};
+  TSpinEdit pll16{"pll16", 200, 130, 16};
+  TSpinEdit div16{"div16", 3, 3, 16};
+  TButton Button22{"Button22", "send_aux"};
+  TButton Button7{"Button7", "read 200B"};
+  TButton Button1{"Button1", "send 900B"};
+  TButton Button5{"Button5", "send_all"};
+  TButton read_all{"read_all", "read_all"};
+  TButton Button55{"Button55", "send E0RB"};
+  TButton Button6{"Button6", "stop_generator"};
+  TButton power_on_off{"power_on_off", "power"};
+  TButton Button8{"Button8", "Send channel"};
+  TButton Button9{"Button9", "Send cal_freq"};
+  TButton boot{"boot", "r_boot_ver"};
+  TButton Button21{"Button21", "test_generator"};
+  TLabel delay_pll{"delay_pll", "12,5"};
+
+  // --- Menus ------------------------------------------------------------
+  TMenuItem File1{"File1", "File", false};
+  TMenuItem OpenCFG1{"OpenCFG1", "Open CFG"};
+  TMenuItem SaveAs1{"SaveAs1", "Save CFG"};
+  TMenuItem Read1{"Read1", "Read", false};
+  TMenuItem counter1{"counter1", "counter"};
+  TMenuItem broadcast1{"broadcast1", "broad_cast"};
+  TMenuItem version1{"version1", "version"};
+  TMenuItem ChannelCFG1{"ChannelCFG1", "Channel CFG"};
+  TMenuItem ComPort1{"ComPort1", "Select Com Port"};
+  std::array<std::unique_ptr<TMenuItem>, 8> com;  // com11 .. com81
+  TMenuItem Tarvik1{"Tarvik1", "Tarvik", false};
+  TMenuItem Downloadsoftware1{"Downloadsoftware1", "Download software"};
+  TMenuItem Readbotloaderversion1{"Readbotloaderversion1", "Read botloader version"};
+  TMenuItem Onewire1{"Onewire1", "AUX IN", false};
+  TMenuItem search1wire1{"search1wire1", "Search sensors"};
+
+  // --- Status bar, timers, dialogs --------------------------------------
+  TStatusBar Status{"Status"};
+  TTimer Timer3{"Timer3", 400};
+  TTimer Timer5{"Timer5", 300};
+  TFileDialog OpenDialog1{"OpenDialog1", TFileDialog::Mode::open,
+                          "all files   *.*|*.*|hex files    *.hex|*.hex|configuration file   "
+                          "*.cfg|*.cfg|graph files *.grf|*.grf",
+                          2};
+  TFileDialog SaveDialog1{"SaveDialog1", TFileDialog::Mode::save,
+                          "all files *.*|*.*|configuration file *.cfg|*.cfg|graphic file "
+                          "*.grf|*.grf",
+                          1};
+
+  // --- The 49 handlers --------------------------------------------------
+  // Window (form.cpp)
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void ComboBox1KeyDown(TObject* Sender, std::uint16_t& Key, unsigned Shift);
+  void TabbedNotebook1Click(TObject* Sender);
+  // Entry filters (form_entry.cpp)
+  void KeyPress(TObject* Sender, char& Key);
+  void Hex_char_filter(TObject* Sender, char& Key);
+  void TDR_adrChange(TObject* Sender);
+  void max255Exit(TObject* Sender);
+  // Port menu (form_port.cpp)
+  void com11Click(TObject* Sender);
+  // Logger clock, state, configuration (form_logger.cpp)
+  void ReadDataTime2Click(TObject* Sender);
+  void SetDataTime2Click(TObject* Sender);
+  void read_infoClick(TObject* Sender);
+  void memoryChange(TObject* Sender);
+  void read_dl_cfgClick(TObject* Sender);
+  void send_dl_cfgClick(TObject* Sender);
+  void start_dlClick(TObject* Sender);
+  void stop_dlClick(TObject* Sender);
+  void sS1Click(TObject* Sender);
+  void sS2Click(TObject* Sender);
+  void sS3Click(TObject* Sender);
+  void sS4Click(TObject* Sender);
+  void sS5Click(TObject* Sender);
+  void cS1Click(TObject* Sender);
+  void cS2Click(TObject* Sender);
+  void cS3Click(TObject* Sender);
+  void cS4Click(TObject* Sender);
+  void cS5Click(TObject* Sender);
+  // Flash readout and the measurement file (form_flash.cpp)
+  void read_flashClick(TObject* Sender);
+  void switch_mois_epsClick(TObject* Sender);
+  // Devices on the bus (form_bus.cpp)
+  void Button20Click(TObject* Sender);
+  void Timer3Timer(TObject* Sender);
+  void ComboBox1Change(TObject* Sender);
+  void search1wire1Click(TObject* Sender);
+  void Button19Click(TObject* Sender);
+  void version1Click(TObject* Sender);
+  void ChannelCFG1Click(TObject* Sender);
+  // Probe service commands (form_probe.cpp)
+  void read_allClick(TObject* Sender);
+  void send_all_Click(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void power_on_offClick(TObject* Sender);
+  void Button8Click(TObject* Sender);
+  void Button22Click(TObject* Sender);
+  void Button6Click(TObject* Sender);
+  void Button55Click(TObject* Sender);
+  void Button7Click(TObject* Sender);
+  // Configuration files (form_files.cpp)
+  void SaveAs1Click(TObject* Sender);
+  void OpenCFG1Click(TObject* Sender);
+  // Bootloader (form_firmware.cpp)
+  void Downloadsoftware1Click(TObject* Sender);
+  void Readbotloaderversion1Click(TObject* Sender);
+
+ private:
+  // --- Exchanges shared by every area (form_exchange.cpp) ---------------
+  // A frame for the current device address.
+  devlink::TCommandFrame Frame(std::string_view letters, std::string_view payload = {}) const;
+  // Clears both buffers, writes, shows "Send Bytes:%d".
+  void PlainSend(std::span<const std::uint8_t> bytes);
+  void PlainSend(const devlink::TCommandFrame& frame) { PlainSend(frame.bytes()); }
+  // Reads up to into.size() bytes, shows "Read Bytes:%d", returns the count.
+  std::uint32_t ReadReply(std::span<std::uint8_t> into);
+  // Plain send of the command's frame, its wait, then a read of its reply
+  // length into `into` (at least that long); returns the count read.
+  std::uint32_t TimedRead(std::string_view letters, std::span<std::uint8_t> into);
+  // Arms Timer3 for a deferred read of `expected` bytes after `delay_ms`.
+  void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
+  void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
+  void Progress(const std::string& event, long value, long max) {
+    if (OnProgress) OnProgress(event, value, max);
+  }
+  void Register(TObject& control);
+  void Wire();
+  void WriteGridCaptions();
+  bool OpenPort(const std::string& device_path, const port::ReadTimeouts& timeouts);
+
+  // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
+  // The logger's replies into the controls; false (after the message) when
+  // the reply is short or fails the digit rule, and nothing changes.
+  bool DecodeLoggerState(std::span<const std::uint8_t> reply, std::uint32_t received);
+  bool DecodeLoggerConfig(std::span<const std::uint8_t> reply, std::uint32_t received);
+  // The "DS" frame from the controls; throws the conversion error of a bad
+  // cell, nullopt after a range message.
+  std::optional<devlink::TCommandFrame> EncodeLoggerConfig();
+
+  // --- Bus area (form_bus.cpp) ------------------------------------------
+  // "RE", "DR", "DI" from the current device, then item 0 of memory.
+  void ReadDeviceRecords();
+
+  // --- Probe area (form_probe.cpp) --------------------------------------
+  bool DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t received);
+  // The 250 characters of the probe record from the controls; throws the
+  // conversion error of a bad cell, nullopt after a range message.
+  std::optional<std::string> EncodeProbeImage();
+
+  WindowServices& services_;
+  port::Clock& clock_;
+  FormOptions options_;
+  devlink::TDeviceLink link_;
+  std::vector<TObject*> controls_;
+  std::map<std::string, TObject*, std::less<>> by_name_;
+  TObject* active_control_ = nullptr;
+  int event_depth_ = 0;
+
+  // The receive buffer of the "RE", "DR" and "DI" replies.
+  std::array<std::uint8_t, 400> receive_buffer_{};
+  bus::TDeferredReply deferred_;
+  logger::TLoggerConfigImage logger_config_;
+  std::vector<logger::TRecordedSeries> series_;
+  std::string last_measurement_file_;
+};
+
+}  // namespace app

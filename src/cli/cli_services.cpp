@@ -1,0 +1,51 @@
+#include "cli/cli_services.h"
+
+#include "app/convert.h"
+#include "cli/json.h"
+
+namespace cli {
+
+void CliServices::Line(const std::string& json) {
+  if (out_ == nullptr) return;
+  *out_ << json << '\n';
+  out_->flush();
+}
+
+void CliServices::ShowMessage(const std::string& text) {
+  messages_.push_back(text);
+  Line("{\"message\":" + JsonString(text) + "}");
+}
+
+bool CliServices::Confirm(const std::string& text, const std::string& title) {
+  bool yes = false;
+  if (!answers_.empty()) {
+    yes = answers_.front();
+    answers_.pop_front();
+  }
+  Line("{\"confirm\":" + JsonString(text) + ",\"title\":" + JsonString(title) +
+       ",\"answer\":" + (yes ? "\"yes\"" : "\"no\"") + "}");
+  return yes;
+}
+
+void CliServices::ShowError(const std::string& message) {
+  errors_.push_back(message);
+  Line("{\"error\":" + JsonString(message) + "}");
+}
+
+bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
+  std::optional<std::string> choice;
+  if (!choices_.empty()) {
+    choice = choices_.front();
+    choices_.pop_front();
+  }
+  Line(std::string("{\"dialog\":") +
+       (dialog.DialogMode == app::TFileDialog::Mode::open ? "\"open\"" : "\"save\"") +
+       ",\"file_name\":" + JsonString(app::Latin1ToUtf8(dialog.FileName)) +
+       ",\"filter_index\":" + std::to_string(dialog.FilterIndex) +
+       ",\"answer\":" + (choice ? JsonString(*choice) : std::string("null")) + "}");
+  if (!choice) return false;
+  dialog.FileName = app::Utf8ToLatin1(*choice);
+  return true;
+}
+
+}  // namespace cli

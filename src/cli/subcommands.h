@@ -1,0 +1,40 @@
+// The operator's jobs as subcommands, each a short sequence of window
+// events. Every area adds its own to the table.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/form.h"
+#include "cli/cli_services.h"
+#include "cli/event_loop.h"
+
+namespace cli {
+
+// What a subcommand works with: the started window model and its loop.
+struct Session {
+  app::TForm1& form;
+  CliServices& services;
+  EventLoop& loop;
+  std::ostream& out;   // results
+  std::ostream& err;   // progress and errors
+  bool progress_to_terminal = false;
+};
+
+struct Subcommand {
+  std::string usage;    // "clock read|set"
+  std::string summary;  // one line for --help
+  // Returns the exit status; args are the words after the subcommand's name.
+  std::function<int(Session&, const std::vector<std::string>& args)> run;
+};
+
+using SubcommandTable = std::map<std::string, Subcommand>;
+
+void AddLoggerSubcommands(SubcommandTable& table);
+void AddBusSubcommands(SubcommandTable& table);
+void AddFirmwareSubcommands(SubcommandTable& table);
+
+}  // namespace cli

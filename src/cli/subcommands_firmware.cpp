@@ -1,0 +1,7 @@
+#include "cli/subcommands.h"
+
+namespace cli {
+
+void AddFirmwareSubcommands(SubcommandTable&) {}
+
+}  // namespace cli

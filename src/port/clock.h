@@ -1,0 +1,59 @@
+// Time as the program sees it: the PC's local wall clock, a monotonic clock
+// for waits and time-outs, and sleep. Tests use VirtualClock, on which a
+// 100 ms wait costs no real time.
+#pragma once
+
+#include <cstdint>
+
+namespace port {
+
+struct LocalDateTime {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalDateTime local_now() const = 0;
+  // Microseconds on a monotonic scale with an arbitrary origin.
+  virtual std::int64_t monotonic_us() const = 0;
+  virtual void sleep_us(std::int64_t duration_us) = 0;
+
+  void sleep_ms(std::int64_t duration_ms) { sleep_us(duration_ms * 1000); }
+};
+
+// The real clock of the machine.
+class SystemClock final : public Clock {
+ public:
+  LocalDateTime local_now() const override;
+  std::int64_t monotonic_us() const override;
+  void sleep_us(std::int64_t duration_us) override;
+};
+
+// A clock that moves only when told to: sleep advances it at once.
+class VirtualClock final : public Clock {
+ public:
+  LocalDateTime local_now() const override { return local_; }
+  std::int64_t monotonic_us() const override { return now_us_; }
+  void sleep_us(std::int64_t duration_us) override { advance_us(duration_us); }
+
+  void advance_us(std::int64_t duration_us) {
+    if (duration_us > 0) now_us_ += duration_us;
+  }
+  void advance_to_us(std::int64_t time_us) {
+    if (time_us > now_us_) now_us_ = time_us;
+  }
+  void set_local(const LocalDateTime& local) { local_ = local; }
+
+ private:
+  std::int64_t now_us_ = 0;
+  LocalDateTime local_{2026, 12, 22, 10, 30, 0};
+};
+
+}  // namespace port

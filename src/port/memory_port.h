@@ -1,0 +1,106 @@
+// An in-memory serial line for tests: the program's side is a SerialPort,
+// the far side a LineEndpoint (a simulated device). Time is a VirtualClock;
+// bytes travel at the line's speed in both directions, so time-outs, purges
+// and short replies behave as on a real line, without real waiting.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "port/clock.h"
+#include "port/serial_port.h"
+
+namespace port {
+
+class MemoryLine;
+
+// The device side of the line.
+class LineEndpoint {
+ public:
+  virtual ~LineEndpoint() = default;
+  // `bytes` written by the program; the last of them reaches the device at
+  // `arrival_us`. The endpoint answers through line.send_to_host().
+  virtual void on_host_bytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
+                             MemoryLine& line) = 0;
+};
+
+// Time one byte takes on the line at `baud` (10 bits a byte).
+constexpr std::int64_t byte_time_us(std::uint32_t baud) {
+  return (10'000'000 + baud / 2) / baud;
+}
+
+// One operation the program made on the port, for tests of wire bytes.
+struct PortEvent {
+  enum class Kind { purge_receive, purge_transmit, write, read };
+  Kind kind;
+  std::int64_t time_us = 0;
+  std::vector<std::uint8_t> bytes;  // written or read
+  std::size_t requested = 0;        // for reads
+};
+
+class MemoryLine {
+ public:
+  explicit MemoryLine(VirtualClock& clock, std::uint32_t baud = kLineBaud)
+      : clock_(clock), byte_us_(byte_time_us(baud)) {}
+
+  // The device sends bytes; the first starts on the line at `start_us` (not
+  // before the line is free), each takes one byte time.
+  void send_to_host(std::span<const std::uint8_t> bytes, std::int64_t start_us);
+  void send_to_host(const std::string& text, std::int64_t start_us);
+
+  VirtualClock& clock() { return clock_; }
+  std::int64_t byte_us() const { return byte_us_; }
+
+ private:
+  friend class MemoryPort;
+  struct Timed {
+    std::int64_t ready_us;
+    std::uint8_t byte;
+  };
+  VirtualClock& clock_;
+  std::int64_t byte_us_;
+  std::int64_t line_free_us_ = 0;  // device-to-host direction
+  std::deque<Timed> to_host_;
+};
+
+class MemoryPort final : public SerialPort {
+ public:
+  // `device_path` is the one path this port answers to.
+  MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path);
+
+  bool open(const std::string& device_path) override;
+  void close() override;
+  bool is_open() const override { return open_; }
+  void set_read_timeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
+  void purge_receive() override;
+  void purge_transmit() override;
+  void drain_output() override;
+  std::size_t write(std::span<const std::uint8_t> bytes) override;
+  std::size_t read(std::span<std::uint8_t> buffer) override;
+
+  // Test controls.
+  void set_held_by_other_program(bool held) { held_ = held; }
+  void set_device(LineEndpoint* device) { device_ = device; }
+  const ReadTimeouts& timeouts() const { return timeouts_; }
+  const std::vector<PortEvent>& events() const { return events_; }
+  void clear_events() { events_.clear(); }
+  // Every byte written since the last clear_events(), in order.
+  std::vector<std::uint8_t> written_bytes() const;
+  int open_count() const { return open_count_; }
+
+ private:
+  MemoryLine& line_;
+  LineEndpoint* device_;
+  std::string device_path_;
+  bool open_ = false;
+  bool held_ = false;
+  int open_count_ = 0;
+  ReadTimeouts timeouts_{};
+  std::int64_t tx_free_us_ = 0;  // host-to-device direction
+  std::vector<PortEvent> events_;
+};
+
+}  // namespace port

@@ -1,0 +1,47 @@
+#include "port/port_names.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+namespace port {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path PortNameMap::DefaultFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
+    return std::filesystem::path(xdg) / "datalogger" / "ports";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return std::filesystem::path(home) / ".config" / "datalogger" / "ports";
+  return std::filesystem::path(".datalogger-ports");
+}
+
+PortNameMap::PortNameMap(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path PortNameMap::LinkPath(const std::string& name) const {
+  return folder_ / Lower(name);
+}
+
+std::string PortNameMap::DevicePath(const std::string& name) const {
+  const std::filesystem::path link = LinkPath(name);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(link, ec)) {
+    std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+    if (!ec) return target.is_absolute() ? target.string() : (folder_ / target).string();
+  }
+  const std::string lower = Lower(name);
+  if (lower.size() > 3 && lower.compare(0, 3, "com") == 0) {
+    char* end = nullptr;
+    const long n = std::strtol(lower.c_str() + 3, &end, 10);
+    if (end != nullptr && *end == '\0' && n >= 1) return "/dev/ttyS" + std::to_string(n - 1);
+  }
+  return name;
+}
+
+}  // namespace port

@@ -1,0 +1,59 @@
+// The seam between the program and the operating system's serial line.
+//
+// Contract, the same for every implementation (POSIX termios, the in-memory
+// line of the tests):
+// - open() takes a device path, opens it read-write for this program alone,
+//   57600 baud, 8 data bits, no parity, 1 stop bit, raw, DTR raised. It
+//   returns false when the device is missing, not a terminal, or held by
+//   another program. Failed line settings are ignored, as the device may
+//   still work with what the driver kept (a pseudo-terminal has no DTR).
+// - read() blocks until `buffer.size()` bytes have arrived or a time-out of
+//   ReadTimeouts ends it, and returns the count received. A time-out is a
+//   short count, never an error; a failed read (device gone) returns 0.
+// - write() returns when the driver has taken the bytes, with the count
+//   taken (0 on failure or when the port is closed).
+// - drain_output() waits until the driver has put every queued byte on the
+//   line, at most for the time the line needs for them plus a small margin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace port {
+
+// Windows-style read time-outs: a read of n bytes ends at the latest
+// n * multiplier + constant ms after it starts, and earlier when, after the
+// first byte, no further byte comes within the interval.
+struct ReadTimeouts {
+  std::uint32_t interval_ms = 0;
+  std::uint32_t multiplier_ms = 0;
+  std::uint32_t constant_ms = 0;
+
+  std::uint64_t total_limit_ms(std::size_t count) const {
+    return std::uint64_t{multiplier_ms} * count + constant_ms;
+  }
+  friend bool operator==(const ReadTimeouts&, const ReadTimeouts&) = default;
+};
+
+inline constexpr std::uint32_t kLineBaud = 57600;
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  virtual bool open(const std::string& device_path) = 0;
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+
+  virtual void set_read_timeouts(const ReadTimeouts& timeouts) = 0;
+  virtual void purge_receive() = 0;
+  virtual void purge_transmit() = 0;
+  virtual void drain_output() = 0;
+
+  virtual std::size_t write(std::span<const std::uint8_t> bytes) = 0;
+  virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+};
+
+}  // namespace port

@@ -1,0 +1,172 @@
+#include "port/serial_port_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace port {
+namespace {
+
+std::int64_t NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Raw 57600 8N1; every other setting as the driver has it.
+void ConfigureLine(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return;
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CSIZE);
+  tio.c_cflag |= CS8;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B57600);
+  cfsetospeed(&tio, B57600);
+  tcsetattr(fd, TCSANOW, &tio);
+  // Raise DTR (and RTS, as the driver does on open); a pseudo-terminal has
+  // no modem lines and refuses, which changes nothing.
+  int lines = TIOCM_DTR;
+  ioctl(fd, TIOCMBIS, &lines);
+}
+
+// Waits until `fd` is readable or `deadline_us` passes; false on time-out.
+bool WaitReadable(int fd, std::int64_t deadline_us) {
+  for (;;) {
+    const std::int64_t left = deadline_us - NowUs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    // Round up so that a wait never ends a little before its deadline.
+    const int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+    const int r = poll(&p, 1, ms);
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+PosixSerialPort::~PosixSerialPort() { close(); }
+
+bool PosixSerialPort::open(const std::string& device_path) {
+  if (fd_ >= 0) return false;
+  // O_NONBLOCK so that the open does not wait for the modem's carrier.
+  const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!isatty(fd)) {
+    ::close(fd);
+    return false;
+  }
+  // No sharing: the advisory lock keeps out other programs that use it
+  // (root included), TIOCEXCL keeps out every other open.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  termios current{};
+  if (tcgetattr(fd, &current) == 0) {
+    current.c_cflag |= CLOCAL;
+    tcsetattr(fd, TCSANOW, &current);
+  }
+  if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+    ::close(fd);
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ConfigureLine(fd);
+  fd_ = fd;
+  return true;
+}
+
+void PosixSerialPort::close() {
+  if (fd_ < 0) return;
+  // The exclusive mark outlives the descriptor on a pseudo-terminal whose
+  // other side stays open; clear it so the next open works.
+  ioctl(fd_, TIOCNXCL);
+  flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void PosixSerialPort::purge_receive() {
+  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
+
+void PosixSerialPort::purge_transmit() {
+  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+void PosixSerialPort::drain_output() {
+  if (fd_ < 0) return;
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+  // The line needs 10 bits a byte; wait for that plus a margin, not longer,
+  // so that a stalled line cannot hold the program.
+  const std::int64_t need_us = std::int64_t{queued} * 10'000'000 / kLineBaud + 20'000;
+  const std::int64_t deadline = NowUs() + need_us;
+  for (;;) {
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const std::int64_t left = deadline - NowUs();
+    if (left <= 0) return;
+    const std::int64_t step =
+        std::min<std::int64_t>(left, std::int64_t{queued} * 10'000'000 / kLineBaud + 500);
+    timespec ts{static_cast<time_t>(step / 1000000), static_cast<long>((step % 1000000) * 1000)};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, 1000) > 0) continue;
+      }
+      return 0;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t PosixSerialPort::read(std::span<std::uint8_t> buffer) {
+  if (fd_ < 0 || buffer.empty()) return 0;
+  const std::int64_t start = NowUs();
+  const std::int64_t total_deadline =
+      start + static_cast<std::int64_t>(timeouts_.total_limit_ms(buffer.size())) * 1000;
+  const std::int64_t interval_us = std::int64_t{timeouts_.interval_ms} * 1000;
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    std::int64_t deadline = total_deadline;
+    if (got > 0 && interval_us > 0) deadline = std::min(deadline, NowUs() + interval_us);
+    if (!WaitReadable(fd_, deadline)) break;
+    const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      // The device is gone (a USB adapter pulled out): a failed read.
+      return 0;
+    }
+    if (n == 0) {
+      // Hang-up: nothing more will come.
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace port

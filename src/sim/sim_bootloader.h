@@ -1,0 +1,8 @@
+// The simulated device's bootloader side.
+#pragma once
+
+namespace sim {
+
+struct SimBootloader {};
+
+}  // namespace sim
