@@ -37,6 +37,7 @@ void PrintUsage(std::ostream& os, const cli::SubcommandTable& table) {
 int main(int argc, char** argv) {
   cli::SubcommandTable table;
   cli::AddLoggerSubcommands(table);
+  cli::AddFlashSubcommands(table);
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
 

@@ -34,6 +34,7 @@ struct Subcommand {
 using SubcommandTable = std::map<std::string, Subcommand>;
 
 void AddLoggerSubcommands(SubcommandTable& table);
+void AddFlashSubcommands(SubcommandTable& table);
 void AddBusSubcommands(SubcommandTable& table);
 void AddFirmwareSubcommands(SubcommandTable& table);
 

@@ -5,6 +5,7 @@ namespace sim {
 SimDevice::SimDevice(std::uint8_t address_, std::string entry_)
     : address(address_), entry(std::move(entry_)) {
   RegisterLoggerCommands(*this);
+  RegisterFlashCommands(*this);
   RegisterProbeCommands(*this);
   RegisterBootloaderCommands(*this);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/sim_bootloader.h"
+#include "sim/sim_flash.h"
 #include "sim/sim_logger.h"
 #include "sim/sim_probe.h"
 
@@ -56,15 +57,17 @@ class SimDevice {
   std::int64_t answer_delay_us = 2000;
   SimFaults faults;
   SimLogger logger;
+  SimFlash flash;
   SimProbe probe;
   SimBootloader bootloader;
   std::map<std::string, Handler> handlers;
   RawReceiver raw;
 };
 
-// Each area registers its commands (sim_logger.cpp, sim_probe.cpp,
-// sim_bootloader.cpp).
+// Each area registers its commands (sim_logger.cpp, sim_flash.cpp,
+// sim_probe.cpp, sim_bootloader.cpp).
 void RegisterLoggerCommands(SimDevice& device);
+void RegisterFlashCommands(SimDevice& device);
 void RegisterProbeCommands(SimDevice& device);
 void RegisterBootloaderCommands(SimDevice& device);
 

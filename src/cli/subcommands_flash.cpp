@@ -1,0 +1,7 @@
+#include "cli/subcommands.h"
+
+namespace cli {
+
+void AddFlashSubcommands(SubcommandTable&) {}
+
+}  // namespace cli
