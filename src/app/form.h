@@ -288,6 +288,13 @@ class TForm1 {
   // conversion error of a bad cell, nullopt after a range message.
   std::optional<std::string> EncodeProbeImage();
 
+  // --- Files and firmware area (form_files.cpp, form_firmware.cpp) -----
+  // Runs `dialog` from the current folder with the proposed name and filter
+  // entry; on a choice shows the name in status panel 2, makes the chosen
+  // file's folder the current folder and returns the file's full path.
+  std::optional<std::string> ChooseFile(TFileDialog& dialog, std::string_view proposed_name,
+                                        int filter_index);
+
   WindowServices& services_;
   port::Clock& clock_;
   FormOptions options_;
