@@ -287,6 +287,9 @@ class TForm1 {
   // --- Bus area (form_bus.cpp) ------------------------------------------
   // "RE", "DR", "DI" from the current device, then item 0 of memory.
   void ReadDeviceRecords();
+  // A short text readout: plain send, Timer3 armed with the command's reply
+  // length and delay, and what arrived meanwhile dropped.
+  void RequestReadout(std::string_view letters);
 
   // --- Probe area (form_probe.cpp) --------------------------------------
   bool DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t received);
