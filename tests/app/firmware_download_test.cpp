@@ -223,9 +223,10 @@ TEST(BootloaderVersion, EntersTheBootloaderAndArmsTheDeferredRead) {
   // The receive purge after the frame comes before the answer arrives, so
   // the answer waits for the timer's read.
   EXPECT_EQ(f.port->events().back().kind, port::PortEvent::Kind::purge_receive);
-  std::array<std::uint8_t, 5> answer{};
-  ASSERT_EQ(f.form->Link().Read(answer), 5u);
-  EXPECT_EQ(std::string(answer.begin(), answer.end()), "B2.04");
+  f.Wait(200);
+  EXPECT_FALSE(f.form->Timer3.Enabled());
+  EXPECT_EQ(f.form->Label20.Caption, "B2.04");
+  EXPECT_EQ(f.form->Status.Panels[1], "Read Bytes:5");
 }
 
 }  // namespace
