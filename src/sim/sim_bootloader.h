@@ -3,6 +3,8 @@
 // characters, CR) gets one answer byte: 0x11 accepted, "F" a chunk that is
 // no record, "E" a wrong checksum, "D" after the end-of-file record. Any
 // answer but 0x11 ends the download and the device takes frames again.
+// A download that ends on 0x11 (the host ran out of file first) leaves the
+// device in raw input, as a bootloader waiting for more lines.
 // "LV" answers the version text.
 #pragma once
 
