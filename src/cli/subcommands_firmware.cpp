@@ -183,13 +183,13 @@ int ProbeConfigCommand(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddFirmwareSubcommands(SubcommandTable& table) {
-  table["firmware"] = {"firmware flash FILE|version",
-                       "download a HEX file through the bootloader, or print its version "
-                       "[--address N]",
+  table["firmware"] = {"firmware flash|version",
+                       "flash FILE: download a HEX file through the bootloader; version: "
+                       "print the bootloader's version [--address N]",
                        FirmwareCommand};
-  table["probe-config"] = {"probe-config save|load FILE",
-                           "save the probe's record with its address to a file [--address N], "
-                           "or load such a file into the window",
+  table["probe-config"] = {"probe-config save|load",
+                           "save FILE: the probe's record with its address [--address N]; "
+                           "load FILE: read such a file and tell what it holds",
                            ProbeConfigCommand};
 }
 
