@@ -44,6 +44,12 @@ inline constexpr const char* kReadError = "read error";
 inline constexpr const char* kMax255 = "przekroczona warto\u015B\u0107 maksymalna 255.";
 inline constexpr const char* kMax3000 = "przekroczona warto\u015B\u0107 maksymalna 3000.";
 inline constexpr const char* kAreYouSure = "             Are you sure?";
+inline constexpr const char* kProbeConfirmTitle = "DIZ1.1";
+// A value that does not fit its field: nothing is sent or saved.
+inline std::string OutOfRange(long value, long min, long max) {
+  return std::to_string(value) + " is not in the range " + std::to_string(min) + " to " +
+         std::to_string(max);
+}
 }  // namespace msg
 
 struct FormOptions {
@@ -281,12 +287,22 @@ class TForm1 {
   // --- Bus area (form_bus.cpp) ------------------------------------------
   // "RE", "DR", "DI" from the current device, then item 0 of memory.
   void ReadDeviceRecords();
+  // A short text readout: plain send, Timer3 armed with the command's reply
+  // length and delay, and what arrived meanwhile dropped.
+  void RequestReadout(std::string_view letters);
 
   // --- Probe area (form_probe.cpp) --------------------------------------
   bool DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t received);
   // The 250 characters of the probe record from the controls; throws the
   // conversion error of a bad cell, nullopt after a range message.
   std::optional<std::string> EncodeProbeImage();
+
+  // --- Files and firmware area (form_files.cpp, form_firmware.cpp) -----
+  // Runs `dialog` from the current folder with the proposed name and filter
+  // entry; on a choice shows the name in status panel 2, makes the chosen
+  // file's folder the current folder and returns the file's full path.
+  std::optional<std::string> ChooseFile(TFileDialog& dialog, std::string_view proposed_name,
+                                        int filter_index);
 
   WindowServices& services_;
   port::Clock& clock_;

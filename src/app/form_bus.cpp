@@ -1,16 +1,125 @@
 // Devices on the bus: search, selection, one-wire sensors, service readouts.
 #include "app/form.h"
+#include "bus/device_entry.h"
+#include "bus/search_reply.h"
+#include "bus/sensor_code.h"
+#include "link/command_table.h"
+#include "probe/probe_image.h"
 
 namespace app {
+namespace {
 
-void TForm1::Button20Click(TObject*) {}
-void TForm1::Timer3Timer(TObject*) {}
-void TForm1::ComboBox1Change(TObject*) {}
-void TForm1::search1wire1Click(TObject*) {}
-void TForm1::Button19Click(TObject*) {}
-void TForm1::version1Click(TObject*) {}
-void TForm1::ChannelCFG1Click(TObject*) {}
+constexpr const char* kNoReply = "-------";  // Label20 after a short reply
+constexpr const char* kNoDevice = "empty";   // ComboBox1 after a search without answers
 
-void TForm1::ReadDeviceRecords() {}
+}  // namespace
+
+void TForm1::Button20Click(TObject*) {
+  const devlink::CommandSpec& search_command = devlink::Command("B");
+  PlainSend(Frame("B"));
+  StartDeferredRead(search_command.reply_length, search_command.wait_ms);
+  deferred_.SearchPending = true;
+}
+
+void TForm1::Timer3Timer(TObject*) {
+  std::array<std::uint8_t, bus::kSearchReplyLength + 1> reply{};
+  const std::uint32_t expected =
+      std::min<std::uint32_t>(deferred_.ExpectedLength, bus::kSearchReplyLength);
+  const std::uint32_t received = ReadReply(std::span(reply).first(expected));
+  Timer3.SetEnabled(false);
+  // Taken now, so that whatever follows (a message box, an error) leaves no
+  // search pending for the next deferred reply.
+  const bool search_reply = deferred_.SearchPending;
+  deferred_.SearchPending = false;
+
+  const auto got = std::span<const std::uint8_t>(reply).first(received);
+  Label20.Caption = received == expected ? bus::ReplyText(got) : kNoReply;
+  if (!search_reply) return;
+
+  ComboBox1.Items = bus::SearchReplyEntries(got);
+  ComboBox1.ItemIndex = -1;
+  if (ComboBox1.Items.empty()) {
+    ComboBox1.SetText(kNoDevice);
+    return;
+  }
+  ComboBox1.SetText(ComboBox1.Items.back());
+  // The search reads the last entry's records whatever its kind.
+  const auto address = bus::EntryAddress(ComboBox1.Text());
+  if (!address) {
+    ShowMessage(msg::kErrorAddress);
+    return;
+  }
+  TDR_adr.SetText(std::to_string(*address));
+  ReadDeviceRecords();
+}
+
+void TForm1::ComboBox1Change(TObject*) {
+  // Only the first 8 characters are the entry; a shorter text has no
+  // address and is refused like a bad one.
+  const std::string entry = ComboBox1.Text().substr(0, bus::kEntryLength);
+  const auto address = bus::EntryAddress(entry);
+  if (!address) {
+    ShowMessage(msg::kErrorAddress);
+    return;
+  }
+  TDR_adr.SetText(std::to_string(*address));
+  if (bus::SetsAddressOnly(entry)) return;
+  ReadDeviceRecords();
+}
+
+void TForm1::ReadDeviceRecords() {
+  // Each decoder reports its own failure; the next record is read anyway.
+  auto text = [this](std::size_t length) {
+    return std::span<const std::uint8_t>(receive_buffer_).first(length);
+  };
+  std::uint32_t received = TimedRead("RE", receive_buffer_);
+  DecodeProbeImage(text(probe::kProbeTextLength), received);
+  received = TimedRead("DR", receive_buffer_);
+  DecodeLoggerConfig(text(devlink::Command("DR").reply_length), received);
+  received = TimedRead("DI", receive_buffer_);
+  DecodeLoggerState(text(devlink::Command("DI").reply_length), received);
+  if (!memory.Items.empty()) memory.Select(0);
+}
+
+void TForm1::search1wire1Click(TObject*) {
+  onewire.Items.clear();
+  for (auto& assignment : dl_1wch) assignment->Items.clear();
+
+  const devlink::CommandSpec& start = devlink::Command("1W");
+  PlainSend(Frame("1W", std::string(start.payload_length, 'F')));
+  link_.Sleep(start.wait_ms);
+
+  std::array<std::uint8_t, bus::kSensorCodeLength> reply{};
+  for (;;) {
+    const std::uint32_t received = TimedRead("1S", reply);
+    const auto got = std::span<const std::uint8_t>(reply).first(received);
+    if (!bus::IsSensorCode(got)) return;
+    const std::string code(got.begin(), got.end());
+    if (onewire.Text() == kNoDevice) onewire.SetText(code);
+    onewire.Items.push_back(code);
+    const std::string fragment(bus::SerialFragment(code));
+    switch (bus::FamilyOf(code)) {
+      case bus::SensorFamily::temperature:
+        for (int k = 0; k < 8; ++k) dl_1wch[k]->Items.push_back(fragment);
+        break;
+      case bus::SensorFamily::pressure:
+        for (int k = 8; k < 16; ++k) dl_1wch[k]->Items.push_back(fragment);
+        break;
+      case bus::SensorFamily::other:
+        break;
+    }
+  }
+}
+
+void TForm1::RequestReadout(std::string_view letters) {
+  const devlink::CommandSpec& command = devlink::Command(letters);
+  PlainSend(Frame(letters));
+  StartDeferredRead(command.reply_length, command.wait_ms);
+  link_.PurgeReceive();
+}
+
+void TForm1::Button19Click(TObject*) { RequestReadout("RF"); }
+void TForm1::version1Click(TObject*) { RequestReadout("W"); }
+void TForm1::ChannelCFG1Click(TObject*) { RequestReadout("RH"); }
 
 }  // namespace app

@@ -1,20 +1,165 @@
 // The probe configuration record and the probe service commands.
+#include <algorithm>
+
+#include "app/convert.h"
 #include "app/form.h"
+#include "link/hex_codec.h"
+#include "probe/probe_image.h"
 
 namespace app {
+namespace {
 
-void TForm1::read_allClick(TObject*) {}
-void TForm1::send_all_Click(TObject*) {}
-void TForm1::Button1Click(TObject*) {}
-void TForm1::power_on_offClick(TObject*) {}
-void TForm1::Button8Click(TObject*) {}
-void TForm1::Button22Click(TObject*) {}
-void TForm1::Button6Click(TObject*) {}
-void TForm1::Button55Click(TObject*) {}
-void TForm1::Button7Click(TObject*) {}
+using probe::FieldKind;
 
-bool TForm1::DecodeProbeImage(std::span<const std::uint8_t>, std::uint32_t) { return false; }
+// Where a field of the probe record stands in the window: a grid cell (for
+// a coefficient the mantissa, its exponent in the cell to the right) or one
+// of the check lists CLB0 to CLB4.
+struct ProbeCell {
+  FieldKind kind;
+  TStringGrid TForm1::*grid;  // nullptr for masks
+  int col;
+  int row;
+  int box;
+};
 
-std::optional<std::string> TForm1::EncodeProbeImage() { return std::nullopt; }
+constexpr std::array<ProbeCell, probe::kProbeFieldCount> kProbeCells = [] {
+  std::array<ProbeCell, probe::kProbeFieldCount> cells{};
+  std::size_t i = 0;
+  auto column = [&](FieldKind kind, TStringGrid TForm1::*grid, int col, int first, int last) {
+    for (int row = first; row <= last; ++row) cells[i++] = {kind, grid, col, row, 0};
+  };
+  column(FieldKind::u8, &TForm1::param1, 1, 1, 4);
+  column(FieldKind::u16, &TForm1::parameters, 1, 1, 5);
+  column(FieldKind::u8, &TForm1::parameters, 1, 6, 6);
+  column(FieldKind::u8, &TForm1::param1, 1, 5, 6);
+  column(FieldKind::coef, &TForm1::cal_con, 1, 1, 5);
+  column(FieldKind::coef, &TForm1::temperature_coef, 1, 1, 2);
+  column(FieldKind::coef, &TForm1::temperature_coef, 3, 1, 2);
+  for (int box = 0; box < 5; ++box) cells[i++] = {FieldKind::mask, nullptr, 0, 0, box};
+  column(FieldKind::u8, &TForm1::channels, 1, 1, 9);
+  column(FieldKind::u8, &TForm1::channels, 2, 1, 9);
+  column(FieldKind::u16, &TForm1::channels, 3, 1, 8);
+  column(FieldKind::u16, &TForm1::channels, 4, 1, 8);
+  column(FieldKind::u16, &TForm1::parameters, 2, 1, 5);
+  column(FieldKind::u8, &TForm1::parameters, 2, 6, 6);
+  column(FieldKind::coef, &TForm1::cal_con, 3, 1, 5);
+  return cells;
+}();
+
+static_assert([] {
+  for (std::size_t i = 0; i < probe::kProbeFieldCount; ++i)
+    if (kProbeCells[i].kind != probe::kProbeFieldKinds[i]) return false;
+  return true;
+}(), "the window's cells follow the record's fields");
+
+std::string HexByte(std::uint8_t b) {
+  std::string out;
+  devlink::AppendHexByte(out, b);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> TForm1::EncodeProbeImage() {
+  // The edit holds the address the operator means; the record takes it from
+  // the cell, so the cell takes it first.
+  param1.SetCell(1, 2, Modbus_adr.Text());
+  // Each cell converts and is checked in record order, so the first bad
+  // cell is the one reported.
+  auto cell_value = [this](const std::string& text, probe::ValueRange range) {
+    const std::int32_t value = StrToInt(text);
+    if (range.Contains(value)) return std::optional<std::int32_t>(value);
+    ShowMessage(msg::OutOfRange(value, range.min, range.max));
+    return std::optional<std::int32_t>();
+  };
+  probe::ProbeFields fields{};
+  for (std::size_t i = 0; i < kProbeCells.size(); ++i) {
+    const ProbeCell& cell = kProbeCells[i];
+    if (cell.kind == FieldKind::mask) {
+      fields[i].value = CLB[cell.box]->Mask();
+      continue;
+    }
+    const TStringGrid& grid = this->*cell.grid;
+    const auto value = cell_value(grid.Cell(cell.col, cell.row), probe::RangeOf(cell.kind));
+    if (!value) return std::nullopt;
+    fields[i].value = *value;
+    if (cell.kind == FieldKind::coef) {
+      const auto exponent = cell_value(grid.Cell(cell.col + 1, cell.row), probe::kExponentRange);
+      if (!exponent) return std::nullopt;
+      fields[i].exponent = *exponent;
+    }
+  }
+  return probe::ProbeImageText(probe::EncodeProbeFields(fields));
+}
+
+bool TForm1::DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t received) {
+  // A short reply leaves earlier bytes in the buffer: never shown as the
+  // probe's.
+  const auto image = received >= probe::kProbeTextLength ? probe::ProbeImageFromText(text)
+                                                         : std::nullopt;
+  if (!image) {
+    ShowMessage(msg::kMemoryError);
+    return false;
+  }
+  const probe::ProbeFields fields = probe::DecodeProbeFields(*image);
+  for (std::size_t i = 0; i < kProbeCells.size(); ++i) {
+    const ProbeCell& cell = kProbeCells[i];
+    if (cell.kind == FieldKind::mask) {
+      CLB[cell.box]->SetMask(static_cast<std::uint8_t>(fields[i].value));
+      continue;
+    }
+    TStringGrid& grid = this->*cell.grid;
+    grid.SetCell(cell.col, cell.row, std::to_string(fields[i].value));
+    if (cell.kind == FieldKind::coef)
+      grid.SetCell(cell.col + 1, cell.row, std::to_string(fields[i].exponent));
+    if (i == probe::kModbusAddressField) Modbus_adr.SetText(std::to_string(fields[i].value));
+  }
+  return true;
+}
+
+void TForm1::read_allClick(TObject*) {
+  const std::uint32_t received = TimedRead("RE", receive_buffer_);
+  DecodeProbeImage(std::span(receive_buffer_).first(probe::kProbeTextLength), received);
+}
+
+void TForm1::send_all_Click(TObject*) {
+  if (!services_.Confirm(msg::kAreYouSure, msg::kProbeConfirmTitle)) return;
+  const auto text = EncodeProbeImage();
+  if (!text) return;
+  PlainSend(Frame("SA", *text));
+}
+
+void TForm1::Button1Click(TObject*) {
+  const auto pll = static_cast<std::uint8_t>(pll16.Value());
+  const auto div = static_cast<std::uint8_t>(div16.Value());
+  PlainSend(Frame("SQ", HexByte(pll) + HexByte(div)));
+}
+
+void TForm1::power_on_offClick(TObject*) { PlainSend(Frame("SO")); }
+
+void TForm1::Button8Click(TObject*) { PlainSend(Frame("SR", HexByte(CLB[1]->Mask()))); }
+
+void TForm1::Button22Click(TObject*) {
+  // Only the low 8 bits of each cell go out, whatever it holds.
+  const auto first = static_cast<std::uint8_t>(StrToInt(param1.Cell(1, 7)) & 0xFF);
+  const auto second = static_cast<std::uint8_t>(StrToInt(param1.Cell(1, 8)) & 0xFF);
+  PlainSend(Frame("SC", HexByte(first) + HexByte(second)));
+}
+
+void TForm1::Button6Click(TObject*) {
+  static constexpr std::array<std::uint8_t, 1> kStopGenerator{0x00};
+  PlainSend(kStopGenerator);
+}
+
+void TForm1::Button55Click(TObject*) {
+  static constexpr std::array<std::uint8_t, 6> kE0RB{'^', 'E', '0', 'R', 'B', '~'};
+  PlainSend(kE0RB);
+}
+
+void TForm1::Button7Click(TObject*) {
+  // Drains what the line holds; the bytes themselves are not used.
+  std::array<std::uint8_t, 200> scratch{};
+  ReadReply(scratch);
+}
 
 }  // namespace app

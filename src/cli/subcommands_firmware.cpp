@@ -1,7 +1,196 @@
+// The firmware download and the bootloader's version; saving and loading
+// the probe configuration file. Each queues the file dialog's answer, clicks
+// the window's menu item and reads the controls after it.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/convert.h"
 #include "cli/subcommands.h"
+#include "link/command_table.h"
 
 namespace cli {
+namespace {
 
-void AddFirmwareSubcommands(SubcommandTable&) {}
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr const char* kDownloadComplete = "Download successfull";
+
+// The words of a subcommand and its optional "--address N".
+struct Arguments {
+  std::vector<std::string> words;
+  std::optional<std::string> address;
+  bool ok = true;
+};
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+  Arguments parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--address" && i + 1 < args.size()) {
+      parsed.address = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      parsed.ok = false;
+    } else {
+      parsed.words.push_back(args[i]);
+    }
+  }
+  return parsed;
+}
+
+int Usage(Session& session, const std::string& usage) {
+  session.err << "usage: datalogger-cli [--port DEVICE] " << usage << '\n';
+  return kUsage;
+}
+
+// The boxes the window showed while one step ran (they went to standard
+// error as they came).
+class Step {
+ public:
+  explicit Step(Session& session)
+      : session_(session),
+        messages_(session.services.messages().size()),
+        errors_(session.services.errors().size()) {}
+  void Click(app::TMenuItem& item) {
+    item.Click();
+    session_.loop.Track();
+  }
+  bool ShowedABox() const {
+    return session_.services.messages().size() != messages_ ||
+           session_.services.errors().size() != errors_;
+  }
+  std::optional<std::string> LastMessage() const {
+    const auto& messages = session_.services.messages();
+    if (messages.size() == messages_) return std::nullopt;
+    return messages.back();
+  }
+
+ private:
+  Session& session_;
+  std::size_t messages_;
+  std::size_t errors_;
+};
+
+// Makes the address current through TDR_adr, as the operator would.
+bool ApplyAddress(Session& session, const std::optional<std::string>& address) {
+  if (!address) return true;
+  const bool digits = !address->empty() && address->size() <= 3 &&
+                      address->find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(*address) > 255) {
+    session.err << "datalogger-cli: --address takes a device address from 0 to 255\n";
+    return false;
+  }
+  Step step(session);
+  session.form.TDR_adr.SetText(*address);
+  session.loop.Track();
+  return !step.ShowedABox();
+}
+
+int Flash(Session& session, const std::string& file) {
+  app::TForm1& form = session.form;
+  if (session.progress_to_terminal) {
+    // The caret goes back to the line's start, so whatever is written next
+    // (the next line number, a box) takes the progress line's place.
+    form.OnProgress = [&session](const std::string&, long line, long lines) {
+      session.err << "line " << line << " of " << lines << '\r' << std::flush;
+    };
+  }
+  session.services.QueueChoice(file);
+  Step step(session);
+  step.Click(form.Downloadsoftware1);
+  form.OnProgress = nullptr;
+  // Only the bootloader's own word says the program is in.
+  if (step.LastMessage() != kDownloadComplete) {
+    session.err << "datalogger-cli: the download did not complete\n";
+    return kFailed;
+  }
+  session.out << kDownloadComplete << '\n';
+  return 0;
+}
+
+int Version(Session& session) {
+  app::TForm1& form = session.form;
+  const devlink::CommandSpec& request = devlink::Command("LV");
+  Step step(session);
+  step.Click(form.Readbotloaderversion1);
+  session.loop.WaitForTimer(request.wait_ms + 1000);
+  if (session.loop.TimerArmed() || form.Link().bytes_read() != request.reply_length) {
+    session.err << "datalogger-cli: no version answer from the bootloader\n";
+    return kFailed;
+  }
+  session.out << app::Latin1ToUtf8(form.Label20.Caption) << '\n';
+  return 0;
+}
+
+int FirmwareCommand(Session& session, const std::vector<std::string>& args) {
+  const std::string usage = "firmware flash FILE | firmware version [--address N]";
+  const Arguments parsed = ParseArguments(args);
+  if (!parsed.ok || parsed.words.empty()) return Usage(session, usage);
+  const std::string& what = parsed.words[0];
+  const bool flash = what == "flash" && parsed.words.size() == 2;
+  const bool version = what == "version" && parsed.words.size() == 1;
+  if (!flash && !version) return Usage(session, usage);
+  if (!ApplyAddress(session, parsed.address)) return kFailed;
+  return flash ? Flash(session, parsed.words[1]) : Version(session);
+}
+
+// Saves the record of the device's probe: read first, as the page starts
+// empty.
+int SaveConfig(Session& session, const std::string& file) {
+  app::TForm1& form = session.form;
+  Step read(session);
+  form.read_all.Click();
+  session.loop.Track();
+  if (read.ShowedABox() || form.Link().bytes_read() != devlink::Command("RE").reply_length) {
+    session.err << "datalogger-cli: no probe record from the device\n";
+    return kFailed;
+  }
+  session.services.QueueChoice(file);
+  Step save(session);
+  save.Click(form.SaveAs1);
+  if (save.ShowedABox()) return kFailed;
+  session.out << "saved " << file << ": address " << int{form.Link().address()} << '\n';
+  return 0;
+}
+
+// Loads the file into the window model and tells what it holds; nothing is
+// sent to a probe.
+int LoadConfig(Session& session, const std::string& file) {
+  app::TForm1& form = session.form;
+  session.services.QueueChoice(file);
+  Step load(session);
+  load.Click(form.OpenCFG1);
+  if (load.ShowedABox()) return kFailed;
+  session.out << "loaded " << file << '\n'
+              << "address: " << int{form.Link().address()} << '\n'
+              << "Modbus address: " << form.Modbus_adr.Text() << '\n';
+  return 0;
+}
+
+int ProbeConfigCommand(Session& session, const std::vector<std::string>& args) {
+  const std::string usage = "probe-config save FILE [--address N] | probe-config load FILE";
+  const Arguments parsed = ParseArguments(args);
+  if (!parsed.ok || parsed.words.size() != 2) return Usage(session, usage);
+  const std::string& what = parsed.words[0];
+  if (what == "save") {
+    if (!ApplyAddress(session, parsed.address)) return kFailed;
+    return SaveConfig(session, parsed.words[1]);
+  }
+  if (what == "load" && !parsed.address) return LoadConfig(session, parsed.words[1]);
+  return Usage(session, usage);
+}
+
+}  // namespace
+
+void AddFirmwareSubcommands(SubcommandTable& table) {
+  table["firmware"] = {"firmware flash|version",
+                       "flash FILE: download a HEX file through the bootloader; version: "
+                       "print the bootloader's version [--address N]",
+                       FirmwareCommand};
+  table["probe-config"] = {"probe-config save|load",
+                           "save FILE: the probe's record with its address [--address N]; "
+                           "load FILE: read such a file and tell what it holds",
+                           ProbeConfigCommand};
+}
 
 }  // namespace cli

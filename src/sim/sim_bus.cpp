@@ -99,6 +99,8 @@ void SimBus::Receive(std::span<const std::uint8_t> bytes, std::int64_t arrival_u
       Dispatch(*frame, out);
     }
   }
+  if (raw_owner_ != nullptr && raw_owner_->raw && raw_owner_->raw_pause)
+    raw_owner_->raw_pause(*raw_owner_, arrival_us, out);
 }
 
 void SimBus::Dispatch(const SimFrame& frame, SimResponder& out) {

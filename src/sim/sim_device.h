@@ -44,6 +44,9 @@ class SimDevice {
   // Bytes received while the device takes raw input (the bootloader's
   // download); set and cleared by the handlers.
   using RawReceiver = std::function<void(SimDevice&, std::uint8_t, std::int64_t, SimResponder&)>;
+  // The line went quiet after the raw bytes received so far (the last of
+  // them arrived at the given time): a write of the program has ended.
+  using RawPause = std::function<void(SimDevice&, std::int64_t, SimResponder&)>;
 
   SimDevice(std::uint8_t address, std::string entry);
 
@@ -62,6 +65,7 @@ class SimDevice {
   SimBootloader bootloader;
   std::map<std::string, Handler> handlers;
   RawReceiver raw;
+  RawPause raw_pause;
 };
 
 // Each area registers its commands (sim_logger.cpp, sim_flash.cpp,

@@ -1,0 +1,36 @@
+// The probe configuration file: 251 bytes with no line end, the device
+// address as one raw byte, then the probe record as its 250 upper-case hex
+// characters, exactly the payload that goes to the probe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace files {
+
+inline constexpr std::size_t kImageTextLength = 250;
+inline constexpr std::size_t kConfigFileLength = 1 + kImageTextLength;
+inline constexpr const char* kProposedConfigName = "tdr.cfg";
+
+// The bytes of the file for `address` and the record's 250 characters.
+std::string EncodeConfigFile(std::uint8_t address, std::string_view image_text);
+
+struct ConfigFileContent {
+  std::uint8_t address = 0;
+  std::string image_text;  // 250 characters, each passing the hex digit rule
+};
+
+enum class ConfigFault {
+  ends_early,      // fewer than 250 characters after the address
+  bad_character,   // a character fails the hex digit rule
+};
+
+// The file checked whole. The first byte is the address as it stands (so
+// every address from 0 to 255 comes back); white space between the 250
+// characters is passed over, as an editor may have put line breaks there.
+std::variant<ConfigFileContent, ConfigFault> DecodeConfigFile(std::string_view file);
+
+}  // namespace files

@@ -1,0 +1,21 @@
+// Whole files read and written at once, for the operator's small files (the
+// configuration file, the firmware file). Failures come back as a text
+// naming the file, for the message box.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace files {
+
+struct FileError {
+  std::string message;
+};
+
+// The file's bytes, or why they cannot be had (missing, a folder, unreadable).
+std::variant<std::string, FileError> ReadWholeFile(const std::string& path);
+// Creates or replaces the file with `bytes`; nullopt when every byte reached it.
+std::optional<FileError> WriteWholeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace files

@@ -1,0 +1,30 @@
+#include "firmware/bootloader.h"
+
+#include "link/command_frame.h"
+#include "link/command_table.h"
+
+namespace firmware {
+
+std::array<EntryStep, 3> EnterBootloaderSteps(std::uint8_t address, char letter) {
+  const char letters[] = {'L', letter};
+  const devlink::TCommandFrame frame(address, std::string_view(letters, 2));
+  const auto all = frame.bytes();
+  const auto prefix = frame.prefix(frame.size() - 1);
+  const std::uint32_t wait = devlink::Command("L").wait_ms;
+  return {{
+      {0, true, {prefix.begin(), prefix.end()}},
+      {wait, false, {'L'}},
+      {wait, false, {all.begin(), all.end()}},
+  }};
+}
+
+std::uint32_t EnterBootloader(devlink::TDeviceLink& link, char letter) {
+  std::uint32_t written = 0;
+  for (const EntryStep& step : EnterBootloaderSteps(link.address(), letter)) {
+    if (step.wait_ms > 0) link.Sleep(step.wait_ms);
+    written = step.purge_first ? link.Send(step.bytes) : link.Write(step.bytes);
+  }
+  return written;
+}
+
+}  // namespace firmware
