@@ -138,8 +138,13 @@ void PtyHost::Serve(std::span<const int> watch, const std::function<bool(int fd)
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) Fail("ppoll");
     if (fds[0].revents != 0) ReceiveFromProgram();
-    for (std::size_t i = 1; i < fds.size(); ++i)
-      if (fds[i].revents != 0 && stop(fds[i].fd)) return;
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].revents == 0 || !stop(fds[i].fd)) continue;
+      // What the program wrote before the stop still reaches the devices
+      // (and the frame log).
+      ReceiveFromProgram();
+      return;
+    }
   }
 }
 
