@@ -1,0 +1,99 @@
+#include "logger/clock.h"
+
+#include <array>
+#include <cstdio>
+
+#include "link/hex_codec.h"
+
+namespace logger {
+namespace {
+
+constexpr std::uint32_t kSecondsPerDay = 86400;
+constexpr std::uint32_t kDaysPerCycle = 1461;  // four years, the first a leap year
+constexpr std::uint32_t kDaysInLeapYear = 366;
+constexpr std::uint32_t kDaysInCommonYear = 365;
+
+constexpr std::array<int, 12> MonthLengths(bool leap) {
+  return {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+}
+
+// Day number of the last Sunday on or before `day` (day 0 is a Saturday).
+constexpr std::uint32_t SundayOnOrBefore(std::uint32_t day) { return day - (day + 6) % 7; }
+
+}  // namespace
+
+std::string DateText(const port::LocalDateTime& fields) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%d-%d-%d  %d:%d:%d", fields.year, fields.month, fields.day,
+                fields.hour, fields.minute, fields.second);
+  return text;
+}
+
+std::string SecondsToDateText(SecondsSince2000 count) {
+  const std::uint32_t second = count % 60;
+  const std::uint32_t minute = count / 60 % 60;
+  const std::uint32_t hour = count / 3600 % 24;
+  const std::uint32_t n = count / kSecondsPerDay;
+  std::uint32_t year = 2000 + 4 * (n / kDaysPerCycle);
+  std::uint32_t d = n % kDaysPerCycle;
+  bool leap = true;
+  if (d >= kDaysInLeapYear) {
+    d -= kDaysInLeapYear;
+    year += 1 + d / kDaysInCommonYear;
+    d %= kDaysInCommonYear;
+    leap = false;
+  }
+  int day = static_cast<int>(d) + 1;
+  int month = 0;
+  const auto lengths = MonthLengths(leap);
+  while (month < 11 && lengths[month] < day) day -= lengths[month++];
+  return DateText({static_cast<int>(year), month + 1, day, static_cast<int>(hour),
+                   static_cast<int>(minute), static_cast<int>(second)});
+}
+
+bool IsSummerTime(SecondsSince2000 count) {
+  const std::uint32_t n = count / kSecondsPerDay;
+  const std::uint32_t d = n % kDaysPerCycle;
+  const bool leap = d < kDaysInLeapYear;
+  const std::uint32_t january1 = leap ? n - d : n - (d - kDaysInLeapYear) % kDaysInCommonYear;
+  const std::uint32_t extra = leap ? 1 : 0;
+  const std::uint32_t march31 = january1 + 89 + extra;
+  const std::uint32_t october31 = january1 + 303 + extra;
+  const std::uint64_t start = std::uint64_t{SundayOnOrBefore(march31)} * kSecondsPerDay + 7200;
+  const std::uint64_t end = std::uint64_t{SundayOnOrBefore(october31)} * kSecondsPerDay + 7200;
+  return start < count && count < end;
+}
+
+std::string DeviceTimeToText(SecondsSince2000 count) {
+  // Summer lies far from both ends of the count, so the shift cannot wrap.
+  return SecondsToDateText(IsSummerTime(count) ? count + 3600 : count);
+}
+
+std::optional<SecondsSince2000> LocalTimeToDevice(const port::LocalDateTime& local) {
+  if (local.year < 2000 || local.month < 1 || local.month > 12) return std::nullopt;
+  const std::int64_t y = local.year - 2000;
+  std::int64_t days = 365 * y + (y + 3) / 4;
+  const auto lengths = MonthLengths(y % 4 == 0);
+  for (int m = 1; m < local.month; ++m) days += lengths[m - 1];
+  days += local.day - 1;
+  const std::int64_t s = ((days * 24 + local.hour) * 60 + local.minute) * 60 + local.second;
+  if (s < 0 || s > std::int64_t{kLargestCount}) return std::nullopt;
+  const auto count = static_cast<SecondsSince2000>(s);
+  // The test is made on the local count; in the hour that October repeats
+  // the second pass is taken as standard time too.
+  return IsSummerTime(count) ? count - 3600 : count;
+}
+
+std::string ClockToWire(SecondsSince2000 count) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    devlink::AppendHexByte(text, static_cast<std::uint8_t>(count >> shift));
+  return text;
+}
+
+std::optional<SecondsSince2000> ClockFromWire(std::span<const std::uint8_t> text) {
+  if (text.size() != kClockWireLength) return std::nullopt;
+  return devlink::DecodeHexNumber(text);
+}
+
+}  // namespace logger
