@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <span>
 
+#include "logger/logger_state.h"  // kSectorCount, kSectorBytes, kBlockBytes
+
 namespace logger {
 
-inline constexpr int kSectorCount = 32;
-inline constexpr int kBlocksPerSector = 256;
-inline constexpr std::size_t kBlockBytes = 256;
+inline constexpr std::size_t kBlocksPerSector = kSectorBytes / kBlockBytes;
 inline constexpr std::size_t kBlockChars = 2 * kBlockBytes;  // one "RR" reply
 inline constexpr std::size_t kBlockWords = kBlockBytes / 2;
 inline constexpr std::size_t kQuantityCount = 9;
