@@ -1,0 +1,90 @@
+// "Read Date / Time" and "Set Date / Time" against the simulated logger.
+#include <gtest/gtest.h>
+
+#include "support/form_fixture.h"
+
+namespace {
+
+using testing_support::FormFixture;
+using testing_support::FrameBytes;
+
+// The device answers "DT" with exactly `reply`.
+void AnswerClockWith(FormFixture& f, std::string reply) {
+  f.device->handlers["DT"] = [reply](sim::SimDevice& d, const sim::SimFrame& frame,
+                                     sim::SimResponder& out) { d.Reply(out, frame, reply); };
+}
+
+TEST(ReadDateTime, ShowsTheLoggersClockWithTheSummerHour) {
+  FormFixture f;
+  auto& form = *f.form;
+  AnswerClockWith(f, "13BF3FC0");  // 2010-07-01 12:00:00 standard time
+  form.read_data_time.Click();
+  EXPECT_EQ(f.Wire(), FrameBytes(254, "DT"));
+  EXPECT_EQ(form.Status.Panels[0], "Send Bytes:26");
+  EXPECT_EQ(form.Status.Panels[1], "Read Bytes:8");
+  EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");
+  EXPECT_EQ(form.DeferredReply().ExpectedLength, 8u);
+  EXPECT_TRUE(f.services.events.empty());
+
+  AnswerClockWith(f, "01E28500");
+  form.read_data_time.Click();
+  EXPECT_EQ(form.Label5.Caption, "2001-1-1  0:0:0");
+}
+
+TEST(ReadDateTime, ShortReplyShowsCountZero) {
+  FormFixture f;
+  auto& form = *f.form;
+  form.Label5.Caption = "2010-7-1  13:0:0";
+  form.Label20.Caption = "12345";
+  f.device->faults.short_by = 1;
+  form.read_data_time.Click();
+  EXPECT_EQ(form.Status.Panels[1], "Read Bytes:7");
+  EXPECT_EQ(form.Label5.Caption, "2000-1-1  0:0:0");
+  EXPECT_EQ(form.Label20.Caption, "-------");
+  EXPECT_TRUE(f.services.events.empty());
+}
+
+TEST(ReadDateTime, BadDigitLeavesTheLabel) {
+  FormFixture f;
+  auto& form = *f.form;
+  form.Label5.Caption = "2010-7-1  13:0:0";
+  AnswerClockWith(f, "01e28500");
+  form.read_data_time.Click();
+  EXPECT_EQ(form.Status.Panels[1], "Read Bytes:8");
+  EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");
+  EXPECT_TRUE(f.services.events.empty());
+}
+
+TEST(SetDateTime, SendsThePcTimeWithoutTheSummerHour) {
+  FormFixture f;
+  auto& form = *f.form;
+  f.clock.set_local({2010, 7, 1, 13, 0, 0});
+  form.set_data_time.Click();
+  EXPECT_EQ(f.Wire(), FrameBytes(254, "DP", "13BF3FC0"));
+  EXPECT_EQ(form.Status.Panels[0], "Send Bytes:34");
+  EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");  // the PC's time, unshifted
+  EXPECT_TRUE(f.services.events.empty());
+
+  // The simulated clock now runs from the count it was given.
+  f.ClearWire();
+  form.read_data_time.Click();
+  EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");
+}
+
+TEST(SetDateTime, DateOutsideTheCountSendsNothing) {
+  for (const port::LocalDateTime local :
+       {port::LocalDateTime{1999, 12, 31, 23, 59, 59}, port::LocalDateTime{2136, 2, 7, 0, 0, 0}}) {
+    FormFixture f;
+    auto& form = *f.form;
+    f.clock.set_local(local);
+    form.set_data_time.Click();
+    EXPECT_TRUE(f.Wire().empty());
+    EXPECT_EQ(form.Status.Panels[0], " Send Bytes: ");
+    EXPECT_EQ(form.Label5.Caption, "2000-1-1  0:0:0");
+    EXPECT_EQ(f.services.Messages(),
+              std::vector<std::string>{
+                  "The PC clock reads a date the logger cannot hold (2000-01-01 to 2136-02-06)"});
+  }
+}
+
+}  // namespace
