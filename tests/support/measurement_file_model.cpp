@@ -62,7 +62,8 @@ std::string ExpectedMeasurementFile(const logger::TChannelMasks& head_masks,
       std::size_t v = 0;
       for (int q = 1; q <= 9; ++q)
         for (int b = 0; b < 8; ++b)
-          if (s->masks[q - 1] >> b & 1) file += Field(q, record.values.at(v++), mode);
+          if (s->masks[q - 1] >> b & 1 && v < record.values.size())
+            file += Field(q, record.values[v++], mode);
       file += "\r\n";
     }
   }

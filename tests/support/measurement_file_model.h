@@ -12,7 +12,8 @@
 namespace testing_support {
 
 // The head line from `head_masks`, then one row per record of `series`, in
-// the order given (each with its own channel layout).
+// the order given (each with its own channel layout). A record with fewer
+// values than its layout (one cut at a sector end) gives a shorter row.
 std::string ExpectedMeasurementFile(const logger::TChannelMasks& head_masks,
                                     const std::vector<const sim::SimSeries*>& series,
                                     logger::DisplayMode mode);
