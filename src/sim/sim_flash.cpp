@@ -101,7 +101,8 @@ void RegisterFlashCommands(SimDevice& device) {
   };
 }
 
-SimSeries FiveQuantitySeries(std::uint8_t first_sector, std::size_t record_count) {
+SimSeries FiveQuantitySeries(std::uint8_t first_sector, std::size_t record_count,
+                             std::uint32_t start) {
   SimSeries series;
   series.masks = {0x0F, 0x0F, 0x03, 0x03, 0x01, 0, 0, 0, 0};
   series.first_sector = first_sector;
@@ -114,10 +115,9 @@ SimSeries FiveQuantitySeries(std::uint8_t first_sector, std::size_t record_count
   auto word = [&](std::uint32_t low, std::uint32_t high) {
     return static_cast<std::uint16_t>(low + next(high - low + 1));
   };
-  constexpr std::uint32_t kStart = 195998400;  // 2006-03-18 12:00:00
   for (std::size_t i = 0; i < record_count; ++i) {
     SimRecord record;
-    record.time = kStart + static_cast<std::uint32_t>(600 * i);
+    record.time = start + static_cast<std::uint32_t>(600 * i);
     for (int c = 0; c < 4; ++c)  // moisture; now and then an error code
       record.values.push_back(next(20) == 0 ? word(20000, 20012) : word(0, 19999));
     for (int c = 0; c < 4; ++c) record.values.push_back(word(1690, 3810));  // temperature

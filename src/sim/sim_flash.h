@@ -78,7 +78,8 @@ class SimFlash {
 // 4 temperature, 2 conductivity, 2 auxiliary temperature and 1 auxiliary
 // pressure channels) that spans two sectors. Its values run through the
 // valid ranges and the error codes; its times, 10 minutes apart from
-// 2006-03-18, cross the start of summer time.
-SimSeries FiveQuantitySeries(std::uint8_t first_sector, std::size_t record_count = 3000);
+// `start` (by default 2006-03-18 12:00:00), cross the start of summer time.
+SimSeries FiveQuantitySeries(std::uint8_t first_sector, std::size_t record_count = 3000,
+                             std::uint32_t start = 195998400);
 
 }  // namespace sim
