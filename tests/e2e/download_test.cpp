@@ -58,8 +58,15 @@ TEST(Download, ALoggerThatVanishesMidReadoutEndsItWithReadErrorAndKeepsTheRows) 
     result = RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "download",
                                           "--output", folder.path().string()}));
   });
-  // At the line's speed a block takes about 0.1 s: stop a few seconds in.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // At the line's speed a block takes about 0.1 s: vanish some 20 blocks in.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto block_requests = [&] {
+    std::size_t n = 0;
+    for (const auto& frame : simulator.Frames()) n += frame.command == "RR";
+    return n;
+  };
+  while (block_requests() < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   simulator.Stop();
   cli.join();
   EXPECT_EQ(result.status, 1);
