@@ -134,16 +134,16 @@ void TForm1::RunEvent(const std::function<void()>& event) {
     event();
     return;
   }
-  ++event_depth_;
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(event_depth_);
   try {
     event();
-  } catch (const EConvertError& error) {
+  } catch (const std::exception& error) {
     services_.ShowError(error.what());
-  } catch (...) {
-    --event_depth_;
-    throw;
   }
-  --event_depth_;
 }
 
 void TForm1::FireTimer(TTimer& timer) {

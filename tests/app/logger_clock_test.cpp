@@ -65,10 +65,10 @@ TEST(SetDateTime, SendsThePcTimeWithoutTheSummerHour) {
   EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");  // the PC's time, unshifted
   EXPECT_TRUE(f.services.events.empty());
 
-  // The simulated clock now runs from the count it was given.
-  f.ClearWire();
+  // The simulated clock now runs on from the count it was given.
+  f.Wait(5000);
   form.read_data_time.Click();
-  EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");
+  EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:5");
 }
 
 TEST(SetDateTime, DateOutsideTheCountSendsNothing) {
