@@ -29,6 +29,7 @@ struct CliFixture {
   }
   int Run(const std::string& name, const std::vector<std::string>& args) {
     cli::Session session{*form, services, *loop, out, err};
+    session.terminal = terminal;
     return table.at(name).run(session, args);
   }
 
@@ -42,6 +43,7 @@ struct CliFixture {
   std::unique_ptr<app::TForm1> form;
   std::unique_ptr<cli::EventLoop> loop;
   cli::SubcommandTable table;
+  std::istream* terminal = nullptr;  // where questions are answered
 };
 
 }  // namespace testing_support
