@@ -5,15 +5,15 @@
 
 namespace cli {
 
-void CliServices::Line(const std::string& json) {
+void CliServices::Line(const Json& json) {
   if (out_ == nullptr) return;
-  *out_ << json << '\n';
+  *out_ << Dump(json) << '\n';
   out_->flush();
 }
 
 void CliServices::ShowMessage(const std::string& text) {
   messages_.push_back(text);
-  Line("{\"message\":" + JsonString(text) + "}");
+  Line({{"message", text}});
 }
 
 bool CliServices::Confirm(const std::string& text, const std::string& title) {
@@ -22,14 +22,13 @@ bool CliServices::Confirm(const std::string& text, const std::string& title) {
     yes = answers_.front();
     answers_.pop_front();
   }
-  Line("{\"confirm\":" + JsonString(text) + ",\"title\":" + JsonString(title) +
-       ",\"answer\":" + (yes ? "\"yes\"" : "\"no\"") + "}");
+  Line({{"confirm", text}, {"title", title}, {"answer", yes ? "yes" : "no"}});
   return yes;
 }
 
 void CliServices::ShowError(const std::string& message) {
   errors_.push_back(message);
-  Line("{\"error\":" + JsonString(message) + "}");
+  Line({{"error", message}});
 }
 
 bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
@@ -38,11 +37,10 @@ bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
     choice = choices_.front();
     choices_.pop_front();
   }
-  Line(std::string("{\"dialog\":") +
-       (dialog.DialogMode == app::TFileDialog::Mode::open ? "\"open\"" : "\"save\"") +
-       ",\"file_name\":" + JsonString(app::Latin1ToUtf8(dialog.FileName)) +
-       ",\"filter_index\":" + std::to_string(dialog.FilterIndex) +
-       ",\"answer\":" + (choice ? JsonString(*choice) : std::string("null")) + "}");
+  Line({{"dialog", dialog.DialogMode == app::TFileDialog::Mode::open ? "open" : "save"},
+        {"file_name", app::Latin1ToUtf8(dialog.FileName)},
+        {"filter_index", dialog.FilterIndex},
+        {"answer", choice ? Json(*choice) : Json(nullptr)}});
   if (!choice) return false;
   dialog.FileName = app::Utf8ToLatin1(*choice);
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window_services.h"
+#include "cli/json.h"
 
 namespace cli {
 
@@ -33,7 +34,7 @@ class CliServices final : public app::WindowServices {
   void set_output(std::ostream* out) { out_ = out; }
 
  private:
-  void Line(const std::string& json);
+  void Line(const Json& json);
   std::ostream* out_;
   std::deque<bool> answers_;
   std::deque<std::optional<std::string>> choices_;

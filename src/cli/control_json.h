@@ -1,13 +1,12 @@
 // The state of one control as the JSON line that `print` writes.
 #pragma once
 
-#include <string>
-
 #include "app/controls.h"
+#include "cli/json.h"
 
 namespace cli {
 
-std::string ControlJson(const app::TObject& control);
-std::string GridCellJson(const app::TStringGrid& grid, int col, int row);
+Json ControlJson(const app::TObject& control);
+Json GridCellJson(const app::TStringGrid& grid, int col, int row);
 
 }  // namespace cli

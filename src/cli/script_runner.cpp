@@ -1,6 +1,8 @@
 #include "cli/script_runner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "app/convert.h"
 #include "cli/control_json.h"
@@ -74,6 +76,8 @@ std::variant<std::monostate, ScriptLine, ScriptError> ParseScriptLine(std::strin
                              out.numbers[1] > 1))
     return ScriptError{"tick: item 0 to 7 and 0 or 1 expected"};
   if (out.verb == "wait" && out.numbers[0] < 0) return ScriptError{"wait: a negative time"};
+  if (out.verb == "keydown" && (out.numbers[0] < 0 || out.numbers[0] > 0xFFFF))
+    return ScriptError{"keydown: a key code 0 to 65535 expected"};
   return out;
 }
 
@@ -108,15 +112,15 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptLine& line) {
 
   if (verb == "print") {
     if (line.numbers.empty()) {
-      out_ << ControlJson(*control) << '\n';
+      out_ << Dump(ControlJson(*control)) << '\n';
     } else {
       if (kind != ControlKind::string_grid) return wrong_kind();
       const auto& grid = static_cast<app::TStringGrid&>(*control);
       if (line.numbers[0] < 0 || line.numbers[0] >= grid.ColCount() || line.numbers[1] < 0 ||
           line.numbers[1] >= grid.RowCount())
         return std::string("print: no such cell");
-      out_ << GridCellJson(grid, static_cast<int>(line.numbers[0]),
-                           static_cast<int>(line.numbers[1]))
+      out_ << Dump(GridCellJson(grid, static_cast<int>(line.numbers[0]),
+                                static_cast<int>(line.numbers[1])))
            << '\n';
     }
     out_.flush();
@@ -159,7 +163,10 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptLine& line) {
                   app::Utf8ToLatin1(*line.text));
   } else if (verb == "spin") {
     if (kind != ControlKind::spin_edit) return wrong_kind();
-    static_cast<app::TSpinEdit*>(control)->SetValue(static_cast<int>(line.numbers[0]));
+    // Held to the range: first to what the control can hold at all.
+    const long value = std::clamp<long>(line.numbers[0], std::numeric_limits<int>::min(),
+                                        std::numeric_limits<int>::max());
+    static_cast<app::TSpinEdit*>(control)->SetValue(static_cast<int>(value));
   } else if (verb == "leave") {
     if (text_control == nullptr) return wrong_kind();
     if (text_control->OnExit) text_control->OnExit(text_control);

@@ -33,21 +33,22 @@ void ConfigureLine(int fd) {
   cfsetispeed(&tio, B57600);
   cfsetospeed(&tio, B57600);
   tcsetattr(fd, TCSANOW, &tio);
-  // Raise DTR (and RTS, as the driver does on open); a pseudo-terminal has
-  // no modem lines and refuses, which changes nothing.
+  // Raise DTR; a pseudo-terminal has no modem lines and refuses, which
+  // changes nothing.
   int lines = TIOCM_DTR;
   ioctl(fd, TIOCMBIS, &lines);
 }
 
-// Waits until `fd` is readable or `deadline_us` passes; false on time-out.
+// Waits until `fd` is readable (or hung up) or `deadline_us` passes; false
+// on time-out. ppoll, so that a wait ends within microseconds of its
+// deadline and never before it.
 bool WaitReadable(int fd, std::int64_t deadline_us) {
   for (;;) {
     const std::int64_t left = deadline_us - NowUs();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
-    // Round up so that a wait never ends a little before its deadline.
-    const int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
-    const int r = poll(&p, 1, ms);
+    const timespec wait{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
+    const int r = ppoll(&p, 1, &wait, nullptr);
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return false;
   }
@@ -155,15 +156,11 @@ std::size_t PosixSerialPort::read(std::span<std::uint8_t> buffer) {
     if (got > 0 && interval_us > 0) deadline = std::min(deadline, NowUs() + interval_us);
     if (!WaitReadable(fd_, deadline)) break;
     const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      // The device is gone (a USB adapter pulled out): a failed read.
-      return 0;
-    }
-    if (n == 0) {
-      // Hang-up: nothing more will come.
-      break;
-    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // EIO (a USB adapter pulled out) or end of file (the far side of a
+    // pseudo-terminal closed): the device is gone, and the read has failed,
+    // whatever arrived before.
+    if (n <= 0) return 0;
     got += static_cast<std::size_t>(n);
   }
   return got;

@@ -1,10 +1,183 @@
+// datalogger-sim: simulated devices on a pseudo-terminal. Prints the slave
+// path (one line) and serves until SIGINT, SIGTERM or, when asked, the end
+// of standard input.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/convert.h"
+#include "port/port_names.h"
+#include "sim/demo_bus.h"
+#include "sim/pty_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int signal_pipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 0;
+  // Nothing to do if the pipe is full: a stop is already pending.
+  [[maybe_unused]] const ssize_t n = write(signal_pipe[1], &byte, 1);
+}
+
+void CatchStopSignals() {
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A port name linked to the slave for the run; the link goes when the run
+// ends, unless someone has pointed the name elsewhere meanwhile.
+class PortLink {
+ public:
+  PortLink(fs::path link, const std::string& target) : link_(std::move(link)), target_(target) {
+    fs::create_directories(link_.parent_path());
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(link_, ec))) fs::remove(link_);
+    fs::create_symlink(target_, link_);
+  }
+  ~PortLink() {
+    std::error_code ec;
+    if (fs::read_symlink(link_, ec) == target_ && !ec) fs::remove(link_, ec);
+  }
+  PortLink(const PortLink&) = delete;
+  PortLink& operator=(const PortLink&) = delete;
+  const fs::path& path() const { return link_; }
+
+ private:
+  fs::path link_;
+  fs::path target_;
+};
+
+// "ADDRESS:ENTRY", e.g. "5:T0000005".
+std::optional<std::pair<std::uint8_t, std::string>> ParseDevice(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  unsigned address = 0;
+  const char* end = text.data() + colon;
+  auto [last, ec] = std::from_chars(text.data(), end, address);
+  if (ec != std::errc{} || last != end || address > 255 || colon == 0) return std::nullopt;
+  return std::pair{static_cast<std::uint8_t>(address), text.substr(colon + 1)};
+}
+
+std::string FrameJson(const sim::SimFrame& frame) {
+  nlohmann::ordered_json line;
+  line["address"] = frame.address;
+  line["command"] = app::Latin1ToUtf8(frame.letters);
+  line["payload"] = app::Latin1ToUtf8(frame.payload);
+  line["at_us"] = frame.arrival_us;
+  return line.dump();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--help") {
-    std::cout << "usage: datalogger-sim [options]\n";
-    return 0;
+  CLI::App app{"Simulated data logger, TDR probe and bootloader on a pseudo-terminal.\n"
+               "Prints the device path to open (the slave side) on standard output.",
+               "datalogger-sim"};
+  std::optional<std::string> link_name;
+  std::optional<std::string> ports_dir;
+  bool pace = false;
+  std::optional<std::uint32_t> baud;
+  std::string scenario = "demo";
+  std::vector<std::string> devices;
+  std::optional<std::string> frame_log;
+  bool until_stdin_closes = false;
+  app.add_option("--link", link_name,
+                 "link the port name NAME (e.g. com5) to the pseudo-terminal for the run")
+      ->type_name("NAME");
+  app.add_option("--ports-dir", ports_dir, "the folder of port-name links")
+      ->default_str(port::PortNameMap::DefaultFolder().string())
+      ->type_name("DIR");
+  app.add_flag("--pace", pace, "send at the line's speed, 57600 baud");
+  app.add_option("--baud", baud, "send at N baud, 10 bits a byte (0: as soon as due)")
+      ->type_name("N");
+  app.add_option("--scenario", scenario, "the devices on the bus")
+      ->check(CLI::IsMember({"demo", "empty"}))
+      ->capture_default_str();
+  app.add_option("--device", devices, "add a device answering the search with ENTRY")
+      ->type_name("ADDRESS:ENTRY");
+  app.add_option("--log-frames", frame_log,
+                 "write every frame received as a JSON line to FILE (- for standard error)")
+      ->type_name("FILE");
+  app.add_flag("--until-stdin-closes", until_stdin_closes,
+               "stop at the end of standard input as well");
+  app.set_version_flag("--version", "datalogger-sim 1.1");
+  CLI11_PARSE(app, argc, argv);
+
+  sim::SimBus bus;
+  if (scenario == "demo") sim::PopulateDemoBus(bus);
+  for (const std::string& text : devices) {
+    auto device = ParseDevice(text);
+    if (!device) {
+      std::cerr << "datalogger-sim: --device: ADDRESS:ENTRY expected, not '" << text << "'\n";
+      return 2;
+    }
+    bus.AddDevice(device->first, device->second);
+  }
+
+  try {
+    CatchStopSignals();
+    signal(SIGPIPE, SIG_IGN);
+    const std::uint32_t line_baud = baud.value_or(pace ? port::kLineBaud : 0);
+    sim::PtyHost host(bus, line_baud);
+
+    std::ofstream log_file;
+    std::ostream* log = nullptr;
+    if (frame_log == "-") {
+      log = &std::cerr;
+    } else if (frame_log) {
+      log_file.open(*frame_log);
+      if (!log_file) {
+        std::cerr << "datalogger-sim: cannot create " << *frame_log << '\n';
+        return 1;
+      }
+      log = &log_file;
+    }
+    if (log != nullptr)
+      host.on_frame = [log](const sim::SimFrame& frame) { *log << FrameJson(frame) << std::endl; };
+
+    std::optional<PortLink> link;
+    if (link_name) {
+      const port::PortNameMap names(ports_dir ? fs::path(*ports_dir)
+                                              : port::PortNameMap::DefaultFolder());
+      link.emplace(names.LinkPath(*link_name), host.slave_path());
+      std::cerr << "datalogger-sim: " << link->path().string() << " -> " << host.slave_path()
+                << '\n';
+    }
+    std::cout << host.slave_path() << std::endl;
+
+    std::vector<int> watch{signal_pipe[0]};
+    if (until_stdin_closes) watch.push_back(STDIN_FILENO);
+    host.Serve(watch, [](int fd) {
+      if (fd == signal_pipe[0]) return true;
+      std::array<char, 256> discard{};
+      const ssize_t n = read(fd, discard.data(), discard.size());
+      return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+    });
+  } catch (const std::exception& error) {
+    std::cerr << "datalogger-sim: " << error.what() << '\n';
+    return 1;
   }
   return 0;
 }

@@ -1,0 +1,13 @@
+// The bus that datalogger-sim offers without a scenario of its own: what an
+// operator finds when trying the program without hardware.
+#pragma once
+
+#include "sim/sim_bus.h"
+
+namespace sim {
+
+// A TDR probe at 17 whose entry only sets the address ("A"), and the data
+// logger at 254, whose entry comes last so that a search selects it.
+void PopulateDemoBus(SimBus& bus);
+
+}  // namespace sim

@@ -1,0 +1,77 @@
+// The simulated bus behind a pseudo-terminal, in real time: what the program
+// writes to the slave side reaches the devices with its arrival time, and
+// their answers go back when due, paced as the line would pace them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sim/sim_bus.h"
+
+namespace sim {
+
+// The devices' answers, queued until due. With a baud rate, bytes leave one
+// line time (10 bits) after another and an answer waits for the line to be
+// free; without one (0), an answer leaves whole when due.
+class PacedResponder final : public SimResponder {
+ public:
+  explicit PacedResponder(std::uint32_t baud) : baud_(baud) {}
+
+  void Send(const std::string& bytes, std::int64_t at_us) override;
+  // When the next queued byte is due; nullopt when nothing is queued.
+  std::optional<std::int64_t> NextDueUs() const;
+  // Takes the bytes due at `now_us` off the queue, in order.
+  std::string TakeDue(std::int64_t now_us);
+
+ private:
+  struct Answer {
+    std::int64_t start_us;
+    std::string bytes;
+    std::size_t sent = 0;
+  };
+  std::int64_t DueUs(const Answer& answer, std::size_t index) const;
+
+  std::uint32_t baud_;
+  std::int64_t line_free_us_ = 0;
+  std::deque<Answer> queue_;
+};
+
+class PtyHost {
+ public:
+  // Opens a pseudo-terminal for `bus`, answers paced at `baud` (0: none).
+  // Throws std::system_error when no pseudo-terminal can be had.
+  PtyHost(SimBus& bus, std::uint32_t baud);
+  ~PtyHost();
+  PtyHost(const PtyHost&) = delete;
+  PtyHost& operator=(const PtyHost&) = delete;
+
+  // The device path the program opens.
+  const std::string& slave_path() const { return slave_path_; }
+
+  // Runs the bus until `stop` says so. `stop` is asked whenever one of
+  // `watch` is readable or hung up, and must consume what it reads.
+  // Throws std::system_error when the pseudo-terminal fails.
+  void Serve(std::span<const int> watch, const std::function<bool(int fd)>& stop);
+
+  // Called for every frame the devices receive.
+  std::function<void(const SimFrame&)> on_frame;
+
+ private:
+  void ReceiveFromProgram();
+  void SendDue();
+
+  SimBus& bus_;
+  PacedResponder responder_;
+  int master_ = -1;
+  // Held open so that the master never reads EIO while the program has
+  // closed the port, and the program can reopen it.
+  int own_slave_ = -1;
+  std::string slave_path_;
+  std::size_t frames_reported_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,76 @@
+// datalogger-sim as a program: its device path, its devices, its link, its end.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "port/serial_port_posix.h"
+#include "support/e2e.h"
+#include "support/form_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::SimProcess;
+
+// The search reply that the simulator at `slave` gives.
+std::string SearchReply(const std::string& slave) {
+  port::PosixSerialPort serial;
+  EXPECT_TRUE(serial.open(slave)) << slave;
+  serial.set_read_timeouts({300, 1, 2000});
+  const auto frame = testing_support::FrameBytes(0, "B");
+  EXPECT_EQ(serial.write(frame), frame.size());
+  std::vector<std::uint8_t> reply(256);
+  reply.resize(serial.read(reply));
+  return std::string(reply.begin(), reply.end());
+}
+
+TEST(DataloggerSim, TheDemoBusAnswersTheSearchPacedOrNot) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--pace"}, {"--baud", "9600"}, {"--baud", "0"}}) {
+    SimProcess sim(DATALOGGER_SIM, args);
+    ASSERT_FALSE(sim.slave_path().empty());
+    EXPECT_EQ(SearchReply(sim.slave_path()), "A0000011T12345FE");
+  }
+}
+
+TEST(DataloggerSim, DevicesCanBeChosen) {
+  SimProcess sim(DATALOGGER_SIM, {"--scenario", "empty", "--device", "5:T0000005", "--device",
+                                  "161:X00000A1"});
+  ASSERT_FALSE(sim.slave_path().empty());
+  EXPECT_EQ(SearchReply(sim.slave_path()), "T0000005X00000A1");
+}
+
+TEST(DataloggerSim, BadOptionsEndWithAMessage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--device", "300:T0000005"}, {"--device", "T0000005"},
+        {"--scenario", "busy"}, {"--baud", "fast"}}) {
+    const auto result = testing_support::RunCli(DATALOGGER_SIM, {args, "", {}});
+    EXPECT_NE(result.status, 0) << args[1];
+    EXPECT_FALSE(result.err.empty()) << args[1];
+    EXPECT_TRUE(result.out.empty()) << args[1];
+  }
+}
+
+TEST(DataloggerSim, SigtermEndsTheRunAndRemovesTheLink) {
+  testing_support::TempDir dir;
+  SimProcess sim(DATALOGGER_SIM, {"--link", "Com5", "--ports-dir", dir.path().string()});
+  ASSERT_FALSE(sim.slave_path().empty());
+  EXPECT_EQ(fs::read_symlink(dir.path() / "com5"), sim.slave_path());
+  ASSERT_EQ(kill(sim.pid(), SIGTERM), 0);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "com5")));
+}
+
+TEST(DataloggerSim, ALinkPointedElsewhereMeanwhileIsLeftAlone) {
+  testing_support::TempDir dir;
+  SimProcess sim(DATALOGGER_SIM, {"--link", "com5", "--ports-dir", dir.path().string()});
+  ASSERT_FALSE(sim.slave_path().empty());
+  fs::remove(dir.path() / "com5");
+  fs::create_symlink("/dev/ttyUSB0", dir.path() / "com5");
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(fs::read_symlink(dir.path() / "com5"), "/dev/ttyUSB0");
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "support/e2e.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The environment of this process with `changes` applied.
+std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [name, value] : changes) replaced |= entry.rfind(name + "=", 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [name, value] : changes) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Starts `program` with its standard streams on the given descriptors.
+pid_t Spawn(const std::string& program, std::vector<std::string> args, int in, int out, int err,
+            const std::vector<std::pair<std::string, std::string>>& env_changes = {}) {
+  args.insert(args.begin(), program);
+  std::vector<std::string> env = Environment(env_changes);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(args).data(),
+                                Pointers(env).data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
+    return -1;
+  }
+  return pid;
+}
+
+// True when `pid` has ended within `limit_ms` (it is not reaped yet).
+bool EndsWithin(pid_t pid, int limit_ms) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  // Without a pidfd there is no telling; the waitpid that follows blocks.
+  if (pidfd < 0) return true;
+  pollfd p{pidfd, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&p, 1, limit_ms)) < 0 && errno == EINTR) {
+  }
+  close(pidfd);
+  return ready != 0;
+}
+
+// The exit status of the ended `pid`; -1 if a signal ended it.
+int Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One line from `fd`, waiting at most `limit_ms` for it.
+std::string ReadLine(int fd, int limit_ms) {
+  std::string line;
+  char c = 0;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, limit_ms) <= 0) return {};
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "datalogger-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+SimProcess::SimProcess(const std::string& sim_path, std::vector<std::string> args) {
+  args.push_back("--until-stdin-closes");
+  args.push_back("--log-frames");
+  args.push_back((dir_.path() / "frames.jsonl").string());
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  pid_ = Spawn(sim_path, args, in[0], out[1], STDERR_FILENO);
+  close(in[0]);
+  close(out[1]);
+  stdin_fd_ = in[1];
+  if (pid_ > 0) slave_path_ = ReadLine(out[0], 10'000);
+  close(out[0]);
+  if (pid_ > 0 && slave_path_.empty()) {
+    ADD_FAILURE() << sim_path << " printed no device path";
+    Stop();
+  }
+}
+
+SimProcess::~SimProcess() { Stop(); }
+
+int SimProcess::Stop() {
+  if (stdin_fd_ >= 0) close(stdin_fd_);
+  stdin_fd_ = -1;
+  if (pid_ <= 0) return -1;
+  if (!EndsWithin(pid_, 5000)) kill(pid_, SIGTERM);
+  if (!EndsWithin(pid_, 5000)) {
+    ADD_FAILURE() << "datalogger-sim does not stop; killed";
+    kill(pid_, SIGKILL);
+  }
+  const int status = Reap(pid_);
+  pid_ = -1;
+  return status;
+}
+
+std::vector<LoggedFrame> SimProcess::Frames() const {
+  std::vector<LoggedFrame> frames;
+  std::istringstream lines(ReadFile(dir_.path() / "frames.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    const auto json = JsonLine::parse(line, nullptr, false);
+    if (json.is_discarded()) {
+      ADD_FAILURE() << "frame log line is not JSON: " << line;
+      continue;
+    }
+    frames.push_back({json.value("address", -1), json.value("command", ""),
+                      json.value("payload", "")});
+  }
+  return frames;
+}
+
+std::vector<JsonLine> CliResult::Lines() const {
+  std::vector<JsonLine> lines;
+  std::istringstream text(out);
+  for (std::string line; std::getline(text, line);) {
+    auto json = JsonLine::parse(line, nullptr, false);
+    if (json.is_discarded()) ADD_FAILURE() << "output line is not JSON: " << line;
+    else lines.push_back(std::move(json));
+  }
+  return lines;
+}
+
+CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s) {
+  TempDir dir;
+  const fs::path in_path = dir.path() / "stdin";
+  const fs::path out_path = dir.path() / "stdout";
+  const fs::path err_path = dir.path() / "stderr";
+  std::ofstream(in_path, std::ios::binary) << run.input;
+  const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  CliResult result;
+  if (in >= 0 && out >= 0 && err >= 0) {
+    const pid_t pid = Spawn(cli_path, run.args, in, out, err, run.env);
+    if (pid > 0) {
+      if (!EndsWithin(pid, limit_s * 1000)) {
+        ADD_FAILURE() << cli_path << " still running after " << limit_s << " s; killed";
+        kill(pid, SIGKILL);
+      }
+      result.status = Reap(pid);
+    }
+  } else {
+    ADD_FAILURE() << "cannot set up the standard streams in " << dir.path();
+  }
+  for (int fd : {in, out, err})
+    if (fd >= 0) close(fd);
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+CliResult RunScript(const std::string& cli_path, const std::string& port, const std::string& script) {
+  return RunCli(cli_path, {{"--port", port, "script", "-"}, script, {}});
+}
+
+}  // namespace testing_support

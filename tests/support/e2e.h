@@ -1,0 +1,87 @@
+// End-to-end helpers: datalogger-sim on a real pseudo-terminal and
+// datalogger-cli run against it as separate processes. The programs' paths
+// are passed in (the tests of tests/e2e and tests/cli have them as
+// DATALOGGER_SIM and DATALOGGER_CLI).
+#pragma once
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+using JsonLine = nlohmann::ordered_json;
+
+// A fresh folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A frame that the simulator received (its --log-frames line).
+struct LoggedFrame {
+  int address = 0;
+  std::string command;
+  std::string payload;  // UTF-8, bytes 0x80 to 0xFF as U+0080 to U+00FF
+};
+
+// A running datalogger-sim. It is started with --until-stdin-closes and
+// --log-frames, so the helper can end it and read what it received.
+class SimProcess {
+ public:
+  // Starts the simulator with `args` and waits (at most 10 s) for the slave
+  // path it prints. Fails the test (ADD_FAILURE) and leaves slave_path()
+  // empty when it does not start.
+  explicit SimProcess(const std::string& sim_path, std::vector<std::string> args = {});
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  const std::string& slave_path() const { return slave_path_; }
+  pid_t pid() const { return pid_; }
+  // Every frame received so far, in order.
+  std::vector<LoggedFrame> Frames() const;
+  // Ends the simulator (end of its standard input; SIGTERM, then SIGKILL if
+  // it lingers) and returns its exit status (-1 if it died of a signal).
+  int Stop();
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  std::string slave_path_;
+};
+
+struct CliRun {
+  std::vector<std::string> args;  // after the program name
+  std::string input;              // standard input
+  std::vector<std::pair<std::string, std::string>> env;  // set for this run
+};
+
+struct CliResult {
+  int status = -1;  // exit status; -1 if killed (a signal, or over the time limit)
+  std::string out;
+  std::string err;
+  // The standard output as JSON Lines; a line that is not JSON fails the test.
+  std::vector<JsonLine> Lines() const;
+};
+
+// Runs datalogger-cli to its end, at most `limit_s` seconds.
+CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60);
+// `datalogger-cli --port PORT script -` with `script` on standard input.
+CliResult RunScript(const std::string& cli_path, const std::string& port, const std::string& script);
+
+}  // namespace testing_support
