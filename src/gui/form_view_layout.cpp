@@ -121,13 +121,13 @@ QWidget* FormView::BuildMainPanel() {
   time->setFont(large);
   clock->addWidget(Heading(tr("data time:")), 0, 0);
   clock->addWidget(time, 0, 1);
-  clock->addWidget(Bind(form_.Label20), 0, 2, Qt::AlignRight);
   clock->setColumnStretch(1, 1);
   auto* clock_buttons = new QHBoxLayout;
   clock_buttons->setSpacing(kSpacing);
   clock_buttons->addWidget(Bind(form_.read_data_time));
   clock_buttons->addWidget(Bind(form_.set_data_time));
-  clock->addLayout(clock_buttons, 1, 0, 1, 3);
+  clock->addLayout(clock_buttons, 1, 0, 1, 2);
+  clock->addWidget(Bind(form_.Label20), 2, 0, 1, 2);
   QGroupBox* clock_group = Group(tr("logger clock"), clock);
 
   // Logger state, the flash readout, start and stop.
