@@ -9,6 +9,7 @@
 
 #include "cli/subcommands.h"
 #include "support/form_fixture.h"
+#include "support/temp_dir.h"
 
 namespace testing_support {
 
@@ -16,27 +17,31 @@ struct CliFixture {
   CliFixture() {
     device = &bus.AddDevice(254, "T12345FE");
     app::FormOptions options;
-    options.startup_device = testing_support::kTestDevice;
-    form = std::make_unique<app::TForm1>(
-        services, clock,
-        std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice), options);
+    options.startup_device = kTestDevice;
+    auto memory_port = std::make_unique<port::MemoryPort>(line, &bus, kTestDevice);
+    port = memory_port.get();
+    form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
     form->Create();
+    port->clear_events();
     loop = std::make_unique<cli::EventLoop>(*form, clock);
     cli::AddLoggerSubcommands(table);
     cli::AddFlashSubcommands(table);
     cli::AddBusSubcommands(table);
     cli::AddFirmwareSubcommands(table);
   }
-  int Run(const std::string& name, const std::vector<std::string>& args) {
-    cli::Session session{*form, services, *loop, out, err};
+  int Run(const std::string& name, const std::vector<std::string>& args,
+          bool progress_to_terminal = false) {
+    cli::Session session{*form, services, *loop, out, err, progress_to_terminal};
     session.terminal = terminal;
     return table.at(name).run(session, args);
   }
 
+  TempCurrentDir dir;  // files the subcommands write land here
   port::VirtualClock clock;
   port::MemoryLine line{clock};
   sim::SimBus bus;
   sim::SimDevice* device = nullptr;
+  port::MemoryPort* port = nullptr;
   std::ostringstream out;
   std::ostringstream err;
   cli::CliServices services{&err};

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/subcommands.h"
+#include "cli/cli_fixture.h"
 #include "support/form_fixture.h"
 #include "support/measurement_file_model.h"
 
@@ -14,47 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DownloadFixture : ::testing::Test {
-  DownloadFixture() {
-    device = &bus.AddDevice(254, "T12345FE");
-    app::FormOptions options;
-    options.startup_device = testing_support::kTestDevice;
-    form = std::make_unique<app::TForm1>(
-        services, clock,
-        std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice), options);
-    form->Create();
-    loop = std::make_unique<cli::EventLoop>(*form, clock);
-    cli::AddFlashSubcommands(table);
+struct DownloadFixture : ::testing::Test, testing_support::CliFixture {
+  DownloadFixture() : folder(dir.path()) { fs::create_directories(folder / "out"); }
+  int Run(const std::vector<std::string>& args, bool progress = false) {
+    return CliFixture::Run("download", args, progress);
   }
-  void SetUp() override {
-    home = fs::current_path();
-    folder = fs::temp_directory_path() /
-             ("download_cli_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder / "out");
-    fs::current_path(folder);
-  }
-  void TearDown() override {
-    fs::current_path(home);
-    fs::remove_all(folder);
-  }
-  int Run(const std::vector<std::string>& args, bool terminal = false) {
-    cli::Session session{*form, services, *loop, out, err, terminal};
-    return table.at("download").run(session, args);
-  }
-
-  port::VirtualClock clock;
-  port::MemoryLine line{clock};
-  sim::SimBus bus;
-  sim::SimDevice* device = nullptr;
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::CliServices services{&err};
-  std::unique_ptr<app::TForm1> form;
-  std::unique_ptr<cli::EventLoop> loop;
-  cli::SubcommandTable table;
-  fs::path home;
   fs::path folder;
 };
 

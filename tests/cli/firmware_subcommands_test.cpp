@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "cli/subcommands.h"
+#include "cli/cli_fixture.h"
 #include "probe/probe_image.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
@@ -14,37 +14,7 @@ namespace {
 const std::string kGoodFile =
     ":10000000000102030405060708090A0B0C0D0E0F78\r\n:04001000DEADBEEFB4\r\n:00000001FF\r\n";
 
-struct CliFixture {
-  CliFixture() {
-    device = &bus.AddDevice(254, "T12345FE");
-    app::FormOptions options;
-    options.startup_device = testing_support::kTestDevice;
-    auto memory_port = std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice);
-    port = memory_port.get();
-    form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
-    form->Create();
-    port->clear_events();
-    loop = std::make_unique<cli::EventLoop>(*form, clock);
-    cli::AddFirmwareSubcommands(table);
-  }
-  int Run(const std::string& name, const std::vector<std::string>& args, bool terminal = false) {
-    cli::Session session{*form, services, *loop, out, err, terminal};
-    return table.at(name).run(session, args);
-  }
-
-  testing_support::TempCurrentDir dir;
-  port::VirtualClock clock;
-  port::MemoryLine line{clock};
-  sim::SimBus bus;
-  sim::SimDevice* device = nullptr;
-  port::MemoryPort* port = nullptr;
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::CliServices services{&err};
-  std::unique_ptr<app::TForm1> form;
-  std::unique_ptr<cli::EventLoop> loop;
-  cli::SubcommandTable table;
-};
+using testing_support::CliFixture;
 
 TEST(FirmwareSubcommand, FlashSucceedsOnlyAfterDownloadSuccessfull) {
   CliFixture f;
