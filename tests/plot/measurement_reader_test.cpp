@@ -57,7 +57,9 @@ TEST(RowTime, ReadsTheWrittenCalendarTime) {
   for (const auto& c : cases) {
     auto t = plot::ParseRowTime(c.field);
     ASSERT_EQ(t.has_value(), c.ok) << '"' << c.field << '"';
-    if (c.ok) EXPECT_EQ(t->seconds, c.seconds) << c.field;
+    if (c.ok) {
+      EXPECT_EQ(t->seconds, c.seconds) << c.field;
+    }
   }
   auto t = plot::ParseRowTime("2010-7-1  13:5:9 ").value();
   EXPECT_EQ(t, (plot::RowTime{2010, 7, 1, 13, 5, 9, 1277989509}));
