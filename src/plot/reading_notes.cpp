@@ -23,6 +23,7 @@ std::string OtherRowsNote(const OtherRows& group, std::size_t channels) {
 
 std::vector<std::string> ReadingNotes(const MeasurementTable& table) {
   std::vector<std::string> notes;
+  if (table.heads.empty()) notes.push_back("the head line names no channels");
   if (table.RowCount() == 0) notes.push_back("no records of the head line's channels in the file");
   for (const auto& group : table.other_rows) notes.push_back(OtherRowsNote(group, table.heads.size()));
   for (const auto& bad : table.bad_lines)

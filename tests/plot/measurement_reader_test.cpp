@@ -242,6 +242,8 @@ TEST(MeasurementFile, NoChannelsGivesRowsOfTheTimeAlone) {
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(result.table.heads.empty());
   EXPECT_EQ(result.table.RowCount(), 2u);
+  EXPECT_EQ(plot::ReadingNotes(result.table),
+            std::vector<std::string>{"the head line names no channels"});
 }
 
 TEST(MeasurementFile, TextThatIsNoMeasurementFileFails) {
