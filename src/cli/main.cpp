@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   cli::AddFlashSubcommands(table);
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
+  cli::AddPlotSubcommands(table);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> device;
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   app::FormOptions options;
   options.startup_device = device;
   app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>(), options);
-  form.Create();
+  const bool opens_port = command == "script" || table.at(command).opens_port;
+  if (opens_port) form.Create();
   cli::EventLoop loop(form, clock);
 
   int status = 0;
@@ -93,6 +95,6 @@ int main(int argc, char** argv) {
     cli::Session session{form, services, loop, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
     status = table.at(command).run(session, rest);
   }
-  form.Destroy();
+  if (opens_port) form.Destroy();
   return status;
 }
