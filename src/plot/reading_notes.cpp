@@ -16,7 +16,7 @@ std::string OtherRowsNote(const OtherRows& group, std::size_t channels) {
            "): not drawn";
   return Rows(group.rows) + " with " + std::to_string(group.values) + " values instead of " +
          std::to_string(channels) + " (" + Lines(group.first_line, group.last_line) +
-         "), another channel layout: not drawn";
+         "): another channel layout or a cut row, not drawn";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "plotview/plot_charts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QGraphicsLayout>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -33,7 +37,7 @@ QuantityStyle StyleOf(Quantity q) {
     case Quantity::kPermittivity: return {"permittivity", 2};
     case Quantity::kTemperature: return {"temperature °C", 1};
     case Quantity::kConductivity: return {"conductivity", 0};
-    case Quantity::kAuxTemperature: return {"aux. temperature °C", 1};
+    case Quantity::kAuxTemperature: return {"aux. temp. °C", 1};
     case Quantity::kAuxPressure: return {"aux. pressure", 1};
     case Quantity::kQuantity6: return {"quantity 6", -1};
     case Quantity::kQuantity7: return {"quantity 7", -1};
@@ -52,10 +56,10 @@ QColor ChannelColor(int channel) {
 }
 
 constexpr double kMinSpanMs = 10'000;
-// Room around the plot areas: the value labels on the left, the legend on
-// the right, the time labels under the last chart. Fixed, so that every
-// chart's time axis lines up with the others.
-constexpr int kLeft = 78, kRight = 150, kTop = 10, kBottom = 10, kTimeLabels = 34;
+// Room right of the plot areas for the legend, and between the charts.
+constexpr int kRight = 150, kTop = 10, kBottom = 6;
+// Where the heading and the notes begin: about where the plot areas do.
+constexpr int kIndent = 70;
 
 // The file's times are the local calendar time as written; the time axis
 // shows milliseconds since the epoch in the local zone. Zone offsets change
@@ -69,7 +73,7 @@ std::vector<double> AxisPositions(const std::vector<plot::RowTime>& times) {
     if (t.seconds / 3600 != hour) {
       hour = t.seconds / 3600;
       const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, 0));
-      offset_ms = local.isValid() ? static_cast<double>(local.toMSecsSinceEpoch()) - hour * 3600e3 : 0;
+      offset_ms = local.isValid() ? static_cast<double>(local.toMSecsSinceEpoch() - hour * 3600'000) : 0;
     }
     x.push_back(static_cast<double>(t.seconds) * 1e3 + offset_ms);
   }
@@ -109,7 +113,7 @@ PlotCharts::PlotCharts(plot::MeasurementTable table, const QString& title, QWidg
                   .arg(table_.RowCount())
                   .arg(TimeText(table_.times.front()), TimeText(table_.times.back()));
   auto* heading = new QLabel(QString("<b>%1</b>&nbsp;&nbsp;&nbsp;%2").arg(title.toHtmlEscaped(), summary));
-  heading->setContentsMargins(kLeft - 8, 0, 0, 4);
+  heading->setContentsMargins(kIndent, 0, 0, 4);
   layout->addWidget(heading);
 
   if (!x_.empty()) {
@@ -138,7 +142,7 @@ PlotCharts::PlotCharts(plot::MeasurementTable table, const QString& title, QWidg
   notes_ = new QLabel(notes.join("<br>"));
   notes_->setStyleSheet("color: #a03000;");
   notes_->setWordWrap(true);
-  notes_->setContentsMargins(kLeft - 8, 4, 0, 0);
+  notes_->setContentsMargins(kIndent, 4, 0, 0);
   notes_->setVisible(!notes.isEmpty());
   layout->addWidget(notes_);
   if (panels_.empty()) layout->addStretch(1);
@@ -150,12 +154,22 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   panel.chart = new QChart;
   panel.chart->setBackgroundRoundness(0);
   panel.chart->setMargins(QMargins(0, 0, 0, 0));
+  // Placed by hand beside the plot area (LayOutPlotAreas): a legend in the
+  // chart's layout would make every chart's plot area a different width.
+  panel.chart->legend()->detachFromChart();
   panel.chart->legend()->setAlignment(Qt::AlignRight);
   panel.chart->legend()->setShowToolTips(true);
+  panel.chart->legend()->setBackgroundVisible(false);
 
   panel.time_axis = new QDateTimeAxis;
   panel.value_axis = new QValueAxis;
   panel.value_axis->setTitleText(StyleOf(quantity).title);
+  QFont title_font = panel.value_axis->titleFont();
+  title_font.setPointSizeF(title_font.pointSizeF() * 0.85);
+  panel.value_axis->setTitleFont(title_font);
+  // A chart first laid out small would keep its labels cut to "..." for good.
+  panel.value_axis->setTruncateLabels(false);
+  panel.time_axis->setTruncateLabels(false);
   panel.value_axis->setLabelFormat(StyleOf(quantity).decimals == 0 ? "%.0f" : "%.1f");
   panel.chart->addAxis(panel.time_axis, Qt::AlignBottom);
   panel.chart->addAxis(panel.value_axis, Qt::AlignLeft);
@@ -221,9 +235,15 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   connect(panel.view, &TimeChartView::panRequested, this, &PlotCharts::Pan);
   connect(panel.view, &TimeChartView::resetRequested, this, &PlotCharts::ResetZoom);
   connect(panel.view, &TimeChartView::hovered, this, [this](double x) { emit cursorValues(ValuesAt(x)); });
+  // The views are resized one by one; lay them out once they all are.
   connect(panel.view, &TimeChartView::resized, this, [this] {
-    LayOutPlotAreas();
-    Redraw();
+    if (layout_pending_) return;
+    layout_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      layout_pending_ = false;
+      LayOutPlotAreas();
+      Redraw();
+    });
   });
   panels_.push_back(panel);
   ConnectLegend(panels_.back());
@@ -240,11 +260,11 @@ void PlotCharts::ConnectLegend(Panel& panel) {
         errors->setVisible(show);
         marker->setVisible(true);  // hiding a series hides its marker too
         QColor label = marker->labelBrush().color();
-        label.setAlphaF(show ? 1.0 : 0.35);
+        label.setAlphaF(show ? 1.0f : 0.35f);
         marker->setLabelBrush(label);
         QBrush brush = marker->brush();
         QColor fill = brush.color();
-        fill.setAlphaF(show ? 1.0 : 0.2);
+        fill.setAlphaF(show ? 1.0f : 0.2f);
         brush.setColor(fill);
         marker->setBrush(brush);
       });
@@ -290,17 +310,38 @@ void PlotCharts::Pan(double delta) { SetTimeSpan(from_ + delta, to_ + delta); }
 void PlotCharts::ResetZoom() { SetTimeSpan(full_from_, full_to_); }
 
 void PlotCharts::LayOutPlotAreas() {
+  // Each chart lays out its own axis labels; the widest on either side
+  // decides where every plot area begins and ends, so the time axes line
+  // up. Measured from plain margins each time, so nothing accumulates.
+  const auto plain = [this](std::size_t i) {
+    return QMargins(0, kTop, kRight, i + 1 == panels_.size() ? 0 : kBottom);
+  };
+  qreal left = 0, right = 0;
+  std::vector<std::pair<qreal, qreal>> own(panels_.size());
   for (std::size_t i = 0; i < panels_.size(); ++i) {
-    const QSize size = panels_[i].view->size();
-    const int bottom = i + 1 == panels_.size() ? kTimeLabels : kBottom;
-    panels_[i].chart->setPlotArea(
-        QRectF(kLeft, kTop, std::max(10, size.width() - kLeft - kRight), std::max(10, size.height() - kTop - bottom)));
+    QChart* chart = panels_[i].chart;
+    chart->setMargins(plain(i));
+    chart->layout()->activate();
+    const QRectF area = chart->plotArea();
+    own[i] = {area.left(), chart->size().width() - area.right() - kRight};
+    left = std::max(left, own[i].first);
+    right = std::max(right, own[i].second);
+  }
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    QChart* chart = panels_[i].chart;
+    QMargins margins = plain(i);
+    margins.setLeft(static_cast<int>(std::lround(left - own[i].first)));
+    margins.setRight(kRight + static_cast<int>(std::lround(right - own[i].second)));
+    chart->setMargins(margins);
+    chart->layout()->activate();
+    const QRectF area = chart->plotArea();
+    chart->legend()->setGeometry(QRectF(area.right() + 12, area.top(), kRight - 16, area.height()));
   }
 }
 
 void PlotCharts::Redraw() {
   for (auto& panel : panels_) {
-    const int width = std::max(50, panel.view->width() - kLeft - kRight);
+    const int width = std::max(50, static_cast<int>(panel.chart->plotArea().width()));
     panel.time_axis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from_)),
                               QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to_)));
     panel.time_axis->setFormat(TimeFormat(to_ - from_));
@@ -333,14 +374,15 @@ QString PlotCharts::ValuesAt(double x) const {
 
 QImage PlotCharts::Render(QSize size) {
   resize(size);
-  if (layout()) layout()->activate();
-  for (auto& panel : panels_) {
-    // Sized by the layout while hidden: the views learn it only now.
-    QResizeEvent event(panel.view->size(), panel.view->size());
-    QCoreApplication::sendEvent(panel.view, &event);
+  if (!isVisible()) {
+    // Off screen nothing lays the charts out but the events they post.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    show();
   }
+  QCoreApplication::processEvents();
   LayOutPlotAreas();
   Redraw();
+  QCoreApplication::processEvents();
   return grab().toImage();
 }
 

@@ -79,6 +79,7 @@ class PlotCharts : public QWidget {
   double full_from_ = 0, full_to_ = 0;
   double from_ = 0, to_ = 0;
   QLabel* notes_ = nullptr;
+  bool layout_pending_ = false;
 };
 
 // Reads nothing and shows nothing: paints the charts of `table` into an

@@ -174,7 +174,7 @@ TEST(MeasurementFile, RowsOfANewerSeriesLayoutAreCountedNotRead) {
   EXPECT_EQ(group.last_line, 6u);
   EXPECT_EQ(plot::ReadingNotes(result.table),
             std::vector<std::string>{
-                "3 rows with 2 values instead of 3 (lines 4 to 6), another channel layout: not drawn"});
+                "3 rows with 2 values instead of 3 (lines 4 to 6): another channel layout or a cut row, not drawn"});
 }
 
 TEST(MeasurementFile, ACutLastRowIsCountedNotRead) {
