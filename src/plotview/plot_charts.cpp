@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -250,15 +251,21 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
 }
 
 void PlotCharts::ConnectLegend(Panel& panel) {
+  QLegend* legend = panel.chart->legend();
+  const auto hide_error_markers = [legend](QScatterSeries* errors) {
+    for (QLegendMarker* marker : legend->markers(errors)) marker->setVisible(false);
+  };
   for (const auto& line : panel.lines) {
-    for (QLegendMarker* marker : panel.chart->legend()->markers(line.errors)) marker->setVisible(false);
-    for (QLegendMarker* marker : panel.chart->legend()->markers(line.series)) {
+    hide_error_markers(line.errors);
+    for (QLegendMarker* marker : legend->markers(line.series)) {
       QScatterSeries* errors = line.errors;
-      connect(marker, &QLegendMarker::clicked, this, [marker, errors] {
+      connect(marker, &QLegendMarker::clicked, this, [marker, errors, hide_error_markers] {
         const bool show = !marker->series()->isVisible();
         marker->series()->setVisible(show);
         errors->setVisible(show);
-        marker->setVisible(true);  // hiding a series hides its marker too
+        // Showing or hiding a series does the same to its legend entries.
+        hide_error_markers(errors);
+        marker->setVisible(true);
         QColor label = marker->labelBrush().color();
         label.setAlphaF(show ? 1.0f : 0.35f);
         marker->setLabelBrush(label);
