@@ -1,0 +1,205 @@
+#include "gui/form_view.h"
+
+#include <exception>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QIcon>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+static void InitResources() { Q_INIT_RESOURCE(datalogger); }
+
+namespace gui {
+
+// A model timer and the Qt timer that runs it.
+struct FormView::ModelTimer {
+  app::TTimer* model;
+  QTimer* qt;
+  unsigned long generation;
+  bool pending = false;  // came due while a handler ran
+};
+
+FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* parent)
+    : QMainWindow(parent), form_(form), services_(services),
+      frame_width_(form.Width - form.ClientWidth), frame_height_(form.Height - form.ClientHeight) {
+  InitResources();
+  // A compact face: the window's size is fixed, and it carries many controls.
+  QFont face = font();
+  face.setPointSizeF(8);
+  setFont(face);
+  setWindowTitle(QString::fromLatin1(form_.Caption));
+  setWindowIcon(QIcon(QStringLiteral(":/datalogger.svg")));
+
+  notebook_ = new QTabWidget(this);
+  notebook_->setDocumentMode(true);
+  notebook_->addTab(BuildMainPanel(), tr("Data logger"));
+  notebook_->addTab(BuildServicePage(), QString());
+  // Clicking the tab of the service page is the notebook's click event.
+  connect(notebook_, &QTabWidget::tabBarClicked, this, [this](int index) {
+    if (index == 1 && form_.TabbedNotebook1.OnClick)
+      Run([this] { form_.TabbedNotebook1.OnClick(&form_.TabbedNotebook1); });
+  });
+  Register(form_.TabbedNotebook1, notebook_, [this] {
+    const auto& pages = form_.TabbedNotebook1.Pages;
+    const QString page = QString::fromLatin1(pages.empty() ? std::string() : pages.front());
+    if (notebook_->tabText(1) != page) notebook_->setTabText(1, page);
+    const bool shown = Shown(form_.TabbedNotebook1);
+    notebook_->setTabVisible(1, shown);
+    notebook_->tabBar()->setVisible(shown);
+    if (!shown) notebook_->setCurrentIndex(0);
+  });
+  setCentralWidget(notebook_);
+  BuildMenus();
+  BuildStatusBar();
+  BindTimers();
+
+  auto* chord = new QShortcut(ServiceChord(), this);
+  chord->setContext(Qt::ApplicationShortcut);
+  connect(chord, &QShortcut::activated, this, [this] { SetServiceAreaShown(!service_shown_); });
+
+  // Long handlers report their progress; the gauge shows it at once.
+  form_.OnProgress = [this](const std::string&, long, long) { RepaintNow(form_.BarProgress); };
+  Refresh();
+}
+
+FormView::~FormView() { form_.OnProgress = nullptr; }
+
+QKeySequence FormView::ServiceChord() {
+  return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12);
+}
+
+void FormView::Run(const std::function<void()>& event) {
+  if (running_ > 0) return;
+  app::TObject* const focus_before = form_.ActiveControl();
+  ++running_;
+  try {
+    event();
+  } catch (const std::exception& error) {
+    // An error the handler left: the standard error box, and the program
+    // goes on with the next event.
+    services_.ShowError(error.what());
+  }
+  --running_;
+  Refresh();
+  SyncTimers();
+  if (form_.ActiveControl() != focus_before) FocusLater(form_.ActiveControl());
+  FirePendingTimers();
+}
+
+void FormView::Refresh() {
+  for (const auto& refresh : refreshers_) refresh();
+  ApplyWindowSize();
+}
+
+void FormView::RepaintNow(const app::TObject& control) {
+  Refresh();
+  for (const std::string& name : {control.Name(), form_.BarProgress.Name()})
+    if (auto* widget = qobject_cast<QWidget*>(Widget(name)); widget && widget->isVisible())
+      widget->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+FormView::ModalScope::ModalScope(FormView* view) : view_(view) {
+  if (view_ == nullptr) return;
+  view_->Refresh();
+  view_->SyncTimers();
+  saved_running_ = view_->running_;
+  view_->running_ = 0;
+}
+
+FormView::ModalScope::~ModalScope() {
+  if (view_ != nullptr) view_->running_ = saved_running_;
+}
+
+void FormView::SetServiceAreaShown(bool shown) {
+  service_shown_ = shown;
+  Refresh();
+}
+
+QObject* FormView::Widget(const std::string& name) const {
+  auto it = widgets_.find(name);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void FormView::closeEvent(QCloseEvent* event) {
+  // The window closes between handlers only.
+  if (running_ > 0) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void FormView::Register(app::TObject& control, QObject* object, std::function<void()> refresh) {
+  widgets_[control.Name()] = object;
+  if (auto* widget = qobject_cast<QWidget*>(object)) {
+    widget->setObjectName(QString::fromLatin1(control.Name()));
+    widget->setToolTip(QString::fromLatin1(control.Hint));
+  }
+  refreshers_.push_back(std::move(refresh));
+}
+
+void FormView::BindTimers() {
+  for (app::TObject* control : form_.Controls()) {
+    auto* timer = dynamic_cast<app::TTimer*>(control);
+    if (timer == nullptr) continue;
+    auto* qt = new QTimer(this);
+    qt->setObjectName(QString::fromLatin1(timer->Name()));
+    qt->setTimerType(Qt::PreciseTimer);
+    auto& entry = timers_.emplace_back(
+        std::make_unique<ModelTimer>(ModelTimer{timer, qt, timer->Generation() - 1}));
+    connect(qt, &QTimer::timeout, this, [this, t = entry.get()] { TimerDue(*t); });
+    widgets_[timer->Name()] = qt;
+  }
+  SyncTimers();
+}
+
+void FormView::SyncTimers() {
+  for (auto& timer : timers_) {
+    if (timer->model->Generation() == timer->generation) continue;
+    timer->generation = timer->model->Generation();
+    timer->pending = false;
+    if (timer->model->Enabled())
+      timer->qt->start(static_cast<int>(timer->model->Interval()));
+    else
+      timer->qt->stop();
+  }
+}
+
+void FormView::TimerDue(ModelTimer& timer) {
+  if (running_ > 0) {
+    timer.pending = true;
+    return;
+  }
+  Run([this, &timer] { form_.FireTimer(*timer.model); });
+}
+
+void FormView::FirePendingTimers() {
+  if (running_ > 0) return;
+  for (auto& timer : timers_) {
+    if (!timer->pending) continue;
+    timer->pending = false;
+    if (timer->model->Enabled()) TimerDue(*timer);
+  }
+}
+
+void FormView::ApplyWindowSize() {
+  const int menu_height = menuBar()->sizeHint().height();
+  const QSize size(form_.Width - frame_width_, form_.Height - frame_height_ + menu_height);
+  if (this->size() != size || minimumSize() != size) setFixedSize(size);
+}
+
+void FormView::FocusLater(app::TObject* control) {
+  if (control == nullptr) return;
+  auto* widget = qobject_cast<QWidget*>(Widget(control->Name()));
+  if (widget == nullptr) return;
+  // After the focus change under way (an exit event) has ended.
+  QTimer::singleShot(0, widget, [widget] { widget->setFocus(Qt::OtherFocusReason); });
+}
+
+}  // namespace gui

@@ -1,0 +1,118 @@
+// The window "Data Logger 1.1" drawn with Qt Widgets over the window model
+// TForm1. The model is the only state: after every event the widgets show
+// it again, and the operator's actions become the model's events (clicks,
+// key-presses through the key-press filters, key-downs, exits, picks,
+// ticks, cell edits). The model's timers run on Qt's event loop, between
+// handlers or inside a modal box, never inside a running handler.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QKeySequence>
+#include <QMainWindow>
+
+#include "app/form.h"
+
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace gui {
+
+class FormView final : public QMainWindow {
+ public:
+  FormView(app::TForm1& form, app::WindowServices& services, QWidget* parent = nullptr);
+  ~FormView() override;
+  FormView(const FormView&) = delete;
+  FormView& operator=(const FormView&) = delete;
+
+  app::TForm1& Form() { return form_; }
+
+  // Runs one event on the model (a click, a key, a timer), then shows the
+  // model and restarts the timers it armed. While a handler runs (outside
+  // a modal box it opened) further events are dropped.
+  void Run(const std::function<void()>& event);
+  bool HandlerRunning() const { return running_ > 0; }
+  // Every widget from the model.
+  void Refresh();
+  // Paints `control` and the gauge now, in the middle of a long handler:
+  // paint and timer events are handled, input waits, and a timer that
+  // comes due waits until the handler has ended.
+  void RepaintNow(const app::TObject& control);
+
+  // Held while a handler shows a modal box: the window shows the model,
+  // and the model's timers may fire inside the box.
+  class ModalScope {
+   public:
+    explicit ModalScope(FormView* view);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    FormView* view_;
+    int saved_running_ = 0;
+  };
+
+  // The service area (service page, the menus "File", "Read", "Tarvik",
+  // "AUX IN", the hidden labels and channel lists) for service staff; the
+  // chord toggles it.
+  static QKeySequence ServiceChord();
+  void SetServiceAreaShown(bool shown);
+  bool ServiceAreaShown() const { return service_shown_; }
+
+  // What shows the control `name`: its widget, menu action or Qt timer;
+  // nullptr for the file dialogs, which exist only while they run.
+  QObject* Widget(const std::string& name) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct ModelTimer;
+  class ControlEvents;
+
+  // Building the window (form_view_layout.cpp).
+  QWidget* BuildMainPanel();
+  QWidget* BuildServicePage();
+  void BuildMenus();
+  void BuildStatusBar();
+
+  // One widget per model control, kept in step with it (form_view_bind.cpp).
+  QWidget* Bind(app::TButton& button);
+  QWidget* Bind(app::TLabel& label);
+  QWidget* Bind(app::TEdit& edit);
+  QWidget* Bind(app::TComboBox& combo);
+  QWidget* Bind(app::TCheckListBox& list);
+  QWidget* Bind(app::TStringGrid& grid);
+  QWidget* Bind(app::TSpinEdit& spin);
+  QWidget* Bind(app::TGauge& gauge);
+  void Register(app::TObject& control, QObject* object, std::function<void()> refresh);
+  void BindTimers();
+  bool Shown(const app::TObject& control) const { return control.Visible || service_shown_; }
+
+  void SyncTimers();
+  void TimerDue(ModelTimer& timer);
+  void FirePendingTimers();
+  void ApplyWindowSize();
+  void FocusLater(app::TObject* control);
+
+  app::TForm1& form_;
+  app::WindowServices& services_;
+  int running_ = 0;
+  bool service_shown_ = false;
+  int frame_width_;
+  int frame_height_;
+  QTabWidget* notebook_ = nullptr;
+  std::map<std::string, QObject*> widgets_;
+  std::vector<std::function<void()>> refreshers_;
+  std::vector<std::unique_ptr<ModelTimer>> timers_;
+};
+
+}  // namespace gui

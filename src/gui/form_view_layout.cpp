@@ -1,0 +1,344 @@
+// Where the controls sit: the main panel with its groups, the service page,
+// the menus and the status bar.
+#include <QActionGroup>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "gui/form_view.h"
+
+namespace gui {
+namespace {
+
+constexpr int kSpacing = 4;
+
+template <typename Layout>
+Layout* Tight(Layout* layout) {
+  layout->setContentsMargins(6, 4, 6, 6);
+  layout->setSpacing(kSpacing);
+  return layout;
+}
+
+QGroupBox* Group(const QString& title, QLayout* layout) {
+  auto* group = new QGroupBox(title);
+  group->setLayout(layout);
+  return group;
+}
+
+QLabel* Heading(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* label = new QLabel(text);
+  label->setAlignment(align);
+  return label;
+}
+
+// A check list exactly eight rows high.
+QWidget* FitList(QWidget* widget, int width) {
+  auto* list = static_cast<QListWidget*>(widget);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setFixedSize(width, list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
+  return list;
+}
+
+// A grid with compact rows and columns of one width; its size follows its
+// captions (see the grid's binding).
+QWidget* FitTable(QWidget* widget, int column_width) {
+  auto* table = static_cast<QTableWidget*>(widget);
+  const int row_height = table->fontMetrics().height() + 4;
+  table->verticalHeader()->setMinimumSectionSize(row_height);
+  table->verticalHeader()->setDefaultSectionSize(row_height);
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->horizontalHeader()->setMinimumSectionSize(24);
+  table->horizontalHeader()->setDefaultSectionSize(column_width);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  for (int c = 0; c < table->columnCount(); ++c) table->horizontalHeader()->resizeSection(c, column_width);
+  for (int r = 0; r < table->rowCount(); ++r) table->verticalHeader()->resizeSection(r, row_height);
+  table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return table;
+}
+
+QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+}  // namespace
+
+QWidget* FormView::BuildMainPanel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("Panel1"));
+
+  // Channel configuration: the five lists under their headings, with the
+  // set/clear buttons, then the logger parameters.
+  auto* channels = Tight(new QGridLayout);
+  channels->setHorizontalSpacing(3);
+  const std::array<const char*, 4> headings{"T", "S", "AUX_T", "AUX_P"};
+  for (int i = 0; i < 5; ++i) {
+    QWidget* head = i == 0 ? Bind(form_.switch_mois_eps) : Heading(Latin1(headings[i - 1]),
+                                                                     Qt::AlignCenter);
+    head->setFixedWidth(48);
+    channels->addWidget(head, 0, i, Qt::AlignHCenter);
+    channels->addWidget(FitList(Bind(*form_.CH[i + 1]), 48), 1, i, Qt::AlignHCenter);
+    QWidget* set = Bind(*form_.sS[i]);
+    QWidget* clear = Bind(*form_.cS[i]);
+    set->setFixedWidth(48);
+    clear->setFixedWidth(48);
+    channels->addWidget(set, 2, i, Qt::AlignHCenter);
+    channels->addWidget(clear, 3, i, Qt::AlignHCenter);
+  }
+  auto* logger_parameters = new QHBoxLayout;
+  logger_parameters->setSpacing(kSpacing);
+  logger_parameters->addWidget(FitTable(Bind(form_.DLparameters), 44));
+  auto* config_buttons = new QVBoxLayout;
+  config_buttons->setSpacing(kSpacing);
+  config_buttons->addWidget(Bind(form_.read_dl_cfg));
+  config_buttons->addWidget(Bind(form_.send_dl_cfg));
+  logger_parameters->addLayout(config_buttons);
+  channels->addLayout(logger_parameters, 4, 0, 1, 5);
+  channels->setRowStretch(5, 1);
+  QGroupBox* channel_group = Group(tr("CHANNEL CONFIGURATION"), channels);
+
+  // Device search.
+  auto* devices = Tight(new QHBoxLayout);
+  devices->addWidget(Bind(form_.ComboBox1), 1);
+  devices->addWidget(Bind(form_.search));
+  QGroupBox* device_group = Group(tr("devices on the bus"), devices);
+
+  // Logger clock.
+  auto* clock = Tight(new QGridLayout);
+  QWidget* time = Bind(form_.Label5);
+  QFont large = time->font();
+  large.setPointSizeF(large.pointSizeF() * 1.6);
+  large.setBold(true);
+  time->setFont(large);
+  clock->addWidget(Heading(tr("data time:")), 0, 0);
+  clock->addWidget(time, 0, 1);
+  clock->setColumnStretch(1, 1);
+  auto* clock_buttons = new QHBoxLayout;
+  clock_buttons->setSpacing(kSpacing);
+  clock_buttons->addWidget(Bind(form_.read_data_time));
+  clock_buttons->addWidget(Bind(form_.set_data_time));
+  clock->addLayout(clock_buttons, 1, 0, 1, 2);
+  clock->addWidget(Bind(form_.Label20), 2, 0, 1, 2);
+  QGroupBox* clock_group = Group(tr("logger clock"), clock);
+
+  // Logger state, the flash readout, start and stop.
+  auto* state = Tight(new QGridLayout);
+  state->addWidget(Bind(form_.read_info), 0, 0);
+  state->addWidget(Bind(form_.Label47), 0, 1, 1, 2);
+  state->addWidget(Bind(form_.Label3), 1, 0, Qt::AlignRight);
+  state->addWidget(Bind(form_.Label40), 1, 1);
+  state->addWidget(Bind(form_.Label46), 1, 2, Qt::AlignRight);
+  state->addWidget(Bind(form_.memory), 2, 0);
+  state->addWidget(Bind(form_.read_flash), 2, 1, 1, 2);
+  state->addWidget(Bind(form_.BarProgress), 3, 0, 1, 3);
+  state->addWidget(Bind(form_.start_dl), 4, 0);
+  state->addWidget(Bind(form_.stop_dl), 4, 1, 1, 2);
+  state->setColumnStretch(0, 1);
+  state->setColumnStretch(1, 1);
+  QGroupBox* state_group = Group(tr("data logger"), state);
+
+  // The probe's Modbus address.
+  auto* modbus = Tight(new QHBoxLayout);
+  QWidget* address = Bind(form_.Modbus_adr);
+  address->setFixedWidth(48);
+  modbus->addWidget(address);
+  modbus->addWidget(Bind(form_.set_modbus_adr), 1);
+  modbus->addWidget(Bind(form_.Label8));
+  QGroupBox* modbus_group = Group(tr("Modbus address"), modbus);
+
+  auto* right = new QVBoxLayout;
+  right->setSpacing(kSpacing);
+  right->addWidget(device_group);
+  right->addWidget(clock_group);
+  right->addWidget(state_group);
+  right->addStretch(1);
+
+  auto* left = new QVBoxLayout;
+  left->setSpacing(kSpacing);
+  left->addWidget(channel_group);
+  left->addWidget(modbus_group);
+  left->addStretch(1);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(kSpacing);
+  top->addLayout(left);
+  top->addLayout(right, 1);
+
+  // Serial numbers of the auxiliary sensors: two rows of eight, the
+  // columns numbered 1 to 8.
+  auto* sensors = Tight(new QGridLayout);
+  sensors->setHorizontalSpacing(3);
+  sensors->setVerticalSpacing(2);
+  sensors->addWidget(Heading(tr("temperature sensors")), 0, 0, 1, 6);
+  sensors->addWidget(Bind(form_.Button2), 0, 6, 1, 2);
+  for (int k = 0; k < 8; ++k) {
+    sensors->addWidget(Heading(QString::number(k + 1), Qt::AlignCenter), 1, k);
+    sensors->addWidget(Bind(*form_.dl_1wch[k]), 2, k);
+    sensors->addWidget(Bind(*form_.dl_1wch[k + 8]), 4, k);
+    sensors->setColumnStretch(k, 1);
+  }
+  sensors->addWidget(Heading(tr("pressure sensors")), 3, 0, 1, 8);
+  QGroupBox* sensor_group = Group(tr("AUX SENSORS SERIAL NUMBER"), sensors);
+
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(4, 4, 4, 2);
+  layout->setSpacing(kSpacing);
+  layout->addLayout(top);
+  layout->addWidget(sensor_group);
+  layout->addStretch(1);
+  return panel;
+}
+
+QWidget* FormView::BuildServicePage() {
+  auto* page = new QWidget;
+
+  // The probe record's grids.
+  auto* search = Tight(new QVBoxLayout);
+  search->addWidget(FitTable(Bind(form_.parameters), 52));
+  auto* mux = Tight(new QVBoxLayout);
+  mux->addWidget(FitTable(Bind(form_.channels), 44));
+  auto* measure = Tight(new QVBoxLayout);
+  measure->addWidget(FitTable(Bind(form_.param1), 44));
+  auto* grids = new QHBoxLayout;
+  grids->setSpacing(kSpacing);
+  grids->addWidget(Group(Latin1("SEARCH PARAMETERS"), search), 0, Qt::AlignTop);
+  grids->addWidget(Group(Latin1("MUX_TDR_CHANNEL 0-7"), mux), 0, Qt::AlignTop);
+  grids->addWidget(Group(Latin1("MEASURE "), measure), 0, Qt::AlignTop);
+  grids->addStretch(1);
+
+  auto* calibration = Tight(new QVBoxLayout);
+  calibration->addWidget(FitTable(Bind(form_.cal_con), 56));
+  calibration->addWidget(Heading(Latin1("CALC")));
+  calibration->addWidget(FitTable(Bind(form_.temperature_coef), 56));
+  calibration->addStretch(1);
+
+  // The probe's configuration bits.
+  auto* bits = Tight(new QGridLayout);
+  const std::array<const char*, 5> bit_headings{"CFG", "LAB", "IPROB", "TMP", "CON"};
+  for (int i = 0; i < 5; ++i) {
+    bits->addWidget(Heading(Latin1(bit_headings[i]), Qt::AlignCenter), 0, i);
+    bits->addWidget(FitList(Bind(*form_.CLB[i]), i == 0 ? 70 : 40), 1, i);
+  }
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(kSpacing);
+  middle->addWidget(Group(Latin1("CALIBRATION CONDUCTIVITY"), calibration), 0, Qt::AlignTop);
+  middle->addWidget(Group(QString(), bits), 0, Qt::AlignTop);
+  middle->addStretch(1);
+
+  // Address, one-wire sensors, generator settings.
+  auto* settings = Tight(new QGridLayout);
+  QWidget* address = Bind(form_.TDR_adr);
+  address->setFixedWidth(48);
+  settings->addWidget(Heading(Latin1("TDR_ADR")), 0, 0);
+  settings->addWidget(address, 0, 1);
+  settings->addWidget(Heading(Latin1("One wire sensors")), 0, 2);
+  settings->addWidget(Bind(form_.onewire), 0, 3);
+  settings->addWidget(Bind(form_.nadr1w), 0, 4);
+  settings->addWidget(Heading(Latin1("pll16")), 1, 0);
+  settings->addWidget(Bind(form_.pll16), 1, 1);
+  settings->addWidget(Heading(Latin1("div16")), 1, 2, Qt::AlignRight);
+  settings->addWidget(Bind(form_.div16), 1, 3);
+  auto* delay = new QHBoxLayout;
+  delay->addWidget(Heading(Latin1("Delay [ns]=")));
+  delay->addWidget(Bind(form_.delay_pll), 1);
+  settings->addLayout(delay, 1, 4);
+
+  // The service commands.
+  auto* commands = Tight(new QGridLayout);
+  int n = 0;
+  for (app::TButton* button :
+       {&form_.read_all, &form_.Button5, &form_.Button7, &form_.Button1, &form_.Button22,
+        &form_.Button55, &form_.Button8, &form_.Button9, &form_.power_on_off, &form_.Button6,
+        &form_.Button21, &form_.boot}) {
+    commands->addWidget(Bind(*button), n / 6, n % 6);
+    ++n;
+  }
+
+  // The loose lists of the logger configuration.
+  auto* loose = Tight(new QGridLayout);
+  loose->addWidget(Heading(Latin1("Configuration byte")), 0, 0);
+  loose->addWidget(FitList(Bind(*form_.CH[0]), 90), 1, 0);
+  for (int i = 6; i <= 9; ++i) {
+    loose->addWidget(Heading(Latin1("NU"), Qt::AlignCenter), 0, i - 5);
+    loose->addWidget(FitList(Bind(*form_.CH[i]), 40), 1, i - 5);
+  }
+  loose->setColumnStretch(5, 1);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(kSpacing);
+  layout->addLayout(grids);
+  layout->addLayout(middle);
+  layout->addWidget(Group(QString(), settings));
+  layout->addWidget(Group(Latin1("to send"), commands));
+  layout->addWidget(Group(Latin1("CHANNEL CONFIGURATION"), loose));
+  layout->addStretch(1);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  return scroll;
+}
+
+void FormView::BuildMenus() {
+  for (app::TMenuItem* top : {&form_.File1, &form_.Read1, &form_.ComPort1, &form_.Tarvik1,
+                              &form_.Onewire1}) {
+    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(top->Caption));
+    menu->menuAction()->setToolTip(QString::fromLatin1(top->Hint));
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(false);  // the model moves the check mark
+    Register(*top, menu->menuAction(), [this, menu, top] {
+      menu->menuAction()->setVisible(Shown(*top));
+    });
+    for (app::TMenuItem* item : top->Children) {
+      QAction* action = menu->addAction(QString::fromLatin1(item->Caption));
+      action->setCheckable(item->RadioItem || item->Checked);
+      if (item->RadioItem) group->addAction(action);
+      connect(action, &QAction::triggered, this, [this, item] { Run([item] { item->Click(); }); });
+      Register(*item, action, [this, action, item] {
+        if (action->text() != QString::fromLatin1(item->Caption))
+          action->setText(QString::fromLatin1(item->Caption));
+        if (item->Checked && !action->isCheckable()) action->setCheckable(true);
+        action->setChecked(item->Checked);
+        action->setVisible(Shown(*item));
+      });
+    }
+  }
+}
+
+void FormView::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  std::array<QLabel*, 3> panels{};
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    panels[i] = new QLabel;
+    panels[i]->setFrameShape(QFrame::StyledPanel);
+    panels[i]->setFrameShadow(QFrame::Sunken);
+    panels[i]->setObjectName(QStringLiteral("Status%1").arg(i));
+  }
+  // The last panel reaches to the window's edge.
+  bar->addWidget(panels[0]);
+  bar->addWidget(panels[1]);
+  bar->addWidget(panels[2], 1);
+  widgets_[form_.Status.Name()] = bar;
+  refreshers_.push_back([this, panels] {
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      const QString text = QString::fromLatin1(form_.Status.Panels[i]);
+      if (panels[i]->text() != text) panels[i]->setText(text);
+      if (i < 2) panels[i]->setFixedWidth(form_.Status.PanelWidths[i]);
+      else panels[i]->setMinimumWidth(form_.Status.PanelWidths[i]);
+    }
+  });
+}
+
+}  // namespace gui

@@ -1,0 +1,73 @@
+#include "gui/qt_services.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/form.h"
+#include "gui/file_filter.h"
+#include "gui/form_view.h"
+
+namespace gui {
+namespace {
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+void QtServices::ShowMessage(const std::string& text) {
+  FormView::ModalScope modal(view_);
+  QMessageBox box(QMessageBox::NoIcon, Utf8(app::kApplicationTitle), Utf8(text),
+                  QMessageBox::Ok, view_);
+  box.exec();
+}
+
+bool QtServices::Confirm(const std::string& text, const std::string& title) {
+  FormView::ModalScope modal(view_);
+  QMessageBox box(QMessageBox::NoIcon, Utf8(title), Utf8(text),
+                  QMessageBox::Yes | QMessageBox::No, view_);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void QtServices::ShowError(const std::string& message) {
+  FormView::ModalScope modal(view_);
+  QMessageBox box(QMessageBox::Critical, Utf8(app::kApplicationTitle), Utf8(message),
+                  QMessageBox::Ok, view_);
+  box.exec();
+}
+
+bool QtServices::RunFileDialog(app::TFileDialog& dialog) {
+  FormView::ModalScope modal(view_);
+  const bool open = dialog.DialogMode == app::TFileDialog::Mode::open;
+  // Paths are the file system's bytes, not control texts.
+  const QString folder =
+      dialog.InitialDir.empty() ? QDir::currentPath() : QFile::decodeName(dialog.InitialDir.c_str());
+  QFileDialog chooser(view_, QString(), folder);
+  chooser.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  chooser.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QStringList filters = QtNameFilters(dialog.Filter);
+  chooser.setNameFilters(filters);
+  if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
+    chooser.selectNameFilter(filters[dialog.FilterIndex - 1]);
+  if (!dialog.FileName.empty()) chooser.selectFile(QFile::decodeName(dialog.FileName.c_str()));
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
+  const QString chosen = chooser.selectedFiles().front();
+  dialog.FileName = QFile::encodeName(chosen).toStdString();
+  // The folder chosen becomes the current directory, where later files land.
+  std::error_code ignored;
+  std::filesystem::current_path(QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString(),
+                                ignored);
+  return true;
+}
+
+void QtServices::Repaint(const app::TObject& control) {
+  if (view_ != nullptr) view_->RepaintNow(control);
+}
+
+}  // namespace gui

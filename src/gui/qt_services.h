@@ -1,0 +1,26 @@
+// The window services of the desktop: Qt's message boxes and file dialogs,
+// and the repaint of the view in the middle of a long handler.
+#pragma once
+
+#include "app/window_services.h"
+
+namespace gui {
+
+class FormView;
+
+class QtServices final : public app::WindowServices {
+ public:
+  // The view exists after the model, which needs the services first.
+  void SetView(FormView* view) { view_ = view; }
+
+  void ShowMessage(const std::string& text) override;
+  bool Confirm(const std::string& text, const std::string& title) override;
+  void ShowError(const std::string& message) override;
+  bool RunFileDialog(app::TFileDialog& dialog) override;
+  void Repaint(const app::TObject& control) override;
+
+ private:
+  FormView* view_ = nullptr;
+};
+
+}  // namespace gui

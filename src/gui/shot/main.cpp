@@ -1,0 +1,73 @@
+// datalogger-window-shot: takes the picture of the window for the docs.
+// It runs the real window on the port com5 (the simulator links it), does
+// what an operator does first (search the devices, read the newest series
+// from the flash), answers every box with its default button and saves
+// the window as a PNG.
+//
+//   datalogger-window-shot OUT.png
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/form.h"
+#include "gui/form_view.h"
+#include "gui/qt_services.h"
+#include "port/clock.h"
+#include "port/serial_port_posix.h"
+
+namespace {
+
+void Pass(int ms) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void Click(gui::FormView& view, const char* name) {
+  if (auto* button = qobject_cast<QAbstractButton*>(view.Widget(name))) button->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: datalogger-window-shot OUT.png\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  port::SystemClock clock;
+  gui::QtServices services;
+  app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>());
+  gui::FormView view(form, services);
+  services.SetView(&view);
+
+  // Every box is answered after a moment, as an operator would.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::printf("box: %s\n", box->text().toUtf8().constData());
+      box->defaultButton() != nullptr ? box->defaultButton()->click() : box->accept();
+    }
+  });
+  answer.start(300);
+
+  view.Run([&form] { form.Create(); });
+  view.show();
+  Pass(500);
+  Click(view, "search");
+  Pass(1500);
+  Click(view, "read_flash");
+  Pass(800);
+  const bool saved = view.grab().save(QString::fromLocal8Bit(argv[1]));
+  form.Destroy();
+  services.SetView(nullptr);
+  return saved ? 0 : 1;
+}
