@@ -58,7 +58,7 @@ QColor ChannelColor(int channel) {
 
 constexpr double kMinSpanMs = 10'000;
 // Room right of the plot areas for the legend, and between the charts.
-constexpr int kRight = 150, kTop = 10, kBottom = 6;
+constexpr int kRight = 170, kTop = 10, kBottom = 6;
 // Where the heading and the notes begin: about where the plot areas do.
 constexpr int kIndent = 70;
 
@@ -161,6 +161,9 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   panel.chart->legend()->setAlignment(Qt::AlignRight);
   panel.chart->legend()->setShowToolTips(true);
   panel.chart->legend()->setBackgroundVisible(false);
+  QFont legend_font = panel.chart->legend()->font();
+  legend_font.setPointSizeF(legend_font.pointSizeF() * 0.85);
+  panel.chart->legend()->setFont(legend_font);
 
   panel.time_axis = new QDateTimeAxis;
   panel.value_axis = new QValueAxis;
