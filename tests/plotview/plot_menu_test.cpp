@@ -1,0 +1,43 @@
+// The menu "View" of the desktop window.
+#include "plotview/plot_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <cstdlib>
+
+#include "gui/form_view.h"
+#include "support/form_fixture.h"
+
+namespace {
+
+TEST(PlotMenu, ViewMenuOffersBothPlotsAndWaitsForADownload) {
+  if (QApplication::instance() == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "test_plotview";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  testing_support::FormFixture f;
+  gui::FormView view(*f.form, f.services);
+  QMenu* menu = plotview::AddPlotMenu(view);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->title(), "View");
+  EXPECT_TRUE(menu->menuAction()->isVisible());
+  EXPECT_EQ(view.menuBar()->actions().back(), menu->menuAction());
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), "Plot measurement file...");
+  EXPECT_TRUE(actions[0]->isEnabled());
+  EXPECT_EQ(actions[1]->text(), "Plot last download");
+  // No readout has written a file yet.
+  ASSERT_TRUE(f.form->LastMeasurementFile().empty());
+  emit menu->aboutToShow();
+  EXPECT_FALSE(actions[1]->isEnabled());
+}
+
+}  // namespace
