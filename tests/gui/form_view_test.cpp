@@ -359,6 +359,36 @@ TEST(FormView, ListsGridsAndSpinsWriteTheModel) {
   ExpectShowsAll(w.view);
 }
 
+TEST(FormView, TheDisplaySwitchTogglesBetweenMoistureAndPermittivity) {
+  WindowFixture w;
+  auto* button = w.Get<QPushButton>("switch_mois_eps");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "Eps");
+  EXPECT_EQ(w.form.switch_mois_eps.Tag, 1);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "M");
+  EXPECT_EQ(w.form.switch_mois_eps.Tag, 0);
+}
+
+TEST(FormView, SetAllAndClearAllTickAndUntickTheirListOnly) {
+  WindowFixture w;
+  auto ticked = [&](const char* name) {
+    std::vector<bool> rows;
+    auto* list = w.Get<QListWidget>(name);
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->checkState() == Qt::Checked);
+    return rows;
+  };
+  const std::vector<bool> all(8, true);
+  const std::vector<bool> none(8, false);
+  QTest::mouseClick(w.Get<QPushButton>("sS1"), Qt::LeftButton);
+  EXPECT_EQ(ticked("CH1"), all);
+  EXPECT_EQ(ticked("CH2"), none);
+  EXPECT_EQ(w.form.CH[1]->Checked, (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
+  QTest::mouseClick(w.Get<QPushButton>("cS1"), Qt::LeftButton);
+  EXPECT_EQ(ticked("CH1"), none);
+  ExpectShowsAll(w.view);
+}
+
 TEST(FormView, WidgetsFollowTheModelAfterAnEvent) {
   WindowFixture w;
   // A handler that changes controls of every kind.
