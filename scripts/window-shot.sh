@@ -20,7 +20,7 @@ work_dir=$(mktemp -d)
 export XDG_CONFIG_HOME="$ports_dir"
 coproc SIM { exec "$bin/datalogger-sim" --link com5 --until-stdin-closes; }
 read -r slave <&"${SIM[0]}"
-trap 'exec {SIM[1]}>&-; wait "$SIM_PID" 2>/dev/null; rm -rf "$ports_dir" "$work_dir"' EXIT
+trap '[ -z "${SIM[1]:-}" ] || exec {SIM[1]}>&-; wait "${SIM_PID:-}" 2>/dev/null; rm -rf "$ports_dir" "$work_dir"' EXIT
 echo "simulated data logger on $slave (linked as com5)"
 
 # The readout writes its measurement file into the current folder.
