@@ -16,7 +16,7 @@ ports_dir=$(mktemp -d)
 export XDG_CONFIG_HOME="$ports_dir"
 coproc SIM { exec "$bin/datalogger-sim" --link com5 --until-stdin-closes; }
 read -r slave <&"${SIM[0]}"
-trap 'exec {SIM[1]}>&-; wait "$SIM_PID" 2>/dev/null; rm -rf "$ports_dir"' EXIT
+trap '[ -z "${SIM[1]:-}" ] || exec {SIM[1]}>&-; wait "${SIM_PID:-}" 2>/dev/null; rm -rf "$ports_dir"' EXIT
 echo "simulated data logger on $slave (linked as com5)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/datalogger" ]; then

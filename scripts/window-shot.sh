@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes docs/window.png: the window under Xvfb, on the simulated data
-# logger, after a device search and a flash readout.
+# logger, after a device search and a flash readout; and
+# docs/window-service.png, the same window with its service area revealed.
 #
 #   scripts/window-shot.sh [BIN_DIR]     (default build/release/bin)
 #
@@ -10,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build/release/bin}
 out=docs/window.png
+service_out=docs/window-service.png
 
 # The simulator links the port name com5 to its pseudo-terminal, in a
 # folder of this run's own; the window opens com5 at start-up.
@@ -18,11 +20,11 @@ work_dir=$(mktemp -d)
 export XDG_CONFIG_HOME="$ports_dir"
 coproc SIM { exec "$bin/datalogger-sim" --link com5 --until-stdin-closes; }
 read -r slave <&"${SIM[0]}"
-trap 'exec {SIM[1]}>&-; wait "$SIM_PID" 2>/dev/null; rm -rf "$ports_dir" "$work_dir"' EXIT
+trap '[ -z "${SIM[1]:-}" ] || exec {SIM[1]}>&-; wait "${SIM_PID:-}" 2>/dev/null; rm -rf "$ports_dir" "$work_dir"' EXIT
 echo "simulated data logger on $slave (linked as com5)"
 
 # The readout writes its measurement file into the current folder.
-shot="$(pwd)/$bin/datalogger-window-shot"
-target="$(pwd)/$out"
-(cd "$work_dir" && xvfb-run -a -s "-screen 0 1024x768x24" "$shot" "$target")
-echo "saved $out"
+root=$(pwd)
+(cd "$work_dir" && xvfb-run -a -s "-screen 0 1024x768x24" "$root/$bin/datalogger-window-shot" \
+  "$root/$out" "$root/$service_out")
+echo "saved $out and $service_out"

@@ -190,7 +190,12 @@ void FormView::FirePendingTimers() {
 
 void FormView::ApplyWindowSize() {
   const int menu_height = menuBar()->sizeHint().height();
-  const QSize size(form_.Width - frame_width_, form_.Height - frame_height_ + menu_height);
+  // The notebook's tabs (shown with the service area) come on top of the
+  // client area rather than out of the main panel.
+  QTabBar* tabs = notebook_->tabBar();
+  const int tab_height = tabs->isVisibleTo(notebook_) ? tabs->sizeHint().height() : 0;
+  const QSize size(form_.Width - frame_width_,
+                   form_.Height - frame_height_ + menu_height + tab_height);
   if (this->size() != size || minimumSize() != size) setFixedSize(size);
 }
 

@@ -47,8 +47,9 @@ void HandOverToModel(QLineEdit* line) {
   line->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
-// The whole grid shows: the caption column as wide as its widest caption.
-void FitToCaptions(QTableWidget* table) {
+// The whole grid shows: the caption column as wide as its widest caption,
+// and a column that a value outgrows widens to it (never narrows).
+void FitToTexts(QTableWidget* table) {
   QHeaderView* rows = table->verticalHeader();
   QHeaderView* columns = table->horizontalHeader();
   int caption_width = 0;
@@ -56,6 +57,13 @@ void FitToCaptions(QTableWidget* table) {
     if (const QTableWidgetItem* item = table->verticalHeaderItem(r))
       caption_width = std::max(caption_width, rows->fontMetrics().horizontalAdvance(item->text()));
   rows->setFixedWidth(caption_width + 12);
+  for (int c = 0; c < table->columnCount(); ++c) {
+    int width = columns->sectionSize(c);
+    for (int r = 0; r < table->rowCount(); ++r)
+      if (const QTableWidgetItem* item = table->item(r, c))
+        width = std::max(width, table->fontMetrics().horizontalAdvance(item->text()) + 10);
+    if (width != columns->sectionSize(c)) columns->resizeSection(c, width);
+  }
   columns->setFixedHeight(columns->fontMetrics().height() + 6);
   table->setFixedSize(rows->width() + columns->length() + 2 * table->frameWidth(),
                       columns->height() + rows->length() + 2 * table->frameWidth());
@@ -286,13 +294,16 @@ QWidget* FormView::Bind(app::TStringGrid& grid) {
       widget->setVerticalHeaderItem(r, new QTableWidgetItem(rows[r]));
       captions_changed = true;
     }
-    if (captions_changed) FitToCaptions(widget);
+    bool cells_changed = false;
     for (int r = 1; r < grid.RowCount(); ++r)
       for (int c = 1; c < grid.ColCount(); ++c) {
         QTableWidgetItem* item = widget->item(r - 1, c - 1);
         const QString text = Show(grid.Cell(c, r));
-        if (item->text() != text) item->setText(text);
+        if (item->text() == text) continue;
+        item->setText(text);
+        cells_changed = true;
       }
+    if (captions_changed || cells_changed) FitToTexts(widget);
     widget->setVisible(Shown(grid));
   });
   return widget;

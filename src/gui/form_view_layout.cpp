@@ -119,15 +119,15 @@ QWidget* FormView::BuildMainPanel() {
   large.setPointSizeF(large.pointSizeF() * 1.6);
   large.setBold(true);
   time->setFont(large);
+  // The time on a line of its own, so that the longest date fits.
   clock->addWidget(Heading(tr("data time:")), 0, 0);
-  clock->addWidget(time, 0, 1);
-  clock->setColumnStretch(1, 1);
+  clock->addWidget(time, 1, 0, Qt::AlignHCenter);
   auto* clock_buttons = new QHBoxLayout;
   clock_buttons->setSpacing(kSpacing);
   clock_buttons->addWidget(Bind(form_.read_data_time));
   clock_buttons->addWidget(Bind(form_.set_data_time));
-  clock->addLayout(clock_buttons, 1, 0, 1, 2);
-  clock->addWidget(Bind(form_.Label20), 2, 0, 1, 2);
+  clock->addLayout(clock_buttons, 2, 0);
+  clock->addWidget(Bind(form_.Label20), 3, 0);
   QGroupBox* clock_group = Group(tr("logger clock"), clock);
 
   // Logger state, the flash readout, start and stop.
@@ -234,23 +234,22 @@ QWidget* FormView::BuildServicePage() {
   middle->addWidget(Group(QString(), bits), 0, Qt::AlignTop);
   middle->addStretch(1);
 
-  // Address, one-wire sensors, generator settings.
+  // Address, one-wire sensors, generator settings: captions left, fields right.
   auto* settings = Tight(new QGridLayout);
   QWidget* address = Bind(form_.TDR_adr);
   address->setFixedWidth(48);
   settings->addWidget(Heading(Latin1("TDR_ADR")), 0, 0);
-  settings->addWidget(address, 0, 1);
-  settings->addWidget(Heading(Latin1("One wire sensors")), 0, 2);
-  settings->addWidget(Bind(form_.onewire), 0, 3);
-  settings->addWidget(Bind(form_.nadr1w), 0, 4);
-  settings->addWidget(Heading(Latin1("pll16")), 1, 0);
-  settings->addWidget(Bind(form_.pll16), 1, 1);
-  settings->addWidget(Heading(Latin1("div16")), 1, 2, Qt::AlignRight);
-  settings->addWidget(Bind(form_.div16), 1, 3);
-  auto* delay = new QHBoxLayout;
-  delay->addWidget(Heading(Latin1("Delay [ns]=")));
-  delay->addWidget(Bind(form_.delay_pll), 1);
-  settings->addLayout(delay, 1, 4);
+  settings->addWidget(address, 0, 1, Qt::AlignLeft);
+  settings->addWidget(Heading(Latin1("One wire sensors")), 1, 0);
+  settings->addWidget(Bind(form_.onewire), 1, 1);
+  settings->addWidget(Bind(form_.nadr1w), 2, 1);
+  settings->addWidget(Heading(Latin1("pll16")), 3, 0);
+  settings->addWidget(Bind(form_.pll16), 3, 1, Qt::AlignLeft);
+  settings->addWidget(Heading(Latin1("div16")), 4, 0);
+  settings->addWidget(Bind(form_.div16), 4, 1, Qt::AlignLeft);
+  settings->addWidget(Heading(Latin1("Delay [ns]=")), 5, 0);
+  settings->addWidget(Bind(form_.delay_pll), 5, 1);
+  settings->setRowStretch(6, 1);
 
   // The service commands.
   auto* commands = Tight(new QGridLayout);
@@ -271,16 +270,19 @@ QWidget* FormView::BuildServicePage() {
     loose->addWidget(Heading(Latin1("NU"), Qt::AlignCenter), 0, i - 5);
     loose->addWidget(FitList(Bind(*form_.CH[i]), 40), 1, i - 5);
   }
-  loose->setColumnStretch(5, 1);
+
+  auto* lower = new QHBoxLayout;
+  lower->setSpacing(kSpacing);
+  lower->addWidget(Group(Latin1("CHANNEL CONFIGURATION"), loose), 0, Qt::AlignTop);
+  lower->addWidget(Group(QString(), settings), 1);
 
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(kSpacing);
   layout->addLayout(grids);
   layout->addLayout(middle);
-  layout->addWidget(Group(QString(), settings));
+  layout->addLayout(lower);
   layout->addWidget(Group(Latin1("to send"), commands));
-  layout->addWidget(Group(Latin1("CHANNEL CONFIGURATION"), loose));
   layout->addStretch(1);
 
   auto* scroll = new QScrollArea;

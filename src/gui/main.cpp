@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -12,7 +14,28 @@
 #include "port/clock.h"
 #include "port/serial_port_posix.h"
 
+namespace {
+
+// Without a display and without a platform chosen, Qt would abort; say
+// what is missing instead. A platform named in QT_QPA_PLATFORM (offscreen,
+// eglfs, ...) is left to Qt.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "datalogger: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                 "not set).\nRun it in a desktop session, or use datalogger-cli without one.\n");
+    return 1;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("datalogger"));
   QApplication::setDesktopFileName(QStringLiteral("datalogger"));

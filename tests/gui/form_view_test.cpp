@@ -248,9 +248,14 @@ TEST(FormView, TheServiceAreaStaysHiddenUntilItsChord) {
   EXPECT_EQ(hidden(), service_area);
   EXPECT_TRUE(w.Get<QAction>("ComPort1")->isVisible());
 
+  QApplication::processEvents();  // the layouts settle
+  const int panel_height = panel->height();
   QTest::keyClick(&w.view, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(w.view.ServiceAreaShown());
   EXPECT_EQ(hidden(), std::vector<std::string>{});
+  // The tabs come on top: the main panel keeps its height.
+  QApplication::processEvents();
+  EXPECT_EQ(panel->height(), panel_height);
   notebook->setCurrentIndex(1);
   for (const char* name : {"TDR_adr", "parameters", "CLB0", "CH0", "CH9", "Button8", "pll16"})
     EXPECT_TRUE(w.Get<QWidget>(name)->isVisibleTo(&w.view)) << name;
@@ -357,6 +362,48 @@ TEST(FormView, ListsGridsAndSpinsWriteTheModel) {
   EXPECT_EQ(w.form.div16.Value(), 1);
   EXPECT_TRUE(w.Get<QSpinBox>("pll16")->findChild<QLineEdit*>()->isReadOnly());
   ExpectShowsAll(w.view);
+}
+
+TEST(FormView, TheDisplaySwitchTogglesBetweenMoistureAndPermittivity) {
+  WindowFixture w;
+  auto* button = w.Get<QPushButton>("switch_mois_eps");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "Eps");
+  EXPECT_EQ(w.form.switch_mois_eps.Tag, 1);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "M");
+  EXPECT_EQ(w.form.switch_mois_eps.Tag, 0);
+}
+
+TEST(FormView, SetAllAndClearAllTickAndUntickTheirListOnly) {
+  WindowFixture w;
+  auto ticked = [&](const char* name) {
+    std::vector<bool> rows;
+    auto* list = w.Get<QListWidget>(name);
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->checkState() == Qt::Checked);
+    return rows;
+  };
+  const std::vector<bool> all(8, true);
+  const std::vector<bool> none(8, false);
+  QTest::mouseClick(w.Get<QPushButton>("sS1"), Qt::LeftButton);
+  EXPECT_EQ(ticked("CH1"), all);
+  EXPECT_EQ(ticked("CH2"), none);
+  EXPECT_EQ(w.form.CH[1]->Checked, (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
+  QTest::mouseClick(w.Get<QPushButton>("cS1"), Qt::LeftButton);
+  EXPECT_EQ(ticked("CH1"), none);
+  ExpectShowsAll(w.view);
+}
+
+TEST(FormView, AGridColumnWidensToAValueThatOutgrowsIt) {
+  WindowFixture w;
+  auto* table = w.Get<QTableWidget>("cal_con");
+  const int width = table->width();
+  const QString value = QStringLiteral("-1048575.125");
+  w.form.cal_con.SetCell(1, 5, value.toStdString());
+  w.view.Refresh();
+  EXPECT_GT(table->columnWidth(0), table->fontMetrics().horizontalAdvance(value));
+  EXPECT_GT(table->width(), width);
+  EXPECT_GE(table->columnWidth(1), table->columnWidth(2));  // the others keep theirs
 }
 
 TEST(FormView, WidgetsFollowTheModelAfterAnEvent) {

@@ -2,9 +2,10 @@
 // It runs the real window on the port com5 (the simulator links it), does
 // what an operator does first (search the devices, read the newest series
 // from the flash), answers every box with its default button and saves
-// the window as a PNG.
+// the window as a PNG; with a second file, also the window with its
+// service area revealed, on the service page.
 //
-//   datalogger-window-shot OUT.png
+//   datalogger-window-shot OUT.png [SERVICE.png]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,8 +40,8 @@ void Click(gui::FormView& view, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: datalogger-window-shot OUT.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: datalogger-window-shot OUT.png [SERVICE.png]\n");
     return 2;
   }
   QApplication application(argc, argv);
@@ -64,9 +66,22 @@ int main(int argc, char** argv) {
   Pass(500);
   Click(view, "search");
   Pass(1500);
+  Click(view, "read_data_time");
+  Click(view, "read_info");
+  Pass(300);
   Click(view, "read_flash");
   Pass(800);
-  const bool saved = view.grab().save(QString::fromLocal8Bit(argv[1]));
+  bool saved = view.grab().save(QString::fromLocal8Bit(argv[1]));
+  if (argc == 3) {
+    // Service staff's view: the chord reveals the service area, and its
+    // notebook page is opened.
+    view.SetServiceAreaShown(true);
+    auto* notebook = qobject_cast<QTabWidget*>(view.Widget("TabbedNotebook1"));
+    emit notebook->tabBarClicked(1);
+    notebook->setCurrentIndex(1);
+    Pass(500);
+    saved = view.grab().save(QString::fromLocal8Bit(argv[2])) && saved;
+  }
   form.Destroy();
   services.SetView(nullptr);
   return saved ? 0 : 1;
