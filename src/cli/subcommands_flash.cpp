@@ -1,7 +1,114 @@
+// download: a recorded series from the logger's flash into the measurement
+// file, as the operator does it: read the logger state, pick the series,
+// press read_flash.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "app/form.h"
 #include "cli/subcommands.h"
 
 namespace cli {
+namespace {
 
-void AddFlashSubcommands(SubcommandTable&) {}
+struct DownloadOptions {
+  std::optional<std::string> address;
+  int series = 0;
+  bool permittivity = false;
+  std::optional<std::string> output;
+};
+
+bool IsNumber(const std::string& text, int max) {
+  if (text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return std::stoi(text) <= max;
+}
+
+// nullopt after a message on `err` for words it does not take.
+std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& args, std::ostream& err) {
+  DownloadOptions options;
+  bool series_given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--eps") {
+      options.permittivity = true;
+    } else if ((word == "--address" || word == "--output") && i + 1 < args.size()) {
+      (word == "--address" ? options.address : options.output) = args[++i];
+      if (word == "--address" && !IsNumber(*options.address, 255)) {
+        err << "datalogger-cli: download: the address must be a number from 0 to 255\n";
+        return std::nullopt;
+      }
+    } else if (!series_given && IsNumber(word, 999)) {
+      options.series = std::stoi(word);
+      series_given = true;
+    } else {
+      err << "datalogger-cli: download: unexpected '" << word << "'\n";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+int Download(Session& session, const std::vector<std::string>& args) {
+  const auto options = ParseDownload(args, session.err);
+  if (!options) return 2;
+  app::TForm1& form = session.form;
+  if (options->output) {
+    // The file lands in the current folder, as after the window's dialogs.
+    std::error_code failed;
+    std::filesystem::current_path(*options->output, failed);
+    if (failed) {
+      session.err << "datalogger-cli: download: cannot work in the folder " << *options->output
+                  << ": " << failed.message() << '\n';
+      return 1;
+    }
+  }
+  if (options->address) form.TDR_adr.SetText(*options->address);
+  if (options->permittivity != (form.switch_mois_eps.Tag == 1)) form.switch_mois_eps.Click();
+  session.loop.Track();
+
+  form.read_info.Click();
+  session.loop.Track();
+  if (static_cast<std::size_t>(options->series) >= form.memory.Items.size()) {
+    session.err << "datalogger-cli: download: the logger lists no series " << options->series
+                << " (it lists " << form.memory.Items.size() << ")\n";
+    return 1;
+  }
+  form.memory.Pick(options->series);
+  session.loop.Track();
+
+  if (session.progress_to_terminal) {
+    form.OnProgress = [&session](const std::string& event, long value, long max) {
+      session.err << '\r' << event << ' ' << value << '/' << max << std::flush;
+    };
+  }
+  const std::size_t shown_before = session.services.messages().size();
+  form.read_flash.Click();
+  session.loop.Track();
+  form.OnProgress = nullptr;
+  if (session.progress_to_terminal) session.err << '\n';
+
+  const std::vector<std::string> shown(session.services.messages().begin() +
+                                           static_cast<long>(shown_before),
+                                       session.services.messages().end());
+  if (!form.LastMeasurementFile().empty())
+    session.out << std::filesystem::absolute(form.LastMeasurementFile()).string() << '\n';
+  const bool successful =
+      std::find(shown.begin(), shown.end(), app::msg::kReadSuccessful) != shown.end() &&
+      std::find(shown.begin(), shown.end(), app::msg::kReadError) == shown.end();
+  return successful ? 0 : 1;
+}
+
+}  // namespace
+
+void AddFlashSubcommands(SubcommandTable& table) {
+  table["download"] = {
+      "download [OPTIONS] [N]",
+      "series N (0 newest) into a measurement file, printing its path;\n"
+      "                            options: --address A, --eps (permittivity), --output DIR",
+      Download};
+}
 
 }  // namespace cli

@@ -7,7 +7,8 @@
 namespace sim {
 
 // A TDR probe at 17 whose entry only sets the address ("A"), and the data
-// logger at 254, whose entry comes last so that a search selects it.
+// logger at 254, whose entry comes last so that a search selects it; its
+// flash holds two recorded series, the newest FiveQuantitySeries(0).
 void PopulateDemoBus(SimBus& bus);
 
 }  // namespace sim

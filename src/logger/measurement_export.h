@@ -1,0 +1,57 @@
+// The measurement file: one tab-separated head line naming the recorded
+// channels, then one row per record with its time and its values converted
+// to physical values or error codes. Every field ends with a TAB, every line
+// with CR LF; numbers have "." as the decimal point whatever the locale.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "logger/flash_block.h"
+#include "port/clock.h"
+
+namespace logger {
+
+enum class DisplayMode { moisture, permittivity };
+
+// "%s_%d_%d_%d_%d_%d_%d.txt" from the device text and the local time. The
+// device text comes from the bus: every character that is unsafe in a file
+// name becomes "_", so the file always lands in the current folder.
+std::string MeasurementFileName(std::string_view device_text, const port::LocalDateTime& now);
+
+// The lines and fields, each with its trailing TAB (the head line with its
+// line end).
+std::string HeadLine(const TChannelMasks& masks, DisplayMode mode);
+std::string TimeFieldText(std::uint32_t seconds_since_2000);
+std::string ValueFieldText(int quantity, std::uint16_t word, DisplayMode mode);
+
+// The single-precision conversions of the value words.
+float Permittivity(std::uint16_t word);
+float Moisture(std::uint16_t word);
+float TenthsAbove(std::uint16_t word, int offset);  // temperatures, pressure
+
+// The writer of one readout's file, fed by the record walker. Lines are
+// buffered; Flush and Close report whether everything reached the file.
+class TMeasurementExport final : public TRecordSink {
+ public:
+  explicit TMeasurementExport(DisplayMode mode) : mode_(mode) {}
+
+  // Creates the file, or empties an existing one; false if it cannot.
+  bool Open(const std::string& name);
+  void WriteHeadLine(const TChannelMasks& masks);
+  void TimeField(std::uint32_t seconds_since_2000) override;
+  void ValueField(int quantity, std::uint16_t word) override;
+  void EndRow() override;
+  // False once a write has failed.
+  bool Good() const { return file_.good(); }
+  bool Flush();
+  bool Close();
+
+ private:
+  DisplayMode mode_;
+  std::ofstream file_;
+};
+
+}  // namespace logger

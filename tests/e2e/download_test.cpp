@@ -1,0 +1,96 @@
+// datalogger-cli download against datalogger-sim over a real
+// pseudo-terminal: the demo logger's newest series, five quantities over
+// two sectors, into the measurement file, byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "sim/sim_flash.h"
+#include "support/e2e.h"
+#include "support/measurement_file_model.h"
+
+namespace {
+
+using testing_support::CliResult;
+using testing_support::CliRun;
+using testing_support::RunCli;
+using testing_support::SimProcess;
+using testing_support::TempDir;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+CliRun Args(std::vector<std::string> args) {
+  CliRun run;
+  run.args = std::move(args);
+  return run;
+}
+
+TEST(Download, TheNewestSeriesOfTheDemoLoggerByteForByteInBothModes) {
+  SimProcess simulator(DATALOGGER_SIM);
+  ASSERT_TRUE(simulator.running());
+  const sim::SimSeries series = sim::FiveQuantitySeries(0);
+  for (logger::DisplayMode mode : {logger::DisplayMode::moisture, logger::DisplayMode::permittivity}) {
+    const bool eps = mode == logger::DisplayMode::permittivity;
+    SCOPED_TRACE(eps ? "permittivity" : "moisture");
+    TempDir folder;
+    std::vector<std::string> args = {"--port", simulator.slave_path(), "download", "0",
+                                     "--output", folder.path().string()};
+    if (eps) args.push_back("--eps");
+    const CliResult result = RunCli(DATALOGGER_CLI, Args(args));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("read successful"), std::string::npos) << result.err;
+    const std::filesystem::path file = FirstLine(result.out);
+    EXPECT_EQ(file.parent_path(), folder.path());
+    EXPECT_TRUE(file.filename().string().starts_with("empty_")) << file;
+    EXPECT_EQ(testing_support::FileContents(file.string()),
+              testing_support::ExpectedMeasurementFile(series.masks, {&series}, mode));
+  }
+}
+
+TEST(Download, ALoggerThatVanishesMidReadoutEndsItWithReadErrorAndKeepsTheRows) {
+  SimProcess simulator(DATALOGGER_SIM, {"--pace"});
+  ASSERT_TRUE(simulator.running());
+  TempDir folder;
+  CliResult result;
+  std::thread cli([&] {
+    result = RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "download",
+                                          "--output", folder.path().string()}));
+  });
+  // At the line's speed a block takes about 0.1 s: vanish some 20 blocks in.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto block_requests = [&] {
+    std::size_t n = 0;
+    for (const auto& frame : simulator.Frames()) n += frame.command == "RR";
+    return n;
+  };
+  while (block_requests() < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  simulator.Stop();
+  cli.join();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("read error"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("read successful"), std::string::npos) << result.err;
+  const std::string written = testing_support::FileContents(FirstLine(result.out));
+  const sim::SimSeries series = sim::FiveQuantitySeries(0);
+  const std::string whole =
+      testing_support::ExpectedMeasurementFile(series.masks, {&series}, logger::DisplayMode::moisture);
+  EXPECT_GT(written.size(), 1000u);
+  EXPECT_LT(written.size(), whole.size());
+  EXPECT_EQ(whole.substr(0, written.size()), written);
+}
+
+TEST(Download, NoSuchSeriesIsAnErrorAndWritesNoFile) {
+  SimProcess simulator(DATALOGGER_SIM);
+  ASSERT_TRUE(simulator.running());
+  TempDir folder;
+  const CliResult result =
+      RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "download", "5", "--output",
+                                   folder.path().string()}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("no series 5"), std::string::npos) << result.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+}  // namespace
