@@ -45,11 +45,6 @@ inline constexpr const char* kMax255 = "przekroczona warto\u015B\u0107 maksymaln
 inline constexpr const char* kMax3000 = "przekroczona warto\u015B\u0107 maksymalna 3000.";
 inline constexpr const char* kAreYouSure = "             Are you sure?";
 inline constexpr const char* kProbeConfirmTitle = "DIZ1.1";
-// A value that does not fit its field: nothing is sent or saved.
-inline std::string OutOfRange(long value, long min, long max) {
-  return std::to_string(value) + " is not in the range " + std::to_string(min) + " to " +
-         std::to_string(max);
-}
 }  // namespace msg
 
 struct FormOptions {

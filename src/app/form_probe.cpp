@@ -4,6 +4,7 @@
 #include "app/convert.h"
 #include "app/form.h"
 #include "link/hex_codec.h"
+#include "logger/logger_messages.h"
 #include "probe/probe_image.h"
 
 namespace app {
@@ -52,6 +53,19 @@ static_assert([] {
   return true;
 }(), "the window's cells follow the record's fields");
 
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// The field's name as the page shows it: column and row captions ("FIELD
+// A1", "FPLL C"), the row caption alone in a grid of one value column.
+std::string FieldName(const TStringGrid& grid, const ProbeCell& cell) {
+  const std::string row = Trimmed(grid.Cell(0, cell.row));
+  if (grid.ColCount() == 2) return row;
+  return Trimmed(grid.Cell(cell.col, 0)) + " " + row;
+}
+
 std::string HexByte(std::uint8_t b) {
   std::string out;
   devlink::AppendHexByte(out, b);
@@ -66,10 +80,11 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
   param1.SetCell(1, 2, Modbus_adr.Text());
   // Each cell converts and is checked in record order, so the first bad
   // cell is the one reported.
-  auto cell_value = [this](const std::string& text, probe::ValueRange range) {
+  auto cell_value = [this](const std::string& text, probe::ValueRange range,
+                           const std::string& name) {
     const std::int32_t value = StrToInt(text);
     if (range.Contains(value)) return std::optional<std::int32_t>(value);
-    ShowMessage(msg::OutOfRange(value, range.min, range.max));
+    ShowMessage(logger::msg::OutOfRange(name, value, range.min, range.max));
     return std::optional<std::int32_t>();
   };
   probe::ProbeFields fields{};
@@ -80,11 +95,14 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
       continue;
     }
     const TStringGrid& grid = this->*cell.grid;
-    const auto value = cell_value(grid.Cell(cell.col, cell.row), probe::RangeOf(cell.kind));
+    const std::string name = FieldName(grid, cell);
+    const auto value =
+        cell_value(grid.Cell(cell.col, cell.row), probe::RangeOf(cell.kind), name);
     if (!value) return std::nullopt;
     fields[i].value = *value;
     if (cell.kind == FieldKind::coef) {
-      const auto exponent = cell_value(grid.Cell(cell.col + 1, cell.row), probe::kExponentRange);
+      const auto exponent =
+          cell_value(grid.Cell(cell.col + 1, cell.row), probe::kExponentRange, name + " exponent");
       if (!exponent) return std::nullopt;
       fields[i].exponent = *exponent;
     }

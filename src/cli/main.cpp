@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     status = runner.Run(file.is_open() ? static_cast<std::istream&>(file) : std::cin, std::cerr);
   } else {
     cli::Session session{form, services, loop, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    if (isatty(STDIN_FILENO) == 1) session.terminal = &std::cin;
     status = table.at(command).run(session, chosen->remaining());
   }
   form.Destroy();

@@ -22,6 +22,9 @@ struct Session {
   std::ostream& out;   // results
   std::ostream& err;   // progress and errors
   bool progress_to_terminal = false;
+  // Where a question to the operator is answered; nullptr when nobody is
+  // at a terminal to answer it.
+  std::istream* terminal = nullptr;
 };
 
 struct Subcommand {

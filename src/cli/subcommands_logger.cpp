@@ -5,81 +5,11 @@
 #include <vector>
 
 #include "app/convert.h"
-#include "cli/subcommands.h"
+#include "cli/subcommand_steps.h"
 #include "link/command_table.h"
 
 namespace cli {
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-// The optional "--address N" and the words that remain.
-struct Arguments {
-  std::vector<std::string> words;
-  std::string address;
-  bool ok = true;
-};
-
-Arguments ParseArguments(const std::vector<std::string>& args) {
-  Arguments parsed;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--address" && i + 1 < args.size()) {
-      parsed.address = args[++i];
-    } else if (args[i].rfind("--", 0) == 0) {
-      parsed.ok = false;
-    } else {
-      parsed.words.push_back(args[i]);
-    }
-  }
-  return parsed;
-}
-
-bool IsAddress(const std::string& text) {
-  if (text.empty() || text.size() > 3) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return std::stoi(text) <= 255;
-}
-
-// Counts the boxes shown, so that a step can tell whether it showed one.
-class Step {
- public:
-  explicit Step(Session& session)
-      : session_(session),
-        messages_(session.services.messages().size()),
-        errors_(session.services.errors().size()) {}
-  // Clicks `button` as the operator would.
-  void Click(app::TButton& button) {
-    button.Click();
-    session_.loop.Track();
-  }
-  // True when the window showed a message or an error since the step began
-  // (the boxes themselves went to standard error).
-  bool ShowedABox() const {
-    return session_.services.messages().size() != messages_ ||
-           session_.services.errors().size() != errors_;
-  }
-
- private:
-  Session& session_;
-  std::size_t messages_;
-  std::size_t errors_;
-};
-
-// Makes `address` the current device address through TDR_adr, as the
-// operator would; false after telling why not.
-bool ApplyAddress(Session& session, const std::string& address) {
-  if (address.empty()) return true;
-  if (!IsAddress(address)) {
-    session.err << "datalogger-cli: --address takes a device address from 0 to 255\n";
-    return false;
-  }
-  Step step(session);
-  session.form.TDR_adr.SetText(address);
-  session.loop.Track();
-  return !step.ShowedABox();
-}
 
 // After a timed read: false, with a note, when the reply came short.
 bool Answered(Session& session, std::string_view letters) {
@@ -89,17 +19,6 @@ bool Answered(Session& session, std::string_view letters) {
   session.err << "datalogger-cli: no answer from the logger (" << received << " of " << expected
               << " bytes)\n";
   return false;
-}
-
-bool Sent(Session& session, std::size_t expected) {
-  if (session.form.Link().bytes_written() == expected) return true;
-  session.err << "datalogger-cli: the request could not be written to the port\n";
-  return false;
-}
-
-int Usage(Session& session, const std::string& usage) {
-  session.err << "usage: datalogger-cli [--port DEVICE] " << usage << '\n';
-  return kUsage;
 }
 
 std::string Ticked(const app::TCheckListBox& list) {

@@ -104,6 +104,35 @@ TEST_F(Search, TypedTextShorterThanAnEntryIsRefused) {
   EXPECT_EQ(FramesFrom(f, 0), (Frames{{"RE", 1}, {"DR", 1}, {"DI", 1}}));
 }
 
+TEST_F(Search, ChosenDeviceFillsProbeLoggerAndSeriesWithTheNewestChosen) {
+  std::array<std::uint8_t, 96> table{};
+  for (int s = 0; s < 32; ++s) table[3 * s] = 0xFF;
+  table[0] = 4;  // sector 0: series 4, then sector 1: series 5
+  table[3] = 5;
+  table[5] = 0x10;
+  f.device->logger.sector_table = table;
+  RunSearch();
+  EXPECT_TRUE(form.memory.Items.empty());
+  form.ComboBox1.Pick(0);
+  EXPECT_EQ(form.Modbus_adr.Text(), "11");
+  EXPECT_FALSE(form.DLparameters.Cell(1, 1).empty());
+  ASSERT_EQ(form.memory.Items.size(), 2u);
+  EXPECT_EQ(form.memory.ItemIndex, 0);
+  EXPECT_EQ(form.memory.Text(), form.memory.Items[0]);
+  EXPECT_TRUE(f.services.events.empty());
+}
+
+TEST_F(Search, RecordThatFailsStillLetsTheOthersBeRead) {
+  f.device->handlers["RE"] = [](sim::SimDevice& d, const sim::SimFrame& frame,
+                                sim::SimResponder& out) { d.Reply(out, frame, "0123"); };
+  form.ComboBox1.Items = {"T1000001"};
+  form.ComboBox1.Pick(0);
+  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"Memory error - try later"});
+  EXPECT_EQ(FramesFrom(f, 0), (Frames{{"RE", 1}, {"DR", 1}, {"DI", 1}}));
+  EXPECT_TRUE(form.param1.Cell(1, 1).empty());
+  EXPECT_FALSE(form.DLparameters.Cell(1, 1).empty());
+}
+
 TEST(SearchReply, TwentyCharactersGiveTwoEntries) {
   FormFixture f(true, 161, "T1000001X00000A11234");
   f.form->search.Click();

@@ -164,26 +164,26 @@ struct BadCell {
 TEST_F(ProbeRecord, ValueOutOfItsFieldIsRejectedWithItsRange) {
   const BadCell cases[] = {
       {"u8 above 255", [](app::TForm1& w) { w.param1.SetCell(1, 4, "256"); },
-       "256 is not in the range 0 to 255", nullptr},
+       "AVG_CAL 256 is out of range 0 to 255", nullptr},
       {"Modbus address", [](app::TForm1& w) { w.Modbus_adr.SetText("300"); },
-       "300 is not in the range 0 to 255", nullptr},
+       "HVPOL 300 is out of range 0 to 255", nullptr},
       {"negative u8", [](app::TForm1& w) { w.channels.SetCell(2, 9, "-1"); },
-       "-1 is not in the range 0 to 255", nullptr},
+       "DIV C -1 is out of range 0 to 255", nullptr},
       {"u16", [](app::TForm1& w) { w.channels.SetCell(3, 8, "65536"); },
-       "65536 is not in the range 0 to 65535", nullptr},
+       "DT 8 65536 is out of range 0 to 65535", nullptr},
       {"mantissa", [](app::TForm1& w) { w.cal_con.SetCell(3, 5, "-1048576"); },
-       "-1048576 is not in the range -1048575 to 1048575", nullptr},
+       "LAB R -1048576 is out of range -1048575 to 1048575", nullptr},
       {"exponent above", [](app::TForm1& w) { w.temperature_coef.SetCell(2, 1, "-1"); },
-       "-1 is not in the range -9 to -2", nullptr},
+       "TEMP A exponent -1 is out of range -9 to -2", nullptr},
       {"exponent below", [](app::TForm1& w) { w.cal_con.SetCell(4, 1, "-10"); },
-       "-10 is not in the range -9 to -2", nullptr},
+       "LAB A1 exponent -10 is out of range -9 to -2", nullptr},
       // The first bad cell in record order is the one reported.
       {"range before conversion",
        [](app::TForm1& w) {
          w.parameters.SetCell(1, 5, "70000");  // offset 12
          w.cal_con.SetCell(1, 1, "abc");       // offset 17
        },
-       "70000 is not in the range 0 to 65535", nullptr},
+       "FIELD E2_MIN 70000 is out of range 0 to 65535", nullptr},
       {"conversion before range",
        [](app::TForm1& w) {
          w.cal_con.SetCell(1, 1, "abc");        // offset 17

@@ -1,0 +1,63 @@
+// What every subcommand does around its clicks: its arguments, the device
+// address, and telling whether a step showed a box or reached the port.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/subcommands.h"
+
+namespace cli {
+
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+// The optional "--address N", the switches among `switches`, and the words
+// that remain; any other option makes it not ok.
+struct Arguments {
+  std::vector<std::string> words;
+  std::string address;
+  std::set<std::string, std::less<>> switches;
+  bool ok = true;
+  bool Has(std::string_view name) const { return switches.contains(name); }
+};
+Arguments ParseArguments(const std::vector<std::string>& args,
+                         std::initializer_list<std::string_view> switches = {});
+
+// A device address as the operator types it: 0 to 255, digits only.
+bool IsAddress(const std::string& text);
+
+// Counts the boxes shown, so that a step can tell whether it showed one.
+class Step {
+ public:
+  explicit Step(Session& session);
+  // Clicks `button` (or a menu item) as the operator would.
+  template <typename Control>
+  void Click(Control& control) {
+    control.Click();
+    session_.loop.Track();
+  }
+  // True when the window showed a message or an error since the step began
+  // (the boxes themselves went to standard error).
+  bool ShowedABox() const;
+
+ private:
+  Session& session_;
+  std::size_t messages_;
+  std::size_t errors_;
+};
+
+// Makes `address` the current device address through TDR_adr, as the
+// operator would; false after telling why not.
+bool ApplyAddress(Session& session, const std::string& address);
+
+// After a plain send: false, with a note, unless `expected` bytes went out.
+bool Sent(Session& session, std::size_t expected);
+
+int Usage(Session& session, const std::string& usage);
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// The subcommands on the window model, with simulated devices on the
+// in-memory line and a virtual clock.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/subcommands.h"
+#include "support/form_fixture.h"
+
+namespace testing_support {
+
+struct CliFixture {
+  CliFixture() {
+    device = &bus.AddDevice(254, "T12345FE");
+    app::FormOptions options;
+    options.startup_device = testing_support::kTestDevice;
+    form = std::make_unique<app::TForm1>(
+        services, clock,
+        std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice), options);
+    form->Create();
+    loop = std::make_unique<cli::EventLoop>(*form, clock);
+    cli::AddLoggerSubcommands(table);
+    cli::AddFlashSubcommands(table);
+    cli::AddBusSubcommands(table);
+    cli::AddFirmwareSubcommands(table);
+  }
+  int Run(const std::string& name, const std::vector<std::string>& args) {
+    cli::Session session{*form, services, *loop, out, err};
+    session.terminal = terminal;
+    return table.at(name).run(session, args);
+  }
+
+  port::VirtualClock clock;
+  port::MemoryLine line{clock};
+  sim::SimBus bus;
+  sim::SimDevice* device = nullptr;
+  std::ostringstream out;
+  std::ostringstream err;
+  cli::CliServices services{&err};
+  std::unique_ptr<app::TForm1> form;
+  std::unique_ptr<cli::EventLoop> loop;
+  cli::SubcommandTable table;
+  std::istream* terminal = nullptr;  // where questions are answered
+};
+
+}  // namespace testing_support
