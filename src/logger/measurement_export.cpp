@@ -122,14 +122,17 @@ void TMeasurementExport::WriteHeadLine(const TChannelMasks& masks) {
 }
 
 void TMeasurementExport::TimeField(std::uint32_t seconds_since_2000) {
-  file_ << TimeFieldText(seconds_since_2000);
+  row_ += TimeFieldText(seconds_since_2000);
 }
 
 void TMeasurementExport::ValueField(int quantity, std::uint16_t word) {
-  file_ << ValueFieldText(quantity, word, mode_);
+  row_ += ValueFieldText(quantity, word, mode_);
 }
 
-void TMeasurementExport::EndRow() { file_ << kLineEnd; }
+void TMeasurementExport::EndRow() {
+  file_ << row_ << kLineEnd;
+  row_.clear();
+}
 
 bool TMeasurementExport::Flush() {
   file_.flush();

@@ -34,6 +34,8 @@ float TenthsAbove(std::uint16_t word, int offset);  // temperatures, pressure
 
 // The writer of one readout's file, fed by the record walker. Lines are
 // buffered; Flush and Close report whether everything reached the file.
+// A row reaches the file whole, at its end: a readout that stops inside a
+// record leaves no part of it.
 class TMeasurementExport final : public TRecordSink {
  public:
   explicit TMeasurementExport(DisplayMode mode) : mode_(mode) {}
@@ -52,6 +54,7 @@ class TMeasurementExport final : public TRecordSink {
  private:
   DisplayMode mode_;
   std::ofstream file_;
+  std::string row_;  // the fields of the row not yet ended
 };
 
 }  // namespace logger

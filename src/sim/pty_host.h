@@ -59,6 +59,8 @@ class PtyHost {
 
   // Called for every frame the devices receive.
   std::function<void(const SimFrame&)> on_frame;
+  // Where the devices' answers queue, for adding bytes of one's own.
+  SimResponder& responder() { return responder_; }
 
  private:
   void ReceiveFromProgram();

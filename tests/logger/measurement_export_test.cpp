@@ -148,10 +148,11 @@ TEST_F(ExportFile, TheDecimalPointIsAPointWhateverTheLocale) {
   const bool opened = out.Open(Path("m.txt"));
   out.ValueField(1, 8000);
   out.ValueField(5, 0);
+  out.EndRow();
   out.Close();
   std::locale::global(before);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(Contents(Path("m.txt")), "80.00\t-1000.0\t");
+  EXPECT_EQ(Contents(Path("m.txt")), "80.00\t-1000.0\t\r\n");
 }
 
 TEST_F(ExportFile, AFileThatCannotBeCreatedIsReported) {

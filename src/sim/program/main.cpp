@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -80,6 +81,61 @@ std::optional<std::pair<std::uint8_t, std::string>> ParseDevice(const std::strin
   return std::pair{static_cast<std::uint8_t>(address), text.substr(colon + 1)};
 }
 
+// Faults put on the line for trying the program's error paths.
+struct LineFaults {
+  std::optional<std::size_t> vanish_after_block;  // the simulator leaves the line
+  std::optional<std::size_t> silent_after_block;  // the flash answers no more
+  std::optional<std::uint16_t> bad_block;         // sector * 256 + block
+  std::size_t short_by = 0;                       // every reply this much short
+  std::optional<std::string> flood;               // command letters
+};
+
+// "NAME=VALUE"; false for an unknown name or a bad value.
+bool ParseFault(const std::string& text, LineFaults& faults) {
+  const std::size_t equal = text.find('=');
+  const std::string name = text.substr(0, equal);
+  const std::string value = equal == std::string::npos ? "" : text.substr(equal + 1);
+  if (name == "flood") {
+    if (value.empty()) return false;
+    faults.flood = value;
+    return true;
+  }
+  unsigned long number = 0;
+  auto [last, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || ec != std::errc{} || last != value.data() + value.size()) return false;
+  if (name == "vanish-after-block") {
+    faults.vanish_after_block = number;
+  } else if (name == "silent-after-block") {
+    faults.silent_after_block = number;
+  } else if (name == "bad-block" && number < 32 * 256) {
+    faults.bad_block = static_cast<std::uint16_t>(number);
+  } else if (name == "short-by") {
+    faults.short_by = number;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Thrown from inside the host when the simulator leaves the line: the host
+// closes the master side on its way out.
+struct Vanished {};
+
+// A megabyte of random bytes, queued in pieces a millisecond apart, so the
+// flood lasts while the program reads (what its terminal cannot take is
+// lost, as on a real line).
+void QueueFlood(sim::SimResponder& out, std::int64_t from_us) {
+  constexpr std::size_t kPiece = 4096;
+  constexpr std::size_t kPieces = 256;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (std::size_t i = 0; i < kPieces; ++i) {
+    std::string piece(kPiece, '\0');
+    for (char& c : piece) c = static_cast<char>(byte(random));
+    out.Send(piece, from_us + static_cast<std::int64_t>(i) * 1000);
+  }
+}
+
 std::string FrameJson(const sim::SimFrame& frame) {
   nlohmann::ordered_json line;
   line["address"] = frame.address;
@@ -103,6 +159,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> devices;
   std::optional<std::string> frame_log;
   bool until_stdin_closes = false;
+  std::vector<std::string> fault_texts;
   app.add_option("--link", link_name,
                  "link the port name NAME (e.g. com5) to the pseudo-terminal for the run")
       ->type_name("NAME");
@@ -122,6 +179,12 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_flag("--until-stdin-closes", until_stdin_closes,
                "stop at the end of standard input as well");
+  app.add_option("--fault", fault_texts,
+                 "put a fault on the line: vanish-after-block=N (close the line at the\n"
+                 "request of block N+1), silent-after-block=N, bad-block=SECTOR*256+BLOCK,\n"
+                 "short-by=N (every reply), flood=LETTERS (a megabyte of random bytes\n"
+                 "after the first such frame)")
+      ->type_name("FAULT");
   app.set_version_flag("--version", "datalogger-sim 1.1");
   CLI11_PARSE(app, argc, argv);
 
@@ -134,6 +197,18 @@ int main(int argc, char** argv) {
       return 2;
     }
     bus.AddDevice(device->first, device->second);
+  }
+  LineFaults faults;
+  for (const std::string& text : fault_texts) {
+    if (!ParseFault(text, faults)) {
+      std::cerr << "datalogger-sim: --fault: unknown fault '" << text << "'\n";
+      return 2;
+    }
+  }
+  for (auto& device : bus.devices()) {
+    device->faults.short_by = faults.short_by;
+    device->flash.faults.silent_after_blocks = faults.silent_after_block;
+    device->flash.faults.bad_digit_block = faults.bad_block;
   }
 
   try {
@@ -154,8 +229,20 @@ int main(int argc, char** argv) {
       }
       log = &log_file;
     }
-    if (log != nullptr)
-      host.on_frame = [log](const sim::SimFrame& frame) { *log << FrameJson(frame) << std::endl; };
+    std::size_t block_requests = 0;
+    bool flooded = false;
+    host.on_frame = [&](const sim::SimFrame& frame) {
+      if (log != nullptr) *log << FrameJson(frame) << std::endl;
+      if (faults.flood == frame.letters && !flooded) {
+        flooded = true;
+        QueueFlood(host.responder(), frame.arrival_us + 3000);
+      }
+      // A block request carries the block's address; the lone "RR" that
+      // opens a readout does not.
+      if (frame.letters == "RR" && !frame.payload.empty() &&
+          faults.vanish_after_block && ++block_requests > *faults.vanish_after_block)
+        throw Vanished{};
+    };
 
     std::optional<PortLink> link;
     if (link_name) {
@@ -175,6 +262,9 @@ int main(int argc, char** argv) {
       const ssize_t n = read(fd, discard.data(), discard.size());
       return n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
     });
+  } catch (const Vanished&) {
+    std::cerr << "datalogger-sim: left the line\n";
+    return 0;
   } catch (const std::exception& error) {
     std::cerr << "datalogger-sim: " << error.what() << '\n';
     return 1;
