@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/form.h"
+#include "quiet_services.h"
 #include "port/memory_port.h"
 
 namespace {
@@ -36,14 +37,7 @@ class PieceDevice final : public port::LineEndpoint {
   FuzzedDataProvider& input_;
 };
 
-class QuietServices final : public app::WindowServices {
- public:
-  void ShowMessage(const std::string&) override {}
-  bool Confirm(const std::string&, const std::string&) override { return false; }
-  void ShowError(const std::string&) override {}
-  bool RunFileDialog(app::TFileDialog&) override { return false; }
-  void Repaint(const app::TObject&) override {}
-};
+using fuzzing::QuietServices;
 
 // Fires Timer3 until it stays off, as the event loop would.
 void RunTimer(app::TForm1& form, port::VirtualClock& clock) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "../quiet_services.h"
 #include "files/config_file.h"
 #include "link/hex_codec.h"
 #include "port/memory_port.h"
@@ -49,14 +50,7 @@ class RecordingBus final : public port::LineEndpoint {
   };
 };
 
-class QuietServices final : public app::WindowServices {
- public:
-  void ShowMessage(const std::string&) override {}
-  bool Confirm(const std::string&, const std::string&) override { return false; }
-  void ShowError(const std::string&) override {}
-  bool RunFileDialog(app::TFileDialog&) override { return false; }
-  void Repaint(const app::TObject&) override {}
-};
+using fuzzing::QuietServices;
 
 // The answers to each write of one click (form_reply_fuzz's choice).
 std::vector<std::string> Replies(std::uint8_t choice) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/form_fixture.h"
+#include "support/temp_dir.h"
 #include "support/measurement_file_model.h"
 
 namespace {
@@ -21,19 +22,7 @@ constexpr const char* kFileName = "empty_2026_12_22_10_30_0.txt";
 // Each test runs in a folder of its own, as the current directory.
 class FlashReadout : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("flash_readout_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(folder_);
-  }
+  testing_support::TempCurrentDir dir_;  // the current folder of the test
 
   sim::SimFlash& Flash() { return f.device->flash; }
   // Reads the logger state and the series `number` of it.
@@ -59,8 +48,6 @@ class FlashReadout : public ::testing::Test {
   struct Fixture : FormFixture {
     std::size_t bus_frames_before = 0;
   } f;
-  std::filesystem::path home_;
-  std::filesystem::path folder_;
 };
 
 sim::SimSeries SmallSeries(logger::TChannelMasks masks, std::size_t count, std::uint8_t first = 0) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/form_fixture.h"
+#include "support/temp_dir.h"
 #include "support/measurement_file_model.h"
 #include "support/readout_stop.h"
 
@@ -32,22 +33,8 @@ std::string Name(const testing::TestParamInfo<StopCase>& info) {
 
 class ReadoutStop : public testing::TestWithParam<StopCase> {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("readout_stop_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam().block) +
-               (GetParam().stop == Stop::silence ? "s" : "b"));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(folder_);
-  }
+  testing_support::TempCurrentDir dir_;  // the current folder of the test
   testing_support::FormFixture f;
-  std::filesystem::path home_;
-  std::filesystem::path folder_;
 };
 
 TEST_P(ReadoutStop, TheFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTheStop) {
