@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   cli::AddFlashSubcommands(table);
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
+  cli::AddPlotSubcommands(table);
 
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};
   std::optional<std::string> device;
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
   app::FormOptions options;
   options.startup_device = device;
   app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>(), options);
-  form.Create();
+  const bool opens_port = command == "script" || table.at(command).opens_port;
+  if (opens_port) form.Create();
   cli::EventLoop loop(form, clock);
 
   int status = 0;
@@ -102,6 +104,6 @@ int main(int argc, char** argv) {
     if (isatty(STDIN_FILENO) == 1) session.terminal = &std::cin;
     status = table.at(command).run(session, chosen->remaining());
   }
-  form.Destroy();
+  if (opens_port) form.Destroy();
   return status;
 }

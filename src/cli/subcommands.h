@@ -32,6 +32,9 @@ struct Subcommand {
   std::string summary;  // one line for --help
   // Returns the exit status; args are the words after the subcommand's name.
   std::function<int(Session&, const std::vector<std::string>& args)> run;
+  // False for a subcommand that works on files alone: start-up then leaves
+  // the serial port closed.
+  bool opens_port = true;
 };
 
 using SubcommandTable = std::map<std::string, Subcommand>;
@@ -40,5 +43,7 @@ void AddLoggerSubcommands(SubcommandTable& table);
 void AddFlashSubcommands(SubcommandTable& table);
 void AddBusSubcommands(SubcommandTable& table);
 void AddFirmwareSubcommands(SubcommandTable& table);
+// The Qt build draws; a build without Qt says so.
+void AddPlotSubcommands(SubcommandTable& table);
 
 }  // namespace cli

@@ -1,0 +1,32 @@
+// Thinning a channel for drawing: a chart a thousand pixels wide gains
+// nothing from 200,000 points, and draws them slowly. Per pixel column the
+// lowest and the highest reading are kept, so spikes and dips stay visible;
+// a column that holds an error mark ends in a gap.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "plot/measurement_table.h"
+
+namespace plot {
+
+struct ChartPoint {
+  double x = 0;
+  double y = 0;  // NaN: a gap in the line
+};
+
+// The points to draw of `readings` at the positions `x` (ascending) between
+// `from` and `to` on a chart `columns` wide, with one point either side of
+// the range so the line runs on to the edges. Where there are few enough
+// readings, every one is a point and every error mark a gap.
+std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<const Reading> readings,
+                                        double from, double to, std::size_t columns);
+
+// One position per pixel column between `from` and `to` that holds at least
+// one error mark: where to draw the error markers.
+std::vector<double> ErrorPositions(std::span<const double> x, std::span<const Reading> readings,
+                                   double from, double to, std::size_t columns);
+
+}  // namespace plot

@@ -1,0 +1,97 @@
+// datalogger-cli plot FILE --png OUT [--width W --height H]: the charts of
+// the plot window, painted into a PNG without a display, so that a station
+// that downloads on a schedule can publish a picture too. The only part of
+// the command-line program that uses Qt.
+#include <QApplication>
+#include <QImageWriter>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+
+#include "cli/subcommands.h"
+#include "plot/measurement_reader.h"
+#include "plot/reading_notes.h"
+#include "plotview/plot_charts.h"
+
+namespace cli {
+namespace {
+
+constexpr int kMinSide = 200, kMaxSide = 10000;
+
+struct PlotArgs {
+  std::string file, png;
+  int width = 1200, height = 800;
+};
+
+std::optional<int> Side(const std::string& text) {
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || value < kMinSide || value > kMaxSide)
+    return std::nullopt;
+  return value;
+}
+
+// Returns the failure, or "" when the words make a plot command.
+std::string ParseArgs(const std::vector<std::string>& args, PlotArgs& out) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--png" && has_value) {
+      out.png = args[++i];
+    } else if ((a == "--width" || a == "--height") && has_value) {
+      auto side = Side(args[++i]);
+      if (!side)
+        return a + " takes a number of pixels from " + std::to_string(kMinSide) + " to " +
+               std::to_string(kMaxSide);
+      (a == "--width" ? out.width : out.height) = *side;
+    } else if (a.rfind("--", 0) != 0 && out.file.empty()) {
+      out.file = a;
+    } else {
+      return "unexpected '" + a + "'";
+    }
+  }
+  if (out.file.empty() || out.png.empty()) return "a measurement file and --png OUT are needed";
+  return "";
+}
+
+int RunPlot(Session& session, const std::vector<std::string>& words) {
+  PlotArgs args;
+  if (const std::string failure = ParseArgs(words, args); !failure.empty()) {
+    session.err << "datalogger-cli plot: " << failure << "\n"
+                << "usage: datalogger-cli plot FILE --png OUT [--width W --height H]\n";
+    return 2;
+  }
+  auto result = plot::ReadMeasurementFile(args.file);
+  if (!result.ok) {
+    session.err << "datalogger-cli plot: " << result.failure << '\n';
+    return 1;
+  }
+  for (const auto& note : plot::ReadingNotes(result.table)) session.err << "note: " << note << '\n';
+
+  // A picture needs no display: draw off screen unless told otherwise.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  char name[] = "datalogger-cli";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+
+  const std::size_t rows = result.table.RowCount();
+  const QString title = QString::fromStdString(args.file).section('/', -1);
+  const QImage image = plotview::RenderPlot(std::move(result.table), title, QSize(args.width, args.height));
+  QImageWriter writer(QString::fromStdString(args.png), "png");
+  if (!writer.write(image)) {
+    session.err << "datalogger-cli plot: cannot write " << args.png << ": "
+                << writer.errorString().toStdString() << '\n';
+    return 1;
+  }
+  session.out << args.png << ": " << args.width << "x" << args.height << ", " << rows << " records\n";
+  return 0;
+}
+
+}  // namespace
+
+void AddPlotSubcommands(SubcommandTable& table) {
+  table["plot"] = {"plot FILE --png OUT", "draw a measurement file's charts into a PNG", RunPlot, false};
+}
+
+}  // namespace cli
