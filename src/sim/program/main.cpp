@@ -112,8 +112,10 @@ int main(int argc, char** argv) {
   app.add_flag("--pace", pace, "send at the line's speed, 57600 baud");
   app.add_option("--baud", baud, "send at N baud, 10 bits a byte (0: as soon as due)")
       ->type_name("N");
-  app.add_option("--scenario", scenario, "the devices on the bus")
-      ->check(CLI::IsMember({"demo", "empty"}))
+  app.add_option("--scenario", scenario,
+                 "the devices on the bus; bench-N: the logger alone, its one series "
+                 "filling N sectors")
+      ->check(CLI::IsMember({"demo", "empty", "bench-1", "bench-4", "bench-16"}))
       ->capture_default_str();
   app.add_option("--device", devices, "add a device answering the search with ENTRY")
       ->type_name("ADDRESS:ENTRY");
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
 
   sim::SimBus bus;
   if (scenario == "demo") sim::PopulateDemoBus(bus);
+  if (scenario.starts_with("bench-")) sim::PopulateBenchBus(bus, std::stoi(scenario.substr(6)));
   for (const std::string& text : devices) {
     auto device = ParseDevice(text);
     if (!device) {
