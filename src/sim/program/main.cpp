@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> ports_dir;
   bool pace = false;
   std::optional<std::uint32_t> baud;
+  std::size_t fifo = 1;
   std::string scenario = "demo";
   std::vector<std::string> devices;
   std::optional<std::string> frame_log;
@@ -111,6 +112,12 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_flag("--pace", pace, "send at the line's speed, 57600 baud");
   app.add_option("--baud", baud, "send at N baud, 10 bits a byte (0: as soon as due)")
+      ->type_name("N");
+  app.add_option("--fifo", fifo,
+                 "hand paced bytes over in groups of up to N, each when its last byte is due, "
+                 "as a UART's receive FIFO does")
+      ->check(CLI::Range(1, 4096))
+      ->capture_default_str()
       ->type_name("N");
   app.add_option("--scenario", scenario,
                  "the devices on the bus; bench-N: the logger alone, its one series "
@@ -143,7 +150,7 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     signal(SIGPIPE, SIG_IGN);
     const std::uint32_t line_baud = baud.value_or(pace ? port::kLineBaud : 0);
-    sim::PtyHost host(bus, line_baud);
+    sim::PtyHost host(bus, line_baud, fifo);
 
     std::ofstream log_file;
     std::ostream* log = nullptr;
