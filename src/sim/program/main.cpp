@@ -3,6 +3,7 @@
 // of standard input.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     signal(SIGPIPE, SIG_IGN);
     const std::uint32_t line_baud = baud.value_or(pace ? port::kLineBaud : 0);
+    // Paced bytes are due every few microseconds; the kernel's default
+    // slack of 50 us on every timed wait would make each answer late.
+    if (line_baud != 0) prctl(PR_SET_TIMERSLACK, 1UL);
     sim::PtyHost host(bus, line_baud, fifo);
 
     std::ofstream log_file;
