@@ -1,5 +1,7 @@
 #include "sim/demo_bus.h"
 
+#include "logger/flash_block.h"
+
 namespace sim {
 
 void PopulateDemoBus(SimBus& bus) {
@@ -9,6 +11,15 @@ void PopulateDemoBus(SimBus& bus) {
   // 2006-01-01, and the newest, of all five quantities, over sectors 0 and 1.
   logger.flash.Record(FiveQuantitySeries(29, 5000, 189388800));
   logger.flash.Record(FiveQuantitySeries(0));
+}
+
+void PopulateBenchBus(SimBus& bus, int sectors) {
+  SimDevice& logger = bus.AddDevice(254, "T12345FE");
+  logger.answer_delay_us = 0;
+  const SimSeries layout = FiveQuantitySeries(0, 0);
+  const std::size_t record_words = logger::TFlashSectorHeader::FromMasks(layout.masks).RecordLength;
+  const std::size_t per_sector = (logger::kSectorBytes / 2 - logger::kFirstRecordWord) / record_words;
+  logger.flash.Record(FiveQuantitySeries(0, per_sector * static_cast<std::size_t>(sectors)));
 }
 
 }  // namespace sim

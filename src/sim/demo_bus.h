@@ -11,4 +11,11 @@ namespace sim {
 // flash holds two recorded series, the newest FiveQuantitySeries(0).
 void PopulateDemoBus(SimBus& bus);
 
+// The bus of the readout benchmark: the data logger alone at 254
+// ("T12345FE"), whose only series, of all five quantities, fills `sectors`
+// whole sectors from sector 0; the sector after them is erased. It answers
+// at once, so that an exchange costs the program's waits and the line's
+// time only.
+void PopulateBenchBus(SimBus& bus, int sectors);
+
 }  // namespace sim

@@ -40,9 +40,14 @@ std::int64_t PacedResponder::DueUs(const Answer& answer, std::size_t index) cons
   return answer.start_us + static_cast<std::int64_t>(index) * 10'000'000 / baud_;
 }
 
+std::size_t PacedResponder::GroupEnd(const Answer& answer) const {
+  return std::min(answer.sent + fifo_, answer.bytes.size());
+}
+
 std::optional<std::int64_t> PacedResponder::NextDueUs() const {
   if (queue_.empty()) return std::nullopt;
-  return DueUs(queue_.front(), queue_.front().sent);
+  const Answer& answer = queue_.front();
+  return DueUs(answer, GroupEnd(answer) - 1);
 }
 
 std::string PacedResponder::TakeDue(std::int64_t now_us) {
@@ -50,7 +55,11 @@ std::string PacedResponder::TakeDue(std::int64_t now_us) {
   while (!queue_.empty()) {
     Answer& answer = queue_.front();
     std::size_t end = answer.sent;
-    while (end < answer.bytes.size() && DueUs(answer, end) <= now_us) ++end;
+    while (end < answer.bytes.size()) {
+      const std::size_t group_end = std::min(end + fifo_, answer.bytes.size());
+      if (DueUs(answer, group_end - 1) > now_us) break;
+      end = group_end;
+    }
     due.append(answer.bytes, answer.sent, end - answer.sent);
     answer.sent = end;
     if (end < answer.bytes.size()) break;
@@ -59,7 +68,8 @@ std::string PacedResponder::TakeDue(std::int64_t now_us) {
   return due;
 }
 
-PtyHost::PtyHost(SimBus& bus, std::uint32_t baud) : bus_(bus), responder_(baud) {
+PtyHost::PtyHost(SimBus& bus, std::uint32_t baud, std::size_t fifo)
+    : bus_(bus), responder_(baud, fifo) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master_ < 0) Fail("posix_openpt");
   std::array<char, 128> name{};

@@ -16,10 +16,15 @@ namespace sim {
 
 // The devices' answers, queued until due. With a baud rate, bytes leave one
 // line time (10 bits) after another and an answer waits for the line to be
-// free; without one (0), an answer leaves whole when due.
+// free; without one (0), an answer leaves whole when due. With a receive
+// FIFO of more than one byte, as a UART has, an answer reaches the program
+// in groups of that many bytes (its last group may be shorter), each when
+// its last byte is due: the program wakes once a group, not once a byte,
+// and the answer's last byte still comes on time.
 class PacedResponder final : public SimResponder {
  public:
-  explicit PacedResponder(std::uint32_t baud) : baud_(baud) {}
+  explicit PacedResponder(std::uint32_t baud, std::size_t fifo = 1)
+      : baud_(baud), fifo_(fifo == 0 ? 1 : fifo) {}
 
   void Send(const std::string& bytes, std::int64_t at_us) override;
   // When the next queued byte is due; nullopt when nothing is queued.
@@ -34,17 +39,21 @@ class PacedResponder final : public SimResponder {
     std::size_t sent = 0;
   };
   std::int64_t DueUs(const Answer& answer, std::size_t index) const;
+  // One past the last byte of the group that starts at `answer.sent`.
+  std::size_t GroupEnd(const Answer& answer) const;
 
   std::uint32_t baud_;
+  std::size_t fifo_;
   std::int64_t line_free_us_ = 0;
   std::deque<Answer> queue_;
 };
 
 class PtyHost {
  public:
-  // Opens a pseudo-terminal for `bus`, answers paced at `baud` (0: none).
+  // Opens a pseudo-terminal for `bus`, answers paced at `baud` (0: none)
+  // and handed over in groups of up to `fifo` bytes (PacedResponder).
   // Throws std::system_error when no pseudo-terminal can be had.
-  PtyHost(SimBus& bus, std::uint32_t baud);
+  PtyHost(SimBus& bus, std::uint32_t baud, std::size_t fifo = 1);
   ~PtyHost();
   PtyHost(const PtyHost&) = delete;
   PtyHost& operator=(const PtyHost&) = delete;

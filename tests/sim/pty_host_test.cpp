@@ -47,6 +47,18 @@ TEST(PacedResponder, LineTimesDoNotAddUpRoundingErrors) {
   EXPECT_EQ(out.TakeDue(88'888).size(), 1u);
 }
 
+TEST(PacedResponder, AReceiveFifoHandsOverGroupsWhenTheirLastByteIsDue) {
+  sim::PacedResponder out(10'000, 4);  // 1 ms a byte, groups of 4
+  out.Send("abcdefghij", 0);           // bytes due at 0, 1000, ... 9000
+  EXPECT_EQ(out.NextDueUs(), 3000);
+  EXPECT_EQ(out.TakeDue(2999), "");
+  EXPECT_EQ(out.TakeDue(7000), "abcdefgh");
+  // The short last group comes with the answer's last byte.
+  EXPECT_EQ(out.NextDueUs(), 9000);
+  EXPECT_EQ(out.TakeDue(9000), "ij");
+  EXPECT_EQ(out.NextDueUs(), std::nullopt);
+}
+
 // The host on its own thread, stopped through a pipe.
 class PtyHostTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 // of standard input.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> ports_dir;
   bool pace = false;
   std::optional<std::uint32_t> baud;
+  std::size_t fifo = 1;
   std::string scenario = "demo";
   std::vector<std::string> devices;
   std::optional<std::string> frame_log;
@@ -169,8 +171,16 @@ int main(int argc, char** argv) {
   app.add_flag("--pace", pace, "send at the line's speed, 57600 baud");
   app.add_option("--baud", baud, "send at N baud, 10 bits a byte (0: as soon as due)")
       ->type_name("N");
-  app.add_option("--scenario", scenario, "the devices on the bus")
-      ->check(CLI::IsMember({"demo", "empty"}))
+  app.add_option("--fifo", fifo,
+                 "hand paced bytes over in groups of up to N, each when its last byte is due, "
+                 "as a UART's receive FIFO does")
+      ->check(CLI::Range(1, 4096))
+      ->capture_default_str()
+      ->type_name("N");
+  app.add_option("--scenario", scenario,
+                 "the devices on the bus; bench-N: the logger alone, its one series "
+                 "filling N sectors")
+      ->check(CLI::IsMember({"demo", "empty", "bench-1", "bench-4", "bench-16"}))
       ->capture_default_str();
   app.add_option("--device", devices, "add a device answering the search with ENTRY")
       ->type_name("ADDRESS:ENTRY");
@@ -190,6 +200,7 @@ int main(int argc, char** argv) {
 
   sim::SimBus bus;
   if (scenario == "demo") sim::PopulateDemoBus(bus);
+  if (scenario.starts_with("bench-")) sim::PopulateBenchBus(bus, std::stoi(scenario.substr(6)));
   for (const std::string& text : devices) {
     auto device = ParseDevice(text);
     if (!device) {
@@ -215,7 +226,10 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     signal(SIGPIPE, SIG_IGN);
     const std::uint32_t line_baud = baud.value_or(pace ? port::kLineBaud : 0);
-    sim::PtyHost host(bus, line_baud);
+    // Paced bytes are due every few microseconds; the kernel's default
+    // slack of 50 us on every timed wait would make each answer late.
+    if (line_baud != 0) prctl(PR_SET_TIMERSLACK, 1UL);
+    sim::PtyHost host(bus, line_baud, fifo);
 
     std::ofstream log_file;
     std::ostream* log = nullptr;

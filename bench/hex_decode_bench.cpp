@@ -1,0 +1,50 @@
+// Decoding what the devices send: the hex digit rule over a reply, and the
+// 512 characters of one flash block.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "link/hex_codec.h"
+#include "logger/flash_block.h"
+#include "sim/sim_flash.h"
+
+namespace {
+
+// The reply for one block full of records, as the logger sends it.
+const std::string& BlockReply() {
+  static const std::string reply = [] {
+    sim::SimFlash flash;
+    flash.Record(sim::FiveQuantitySeries(0));
+    return flash.Answer(0, 17);
+  }();
+  return reply;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+void BM_DecodeHex(benchmark::State& state) {
+  const auto text = Bytes(BlockReply());
+  for (auto _ : state) benchmark::DoNotOptimize(devlink::DecodeHex(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeHex);
+
+void BM_DecodeFlashBlock(benchmark::State& state) {
+  const auto text = Bytes(BlockReply());
+  for (auto _ : state) benchmark::DoNotOptimize(logger::DecodeFlashBlock(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeFlashBlock);
+
+void BM_EncodeHex(benchmark::State& state) {
+  const logger::TFlashBlock block = logger::DecodeFlashBlock(Bytes(BlockReply()));
+  for (auto _ : state) benchmark::DoNotOptimize(devlink::EncodeHex(block.Bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.Bytes.size()));
+}
+BENCHMARK(BM_EncodeHex);
+
+}  // namespace
+
+BENCHMARK_MAIN();
