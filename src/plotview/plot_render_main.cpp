@@ -1,19 +1,20 @@
-// datalogger-cli plot FILE --png OUT [--width W --height H]: the charts of
-// the plot window, painted into a PNG without a display, so that a station
-// that downloads on a schedule can publish a picture too. The only part of
-// the command-line program that uses Qt.
+// datalogger-plot FILE --png OUT [--width W --height H]: the charts of the
+// plot window, painted into a PNG without a display, so that a station that
+// downloads on a schedule can publish a picture too. `datalogger-cli plot`
+// runs this program, so that the command line itself never loads Qt.
 #include <QApplication>
 #include <QImageWriter>
 #include <charconv>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "cli/subcommands.h"
 #include "plot/measurement_reader.h"
 #include "plot/reading_notes.h"
 #include "plotview/plot_charts.h"
 
-namespace cli {
 namespace {
 
 constexpr int kMinSide = 200, kMaxSide = 10000;
@@ -54,25 +55,24 @@ std::string ParseArgs(const std::vector<std::string>& args, PlotArgs& out) {
   return "";
 }
 
-int RunPlot(Session& session, const std::vector<std::string>& words) {
+int RunPlot(const std::vector<std::string>& words, char* program_name) {
   PlotArgs args;
   if (const std::string failure = ParseArgs(words, args); !failure.empty()) {
-    session.err << "datalogger-cli plot: " << failure << "\n"
+    std::cerr << "datalogger-cli plot: " << failure << "\n"
                 << "usage: datalogger-cli plot FILE --png OUT [--width W --height H]\n";
     return 2;
   }
   auto result = plot::ReadMeasurementFile(args.file);
   if (!result.ok) {
-    session.err << "datalogger-cli plot: " << result.failure << '\n';
+    std::cerr << "datalogger-cli plot: " << result.failure << '\n';
     return 1;
   }
-  for (const auto& note : plot::ReadingNotes(result.table)) session.err << "note: " << note << '\n';
+  for (const auto& note : plot::ReadingNotes(result.table)) std::cerr << "note: " << note << '\n';
 
   // A picture needs no display: draw off screen unless told otherwise.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int argc = 1;
-  char name[] = "datalogger-cli";
-  char* argv[] = {name, nullptr};
+  char* argv[] = {program_name, nullptr};
   QApplication application(argc, argv);
 
   const std::size_t rows = result.table.RowCount();
@@ -80,18 +80,16 @@ int RunPlot(Session& session, const std::vector<std::string>& words) {
   const QImage image = plotview::RenderPlot(std::move(result.table), title, QSize(args.width, args.height));
   QImageWriter writer(QString::fromStdString(args.png), "png");
   if (!writer.write(image)) {
-    session.err << "datalogger-cli plot: cannot write " << args.png << ": "
+    std::cerr << "datalogger-cli plot: cannot write " << args.png << ": "
                 << writer.errorString().toStdString() << '\n';
     return 1;
   }
-  session.out << args.png << ": " << args.width << "x" << args.height << ", " << rows << " records\n";
+  std::cout << args.png << ": " << args.width << "x" << args.height << ", " << rows << " records\n";
   return 0;
 }
 
 }  // namespace
 
-void AddPlotSubcommands(SubcommandTable& table) {
-  table["plot"] = {"plot FILE --png OUT", "draw a measurement file's charts into a PNG", RunPlot, false};
+int main(int argc, char** argv) {
+  return RunPlot(std::vector<std::string>(argv + 1, argv + argc), argv[0]);
 }
-
-}  // namespace cli
