@@ -164,6 +164,44 @@ TEST_F(FlashReadout, AnOlderSeriesRunsOnThroughTheNewerSectorsUnderItsOwnHeadLin
   EXPECT_GE(f.services.repaints, static_cast<int>(gauge.size()));
 }
 
+TEST_F(FlashReadout, AnErasedValueAsTheLastWordOfABlockEndsTheReadoutAfterThatBlock) {
+  // Records of 3 words: block 0 holds 41 whole ones, the last value at word
+  // 127. That value reads 0xFFFF, which is also the block's end mark.
+  sim::SimSeries series = SmallSeries({0, 0, 0x01, 0, 0, 0, 0, 0, 0}, 60);
+  series.records[40].values[0] = 0xFFFF;
+  Flash().Record(series);
+  ReadSeries();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"read successful"});
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000"}));
+  sim::SimSeries first_block = series;
+  first_block.records.resize(41);
+  EXPECT_EQ(FileContents(kFileName),
+            ExpectedMeasurementFile(series.masks, {&first_block}, DisplayMode::moisture));
+  EXPECT_TRUE(FileContents(kFileName).ends_with("\t65535\t\r\n"));
+}
+
+TEST_F(FlashReadout, ThirtyTwoSectorsWithoutAnEndMarkEndTheReadoutWithoutAMessage) {
+  // Every sector: a header without mask bits, then an end-of-data record,
+  // and no block ends in an erased word.
+  auto image = Flash().Bytes();
+  std::fill(image.begin(), image.end(), 0x00);
+  for (std::size_t sector = 0; sector < 32; ++sector) {
+    image[sector * 65536 + 10] = 0xFF;
+    image[sector * 65536 + 11] = 0xFF;
+  }
+  // One series in every slot but 4: it starts at sector 5 and wraps.
+  for (std::uint8_t sector = 0; sector < 32; ++sector)
+    if (sector != 4) Flash().MarkSector(sector, 1, 100);
+  ReadSeries();
+  EXPECT_TRUE(Messages().empty());
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u + 32 * 256);
+  EXPECT_EQ(requests[1], "0500");
+  EXPECT_EQ(requests.back(), "04FF");
+  EXPECT_EQ(FileContents(kFileName), "  date      time  \t\r\n");
+  EXPECT_EQ(f.form->BarProgress.Progress, 0);
+}
+
 TEST_F(FlashReadout, NoReplyToTheFirstRequestLeavesAnEmptyFile) {
   Flash().Record(SmallSeries({0x01, 0, 0, 0, 0, 0, 0, 0, 0}, 5));
   Flash().faults.silent_after_blocks = 0;
