@@ -53,8 +53,14 @@ TEST(Clock, LocalTimeToTheLoggersCount) {
       {{2010, 7, 1, 13, 0, 0}, 0x13BF3FC0},  // summer: the hour is taken off
       // The October hour that the PC passes twice is standard time both
       // times; the hour before it is still summer time.
+      {{2006, 10, 29, 2, 0, 0}, 215402400},
       {{2006, 10, 29, 2, 30, 0}, 215404200},
+      {{2006, 10, 29, 2, 59, 59}, 215405999},
+      {{2006, 10, 29, 1, 59, 59}, 215402399 - 3600},
       {{2006, 10, 29, 1, 30, 0}, 215404200 - 7200},
+      // 02:00:00 on the last Sunday of March is still standard time.
+      {{2006, 3, 26, 2, 0, 0}, 196653600},
+      {{2006, 3, 26, 2, 0, 1}, 196653601 - 3600},
       // The ends of the count.
       {{2136, 2, 6, 6, 28, 15}, logger::kLargestCount},
       {{2136, 2, 6, 6, 28, 16}, std::nullopt},
