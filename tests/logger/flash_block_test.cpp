@@ -44,7 +44,7 @@ TEST(FlashBlock, DecodesPairsHighHalfFirstAndFindsTheEndMark) {
   const TFlashBlock block = logger::DecodeFlashBlock(Bytes(text));
   EXPECT_FALSE(block.Error);
   EXPECT_EQ(block.Bytes[0], 0x0A);
-  EXPECT_EQ(block.Bytes[1], 48);  // ":" passes the digit rule as 10
+  EXPECT_EQ(block.Bytes[1], 48);  // ":" passes the digit rule as 3: ":0" is 48
   EXPECT_EQ(block.Bytes[2], 0xB3);
   EXPECT_EQ(block.Word(0), 0x0A30);
   EXPECT_TRUE(block.HasEndMark());
