@@ -42,7 +42,8 @@ bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
         {"filter_index", dialog.FilterIndex},
         {"answer", choice ? Json(*choice) : Json(nullptr)}});
   if (!choice) return false;
-  dialog.FileName = app::Utf8ToLatin1(*choice);
+  // The path as the file system names it, as the window's own dialog gives it.
+  dialog.FileName = *choice;
   return true;
 }
 

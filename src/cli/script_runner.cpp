@@ -44,7 +44,9 @@ constexpr VerbShape kVerbs[] = {
 
 std::variant<std::monostate, ScriptLine, ScriptError> ParseScriptLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.empty() || line.front() == '#') return std::monostate{};
+  // A line of nothing but blanks is a blank line too.
+  if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+    return std::monostate{};
   std::string_view rest = line;
   ScriptLine out;
   out.verb = std::string(NextWord(rest));

@@ -55,7 +55,7 @@ TEST(ScriptLine, GoodLines) {
 }
 
 TEST(ScriptLine, BlankLinesAndCommentsAreSkipped) {
-  for (const char* line : {"", "\r", "# a comment", "#click start_dl"})
+  for (const char* line : {"", "\r", "   ", "\t", " \t \r", "# a comment", "#click start_dl"})
     EXPECT_TRUE(std::holds_alternative<std::monostate>(ParseScriptLine(line))) << line;
 }
 

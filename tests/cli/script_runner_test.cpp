@@ -10,6 +10,7 @@
 #include "port/memory_port.h"
 #include "sim/sim_bus.h"
 #include "support/form_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -139,6 +140,16 @@ TEST(ScriptRunner, AnswersAndChoicesWaitForTheNextBox) {
                 R"({"confirm":"q","title":"DA1.0","answer":"no"})",
                 R"({"dialog":"save","file_name":"","filter_index":1,"answer":"/tmp/a b.cfg"})",
                 R"({"dialog":"open","file_name":"","filter_index":2,"answer":null})"}));
+}
+
+TEST(ScriptRunner, TheFileChosenIsThePathAsWritten) {
+  testing_support::TempCurrentDir dir;
+  // A configuration file for the device at 17, under a name that is not ASCII.
+  const std::string path = dir.Write("\u00E9t\u00E9.cfg", "\x11" + std::string(250, '0'));
+  ScriptFixture f;
+  EXPECT_EQ(f.Run("choose " + path + "\nclick OpenCFG1\nprint TDR_adr\n"), 0);
+  EXPECT_EQ(f.Lines().back(), R"({"name":"TDR_adr","kind":"edit","text":"17"})");
+  EXPECT_EQ(f.form->Link().address(), 17);
 }
 
 TEST(ScriptRunner, WaitLetsTimePassAndFiresTheDueTimer) {
