@@ -1,12 +1,54 @@
 // The single-setting commands of the service page and the drain button.
 #include <gtest/gtest.h>
 
+#include "probe/probe_image.h"
 #include "support/form_fixture.h"
 
 namespace {
 
 using testing_support::FormFixture;
 using testing_support::FrameBytes;
+
+// Every sending button clears the receive and then the transmit buffer and
+// writes its frame in one write; none of them reads.
+TEST(ProbeCommands, EverySendClearsBothBuffersThenWritesOnce) {
+  using Kind = port::PortEvent::Kind;
+  struct Case {
+    const char* name;
+    app::TButton app::TForm1::*button;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::string record_text = [] {
+    FormFixture g;
+    return probe::ProbeImageText(g.device->probe.record);
+  }();
+  const Case cases[] = {
+      {"SA", &app::TForm1::set_modbus_adr, FrameBytes(254, "SA", record_text)},
+      {"SQ", &app::TForm1::Button1, FrameBytes(254, "SQ", "8203")},
+      {"SO", &app::TForm1::power_on_off, FrameBytes(254, "SO")},
+      {"SR", &app::TForm1::Button8, FrameBytes(254, "SR", "0F")},  // LAB from the record
+      {"SC", &app::TForm1::Button22, FrameBytes(254, "SC", "0AFF")},
+      {"stop generator", &app::TForm1::Button6, {0x00}},
+      {"E0RB", &app::TForm1::Button55, {0x5E, 0x45, 0x30, 0x52, 0x42, 0x7E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormFixture f;
+    f.form->read_all.Click();  // the record "SA" sends back
+    f.form->param1.SetCell(1, 7, "10");
+    f.form->param1.SetCell(1, 8, "255");
+    f.ClearWire();
+    f.services.answers.push_back(true);
+    (f.form.get()->*c.button).Click();
+    const auto& events = f.port->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Kind::purge_receive);
+    EXPECT_EQ(events[1].kind, Kind::purge_transmit);
+    EXPECT_EQ(events[2].kind, Kind::write);
+    EXPECT_EQ(events[2].bytes, c.bytes);
+    EXPECT_EQ(f.form->Status.Panels[0], "Send Bytes:" + std::to_string(c.bytes.size()));
+  }
+}
 
 TEST(ProbeCommands, PllAndDivGoOutAsTwoBytes) {
   FormFixture f;
@@ -83,6 +125,7 @@ TEST(ProbeCommands, Read200WithNothingPendingShowsZeroAfterTheTimeOut) {
   EXPECT_EQ(f.clock.monotonic_us() - start, 500'000);
   ASSERT_EQ(f.port->events().size(), 1u);
   EXPECT_EQ(f.port->events()[0].kind, port::PortEvent::Kind::read);
+  EXPECT_EQ(f.port->events()[0].requested, 200u);
 }
 
 }  // namespace

@@ -65,6 +65,20 @@ TEST_F(ProbeRecord, ReadAllFillsTheServicePage) {
   EXPECT_EQ(form.param1.Cell(1, 7), "10");
 }
 
+TEST_F(ProbeRecord, ReadAllWaits100MsThenReadsUpTo250Bytes) {
+  using Kind = port::PortEvent::Kind;
+  form.read_all.Click();
+  const auto& events = f.port->events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].kind, Kind::purge_receive);
+  EXPECT_EQ(events[1].kind, Kind::purge_transmit);
+  EXPECT_EQ(events[2].kind, Kind::write);
+  EXPECT_EQ(events[3].kind, Kind::read);
+  EXPECT_EQ(events[3].requested, 250u);
+  EXPECT_EQ(events[3].time_us - events[2].time_us, 100'000);
+  EXPECT_EQ(form.Status.Panels[0], "Send Bytes:26");
+}
+
 TEST_F(ProbeRecord, SendAllSendsTheRecordBackExactly) {
   ReadAll();
   SendAll(true);
