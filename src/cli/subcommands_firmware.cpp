@@ -1,90 +1,18 @@
 // The firmware download and the bootloader's version; saving and loading
 // the probe configuration file. Each queues the file dialog's answer, clicks
 // the window's menu item and reads the controls after it.
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/convert.h"
-#include "cli/subcommands.h"
+#include "cli/subcommand_steps.h"
 #include "link/command_table.h"
 
 namespace cli {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 constexpr const char* kDownloadComplete = "Download successfull";
-
-// The words of a subcommand and its optional "--address N".
-struct Arguments {
-  std::vector<std::string> words;
-  std::optional<std::string> address;
-  bool ok = true;
-};
-
-Arguments ParseArguments(const std::vector<std::string>& args) {
-  Arguments parsed;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--address" && i + 1 < args.size()) {
-      parsed.address = args[++i];
-    } else if (args[i].rfind("--", 0) == 0) {
-      parsed.ok = false;
-    } else {
-      parsed.words.push_back(args[i]);
-    }
-  }
-  return parsed;
-}
-
-int Usage(Session& session, const std::string& usage) {
-  session.err << "usage: datalogger-cli [--port DEVICE] " << usage << '\n';
-  return kUsage;
-}
-
-// The boxes the window showed while one step ran (they went to standard
-// error as they came).
-class Step {
- public:
-  explicit Step(Session& session)
-      : session_(session),
-        messages_(session.services.messages().size()),
-        errors_(session.services.errors().size()) {}
-  void Click(app::TMenuItem& item) {
-    item.Click();
-    session_.loop.Track();
-  }
-  bool ShowedABox() const {
-    return session_.services.messages().size() != messages_ ||
-           session_.services.errors().size() != errors_;
-  }
-  std::optional<std::string> LastMessage() const {
-    const auto& messages = session_.services.messages();
-    if (messages.size() == messages_) return std::nullopt;
-    return messages.back();
-  }
-
- private:
-  Session& session_;
-  std::size_t messages_;
-  std::size_t errors_;
-};
-
-// Makes the address current through TDR_adr, as the operator would.
-bool ApplyAddress(Session& session, const std::optional<std::string>& address) {
-  if (!address) return true;
-  const bool digits = !address->empty() && address->size() <= 3 &&
-                      address->find_first_not_of("0123456789") == std::string::npos;
-  if (!digits || std::stoi(*address) > 255) {
-    session.err << "datalogger-cli: --address takes a device address from 0 to 255\n";
-    return false;
-  }
-  Step step(session);
-  session.form.TDR_adr.SetText(*address);
-  session.loop.Track();
-  return !step.ShowedABox();
-}
 
 int Flash(Session& session, const std::string& file) {
   app::TForm1& form = session.form;
@@ -176,7 +104,7 @@ int ProbeConfigCommand(Session& session, const std::vector<std::string>& args) {
     if (!ApplyAddress(session, parsed.address)) return kFailed;
     return SaveConfig(session, parsed.words[1]);
   }
-  if (what == "load" && !parsed.address) return LoadConfig(session, parsed.words[1]);
+  if (what == "load" && parsed.address.empty()) return LoadConfig(session, parsed.words[1]);
   return Usage(session, usage);
 }
 
