@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "app/form.h"
-#include "cli/subcommands.h"
+#include "cli/subcommand_steps.h"
 
 namespace cli {
 namespace {
@@ -19,6 +19,7 @@ struct DownloadOptions {
   std::optional<std::string> output;
 };
 
+// A series number as the operator types it.
 bool IsNumber(const std::string& text, int max) {
   if (text.empty() || text.size() > 3 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -36,7 +37,7 @@ std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& arg
       options.permittivity = true;
     } else if ((word == "--address" || word == "--output") && i + 1 < args.size()) {
       (word == "--address" ? options.address : options.output) = args[++i];
-      if (word == "--address" && !IsNumber(*options.address, 255)) {
+      if (word == "--address" && !IsAddress(*options.address)) {
         err << "datalogger-cli: download: the address must be a number from 0 to 255\n";
         return std::nullopt;
       }
@@ -53,7 +54,7 @@ std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& arg
 
 int Download(Session& session, const std::vector<std::string>& args) {
   const auto options = ParseDownload(args, session.err);
-  if (!options) return 2;
+  if (!options) return kUsage;
   app::TForm1& form = session.form;
   if (options->output) {
     // The file lands in the current folder, as after the window's dialogs.
@@ -62,10 +63,10 @@ int Download(Session& session, const std::vector<std::string>& args) {
     if (failed) {
       session.err << "datalogger-cli: download: cannot work in the folder " << *options->output
                   << ": " << failed.message() << '\n';
-      return 1;
+      return kFailed;
     }
   }
-  if (options->address) form.TDR_adr.SetText(*options->address);
+  if (options->address && !ApplyAddress(session, *options->address)) return kFailed;
   if (options->permittivity != (form.switch_mois_eps.Tag == 1)) form.switch_mois_eps.Click();
   session.loop.Track();
 
@@ -74,7 +75,7 @@ int Download(Session& session, const std::vector<std::string>& args) {
   if (static_cast<std::size_t>(options->series) >= form.memory.Items.size()) {
     session.err << "datalogger-cli: download: the logger lists no series " << options->series
                 << " (it lists " << form.memory.Items.size() << ")\n";
-    return 1;
+    return kFailed;
   }
   form.memory.Pick(options->series);
   session.loop.Track();
@@ -98,7 +99,7 @@ int Download(Session& session, const std::vector<std::string>& args) {
   const bool successful =
       std::find(shown.begin(), shown.end(), app::msg::kReadSuccessful) != shown.end() &&
       std::find(shown.begin(), shown.end(), app::msg::kReadError) == shown.end();
-  return successful ? 0 : 1;
+  return successful ? 0 : kFailed;
 }
 
 }  // namespace
