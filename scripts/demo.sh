@@ -10,14 +10,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 bin=build/release/bin
 
-# The simulator links the port name com5 to its pseudo-terminal for as long
-# as it runs, in a folder of this run's own.
-ports_dir=$(mktemp -d)
-export XDG_CONFIG_HOME="$ports_dir"
-coproc SIM { exec "$bin/datalogger-sim" --link com5 --until-stdin-closes; }
-read -r slave <&"${SIM[0]}"
-trap '[ -z "${SIM[1]:-}" ] || exec {SIM[1]}>&-; wait "${SIM_PID:-}" 2>/dev/null; rm -rf "$ports_dir"' EXIT
-echo "simulated data logger on $slave (linked as com5)"
+# The simulator stands in for the logger, linked as com5 while it runs.
+source scripts/simulator.sh
+start_simulator "$bin"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/datalogger" ]; then
   "$bin/datalogger"

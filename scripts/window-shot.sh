@@ -13,15 +13,11 @@ bin=${1:-build/release/bin}
 out=docs/window.png
 service_out=docs/window-service.png
 
-# The simulator links the port name com5 to its pseudo-terminal, in a
-# folder of this run's own; the window opens com5 at start-up.
-ports_dir=$(mktemp -d)
+# The simulator stands in for the logger, linked as com5 while it runs;
+# the window opens com5 at start-up.
 work_dir=$(mktemp -d)
-export XDG_CONFIG_HOME="$ports_dir"
-coproc SIM { exec "$bin/datalogger-sim" --link com5 --until-stdin-closes; }
-read -r slave <&"${SIM[0]}"
-trap '[ -z "${SIM[1]:-}" ] || exec {SIM[1]}>&-; wait "${SIM_PID:-}" 2>/dev/null; rm -rf "$ports_dir" "$work_dir"' EXIT
-echo "simulated data logger on $slave (linked as com5)"
+source scripts/simulator.sh
+start_simulator "$bin" "$work_dir"
 
 # The readout writes its measurement file into the current folder.
 root=$(pwd)
