@@ -89,14 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const logger::TFlashBlock& block = blocks[i];
     if (block.Error) break;  // a corrupt block is not walked
-    if (i % blocks_per_sector == 0) {
-      const auto header = logger::TFlashSectorHeader::FromBlock(block);
-      walker.StartSector(header, sink);
-      if (i == 0) file.WriteHeadLine(header.Masks);
-      walker.Walk(block, logger::kFirstRecordWord, sink);
-    } else {
-      walker.Walk(block, 0, sink);
-    }
+    walker.WalkBlock(block, i % blocks_per_sector, sink, [&](const logger::TFlashSectorHeader& h) {
+      if (i == 0) file.WriteHeadLine(h.Masks);
+    });
     if (block.HasEndMark()) break;
   }
   if (!file.Close()) std::abort();

@@ -83,14 +83,11 @@ void TForm1::read_flashClick(TObject*) {
         error = true;
         break;
       }
-      if (k == 0) {
-        const auto header = logger::TFlashSectorHeader::FromBlock(block);
-        walker.StartSector(header, file);
+      // The head line comes from the first sector's header alone; the
+      // headers of later sectors only give their own record layout.
+      walker.WalkBlock(block, k, file, [&](const logger::TFlashSectorHeader& header) {
         if (n == 0) file.WriteHeadLine(header.Masks);
-        walker.Walk(block, logger::kFirstRecordWord, file);
-      } else {
-        walker.Walk(block, 0, file);
-      }
+      });
       if (!file.Good()) {
         error = true;
         break;

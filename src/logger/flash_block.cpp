@@ -77,4 +77,17 @@ void TRecordWalker::Walk(const TFlashBlock& block, std::size_t first_word, TReco
   }
 }
 
+void TRecordWalker::WalkBlock(
+    const TFlashBlock& block, std::size_t block_in_sector, TRecordSink& sink,
+    const std::function<void(const TFlashSectorHeader&)>& sector_started) {
+  if (block_in_sector != 0) {
+    Walk(block, 0, sink);
+    return;
+  }
+  const TFlashSectorHeader header = TFlashSectorHeader::FromBlock(block);
+  StartSector(header, sink);
+  sector_started(header);
+  Walk(block, kFirstRecordWord, sink);
+}
+
 }  // namespace logger

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "logger/logger_state.h"  // kSectorCount, kSectorBytes, kBlockBytes
@@ -75,6 +76,12 @@ class TRecordWalker {
   void StartSector(const TFlashSectorHeader& header, TRecordSink& sink);
   // Walks words `first_word` to 127 of `block`.
   void Walk(const TFlashBlock& block, std::size_t first_word, TRecordSink& sink);
+  // Walks block `block_in_sector` of a sector as the readout meets it:
+  // block 0 starts the sector from its header, tells `sector_started` (before
+  // any row of the sector, so a head line can come first) and is walked from
+  // the first record word after the header.
+  void WalkBlock(const TFlashBlock& block, std::size_t block_in_sector, TRecordSink& sink,
+                 const std::function<void(const TFlashSectorHeader&)>& sector_started);
 
  private:
   void BeginRecord();
