@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "offscreen_app.h"
 #include "plot/measurement_reader.h"
 #include "plotview/plot_window.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 class PlotChartsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance() == nullptr) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 0);
-      static int argc = 1;
-      static char name[] = "test_plotview";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { testing_support::EnsureOffscreenApplication(); }
 
   static plot::MeasurementTable Table(const std::string& text) {
     auto result = plot::ParseMeasurementFile(text);

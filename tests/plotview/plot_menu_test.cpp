@@ -10,18 +10,13 @@
 #include <cstdlib>
 
 #include "gui/form_view.h"
+#include "offscreen_app.h"
 #include "support/form_fixture.h"
 
 namespace {
 
 TEST(PlotMenu, ViewMenuOffersBothPlotsAndWaitsForADownload) {
-  if (QApplication::instance() == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "test_plotview";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
+  testing_support::EnsureOffscreenApplication();
   testing_support::FormFixture f;
   gui::FormView view(*f.form, f.services);
   QMenu* menu = plotview::AddPlotMenu(view);
