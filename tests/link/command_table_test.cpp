@@ -67,7 +67,7 @@ TEST(CommandTable, EveryRowAgreesWithTheProtocol) {
   for (std::size_t i = 0; i < devlink::kCommands.size(); ++i) {
     const ProtocolRow& want = kProtocol[i];
     const devlink::CommandSpec& row = devlink::kCommands[i];
-    SCOPED_TRACE(std::string("row ") + std::to_string(i) + " \"" + std::string(want.letters) + "\"");
+    SCOPED_TRACE("row " + std::to_string(i) + " \"" + std::string(want.letters) + "\"");
     ASSERT_EQ(row.letters, want.letters);
     // The table's payload is all the command's characters after its
     // letters, whether in the frame or in the write that follows it.
