@@ -1,9 +1,19 @@
 #include "app/form.h"
 
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
 #include "app/convert.h"
 
 namespace app {
 namespace {
+
+// The event slot that a handler of each kind fills.
+template <typename Handler> struct SlotFor;
+template <> struct SlotFor<NotifyHandler> { using type = TNotifyEvent; };
+template <> struct SlotFor<KeyPressHandler> { using type = TKeyPressEvent; };
+template <> struct SlotFor<KeyDownHandler> { using type = TKeyEvent; };
 
 std::array<std::string, 8> NumberItems() { return {"1", "2", "3", "4", "5", "6", "7", "8"}; }
 
@@ -152,86 +162,39 @@ void TForm1::FireTimer(TTimer& timer) {
 }
 
 void TForm1::Wire() {
+  for (const WiringRow& row : FormWiring())
+    for (const EventSource& source : row.sources) Bind(source, row.handler);
+}
+
+void TForm1::Bind(const EventSource& source, const FormHandler& handler) {
+  EventSlot slot;
+  if (source.control == kWindowName) {
+    if (source.event == FormEvent::OnCreate) slot = &on_create_;
+    if (source.event == FormEvent::OnDestroy) slot = &on_destroy_;
+  } else if (TObject* control = Find(source.control)) {
+    slot = SlotOf(*control, source.event);
+  }
   // Each event runs through RunEvent, so an error ends only that event.
-  auto click = [this](void (TForm1::*handler)(TObject*)) {
-    return [this, handler](TObject* sender) { RunEvent([&] { (this->*handler)(sender); }); };
-  };
-  auto keypress = [this](void (TForm1::*handler)(TObject*, char&)) {
-    return [this, handler](TObject* sender, char& key) {
-      RunEvent([&] { (this->*handler)(sender, key); });
-    };
-  };
-  auto keydown = [this](TObject* sender, std::uint16_t& key, unsigned shift) {
-    RunEvent([&] { ComboBox1KeyDown(sender, key, shift); });
-  };
-
-  ComboBox1.OnChange = click(&TForm1::ComboBox1Change);
-  ComboBox1.OnKeyDown = keydown;
-  search.OnClick = click(&TForm1::Button20Click);
-  search.OnKeyDown = keydown;
-  read_data_time.OnClick = click(&TForm1::ReadDataTime2Click);
-  set_data_time.OnClick = click(&TForm1::SetDataTime2Click);
-  read_dl_cfg.OnClick = click(&TForm1::read_dl_cfgClick);
-  send_dl_cfg.OnClick = click(&TForm1::send_dl_cfgClick);
-  switch_mois_eps.OnClick = click(&TForm1::switch_mois_epsClick);
-  constexpr std::array<void (TForm1::*)(TObject*), 5> set_all{
-      &TForm1::sS1Click, &TForm1::sS2Click, &TForm1::sS3Click, &TForm1::sS4Click,
-      &TForm1::sS5Click};
-  constexpr std::array<void (TForm1::*)(TObject*), 5> clear_all{
-      &TForm1::cS1Click, &TForm1::cS2Click, &TForm1::cS3Click, &TForm1::cS4Click,
-      &TForm1::cS5Click};
-  for (int i = 0; i < 5; ++i) {
-    sS[i]->OnClick = click(set_all[i]);
-    cS[i]->OnClick = click(clear_all[i]);
-  }
-  for (auto& c : dl_1wch) c->OnKeyPress = keypress(&TForm1::Hex_char_filter);
-  Button2.OnClick = click(&TForm1::search1wire1Click);
-  read_info.OnClick = click(&TForm1::read_infoClick);
-  memory.OnChange = click(&TForm1::memoryChange);
-  memory.OnKeyDown = keydown;
-  read_flash.OnClick = click(&TForm1::read_flashClick);
-  start_dl.OnClick = click(&TForm1::start_dlClick);
-  stop_dl.OnClick = click(&TForm1::stop_dlClick);
-  for (TEdit* edit : {&Modbus_adr, &TDR_adr}) {
-    edit->OnChange = click(&TForm1::TDR_adrChange);
-    edit->OnExit = click(&TForm1::max255Exit);
-    edit->OnKeyPress = keypress(&TForm1::KeyPress);
-  }
-  set_modbus_adr.OnClick = click(&TForm1::send_all_Click);
-
-  TabbedNotebook1.OnClick = click(&TForm1::TabbedNotebook1Click);
-  Button22.OnClick = click(&TForm1::Button22Click);
-  Button7.OnClick = click(&TForm1::Button7Click);
-  Button1.OnClick = click(&TForm1::Button1Click);
-  Button5.OnClick = click(&TForm1::send_all_Click);
-  read_all.OnClick = click(&TForm1::read_allClick);
-  Button55.OnClick = click(&TForm1::Button55Click);
-  Button6.OnClick = click(&TForm1::Button6Click);
-  power_on_off.OnClick = click(&TForm1::power_on_offClick);
-  Button8.OnClick = click(&TForm1::Button8Click);
-
-  OpenCFG1.OnClick = click(&TForm1::OpenCFG1Click);
-  SaveAs1.OnClick = click(&TForm1::SaveAs1Click);
-  counter1.OnClick = click(&TForm1::Button19Click);
-  broadcast1.OnClick = click(&TForm1::Button20Click);
-  version1.OnClick = click(&TForm1::version1Click);
-  ChannelCFG1.OnClick = click(&TForm1::ChannelCFG1Click);
-  for (auto& item : com) item->OnClick = click(&TForm1::com11Click);
-  Downloadsoftware1.OnClick = click(&TForm1::Downloadsoftware1Click);
-  Readbotloaderversion1.OnClick = click(&TForm1::Readbotloaderversion1Click);
-  search1wire1.OnClick = click(&TForm1::search1wire1Click);
-
-  Timer3.OnTimer = click(&TForm1::Timer3Timer);
-  Timer5.OnTimer = click(&TForm1::Button8Click);
+  const bool bound = std::visit(
+      [&](auto member) {
+        auto* target = std::get_if<typename SlotFor<decltype(member)>::type*>(&slot);
+        if (target == nullptr) return false;
+        **target = [this, member](TObject* sender, auto&&... args) {
+          RunEvent([&] { (this->*member)(sender, std::forward<decltype(args)>(args)...); });
+        };
+        return true;
+      },
+      handler);
+  // A row that names no control, or an event the control lacks, is a fault
+  // of the table, found by the first window ever built.
+  if (!bound)
+    throw std::logic_error("wiring: " + source.control + " has no " + EventName(source.event) +
+                           " for this handler");
 }
 
-void TForm1::Create() {
-  RunEvent([this] { FormCreate(nullptr); });
-}
+void TForm1::Create() { on_create_(nullptr); }
 
-void TForm1::Destroy() {
-  RunEvent([this] { FormDestroy(nullptr); });
-}
+void TForm1::Destroy() { on_destroy_(nullptr); }
 
 void TForm1::WriteGridCaptions() {
   for (int r = 1; r <= 8; ++r) channels.SetCell(0, r, std::to_string(r));

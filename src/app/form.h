@@ -2,8 +2,9 @@
 // timer and dialog, the device link and its buffers, and runs the 49 event
 // handlers, which move values between the controls and the domain.
 //
-// Handlers are split into files by area: form.cpp (construction, wiring,
-// start-up, the window's own handlers), form_entry.cpp (entry filters),
+// Handlers are split into files by area: form.cpp (construction, binding,
+// start-up, the window's own handlers), form_wiring.cpp (which events run
+// which handler), form_entry.cpp (entry filters),
 // form_port.cpp (port menu), form_logger.cpp, form_flash.cpp, form_bus.cpp,
 // form_probe.cpp, form_files.cpp, form_firmware.cpp.
 #pragma once
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/form_wiring.h"
 #include "app/window_services.h"
 #include "bus/deferred_reply.h"
 #include "link/command_frame.h"
@@ -266,7 +268,9 @@ class TForm1 {
     if (OnProgress) OnProgress(event, value, max);
   }
   void Register(TObject& control);
+  // Binds every event of the wiring table (form_wiring.cpp).
   void Wire();
+  void Bind(const EventSource& source, const FormHandler& handler);
   void WriteGridCaptions();
   bool OpenPort(const std::string& device_path, const port::ReadTimeouts& timeouts);
 
@@ -307,6 +311,9 @@ class TForm1 {
   std::map<std::string, TObject*, std::less<>> by_name_;
   TObject* active_control_ = nullptr;
   int event_depth_ = 0;
+  // The window's own events, bound from the wiring table like the controls'.
+  TNotifyEvent on_create_;
+  TNotifyEvent on_destroy_;
 
   // The receive buffer of the "RE", "DR" and "DI" replies.
   std::array<std::uint8_t, 400> receive_buffer_{};

@@ -29,31 +29,34 @@ std::string Fixed(float value, int decimals) {
   return std::string(text, result.ptr);
 }
 
-const char* QuantityHead(int quantity, DisplayMode mode) {
-  switch (quantity) {
-    case 1: return mode == DisplayMode::moisture ? "M" : "E";
-    case 2: return "T";
-    case 3: return "S";
-    case 4: return "AUX_T";
-    case 5: return "AUX_P";
-    default: return nullptr;
-  }
+// Each step is rounded to single precision, as the logger's own display
+// computes it.
+float Scaled(std::uint16_t word, int offset, double scale) {
+  const auto difference = static_cast<float>(word - offset);
+  return static_cast<float>(difference * scale);
 }
 
-std::string MoistureField(std::uint16_t word, DisplayMode mode) {
-  if (word >= 20010) return "ERR00X";
-  if (word >= 20000) return "ERR00" + std::to_string(word - 20000);
-  return mode == DisplayMode::moisture ? Fixed(Moisture(word), 1) : Fixed(Permittivity(word), 2);
+float MoistureFromPermittivity(float permittivity) {
+  const float s = std::sqrt(permittivity);
+  const float product = s < 6.0f ? static_cast<float>(s * 10.64) : static_cast<float>(s * 17.54);
+  return s < 6.0f ? static_cast<float>(product - 15.82) : static_cast<float>(product - 57.21);
 }
 
-std::string TemperatureField(std::uint16_t word) {
-  if (word < 1700 || word > 3800) return "ERR00";
-  return Fixed(TenthsAbove(word, 2732), 1);
+constexpr std::string_view kErrorPrefix = "ERR00";
+
+// The numbered codes of the words just above the range, or the rule's one
+// error field.
+std::string ErrorText(const QuantityRule& rule, std::uint16_t word) {
+  const long above = static_cast<long>(word) - rule.highest - 1;
+  if (above >= 0 && above < rule.numbered_errors)
+    return std::string(kErrorPrefix) + std::to_string(above);
+  return std::string(rule.error);
 }
 
-std::string PressureField(std::uint16_t word) {
-  if (word > 21000) return "ERR00";
-  return Fixed(TenthsAbove(word, 10000), 1);
+std::string ValueText(const QuantityRule& rule, std::uint16_t word) {
+  if (word < rule.lowest || word > rule.highest) return ErrorText(rule, word);
+  if (rule.conversion == Conversion::bare_word) return std::to_string(word);
+  return Fixed(ConvertedValue(rule, word), rule.decimals);
 }
 
 }  // namespace
@@ -71,10 +74,9 @@ std::string HeadLine(const TChannelMasks& masks, DisplayMode mode) {
   std::string line = "  date      time  ";
   line += kTab;
   for (int q = 1; q <= static_cast<int>(kQuantityCount); ++q) {
-    const char* head = QuantityHead(q, mode);
-    const std::string text = head != nullptr ? head : std::to_string(q) + "C";
+    const std::string head(FindQuantityRule(q, mode)->head);
     for (int b = 0; b < 8; ++b)
-      if (masks[q - 1] >> b & 1) line += text + std::to_string(b + 1) + kTab;
+      if (masks[q - 1] >> b & 1) line += head + std::to_string(b + 1) + kTab;
   }
   return line + kLineEnd;
 }
@@ -84,32 +86,25 @@ std::string TimeFieldText(std::uint32_t seconds_since_2000) {
 }
 
 std::string ValueFieldText(int quantity, std::uint16_t word, DisplayMode mode) {
-  switch (quantity) {
-    case 1: return MoistureField(word, mode) + kTab;
-    case 2:
-    case 4: return TemperatureField(word) + kTab;
-    case 5: return PressureField(word) + kTab;
-    default:
-      // Conductivity, and quantities 6 to 9, which have no conversion: the
-      // bare word.
-      return std::to_string(word) + kTab;
-  }
+  const QuantityRule* rule = FindQuantityRule(quantity, mode);
+  // The walker gives quantities 1 to 9 only; anything else is a bare word.
+  return (rule != nullptr ? ValueText(*rule, word) : std::to_string(word)) + kTab;
 }
 
-// Each step is rounded to single precision, as the logger's own display
-// computes it.
-float Permittivity(std::uint16_t word) { return static_cast<float>(word * 0.01); }
+float ConvertedValue(const QuantityRule& rule, std::uint16_t word) {
+  const float scaled = Scaled(word, rule.offset, rule.scale);
+  return rule.conversion == Conversion::moisture ? MoistureFromPermittivity(scaled) : scaled;
+}
+
+float Permittivity(std::uint16_t word) {
+  return ConvertedValue(*FindQuantityRule(1, DisplayMode::permittivity), word);
+}
 
 float Moisture(std::uint16_t word) {
-  const float s = std::sqrt(Permittivity(word));
-  const float product = s < 6.0f ? static_cast<float>(s * 10.64) : static_cast<float>(s * 17.54);
-  return s < 6.0f ? static_cast<float>(product - 15.82) : static_cast<float>(product - 57.21);
+  return ConvertedValue(*FindQuantityRule(1, DisplayMode::moisture), word);
 }
 
-float TenthsAbove(std::uint16_t word, int offset) {
-  const auto difference = static_cast<float>(word - offset);
-  return static_cast<float>(difference * 0.1);
-}
+float TenthsAbove(std::uint16_t word, int offset) { return Scaled(word, offset, 0.1); }
 
 bool TMeasurementExport::Open(const std::string& name) {
   // Binary: the line ends are written as CR LF on every system.

@@ -10,11 +10,10 @@
 #include <string_view>
 
 #include "logger/flash_block.h"
+#include "logger/measurement_quantity.h"
 #include "port/clock.h"
 
 namespace logger {
-
-enum class DisplayMode { moisture, permittivity };
 
 // "%s_%d_%d_%d_%d_%d_%d.txt" from the device text and the local time. The
 // device text comes from the bus: every character that is unsafe in a file
@@ -27,7 +26,9 @@ std::string HeadLine(const TChannelMasks& masks, DisplayMode mode);
 std::string TimeFieldText(std::uint32_t seconds_since_2000);
 std::string ValueFieldText(int quantity, std::uint16_t word, DisplayMode mode);
 
-// The single-precision conversions of the value words.
+// The single-precision conversions of the value words: a rule's value of a
+// word inside its range, and the rules' values by name.
+float ConvertedValue(const QuantityRule& rule, std::uint16_t word);
 float Permittivity(std::uint16_t word);
 float Moisture(std::uint16_t word);
 float TenthsAbove(std::uint16_t word, int offset);  // temperatures, pressure
