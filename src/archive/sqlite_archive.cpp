@@ -149,6 +149,10 @@ void PrepareArchive(Connection& db, Access access) {
   db.Exec("PRAGMA synchronous=FULL");
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.parent_path().empty() ? "." : file.parent_path();
+}
+
 void CreateFolder(const std::filesystem::path& file, const std::string& location) {
   const std::filesystem::path folder = file.parent_path();
   if (folder.empty()) return;
@@ -166,8 +170,7 @@ void CreateFolder(const std::filesystem::path& file, const std::string& location
 // Asked of the system, since SQLite itself says only that a file it could
 // not create is missing.
 void CheckWritable(const std::filesystem::path& file, const std::string& location) {
-  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  for (const std::filesystem::path& place : {folder, file}) {
+  for (const std::filesystem::path& place : {FolderOf(file), file}) {
     if (access(place.c_str(), F_OK) != 0) continue;
     if (access(place.c_str(), W_OK) != 0) {
       const int error = errno;
@@ -189,8 +192,7 @@ struct Target {
 
 bool OnReadOnlyFileSystem(const std::filesystem::path& file) {
   struct statvfs info {};
-  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  return statvfs(folder.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+  return statvfs(FolderOf(file).c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
 }
 
 std::string ImmutableUri(const std::filesystem::path& file) {

@@ -464,6 +464,10 @@ void ReadOnlyArchive(const Context& c) {
   ExpectError(ErrorOf([&] { archive::OpenArchive(fresh); }), Cause::kReadOnly, fresh, "read-only");
   const std::string beside = (place.folder() / "second.sqlite").string();
   ExpectError(ErrorOf([&] { archive::OpenArchive(beside); }), Cause::kReadOnly, beside, "read-only");
+  // On a read-only file system it can still be read. (A folder closed by its
+  // mode bits alone can still change, and is not read without SQLite's index
+  // file beside the archive.)
+  if (!place.Mounted()) return;
   try {
     auto reader = archive::OpenArchive(location, {.access = archive::Access::kRead});
     EXPECT_EQ(ReadAll(*reader, reader->ListSeries().at(0).id), batch.records);
