@@ -1,0 +1,175 @@
+// The archive: every record ever collected from the data loggers, each kept
+// once, with the series it belongs to, the position a readout of that series
+// has reached, and a log of the syncs. One interface; the back end is chosen
+// by the location given to OpenArchive (an SQLite file now).
+//
+// Times are the logger's own: SecondsSince2000 counts as the logger sent
+// them, standard time, no summer hour. Values are the raw 16-bit words of
+// the records, in channel order (quantity 1 to 9, within a quantity in
+// ascending bit order of its mask).
+//
+// An Archive is one connection: use it from one thread at a time. Several
+// programs may open the same archive; a writer waits for another writer
+// up to OpenOptions::busy_timeout, then fails with "archive is busy".
+// Every failure is an ArchiveError naming the archive and the cause.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archive {
+
+// Masks of quantities 1 to 9 from a series' first sector header: bit b set
+// means channel b + 1 of that quantity is recorded.
+using ChannelMasks = std::array<std::uint8_t, 9>;
+
+// Positive, given by the archive, stable for the life of the archive.
+using SeriesId = std::int64_t;
+
+// A series is the logger (its entry text from the bus search, e.g.
+// "T12345FE", or "address-N"), the sector where it starts and the time of
+// its first record.
+struct SeriesKey {
+  std::string logger;
+  std::uint8_t first_sector = 0;
+  std::uint32_t first_time = 0;
+  bool operator==(const SeriesKey&) const = default;
+};
+
+struct SeriesInfo {
+  SeriesId id = 0;
+  SeriesKey key;
+  ChannelMasks masks{};
+  std::uint64_t records = 0;
+  std::optional<std::uint32_t> last_time;  // none before the first record
+};
+
+// A record to store: its time and one value word per recorded channel.
+struct Record {
+  std::uint32_t time = 0;
+  std::vector<std::uint16_t> words;
+  bool operator==(const Record&) const = default;
+};
+
+// A record read back; `words` is valid during the callback only.
+struct RecordView {
+  std::uint32_t time = 0;
+  std::span<const std::uint16_t> words;
+};
+
+// Raw record times, both bounds inclusive; an absent bound is open.
+struct TimeRange {
+  std::optional<std::uint32_t> from;
+  std::optional<std::uint32_t> to;
+};
+
+// How far the records of a series are committed: the last block whose
+// records are all in the archive, and what a resumed readout needs to check
+// that block again when it reads it once more.
+struct Position {
+  std::uint8_t sector = 0;
+  std::uint8_t block = 0;
+  std::uint64_t records = 0;   // records of the series read up to this block
+  std::uint32_t last_time = 0;  // time of the last of them
+  bool operator==(const Position&) const = default;
+};
+
+// One series worked on by a sync (or a sync that failed before it found one).
+struct SyncLogEntry {
+  std::chrono::system_clock::time_point started;
+  std::chrono::system_clock::time_point ended;
+  std::string logger;
+  std::optional<SeriesId> series;
+  std::uint64_t records_new = 0;
+  std::uint64_t blocks_read = 0;
+  bool complete = false;
+  std::string error;  // why it is not complete ("no answer", "bad block", ...)
+  bool operator==(const SyncLogEntry&) const = default;
+};
+
+class ArchiveError : public std::runtime_error {
+ public:
+  enum class Cause {
+    kNotAnArchive,   // not a database, or one of another program
+    kOtherVersion,   // an archive of another schema version
+    kReadOnly,       // the file or its folder cannot be written
+    kFull,           // the disk is full
+    kBusy,           // another program kept it locked past the busy time-out
+    kCannotOpen,     // missing, unreachable, or damaged
+    kUnsupported,    // a back end this build does not have
+    kInvalid,        // a call the archive refuses (unknown series, bad record)
+    kFailed,         // any other failure of the back end
+  };
+  ArchiveError(Cause cause, const std::string& message) : std::runtime_error(message), cause_(cause) {}
+  Cause cause() const { return cause_; }
+
+ private:
+  Cause cause_;
+};
+
+class Archive {
+ public:
+  virtual ~Archive() = default;
+
+  // The location as messages show it (a URI without its password).
+  virtual const std::string& Location() const = 0;
+
+  // The series of the key, added with `masks` if the archive has none yet;
+  // the masks of a series are those it was added with.
+  virtual SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) = 0;
+
+  // Stores the records of one block or group of blocks of a series and the
+  // position they reach, in one transaction: after a crash at any instant
+  // the archive holds either all of them and the position, or neither.
+  // A record already stored (same series and time) is left as it is.
+  // Gives the number of records that were new.
+  virtual std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records,
+                                     const Position& reached) = 0;
+
+  virtual std::optional<Position> GetPosition(SeriesId series) const = 0;
+
+  // Every series, oldest first (by the time of its first record).
+  virtual std::vector<SeriesInfo> ListSeries() const = 0;
+  // The series of one logger, oldest first.
+  virtual std::vector<SeriesInfo> FindSeries(std::string_view logger) const = 0;
+  virtual std::optional<SeriesInfo> GetSeries(SeriesId series) const = 0;
+
+  // The records of a series within `range`, in time order, one call each,
+  // without holding them all at once.
+  virtual void ForEachRecord(SeriesId series, const TimeRange& range,
+                             const std::function<void(const RecordView&)>& visit) const = 0;
+
+  virtual void LogSync(const SyncLogEntry& entry) = 0;
+  // The log, oldest first.
+  virtual std::vector<SyncLogEntry> SyncLog() const = 0;
+};
+
+enum class Access {
+  // To store records: the archive and its folder are created when missing;
+  // one that cannot be written is refused.
+  kWrite,
+  // To read: the archive must be there, and nothing is written to it.
+  kRead,
+};
+
+struct OpenOptions {
+  Access access = Access::kWrite;
+  // How long a writer waits for another before "archive is busy".
+  std::chrono::milliseconds busy_timeout{5000};
+};
+
+// Opens the archive at `location`: a file path (an SQLite database) or a
+// postgresql:// URI. An existing database of another program or of another
+// schema version is refused and left as it is.
+std::unique_ptr<Archive> OpenArchive(std::string_view location, const OpenOptions& options = {});
+
+}  // namespace archive

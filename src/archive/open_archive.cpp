@@ -1,0 +1,19 @@
+// The back end is chosen by the location: a URI names a database server,
+// anything else is a file.
+#include "archive/archive.h"
+#include "archive/archive_location.h"
+#include "archive/sqlite_archive.h"
+
+namespace archive {
+
+std::unique_ptr<Archive> OpenArchive(std::string_view location, const OpenOptions& options) {
+  if (IsPostgresUri(location)) {
+    throw ArchiveError(ArchiveError::Cause::kUnsupported,
+                       "archive " + LocationForMessages(location) +
+                           ": PostgreSQL archives are not supported in this build");
+  }
+  if (location.empty()) throw ArchiveError(ArchiveError::Cause::kInvalid, "archive: no location given");
+  return OpenSqliteArchive(std::filesystem::path(location), options);
+}
+
+}  // namespace archive

@@ -1,0 +1,28 @@
+// The archive in one SQLite file (write-ahead log, full sync on commit).
+//
+// Tables (docs/archive.md):
+//   logger(id, identity UNIQUE)
+//   series(id AUTOINCREMENT, logger_id, first_sector, first_time, masks BLOB[9],
+//          UNIQUE(logger_id, first_sector, first_time))
+//   record(series_id, time, words BLOB) PRIMARY KEY (series_id, time), WITHOUT ROWID
+//   position(series_id PRIMARY KEY, sector, block, records, last_time)
+//   sync_log(id, started_ms, ended_ms, logger_id, series_id, records_new,
+//            blocks_read, complete, error)
+// The file says it is an archive by PRAGMA application_id and gives its
+// schema version in PRAGMA user_version.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "archive/archive.h"
+
+namespace archive {
+
+inline constexpr std::int32_t kSqliteApplicationId = 0x444C4152;  // "DLAR"
+inline constexpr std::int32_t kSqliteSchemaVersion = 1;
+
+std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file, const OpenOptions& options);
+
+}  // namespace archive

@@ -1,0 +1,545 @@
+// The archive, one table of cases run against every back end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "archive/archive.h"
+#include "backends.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using archive::Archive;
+using archive::ArchiveError;
+using archive::ChannelMasks;
+using archive::Position;
+using archive::Record;
+using archive::SeriesId;
+using archive::SeriesKey;
+using archive::TimeRange;
+using archive_test::Backend;
+using archive_test::Spoil;
+using Cause = ArchiveError::Cause;
+
+// Moisture channels 1 and 2, temperature channel 1, pressure channel 8: four words a record.
+constexpr ChannelMasks kMasks{0x03, 0x01, 0, 0, 0x80, 0, 0, 0, 0};
+const SeriesKey kSeries{"T12345FE", 3, 200000000};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string name = (fs::temp_directory_path() / "archive-test-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A small file system of its own where permissions do not hold (root), or
+// the folder's mode bits otherwise.
+class OwnFileSystem {
+ public:
+  OwnFileSystem(fs::path folder, std::size_t kib) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    const std::string size = "size=" + std::to_string(kib) + "k";
+    mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    mount_error_ = errno;
+  }
+  ~OwnFileSystem() {
+    if (mounted_) {
+      umount2(folder_.c_str(), MNT_DETACH);
+      return;
+    }
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  bool Mounted() const { return mounted_; }
+  std::string WhyNot() const {
+    return "a small tmpfs cannot be mounted here (" + std::generic_category().message(mount_error_) + ")";
+  }
+  // Read-only for everyone: remounted so for root, whom mode bits do not stop.
+  bool MakeReadOnly() {
+    if (mounted_) return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (geteuid() == 0) return false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
+    }
+    fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
+    return true;
+  }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  int mount_error_ = 0;
+};
+
+// Batch `index` of a readout: `count` records ten seconds apart and the
+// block they end in.
+struct Batch {
+  std::vector<Record> records;
+  Position reached;
+};
+
+Batch MakeBatch(int index, int count) {
+  Batch batch;
+  for (int i = 0; i < count; ++i) {
+    const auto n = static_cast<std::uint32_t>(index * 100000 + i);
+    batch.records.push_back({kSeries.first_time + 10 * n,
+                             {static_cast<std::uint16_t>(n), 0xFFFF, static_cast<std::uint16_t>(2732 + i % 100),
+                              static_cast<std::uint16_t>(index)}});
+  }
+  batch.reached = {static_cast<std::uint8_t>((kSeries.first_sector + index / 256) % 32),
+                   static_cast<std::uint8_t>(index % 256), static_cast<std::uint64_t>(index + 1) * 1000,
+                   batch.records.back().time};
+  return batch;
+}
+
+std::vector<Record> ReadAll(const Archive& archive, SeriesId series, const TimeRange& range = {}) {
+  std::vector<Record> records;
+  archive.ForEachRecord(series, range, [&](const archive::RecordView& record) {
+    records.push_back({record.time, {record.words.begin(), record.words.end()}});
+  });
+  return records;
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The error that `open` throws; a failed expectation if it throws none.
+template <class F>
+std::optional<ArchiveError> ErrorOf(F&& open) {
+  try {
+    open();
+  } catch (const ArchiveError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no error";
+  return std::nullopt;
+}
+
+void ExpectError(const std::optional<ArchiveError>& error, Cause cause, const std::string& location,
+                 const std::string& words) {
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->cause(), cause) << error->what();
+  EXPECT_NE(std::string(error->what()).find("archive " + location + ": "), std::string::npos) << error->what();
+  EXPECT_NE(std::string(error->what()).find(words), std::string::npos) << error->what();
+}
+
+struct Context {
+  const Backend& backend;
+  fs::path folder;
+  std::string location;
+};
+
+// --- the cases ---------------------------------------------------------
+
+void RoundTrip(const Context& c) {
+  const Batch batch = MakeBatch(0, 50);
+  SeriesId id = 0;
+  {
+    auto archive = archive::OpenArchive(c.location);
+    id = archive->AddSeries(kSeries, kMasks);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(archive->CommitBlocks(id, batch.records, batch.reached), 50u);
+    EXPECT_EQ(ReadAll(*archive, id), batch.records);
+  }
+  // Everything is there again for the next program, under the same id.
+  auto archive = archive::OpenArchive(c.location);
+  EXPECT_EQ(archive->AddSeries(kSeries, kMasks), id);
+  EXPECT_EQ(ReadAll(*archive, id), batch.records);
+  EXPECT_EQ(archive->GetPosition(id), batch.reached);
+  const auto info = archive->GetSeries(id);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->key, kSeries);
+  EXPECT_EQ(info->masks, kMasks);
+  EXPECT_EQ(info->records, 50u);
+  EXPECT_EQ(info->last_time, batch.records.back().time);
+  EXPECT_FALSE(archive->GetSeries(id + 1));
+  EXPECT_FALSE(archive->GetPosition(id + 1));
+}
+
+void RecordsStoredOnce(const Context& c) {
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId id = archive->AddSeries(kSeries, kMasks);
+  const Batch first = MakeBatch(0, 40);
+  ASSERT_EQ(archive->CommitBlocks(id, first.records, first.reached), 40u);
+  EXPECT_EQ(archive->CommitBlocks(id, first.records, first.reached), 0u);
+
+  // A block read again on resuming: its old records, then new ones.
+  std::vector<Record> again(first.records.end() - 10, first.records.end());
+  again.front().words[0] = 1;  // a record already stored is left as it is
+  const Batch second = MakeBatch(1, 5);
+  again.insert(again.end(), second.records.begin(), second.records.end());
+  EXPECT_EQ(archive->CommitBlocks(id, again, second.reached), 5u);
+
+  std::vector<Record> expected = first.records;
+  expected.insert(expected.end(), second.records.begin(), second.records.end());
+  EXPECT_EQ(ReadAll(*archive, id), expected);
+  EXPECT_EQ(archive->GetSeries(id)->records, 45u);
+  EXPECT_EQ(archive->GetPosition(id), second.reached);
+}
+
+void ClearedLoggerGivesANewSeries(const Context& c) {
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId old_series = archive->AddSeries(kSeries, kMasks);
+  const Batch old_records = MakeBatch(0, 3);
+  archive->CommitBlocks(old_series, old_records.records, old_records.reached);
+
+  // Cleared and started again: the same sector, a later first record.
+  SeriesKey cleared = kSeries;
+  cleared.first_time += 86400 * 30;
+  constexpr ChannelMasks kOtherMasks{0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+  const SeriesId new_series = archive->AddSeries(cleared, kOtherMasks);
+  EXPECT_NE(new_series, old_series);
+  // Another logger's series of the same sector and time is its own too.
+  SeriesKey other_logger = kSeries;
+  other_logger.logger = "address-11";
+  const SeriesId other = archive->AddSeries(other_logger, kMasks);
+  // An older series added last is still listed first.
+  SeriesKey oldest = kSeries;
+  oldest.first_sector = 0;
+  oldest.first_time -= 3600;
+  const SeriesId first = archive->AddSeries(oldest, kMasks);
+
+  std::vector<SeriesId> listed;
+  for (const auto& info : archive->ListSeries()) listed.push_back(info.id);
+  // Series of the same time come in the order they were added.
+  EXPECT_EQ(listed, (std::vector<SeriesId>{first, old_series, other, new_series}));
+  std::vector<SeriesId> found;
+  for (const auto& info : archive->FindSeries("T12345FE")) found.push_back(info.id);
+  EXPECT_EQ(found, (std::vector<SeriesId>{first, old_series, new_series}));
+  EXPECT_TRUE(archive->FindSeries("T12345F").empty());
+
+  EXPECT_EQ(ReadAll(*archive, old_series), old_records.records);
+  EXPECT_TRUE(ReadAll(*archive, new_series).empty());
+  EXPECT_EQ(archive->GetSeries(new_series)->masks, kOtherMasks);
+  EXPECT_FALSE(archive->GetSeries(new_series)->last_time);
+  EXPECT_EQ(archive->AddSeries(cleared, kMasks), new_series);
+  EXPECT_EQ(archive->GetSeries(new_series)->masks, kOtherMasks);
+}
+
+void RangeBoundsAreInclusive(const Context& c) {
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId id = archive->AddSeries({"T1", 0, 0}, {});
+  std::vector<Record> records;
+  for (std::uint32_t t : {0u, 100u, 200u, 300u, 400u, 500u, 0xFFFFFFFFu}) records.push_back({t, {}});
+  archive->CommitBlocks(id, records, {0, 0, records.size(), 0xFFFFFFFF});
+
+  struct Row {
+    const char* name;
+    TimeRange range;
+    std::vector<std::uint32_t> times;
+  };
+  const std::vector<Row> rows = {
+      {"open", {}, {0, 100, 200, 300, 400, 500, 0xFFFFFFFF}},
+      {"from", {200, std::nullopt}, {200, 300, 400, 500, 0xFFFFFFFF}},
+      {"to", {std::nullopt, 200}, {0, 100, 200}},
+      {"both on records", {100, 300}, {100, 200, 300}},
+      {"one instant", {300, 300}, {300}},
+      {"between records", {101, 199}, {}},
+      {"whole clock", {0, 0xFFFFFFFF}, {0, 100, 200, 300, 400, 500, 0xFFFFFFFF}},
+      {"from after to", {400, 300}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::uint32_t> times;
+    for (const Record& r : ReadAll(*archive, id, row.range)) times.push_back(r.time);
+    EXPECT_EQ(times, row.times);
+  }
+}
+
+void SyncLogKeepsEverySync(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point start{milliseconds(1700000000123)};
+  std::vector<archive::SyncLogEntry> entries;
+  {
+    auto archive = archive::OpenArchive(c.location);
+    const SeriesId id = archive->AddSeries(kSeries, kMasks);
+    entries = {
+        {start, start + seconds(20), "T12345FE", id, 144, 3, true, ""},
+        {start + seconds(30), start + seconds(31), "address-11", std::nullopt, 0, 1, false, "no answer"},
+        {start + seconds(40), start + seconds(45), "T12345FE", id, 12, 4, false, "bad block"},
+    };
+    for (const auto& entry : entries) archive->LogSync(entry);
+  }
+  EXPECT_EQ(archive::OpenArchive(c.location)->SyncLog(), entries);
+}
+
+void RefusesWhatItCannotStore(const Context& c) {
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId id = archive->AddSeries(kSeries, kMasks);
+  const Batch batch = MakeBatch(0, 3);
+  archive->CommitBlocks(id, batch.records, batch.reached);
+
+  std::vector<Record> short_record = MakeBatch(1, 2).records;
+  short_record[1].words.pop_back();
+  ExpectError(ErrorOf([&] { archive->CommitBlocks(id, short_record, MakeBatch(1, 2).reached); }), Cause::kInvalid,
+              c.location, "has 3 values, the series records 4 channels");
+  ExpectError(ErrorOf([&] { archive->CommitBlocks(id + 7, batch.records, batch.reached); }), Cause::kInvalid,
+              c.location, "no series");
+  ExpectError(ErrorOf([&] { archive->CommitBlocks(id, {}, {32, 0, 0, 0}); }), Cause::kInvalid, c.location,
+              "no sector 32");
+  ExpectError(ErrorOf([&] { archive->AddSeries({"", 0, 0}, kMasks); }), Cause::kInvalid, c.location,
+              "identity of its logger");
+  // Nothing of a refused batch is kept.
+  EXPECT_EQ(ReadAll(*archive, id), batch.records);
+  EXPECT_EQ(archive->GetPosition(id), batch.reached);
+}
+
+// A child process commits batch after batch and dies; the archive holds
+// exactly the batches it committed, each with its position.
+void SurvivesACrash(const Context& c, bool killed_mid_batch) {
+  constexpr int kSmallBatches = 5;
+  constexpr int kBigBatch = 60000;  // long enough to be killed while it is stored
+  const auto batch_size = [](int index) { return index < kSmallBatches ? 20 : kBigBatch; };
+  int acks[2];
+  ASSERT_EQ(pipe(acks), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(acks[0]);
+    try {
+      auto archive = archive::OpenArchive(c.location);
+      const SeriesId id = archive->AddSeries(kSeries, kMasks);
+      for (int index = 0;; ++index) {
+        if (index == kSmallBatches && !killed_mid_batch) _exit(0);  // no close, no checkpoint
+        const Batch batch = MakeBatch(index, batch_size(index));
+        if (index >= kSmallBatches && write(acks[1], "s", 1) != 1) _exit(3);
+        archive->CommitBlocks(id, batch.records, batch.reached);
+        if (write(acks[1], "c", 1) != 1) _exit(3);
+      }
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  close(acks[1]);
+  // Wait for the small batches and the start of the big one, then kill.
+  std::string seen;
+  char ack = 0;
+  while (seen.size() < kSmallBatches + (killed_mid_batch ? 1u : 0u) && read(acks[0], &ack, 1) == 1) seen += ack;
+  if (killed_mid_batch) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(acks[0]);
+  if (killed_mid_batch) {
+    ASSERT_TRUE(WIFSIGNALED(status));
+  } else {
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  auto archive = archive::OpenArchive(c.location);
+  const auto series = archive->FindSeries(kSeries.logger);
+  ASSERT_EQ(series.size(), 1u);
+  const std::vector<Record> stored = ReadAll(*archive, series[0].id);
+  // The big batch is all there or not at all.
+  const int committed = stored.size() == kSmallBatches * 20u ? kSmallBatches : kSmallBatches + 1;
+  EXPECT_TRUE(killed_mid_batch || committed == kSmallBatches);
+  std::vector<Record> expected;
+  for (int index = 0; index < committed; ++index) {
+    const Batch batch = MakeBatch(index, batch_size(index));
+    expected.insert(expected.end(), batch.records.begin(), batch.records.end());
+  }
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(archive->GetPosition(series[0].id), MakeBatch(committed - 1, batch_size(committed - 1)).reached);
+  // And the archive goes on from there.
+  const Batch next = MakeBatch(committed, 3);
+  EXPECT_EQ(archive->CommitBlocks(series[0].id, next.records, next.reached), 3u);
+}
+
+void SurvivesAKillMidBatch(const Context& c) { SurvivesACrash(c, true); }
+void SurvivesAnExitWithoutClosing(const Context& c) { SurvivesACrash(c, false); }
+
+void SecondWriterWaitsThenIsBusy(const Context& c) {
+  using namespace std::chrono_literals;
+  auto waiting = archive::OpenArchive(c.location, {.busy_timeout = 10s});
+  auto impatient = archive::OpenArchive(c.location, {.busy_timeout = 100ms});
+  const SeriesId id = waiting->AddSeries(kSeries, kMasks);
+  const Batch first = MakeBatch(0, 5);
+  const Batch second = MakeBatch(1, 5);
+
+  std::shared_ptr<void> lock = c.backend.hold_write_lock(c.location);
+  ExpectError(ErrorOf([&] { impatient->CommitBlocks(id, first.records, first.reached); }), Cause::kBusy,
+              c.location, "archive is busy");
+  // A reader is not held up by the writer.
+  EXPECT_TRUE(impatient->GetSeries(id));
+
+  std::thread other_program([&lock] {
+    std::this_thread::sleep_for(200ms);
+    lock.reset();
+  });
+  EXPECT_EQ(waiting->CommitBlocks(id, second.records, second.reached), 5u);
+  other_program.join();
+  EXPECT_EQ(ReadAll(*impatient, id), second.records);
+  EXPECT_EQ(impatient->GetPosition(id), second.reached);
+}
+
+// Another program's file or database, or an archive of another version:
+// refused, and left byte for byte as it was.
+void RefusesWhatIsNotItsArchive(const Context& c) {
+  struct Row {
+    const char* name;
+    Spoil spoil;
+    Cause cause;
+    const char* words;
+  };
+  const Row rows[] = {
+      {"a text file", Spoil::kNotADatabase, Cause::kNotAnArchive, "not an archive"},
+      {"another program's database", Spoil::kOtherProgram, Cause::kNotAnArchive, "another program"},
+      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 2"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string location = c.backend.location(c.folder / std::to_string(n++));
+    fs::create_directories(fs::path(location).parent_path());
+    c.backend.spoil(location, row.spoil);
+    const std::string before = c.backend.files ? FileBytes(location) : "";
+    for (const archive::Access access : {archive::Access::kWrite, archive::Access::kRead}) {
+      ExpectError(ErrorOf([&] { archive::OpenArchive(location, {.access = access}); }), row.cause, location,
+                  row.words);
+    }
+    if (c.backend.files) {
+      EXPECT_EQ(FileBytes(location), before);
+    }
+  }
+}
+
+void ReadingNeedsAnArchive(const Context& c) {
+  ExpectError(ErrorOf([&] { archive::OpenArchive(c.location, {.access = archive::Access::kRead}); }),
+              Cause::kCannotOpen, c.location, "cannot be opened");
+  if (c.backend.files) {
+    EXPECT_FALSE(fs::exists(fs::path(c.location).parent_path()));
+  }
+
+  // Reading leaves the archive as it is, and cannot write to it.
+  { archive::OpenArchive(c.location)->AddSeries(kSeries, kMasks); }
+  auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+  EXPECT_EQ(reader->ListSeries().size(), 1u);
+  ExpectError(ErrorOf([&] { reader->AddSeries({"T2", 0, 0}, kMasks); }), Cause::kReadOnly, c.location, "read-only");
+}
+
+void PostgresIsNotInThisBuild(const Context&) {
+  ExpectError(ErrorOf([] { archive::OpenArchive("postgresql://collector:secret@db.example/archive"); }),
+              Cause::kUnsupported, "postgresql://collector:***@db.example/archive",
+              "not supported in this build");
+}
+
+void ReadOnlyArchive(const Context& c) {
+  if (!c.backend.files) GTEST_SKIP() << "its archives are not files";
+  OwnFileSystem place(c.folder / "ro", 4096);
+  const std::string location = (place.folder() / "archive.sqlite").string();
+  const Batch batch = MakeBatch(0, 10);
+  {
+    auto archive = archive::OpenArchive(location);
+    const SeriesId id = archive->AddSeries(kSeries, kMasks);
+    archive->CommitBlocks(id, batch.records, batch.reached);
+  }
+  if (!place.MakeReadOnly()) GTEST_SKIP() << place.WhyNot();
+  ExpectError(ErrorOf([&] { archive::OpenArchive(location); }), Cause::kReadOnly, location, "read-only");
+  const std::string fresh = (place.folder() / "new" / "archive.sqlite").string();
+  ExpectError(ErrorOf([&] { archive::OpenArchive(fresh); }), Cause::kReadOnly, fresh, "read-only");
+  const std::string beside = (place.folder() / "second.sqlite").string();
+  ExpectError(ErrorOf([&] { archive::OpenArchive(beside); }), Cause::kReadOnly, beside, "read-only");
+  // On a read-only file system it can still be read. (A folder closed by its
+  // mode bits alone can still change, and is not read without SQLite's index
+  // file beside the archive.)
+  if (!place.Mounted()) return;
+  try {
+    auto reader = archive::OpenArchive(location, {.access = archive::Access::kRead});
+    EXPECT_EQ(ReadAll(*reader, reader->ListSeries().at(0).id), batch.records);
+  } catch (const ArchiveError& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+void FullDisk(const Context& c) {
+  if (!c.backend.files) GTEST_SKIP() << "its archives are not files";
+  OwnFileSystem place(c.folder / "small", 256);
+  if (!place.Mounted()) GTEST_SKIP() << place.WhyNot();
+  const std::string location = (place.folder() / "archive.sqlite").string();
+  std::vector<Record> committed;
+  Position reached;
+  std::optional<ArchiveError> error;
+  {
+    auto archive = archive::OpenArchive(location);
+    const SeriesId id = archive->AddSeries(kSeries, kMasks);
+    for (int index = 0; index < 1000 && !error; ++index) {
+      const Batch batch = MakeBatch(index, 200);
+      try {
+        archive->CommitBlocks(id, batch.records, batch.reached);
+        committed.insert(committed.end(), batch.records.begin(), batch.records.end());
+        reached = batch.reached;
+      } catch (const ArchiveError& e) {
+        error = e;
+      }
+    }
+  }
+  ExpectError(error, Cause::kFull, location, "disk full");
+  ASSERT_FALSE(committed.empty());
+  auto archive = archive::OpenArchive(location, {.access = archive::Access::kRead});
+  const SeriesId id = archive->FindSeries(kSeries.logger).at(0).id;
+  EXPECT_EQ(ReadAll(*archive, id), committed);
+  EXPECT_EQ(archive->GetPosition(id), reached);
+}
+
+struct Case {
+  const char* name;
+  void (*run)(const Context&);
+};
+
+const Case kCases[] = {
+    {"RoundTrip", RoundTrip},
+    {"RecordsStoredOnce", RecordsStoredOnce},
+    {"ClearedLoggerGivesANewSeries", ClearedLoggerGivesANewSeries},
+    {"RangeBoundsAreInclusive", RangeBoundsAreInclusive},
+    {"SyncLogKeepsEverySync", SyncLogKeepsEverySync},
+    {"RefusesWhatItCannotStore", RefusesWhatItCannotStore},
+    {"SurvivesAKillMidBatch", SurvivesAKillMidBatch},
+    {"SurvivesAnExitWithoutClosing", SurvivesAnExitWithoutClosing},
+    {"SecondWriterWaitsThenIsBusy", SecondWriterWaitsThenIsBusy},
+    {"RefusesWhatIsNotItsArchive", RefusesWhatIsNotItsArchive},
+    {"ReadingNeedsAnArchive", ReadingNeedsAnArchive},
+    {"PostgresIsNotInThisBuild", PostgresIsNotInThisBuild},
+    {"ReadOnlyArchive", ReadOnlyArchive},
+    {"FullDisk", FullDisk},
+};
+
+class ArchiveCase : public testing::TestWithParam<std::tuple<Case, Backend>> {};
+
+TEST_P(ArchiveCase, Runs) {
+  const auto& [test_case, backend] = GetParam();
+  TempFolder folder;
+  test_case.run(Context{backend, folder.path(), backend.location(folder.path())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveCase,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(archive_test::Backends())),
+                         [](const testing::TestParamInfo<ArchiveCase::ParamType>& row) {
+                           return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+                         });
+
+}  // namespace
