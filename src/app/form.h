@@ -329,6 +329,8 @@ class TForm1 {
   // file's folder the current folder and returns the file's full path.
   std::optional<std::string> ChooseFile(TFileDialog& dialog, std::string_view proposed_name,
                                         int filter_index);
+  // The download's counts and line number into the status bar and Label20.
+  firmware::TDownloadHooks DownloadHooks();
 
   WindowServices& services_;
   port::Clock& clock_;

@@ -46,6 +46,11 @@ void TForm1::Downloadsoftware1Click(TObject*) {
     ShowMessage(error->message);
     return;
   }
+  last_download_ = firmware::DownloadFirmware(link_, std::get<std::string>(read), DownloadHooks());
+  if (const auto text = DownloadMessage(*last_download_, OpenDialog1.FileName)) ShowMessage(*text);
+}
+
+firmware::TDownloadHooks TForm1::DownloadHooks() {
   firmware::TDownloadHooks hooks;
   hooks.entered = [this](std::uint32_t sent) {
     ShowSent(sent);
@@ -57,8 +62,7 @@ void TForm1::Downloadsoftware1Click(TObject*) {
     services_.Repaint(Label20);
     Progress("line", static_cast<long>(line), static_cast<long>(lines));
   };
-  last_download_ = firmware::DownloadFirmware(link_, std::get<std::string>(read), hooks);
-  if (const auto text = DownloadMessage(*last_download_, OpenDialog1.FileName)) ShowMessage(*text);
+  return hooks;
 }
 
 void TForm1::Readbotloaderversion1Click(TObject*) {
