@@ -9,7 +9,9 @@ devlink::TCommandFrame TForm1::Frame(std::string_view letters, std::string_view 
   return devlink::TCommandFrame(address, letters, payload);
 }
 
-void TForm1::ShowSent(std::uint32_t sent) { Status.Panels[0] = "Send Bytes:" + std::to_string(sent); }
+void TForm1::ShowSent(std::uint32_t sent) {
+  Status.Panels[0] = "Send Bytes:" + std::to_string(sent);
+}
 
 void TForm1::ShowReceived(std::uint32_t received) {
   Status.Panels[1] = "Read Bytes:" + std::to_string(received);

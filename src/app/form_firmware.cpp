@@ -27,7 +27,9 @@ std::optional<std::string> DownloadMessage(const firmware::TDownloadResult& resu
     case firmware::DownloadStatus::no_answer:
       return std::string(firmware::kTimeoutMessage);
     case firmware::DownloadStatus::stopped:
-      if (const auto message = firmware::AnswerMessage(*result.Answer)) return std::string(*message);
+      if (const auto message = firmware::AnswerMessage(*result.Answer)) {
+        return std::string(*message);
+      }
       return std::nullopt;
     case firmware::DownloadStatus::all_accepted:
       return std::nullopt;

@@ -4,7 +4,8 @@
 
 namespace devlink {
 
-TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters, std::span<std::uint8_t> into) {
+TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters,
+                          std::span<std::uint8_t> into) {
   const CommandSpec& command = Command(letters);
   TExchangeCounts counts;
   counts.Sent = link.Send(TCommandFrame(link.address(), letters).bytes());

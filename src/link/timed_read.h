@@ -38,7 +38,8 @@ struct TExchangeCounts {
 // Plain send of the frame of `letters` at the link's address, the
 // command's wait, then a read of up to its reply length into `into` (at
 // least that long).
-TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters, std::span<std::uint8_t> into);
+TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters,
+                          std::span<std::uint8_t> into);
 
 // A timed read whose reply decodes into a `T`.
 template <typename T>

@@ -14,7 +14,8 @@ TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now) {
   TClockSet result;
   result.Count = LocalTimeToDevice(now);
   if (!result.Count) return result;
-  result.Sent = link.Send(devlink::TCommandFrame(link.address(), "DP", ClockToWire(*result.Count)).bytes());
+  const devlink::TCommandFrame frame(link.address(), "DP", ClockToWire(*result.Count));
+  result.Sent = link.Send(frame.bytes());
   return result;
 }
 

@@ -92,8 +92,9 @@ TEST(FlashReadoutFromABlock, GivesTheRowsOfAFullReadoutFromTheFirstRecordBegunIn
     EXPECT_EQ(result.Status, ReadoutStatus::success);
     const std::size_t skipped =
         c.start.Sector * per_sector + RecordsBegunBefore(length, c.start.Block);
-    EXPECT_EQ(part.sink.rows, std::vector<std::string>(full.sink.rows.begin() + static_cast<long>(skipped),
-                                                       full.sink.rows.end()));
+    const std::vector<std::string> from_there(full.sink.rows.begin() + static_cast<long>(skipped),
+                                              full.sink.rows.end());
+    EXPECT_EQ(part.sink.rows, from_there);
     EXPECT_EQ(result.RowsWritten, part.sink.rows.size());
     EXPECT_EQ(part.sink.heads, (std::vector<logger::TChannelMasks>{series.masks}));
     // Block 0 first for the header, then on from the start block.
