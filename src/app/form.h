@@ -24,10 +24,16 @@
 #include "app/form_wiring.h"
 #include "app/window_services.h"
 #include "bus/deferred_reply.h"
+#include "firmware/download.h"
 #include "link/command_frame.h"
 #include "link/device_link.h"
+#include "link/timed_read.h"
+#include "logger/clock_exchange.h"
+#include "logger/flash_readout.h"
 #include "logger/logger_config_image.h"
+#include "logger/logger_reads.h"
 #include "logger/recorded_series.h"
+#include "probe/probe_read.h"
 #include "port/clock.h"
 #include "port/port_names.h"
 #include "port/serial_port.h"
@@ -89,6 +95,20 @@ class TForm1 {
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
   // The measurement file of the last readout that created one ("" if none).
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
+  // The outcome of the last exchange of each kind. The readout and the
+  // download are reset by their click: nullopt when it ended before the
+  // device was asked anything (no series, no file, a dialog cancelled).
+  const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
+  const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
+  const std::optional<logger::TClockRead>& LastClockRead() const { return last_clock_read_; }
+  const std::optional<logger::TClockSet>& LastClockSet() const { return last_clock_set_; }
+  const std::optional<logger::TLoggerStateRead>& LastLoggerStateRead() const {
+    return last_state_read_;
+  }
+  const std::optional<logger::TLoggerConfigRead>& LastLoggerConfigRead() const {
+    return last_config_read_;
+  }
+  const std::optional<probe::TProbeRead>& LastProbeRead() const { return last_probe_read_; }
   // Sinks for progress of long handlers (the CLI prints them, the view
   // repaints); never required.
   std::function<void(const std::string& event, long value, long max)> OnProgress;
@@ -261,6 +281,10 @@ class TForm1 {
   // Plain send of the command's frame, its wait, then a read of its reply
   // length into `into` (at least that long); returns the count read.
   std::uint32_t TimedRead(std::string_view letters, std::span<std::uint8_t> into);
+  // "Send Bytes:%d" and "Read Bytes:%d" of an exchange run elsewhere.
+  void ShowSent(std::uint32_t sent);
+  void ShowReceived(std::uint32_t received);
+  void ShowCounts(const devlink::TExchangeCounts& counts);
   // Arms Timer3 for a deferred read of `expected` bytes after `delay_ms`.
   void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
   void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
@@ -275,10 +299,14 @@ class TForm1 {
   bool OpenPort(const std::string& device_path, const port::ReadTimeouts& timeouts);
 
   // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
-  // The logger's replies into the controls; false (after the message) when
-  // the reply is short or fails the digit rule, and nothing changes.
-  bool DecodeLoggerState(std::span<const std::uint8_t> reply, std::uint32_t received);
-  bool DecodeLoggerConfig(std::span<const std::uint8_t> reply, std::uint32_t received);
+  // A read of the logger's records kept as the last one, its counts shown
+  // and its record put into the controls; without a record (short reply,
+  // bad digit) "Memory error - try later", and nothing else changes.
+  void TakeLoggerState(logger::TLoggerStateRead read);
+  void TakeLoggerConfig(logger::TLoggerConfigRead read);
+  // The readout's counts into the status bar, its progress into the gauge
+  // and Label20.
+  logger::TReadoutHooks ReadoutHooks();
   // The "DS" frame from the controls; throws the conversion error of a bad
   // cell, nullopt after a range message.
   std::optional<devlink::TCommandFrame> EncodeLoggerConfig();
@@ -291,7 +319,10 @@ class TForm1 {
   void RequestReadout(std::string_view letters);
 
   // --- Probe area (form_probe.cpp) --------------------------------------
-  bool DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t received);
+  // As TakeLoggerState, for the probe's record.
+  void TakeProbeRecord(probe::TProbeRead read);
+  // The record into the controls, or "Memory error - try later" without one.
+  void ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image);
   // The 250 characters of the probe record from the controls; throws the
   // conversion error of a bad cell, nullopt after a range message.
   std::optional<std::string> EncodeProbeImage();
@@ -302,6 +333,8 @@ class TForm1 {
   // file's folder the current folder and returns the file's full path.
   std::optional<std::string> ChooseFile(TFileDialog& dialog, std::string_view proposed_name,
                                         int filter_index);
+  // The download's counts and line number into the status bar and Label20.
+  firmware::TDownloadHooks DownloadHooks();
 
   WindowServices& services_;
   port::Clock& clock_;
@@ -315,12 +348,17 @@ class TForm1 {
   TNotifyEvent on_create_;
   TNotifyEvent on_destroy_;
 
-  // The receive buffer of the "RE", "DR" and "DI" replies.
-  std::array<std::uint8_t, 400> receive_buffer_{};
   bus::TDeferredReply deferred_;
   logger::TLoggerConfigImage logger_config_;
   std::vector<logger::TRecordedSeries> series_;
   std::string last_measurement_file_;
+  std::optional<logger::TReadoutResult> last_readout_;
+  std::optional<firmware::TDownloadResult> last_download_;
+  std::optional<logger::TClockRead> last_clock_read_;
+  std::optional<logger::TClockSet> last_clock_set_;
+  std::optional<logger::TLoggerStateRead> last_state_read_;
+  std::optional<logger::TLoggerConfigRead> last_config_read_;
+  std::optional<probe::TProbeRead> last_probe_read_;
 };
 
 }  // namespace app

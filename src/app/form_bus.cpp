@@ -4,7 +4,8 @@
 #include "bus/search_reply.h"
 #include "bus/sensor_code.h"
 #include "link/command_table.h"
-#include "probe/probe_image.h"
+#include "logger/logger_reads.h"
+#include "probe/probe_read.h"
 
 namespace app {
 namespace {
@@ -68,16 +69,10 @@ void TForm1::ComboBox1Change(TObject*) {
 }
 
 void TForm1::ReadDeviceRecords() {
-  // Each decoder reports its own failure; the next record is read anyway.
-  auto text = [this](std::size_t length) {
-    return std::span<const std::uint8_t>(receive_buffer_).first(length);
-  };
-  std::uint32_t received = TimedRead("RE", receive_buffer_);
-  DecodeProbeImage(text(probe::kProbeTextLength), received);
-  received = TimedRead("DR", receive_buffer_);
-  DecodeLoggerConfig(text(devlink::Command("DR").reply_length), received);
-  received = TimedRead("DI", receive_buffer_);
-  DecodeLoggerState(text(devlink::Command("DI").reply_length), received);
+  // A record that does not come is reported; the next is read anyway.
+  TakeProbeRecord(probe::ReadProbeImage(link_));
+  TakeLoggerConfig(logger::ReadLoggerConfig(link_));
+  TakeLoggerState(logger::ReadLoggerState(link_));
   if (!memory.Items.empty()) memory.Select(0);
 }
 

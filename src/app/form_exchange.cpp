@@ -1,5 +1,6 @@
 #include "app/form.h"
 #include "link/command_table.h"
+#include "link/timed_read.h"
 
 namespace app {
 
@@ -8,22 +9,31 @@ devlink::TCommandFrame TForm1::Frame(std::string_view letters, std::string_view 
   return devlink::TCommandFrame(address, letters, payload);
 }
 
-void TForm1::PlainSend(std::span<const std::uint8_t> bytes) {
-  const std::uint32_t sent = link_.Send(bytes);
+void TForm1::ShowSent(std::uint32_t sent) {
   Status.Panels[0] = "Send Bytes:" + std::to_string(sent);
 }
 
+void TForm1::ShowReceived(std::uint32_t received) {
+  Status.Panels[1] = "Read Bytes:" + std::to_string(received);
+}
+
+void TForm1::ShowCounts(const devlink::TExchangeCounts& counts) {
+  ShowSent(counts.Sent);
+  ShowReceived(counts.Received);
+}
+
+void TForm1::PlainSend(std::span<const std::uint8_t> bytes) { ShowSent(link_.Send(bytes)); }
+
 std::uint32_t TForm1::ReadReply(std::span<std::uint8_t> into) {
   const std::uint32_t received = link_.Read(into);
-  Status.Panels[1] = "Read Bytes:" + std::to_string(received);
+  ShowReceived(received);
   return received;
 }
 
 std::uint32_t TForm1::TimedRead(std::string_view letters, std::span<std::uint8_t> into) {
-  const devlink::CommandSpec& command = devlink::Command(letters);
-  PlainSend(Frame(letters));
-  link_.Sleep(command.wait_ms);
-  return ReadReply(into.first(command.reply_length));
+  const devlink::TExchangeCounts counts = devlink::TimedRead(link_, letters, into);
+  ShowCounts(counts);
+  return counts.Received;
 }
 
 void TForm1::StartDeferredRead(std::uint32_t expected, unsigned delay_ms) {

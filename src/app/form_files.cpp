@@ -6,6 +6,7 @@
 #include "app/form.h"
 #include "files/config_file.h"
 #include "files/whole_file.h"
+#include "probe/probe_image.h"
 
 namespace app {
 namespace {
@@ -63,9 +64,7 @@ void TForm1::OpenCFG1Click(TObject*) {
   const auto& content = std::get<files::ConfigFileContent>(decoded);
   link_.set_address(content.address);
   TDR_adr.SetText(std::to_string(content.address));
-  const auto* text = reinterpret_cast<const std::uint8_t*>(content.image_text.data());
-  DecodeProbeImage({text, content.image_text.size()},
-                   static_cast<std::uint32_t>(content.image_text.size()));
+  ShowProbeRecord(probe::ProbeImageFromText(content.image_text));
 }
 
 }  // namespace app

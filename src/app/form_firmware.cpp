@@ -1,10 +1,12 @@
 // The firmware download through the bootloader, and its version.
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "app/form.h"
 #include "files/whole_file.h"
 #include "firmware/bootloader.h"
+#include "firmware/download.h"
 #include "firmware/hex_file.h"
 #include "link/command_table.h"
 
@@ -14,9 +16,31 @@ namespace {
 constexpr const char* kProposedFirmwareName = "prog.hex";
 constexpr int kHexFilter = 2;  // "hex files    *.hex"
 
+// The message that ends a download of `file`; none for an answer without
+// one, or when every chunk was accepted.
+std::optional<std::string> DownloadMessage(const firmware::TDownloadResult& result,
+                                           const std::string& file) {
+  switch (result.Status) {
+    case firmware::DownloadStatus::bad_file:
+      return "Cannot download " + file + ": line " + std::to_string(result.Problem->line) + " " +
+             firmware::HexFaultText(result.Problem->fault);
+    case firmware::DownloadStatus::no_answer:
+      return std::string(firmware::kTimeoutMessage);
+    case firmware::DownloadStatus::stopped:
+      if (const auto message = firmware::AnswerMessage(*result.Answer)) {
+        return std::string(*message);
+      }
+      return std::nullopt;
+    case firmware::DownloadStatus::all_accepted:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void TForm1::Downloadsoftware1Click(TObject*) {
+  last_download_.reset();
   const auto path = ChooseFile(OpenDialog1, kProposedFirmwareName, kHexFilter);
   if (!path) return;
   const auto read = files::ReadWholeFile(*path);
@@ -24,36 +48,23 @@ void TForm1::Downloadsoftware1Click(TObject*) {
     ShowMessage(error->message);
     return;
   }
-  // The whole file is checked before the device leaves its firmware: a bad
-  // line found half-way would leave it in the bootloader with half a program.
-  const std::string& file = std::get<std::string>(read);
-  if (const auto problem = firmware::CheckHexFile(file)) {
-    ShowMessage("Cannot download " + OpenDialog1.FileName + ": line " +
-                std::to_string(problem->line) + " " + firmware::HexFaultText(problem->fault));
-    return;
-  }
-  const std::vector<firmware::LineChunk> chunks = firmware::ChunkLines(file);
+  last_download_ = firmware::DownloadFirmware(link_, std::get<std::string>(read), DownloadHooks());
+  if (const auto text = DownloadMessage(*last_download_, OpenDialog1.FileName)) ShowMessage(*text);
+}
 
-  Status.Panels[0] =
-      "Send Bytes:" + std::to_string(firmware::EnterBootloader(link_, firmware::kEnterForDownload));
-  std::uint8_t answer = 0;
-  link_.Read({&answer, 1});  // the answer to the entry is not looked at
-  Label20.Caption = " ";
-  services_.Repaint(Label20);
-  const long total = static_cast<long>(chunks.size());
-  for (long line = 1; line <= total; ++line) {
-    link_.Write(chunks[static_cast<std::size_t>(line - 1)]);
+firmware::TDownloadHooks TForm1::DownloadHooks() {
+  firmware::TDownloadHooks hooks;
+  hooks.entered = [this](std::uint32_t sent) {
+    ShowSent(sent);
+    Label20.Caption = " ";
+    services_.Repaint(Label20);
+  };
+  hooks.chunk_sent = [this](std::size_t line, std::size_t lines) {
     Label20.Caption = std::to_string(line);
     services_.Repaint(Label20);
-    Progress("line", line, total);
-    if (link_.Read({&answer, 1}) == 0) {
-      ShowMessage(std::string(firmware::kTimeoutMessage));
-      return;
-    }
-    if (answer == firmware::kChunkAccepted) continue;
-    if (const auto message = firmware::AnswerMessage(answer)) ShowMessage(std::string(*message));
-    return;
-  }
+    Progress("line", static_cast<long>(line), static_cast<long>(lines));
+  };
+  return hooks;
 }
 
 void TForm1::Readbotloaderversion1Click(TObject*) {

@@ -1,68 +1,54 @@
 // The logger's clock, state and configuration commands.
-#include <algorithm>
+#include <utility>
 
 #include "app/convert.h"
 #include "app/form.h"
 #include "link/command_table.h"
 #include "logger/clock.h"
+#include "logger/clock_exchange.h"
 #include "logger/logger_config.h"
 #include "logger/logger_messages.h"
+#include "logger/logger_reads.h"
 #include "logger/logger_state.h"
 
 namespace app {
 namespace {
-
-// What of the receive buffer a reply filled: a short reply is never decoded.
-std::span<const std::uint8_t> Received(std::span<const std::uint8_t> reply,
-                                       std::uint32_t received) {
-  return reply.first(std::min<std::size_t>(received, reply.size()));
-}
 
 void SetAll(TCheckListBox& list, bool ticked) { list.Checked.fill(ticked); }
 
 }  // namespace
 
 void TForm1::ReadDataTime2Click(TObject*) {
-  const devlink::CommandSpec& command = devlink::Command("DT");
   // The clock read stores its read count as the expected length of the
   // deferred reply too; a deferred read still pending then takes 8 bytes.
-  deferred_.ExpectedLength = command.reply_length;
-  std::array<std::uint8_t, logger::kClockWireLength> reply{};
-  const std::uint32_t received = TimedRead("DT", reply);
-  logger::SecondsSince2000 count = 0;
-  if (received == reply.size()) {
-    const auto value = logger::ClockFromWire(reply);
-    if (!value) return;  // a bad digit leaves the label as it was
-    count = *value;
-  } else {
-    Label20.Caption = "-------";
-  }
-  Label5.Caption = logger::DeviceTimeToText(count);
+  deferred_.ExpectedLength = devlink::Command("DT").reply_length;
+  last_clock_read_ = logger::ReadClock(link_);
+  const logger::TClockRead& read = *last_clock_read_;
+  ShowCounts(read.Counts);
+  if (read.Status == devlink::ReplyStatus::bad_digit) return;  // the label stays as it was
+  if (read.Status != devlink::ReplyStatus::ok) Label20.Caption = "-------";
+  Label5.Caption = logger::DeviceTimeToText(read.Value.value_or(0));
 }
 
 void TForm1::SetDataTime2Click(TObject*) {
   const port::LocalDateTime now = clock_.local_now();
-  const auto count = logger::LocalTimeToDevice(now);
-  if (!count) {
+  last_clock_set_ = logger::SetClock(link_, now);
+  if (!last_clock_set_->Count) {
     ShowMessage(logger::msg::kClockOutsideCount);
     return;
   }
   Label5.Caption = logger::DateText(now);
-  PlainSend(Frame("DP", logger::ClockToWire(*count)));
+  ShowSent(last_clock_set_->Sent);
 }
 
 void TForm1::read_infoClick(TObject*) {
-  const std::uint32_t received = TimedRead("DI", receive_buffer_);
-  DecodeLoggerState(receive_buffer_, received);
+  TakeLoggerState(logger::ReadLoggerState(link_));
   if (!memory.Items.empty()) memory.Select(0);
 }
 
 void TForm1::memoryChange(TObject*) {}
 
-void TForm1::read_dl_cfgClick(TObject*) {
-  const std::uint32_t received = TimedRead("DR", receive_buffer_);
-  DecodeLoggerConfig(receive_buffer_, received);
-}
+void TForm1::read_dl_cfgClick(TObject*) { TakeLoggerConfig(logger::ReadLoggerConfig(link_)); }
 
 void TForm1::send_dl_cfgClick(TObject*) {
   if (!services_.Confirm(msg::kAreYouSure, "DA1.0")) return;
@@ -86,11 +72,13 @@ void TForm1::start_dlClick(TObject*) { PlainSend(Frame("DB")); }
 
 void TForm1::stop_dlClick(TObject*) { PlainSend(Frame("DF")); }
 
-bool TForm1::DecodeLoggerState(std::span<const std::uint8_t> reply, std::uint32_t received) {
-  const auto state = logger::ParseLoggerStateReply(Received(reply, received));
+void TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
+  last_state_read_ = std::move(read);
+  ShowCounts(last_state_read_->Counts);
+  const auto& state = last_state_read_->Value;
   if (!state) {
     ShowMessage(msg::kMemoryError);
-    return false;
+    return;
   }
   Label47.Caption = state->Running() ? "data logger running" : "data logger stop";
   Label40.Caption = std::to_string(state->MeasurementNumber);
@@ -101,14 +89,15 @@ bool TForm1::DecodeLoggerState(std::span<const std::uint8_t> reply, std::uint32_
   memory.SetText("empty");
   for (const auto& s : series_) memory.Items.push_back(s.ListText);
   if (!series_.empty()) memory.SetText(series_.front().ListText);
-  return true;
 }
 
-bool TForm1::DecodeLoggerConfig(std::span<const std::uint8_t> reply, std::uint32_t received) {
-  const auto config = logger::ParseLoggerConfigReply(Received(reply, received));
+void TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
+  last_config_read_ = std::move(read);
+  ShowCounts(last_config_read_->Counts);
+  const auto& config = last_config_read_->Value;
   if (!config) {
     ShowMessage(msg::kMemoryError);
-    return false;
+    return;
   }
   logger_config_ = config->Image;
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
@@ -119,7 +108,6 @@ bool TForm1::DecodeLoggerConfig(std::span<const std::uint8_t> reply, std::uint32
                                  logger_config_, logger::ConfigParameter::divs)));
   for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
     dl_1wch[k]->SetText(config->Serials[k]);
-  return true;
 }
 
 std::optional<devlink::TCommandFrame> TForm1::EncodeLoggerConfig() {

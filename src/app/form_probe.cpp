@@ -1,11 +1,13 @@
 // The probe configuration record and the probe service commands.
 #include <algorithm>
+#include <utility>
 
 #include "app/convert.h"
 #include "app/form.h"
 #include "link/hex_codec.h"
 #include "logger/logger_messages.h"
 #include "probe/probe_image.h"
+#include "probe/probe_read.h"
 
 namespace app {
 namespace {
@@ -110,14 +112,16 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
   return probe::ProbeImageText(probe::EncodeProbeFields(fields));
 }
 
-bool TForm1::DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t received) {
-  // A short reply leaves earlier bytes in the buffer: never shown as the
-  // probe's.
-  const auto image = received >= probe::kProbeTextLength ? probe::ProbeImageFromText(text)
-                                                         : std::nullopt;
+void TForm1::TakeProbeRecord(probe::TProbeRead read) {
+  last_probe_read_ = std::move(read);
+  ShowCounts(last_probe_read_->Counts);
+  ShowProbeRecord(last_probe_read_->Value);
+}
+
+void TForm1::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image) {
   if (!image) {
     ShowMessage(msg::kMemoryError);
-    return false;
+    return;
   }
   const probe::ProbeFields fields = probe::DecodeProbeFields(*image);
   for (std::size_t i = 0; i < kProbeCells.size(); ++i) {
@@ -132,13 +136,9 @@ bool TForm1::DecodeProbeImage(std::span<const std::uint8_t> text, std::uint32_t 
       grid.SetCell(cell.col + 1, cell.row, std::to_string(fields[i].exponent));
     if (i == probe::kModbusAddressField) Modbus_adr.SetText(std::to_string(fields[i].value));
   }
-  return true;
 }
 
-void TForm1::read_allClick(TObject*) {
-  const std::uint32_t received = TimedRead("RE", receive_buffer_);
-  DecodeProbeImage(std::span(receive_buffer_).first(probe::kProbeTextLength), received);
-}
+void TForm1::read_allClick(TObject*) { TakeProbeRecord(probe::ReadProbeImage(link_)); }
 
 void TForm1::send_all_Click(TObject*) {
   if (!services_.Confirm(msg::kAreYouSure, msg::kProbeConfirmTitle)) return;

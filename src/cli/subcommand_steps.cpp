@@ -42,12 +42,6 @@ bool Step::ShowedABox() const {
          session_.services.errors().size() != errors_;
 }
 
-std::optional<std::string> Step::LastMessage() const {
-  const auto& messages = session_.services.messages();
-  if (messages.size() == messages_) return std::nullopt;
-  return messages.back();
-}
-
 bool ApplyAddress(Session& session, const std::string& address) {
   if (address.empty()) return true;
   if (!IsAddress(address)) {

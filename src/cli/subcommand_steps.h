@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,8 +44,6 @@ class Step {
   // True when the window showed a message or an error since the step began
   // (the boxes themselves went to standard error).
   bool ShowedABox() const;
-  // The text of the last message box shown since the step began.
-  std::optional<std::string> LastMessage() const;
 
  private:
   Session& session_;

@@ -107,7 +107,8 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
   // The whole record goes back, so it must first come from the probe.
   Step read(session);
   read.Click(form.read_all);
-  if (read.ShowedABox()) {
+  const auto& record = form.LastProbeRead();
+  if (!record || !record->Value) {
     session.err << "datalogger-cli: no probe record read from address " << device << '\n';
     return kFailed;
   }

@@ -7,12 +7,11 @@
 
 #include "app/convert.h"
 #include "cli/subcommand_steps.h"
+#include "firmware/bootloader.h"
 #include "link/command_table.h"
 
 namespace cli {
 namespace {
-
-constexpr const char* kDownloadComplete = "Download successfull";
 
 int Flash(Session& session, const std::string& file) {
   app::TForm1& form = session.form;
@@ -28,11 +27,12 @@ int Flash(Session& session, const std::string& file) {
   step.Click(form.Downloadsoftware1);
   form.OnProgress = nullptr;
   // Only the bootloader's own word says the program is in.
-  if (step.LastMessage() != kDownloadComplete) {
+  const auto& download = form.LastDownload();
+  if (!download || !download->Complete()) {
     session.err << "datalogger-cli: the download did not complete\n";
     return kFailed;
   }
-  session.out << kDownloadComplete << '\n';
+  session.out << *firmware::AnswerMessage(firmware::kDownloadComplete) << '\n';
   return 0;
 }
 
@@ -67,9 +67,9 @@ int FirmwareCommand(Session& session, const std::vector<std::string>& args) {
 int SaveConfig(Session& session, const std::string& file) {
   app::TForm1& form = session.form;
   Step read(session);
-  form.read_all.Click();
-  session.loop.Track();
-  if (read.ShowedABox() || form.Link().bytes_read() != devlink::Command("RE").reply_length) {
+  read.Click(form.read_all);
+  const auto& record = form.LastProbeRead();
+  if (!record || !record->Value) {
     session.err << "datalogger-cli: no probe record from the device\n";
     return kFailed;
   }

@@ -8,6 +8,7 @@
 
 #include "app/form.h"
 #include "cli/subcommand_steps.h"
+#include "logger/flash_readout.h"
 
 namespace cli {
 namespace {
@@ -85,21 +86,15 @@ int Download(Session& session, const std::vector<std::string>& args) {
       session.err << '\r' << event << ' ' << value << '/' << max << std::flush;
     };
   }
-  const std::size_t shown_before = session.services.messages().size();
   form.read_flash.Click();
   session.loop.Track();
   form.OnProgress = nullptr;
   if (session.progress_to_terminal) session.err << '\n';
 
-  const std::vector<std::string> shown(session.services.messages().begin() +
-                                           static_cast<long>(shown_before),
-                                       session.services.messages().end());
   if (!form.LastMeasurementFile().empty())
     session.out << std::filesystem::absolute(form.LastMeasurementFile()).string() << '\n';
-  const bool successful =
-      std::find(shown.begin(), shown.end(), app::msg::kReadSuccessful) != shown.end() &&
-      std::find(shown.begin(), shown.end(), app::msg::kReadError) == shown.end();
-  return successful ? 0 : kFailed;
+  const auto& readout = form.LastReadout();
+  return readout && readout->Status == logger::ReadoutStatus::success ? 0 : kFailed;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The logger's jobs: its clock, its state, its configuration, start and
 // stop. Each clicks the window's button and reads the controls after it.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -7,18 +8,29 @@
 #include "app/convert.h"
 #include "cli/subcommand_steps.h"
 #include "link/command_table.h"
+#include "link/timed_read.h"
 
 namespace cli {
 namespace {
 
-// After a timed read: false, with a note, when the reply came short.
-bool Answered(Session& session, std::string_view letters) {
-  const std::uint32_t expected = devlink::Command(letters).reply_length;
-  const std::uint32_t received = session.form.Link().bytes_read();
-  if (received >= expected) return true;
-  session.err << "datalogger-cli: no answer from the logger (" << received << " of " << expected
-              << " bytes)\n";
+// After the timed read of `letters`: false, with a note, when its reply did
+// not come whole.
+template <typename T>
+bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& read,
+              std::string_view letters) {
+  const bool came = read && read->Status != devlink::ReplyStatus::no_reply &&
+                    read->Status != devlink::ReplyStatus::short_reply;
+  if (came) return true;
+  session.err << "datalogger-cli: no answer from the logger ("
+              << (read ? read->Counts.Received : 0) << " of "
+              << devlink::Command(letters).reply_length << " bytes)\n";
   return false;
+}
+
+// The reply came whole and decoded; a bad digit has shown its box already.
+template <typename T>
+bool Decoded(const std::optional<devlink::TReadResult<T>>& read) {
+  return read && read->Status == devlink::ReplyStatus::ok;
 }
 
 std::string Ticked(const app::TCheckListBox& list) {
@@ -38,18 +50,16 @@ int ClockCommand(Session& session, const std::vector<std::string>& args) {
   auto& form = session.form;
   Step step(session);
   if (what == "read") {
-    // A reply that fails the digit rule leaves the label as it was, so the
-    // label starts blank: still blank afterwards means no clock came.
-    form.Label5.Caption.clear();
     step.Click(form.read_data_time);
-    if (!Answered(session, "DT")) return kFailed;
-    if (form.Label5.Caption.empty()) {
+    if (!Answered(session, form.LastClockRead(), "DT")) return kFailed;
+    if (!Decoded(form.LastClockRead())) {
       session.err << "datalogger-cli: the logger's reply is not a clock value\n";
       return kFailed;
     }
   } else {
     step.Click(form.set_data_time);
-    if (step.ShowedABox() || !Sent(session, devlink::FrameLength(devlink::Command("DP"))))
+    const auto& set = form.LastClockSet();
+    if (!set || !set->Count || !Sent(session, devlink::FrameLength(devlink::Command("DP"))))
       return kFailed;
   }
   session.out << form.Label5.Caption << '\n';
@@ -63,10 +73,11 @@ int StateCommand(Session& session, const std::vector<std::string>& args) {
   auto& form = session.form;
   Step step(session);
   step.Click(form.read_info);
-  if (!Answered(session, "DI") || step.ShowedABox()) return kFailed;
-  session.out << "state: " << (form.Label47.Caption == "data logger running" ? "running" : "stopped")
-              << '\n'
-              << "measurement number: " << form.Label40.Caption << '\n'
+  const auto& read = form.LastLoggerStateRead();
+  if (!Answered(session, read, "DI") || !Decoded(read)) return kFailed;
+  const logger::TLoggerState& state = *read->Value;
+  session.out << "state: " << (state.Running() ? "running" : "stopped") << '\n'
+              << "measurement number: " << state.MeasurementNumber << '\n'
               << "series: " << form.RecordedSeries().size() << '\n';
   for (const auto& series : form.RecordedSeries())
     session.out << series.ListText << "\tfirst sector " << int{series.FirstSector} << "\t"
@@ -81,7 +92,8 @@ int ConfigCommand(Session& session, const std::vector<std::string>& args) {
   auto& form = session.form;
   Step step(session);
   step.Click(form.read_dl_cfg);
-  if (!Answered(session, "DR") || step.ShowedABox()) return kFailed;
+  const auto& read = form.LastLoggerConfigRead();
+  if (!Answered(session, read, "DR") || !Decoded(read)) return kFailed;
   static constexpr const char* kLists[] = {"options", "moisture", "temperature", "conductivity",
                                            "AUX_T", "AUX_P", "CH6", "CH7", "CH8", "CH9"};
   for (std::size_t i = 0; i < form.CH.size(); ++i)

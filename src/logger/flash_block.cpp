@@ -37,6 +37,15 @@ TFlashSectorHeader TFlashSectorHeader::FromBlock(const TFlashBlock& block) {
   return FromMasks(masks);
 }
 
+std::size_t PhaseAtBlock(std::size_t record_length, std::size_t block) {
+  return (block * kBlockWords - kFirstRecordWord) % record_length;
+}
+
+std::size_t FirstRecordWord(std::size_t record_length, std::size_t block) {
+  if (block == 0) return kFirstRecordWord;
+  return (record_length - PhaseAtBlock(record_length, block)) % record_length;
+}
+
 void TRecordWalker::BeginRecord() {
   phase_ = 0;
   quantity_cursor_ = 0;
@@ -88,6 +97,12 @@ void TRecordWalker::WalkBlock(
   StartSector(header, sink);
   sector_started(header);
   Walk(block, kFirstRecordWord, sink);
+}
+
+void TRecordWalker::WalkFromBlock(const TFlashSectorHeader& header, const TFlashBlock& block,
+                                  std::size_t block_in_sector, TRecordSink& sink) {
+  StartSector(header, sink);
+  Walk(block, FirstRecordWord(header.RecordLength, block_in_sector), sink);
 }
 
 }  // namespace logger

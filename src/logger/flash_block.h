@@ -64,6 +64,15 @@ class TRecordSink {
   virtual void EndRow() = 0;
 };
 
+// Where the walk of a sector stands at the first word of block `block`
+// (1 to 255): how many words of the record under way lie before it, the
+// records running from word 5 of block 0 at `record_length` words each
+// (0 when a record begins with the block).
+std::size_t PhaseAtBlock(std::size_t record_length, std::size_t block);
+// The first word of block `block` at which a record begins: word 5 in
+// block 0, else the word after the record under way at the block's start.
+std::size_t FirstRecordWord(std::size_t record_length, std::size_t block);
+
 // Walks the words of the blocks of one readout. Its state runs on from
 // block to block within a sector; a record whose time-high word is erased
 // ends the data of its sector.
@@ -82,6 +91,12 @@ class TRecordWalker {
   // the first record word after the header.
   void WalkBlock(const TFlashBlock& block, std::size_t block_in_sector, TRecordSink& sink,
                  const std::function<void(const TFlashSectorHeader&)>& sector_started);
+  // Starts a walk inside a sector, at block `block_in_sector` (1 to 255) of
+  // it, with the header read from the sector's block 0: a record under way
+  // at the block's first word is skipped, not written in part, and the walk
+  // begins with the first record that starts in the block.
+  void WalkFromBlock(const TFlashSectorHeader& header, const TFlashBlock& block,
+                     std::size_t block_in_sector, TRecordSink& sink);
 
  private:
   void BeginRecord();

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "logger/flash_block.h"
+#include "logger/flash_readout.h"
 #include "logger/measurement_quantity.h"
 #include "port/clock.h"
 
@@ -37,19 +37,19 @@ float TenthsAbove(std::uint16_t word, int offset);  // temperatures, pressure
 // buffered; Flush and Close report whether everything reached the file.
 // A row reaches the file whole, at its end: a readout that stops inside a
 // record leaves no part of it.
-class TMeasurementExport final : public TRecordSink {
+class TMeasurementExport final : public TReadoutSink {
  public:
   explicit TMeasurementExport(DisplayMode mode) : mode_(mode) {}
 
   // Creates the file, or empties an existing one; false if it cannot.
   bool Open(const std::string& name);
-  void WriteHeadLine(const TChannelMasks& masks);
+  void WriteHeadLine(const TChannelMasks& masks) override;
   void TimeField(std::uint32_t seconds_since_2000) override;
   void ValueField(int quantity, std::uint16_t word) override;
   void EndRow() override;
   // False once a write has failed.
-  bool Good() const { return file_.good(); }
-  bool Flush();
+  bool Good() const override { return file_.good(); }
+  bool Flush() override;
   bool Close();
 
  private:

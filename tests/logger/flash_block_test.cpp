@@ -157,4 +157,40 @@ TEST(RecordWalker, ARowOpenAtTheSectorEndIsEndedThere) {
   }
 }
 
+TEST(RecordPhase, WhereTheWalkStandsAtABlockFollowsFromTheRecordLength) {
+  struct Case {
+    std::size_t length;
+    std::size_t block;
+    std::size_t phase;       // words of the record under way before the block
+    std::size_t first_word;  // where the first record in the block begins
+  };
+  const std::vector<Case> cases = {
+      {15, 1, 3, 12},    // 123 words after the header: 8 records and 3 words
+      {15, 10, 0, 0},    // 1275 words: 85 whole records, one begins at word 0
+      {2, 1, 1, 1},      // time-only records
+      {2, 2, 1, 1},
+      {41, 1, 0, 0},     // three records fill block 0 exactly
+      {74, 1, 49, 25},   // the longest record
+      {74, 255, 1, 73},  // the sector's last block
+      {5, 1, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << ", block " << c.block);
+    EXPECT_EQ(logger::PhaseAtBlock(c.length, c.block), c.phase);
+    EXPECT_EQ(logger::FirstRecordWord(c.length, c.block), c.first_word);
+  }
+  // Block 0: the records begin after the header, whatever their length.
+  for (std::size_t length : {2u, 15u, 74u}) EXPECT_EQ(logger::FirstRecordWord(length, 0), 5u);
+}
+
+TEST(RecordWalker, AWalkFromABlockSkipsTheRecordUnderWayAndBeginsWithTheNext) {
+  // Records of 5 words: at block 1, 3 words of one lie before it.
+  const auto header = TFlashSectorHeader::FromMasks({0x07, 0, 0, 0, 0, 0, 0, 0, 0});
+  Trace trace;
+  TRecordWalker walker;
+  walker.WalkFromBlock(header, BlockOfWords({40, 41, 0, 9, 1, 2, 3, 0, 10, 4}), 1, trace);
+  EXPECT_EQ(trace.calls, (std::vector<std::string>{"t9", "q1=1", "q1=2", "q1=3", "|", "t10",
+                                                   "q1=4", "q1=65535", "q1=65535", "|"}));
+}
+
 }  // namespace

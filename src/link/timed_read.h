@@ -1,0 +1,69 @@
+// The timed read: the request's frame as a plain send, the command's wait,
+// then one read of its reply length. A fixed-length reply either came whole
+// and decoded, or says why not; the caller turns that into controls and
+// messages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "link/command_table.h"
+#include "link/device_link.h"
+
+namespace devlink {
+
+// What a reply of fixed length came to.
+enum class ReplyStatus {
+  ok,           // whole and decoded
+  no_reply,     // not one byte within the read time-outs
+  short_reply,  // some bytes, fewer than the reply length
+  bad_digit,    // whole, but a character failed the hex digit rule
+};
+
+// A reply's status from its byte count alone: ok when `expected` came.
+constexpr ReplyStatus LengthStatus(std::uint32_t received, std::uint32_t expected) {
+  if (received == 0) return ReplyStatus::no_reply;
+  return received < expected ? ReplyStatus::short_reply : ReplyStatus::ok;
+}
+
+// The byte counts of one exchange, for the status bar.
+struct TExchangeCounts {
+  std::uint32_t Sent = 0;      // bytes of the request written
+  std::uint32_t Received = 0;  // bytes of the reply read
+};
+
+// Plain send of the frame of `letters` at the link's address, the
+// command's wait, then a read of up to its reply length into `into` (at
+// least that long).
+TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters,
+                          std::span<std::uint8_t> into);
+
+// A timed read whose reply decodes into a `T`.
+template <typename T>
+struct TReadResult {
+  ReplyStatus Status = ReplyStatus::no_reply;
+  std::optional<T> Value;  // set exactly when Status is ok
+  TExchangeCounts Counts;
+};
+
+// The timed read of `letters`, its whole reply handed to `decode`
+// (std::optional<T>(std::span<const std::uint8_t>), nullopt for a
+// character that fails the digit rule). A reply that came short is never
+// decoded.
+template <typename T, typename Decode>
+TReadResult<T> ReadDecoded(TDeviceLink& link, std::string_view letters, Decode&& decode) {
+  const std::uint32_t expected = Command(letters).reply_length;
+  std::vector<std::uint8_t> reply(expected);
+  TReadResult<T> result;
+  result.Counts = TimedRead(link, letters, reply);
+  result.Status = LengthStatus(result.Counts.Received, expected);
+  if (result.Status != ReplyStatus::ok) return result;
+  result.Value = decode(std::span<const std::uint8_t>(reply));
+  if (!result.Value) result.Status = ReplyStatus::bad_digit;
+  return result;
+}
+
+}  // namespace devlink

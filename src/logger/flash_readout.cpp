@@ -1,0 +1,153 @@
+#include "logger/flash_readout.h"
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "link/command_frame.h"
+#include "link/command_table.h"
+#include "link/hex_codec.h"
+#include "link/timed_read.h"
+
+namespace logger {
+namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Hands the rows on and counts them.
+class CountingSink final : public TRecordSink {
+ public:
+  explicit CountingSink(TRecordSink& sink) : sink_(sink) {}
+  void TimeField(std::uint32_t seconds_since_2000) override { sink_.TimeField(seconds_since_2000); }
+  void ValueField(int quantity, std::uint16_t word) override { sink_.ValueField(quantity, word); }
+  void EndRow() override {
+    sink_.EndRow();
+    ++rows;
+  }
+  std::size_t rows = 0;
+
+ private:
+  TRecordSink& sink_;
+};
+
+class Readout {
+ public:
+  Readout(devlink::TDeviceLink& link, const TReadoutRequest& request, TReadoutSink& sink,
+          const TReadoutHooks& hooks)
+      : link_(link), request_(request), sink_(sink), rows_(sink), hooks_(hooks),
+        frame_(link.address(), "RR") {}
+
+  TReadoutResult Run() {
+    const ReadoutStatus status = ReadSectors();
+    return {status, at_, blocks_read_, rows_.rows};
+  }
+
+ private:
+  ReadoutStatus ReadSectors() {
+    // The opening frame goes out on its own, after both purges.
+    link_.DrainOutput();
+    link_.PurgeTransmit();
+    link_.PurgeReceive();
+    const std::uint32_t sent = link_.Write(frame_.bytes());
+    if (hooks_.opened) hooks_.opened(sent);
+
+    at_ = {request_.FirstSector, request_.StartBlock};
+    for (std::size_t n = 0; n < request_.MaxSectors; ++n) {
+      if (n == 0 && at_.Block != 0) {
+        if (const auto stop = StartInside()) return *stop;
+      }
+      for (std::size_t k = at_.Block; k < kBlocksPerSector; ++k) {
+        at_.Block = static_cast<std::uint8_t>(k);
+        TFlashBlock block;
+        if (const auto stop = Fetch(block)) return *stop;
+        if (n == 0 && k == request_.StartBlock && k != 0) {
+          walker_.WalkFromBlock(header_, block, k, rows_);
+        } else {
+          // The head line comes from the first sector's header alone.
+          walker_.WalkBlock(block, k, rows_, [&](const TFlashSectorHeader& header) {
+            if (n == 0) sink_.WriteHeadLine(header.Masks);
+          });
+        }
+        if (const auto stop = AfterWalk(block)) return *stop;
+      }
+      at_ = {static_cast<std::uint8_t>((at_.Sector + 1) % kSectorCount), 0};
+    }
+    return ReadoutStatus::no_end_mark;
+  }
+
+  // The first sector from a later block than 0: its block 0 for the header
+  // and the head line; an end mark there ends the data before the start.
+  std::optional<ReadoutStatus> StartInside() {
+    const std::uint8_t start = at_.Block;
+    at_.Block = 0;
+    TFlashBlock block;
+    if (const auto stop = Fetch(block)) return stop;
+    header_ = TFlashSectorHeader::FromBlock(block);
+    sink_.WriteHeadLine(header_.Masks);
+    if (const auto stop = AfterWalk(block)) return stop;
+    at_.Block = start;
+    return std::nullopt;
+  }
+
+  // One block request and its reply into `block`; the status that ends
+  // the readout, if any.
+  std::optional<ReadoutStatus> Fetch(TFlashBlock& block) {
+    if (requested_++ > 0 && hooks_.cancel && hooks_.cancel()) return ReadoutStatus::cancelled;
+    if (hooks_.block) hooks_.block(at_);
+    link_.Sleep(devlink::Command("RR").wait_ms);
+    link_.Write(frame_.bytes());
+    link_.Write(Bytes(BlockRequestText(at_)));
+    const std::uint32_t received = link_.Read(reply_);
+    if (hooks_.replied) hooks_.replied(received);
+    switch (devlink::LengthStatus(received, kBlockChars)) {
+      case devlink::ReplyStatus::no_reply: return ReadoutStatus::no_reply;
+      case devlink::ReplyStatus::short_reply: return ReadoutStatus::short_reply;
+      default: break;
+    }
+    block = DecodeFlashBlock(reply_);
+    // A corrupt block is not walked: none of its rows can be trusted.
+    if (block.Error) return ReadoutStatus::bad_block;
+    ++blocks_read_;
+    return std::nullopt;
+  }
+
+  // After a block's rows went to the sink: a failed store, or the end mark
+  // in any block but a sector's last, ends the readout.
+  std::optional<ReadoutStatus> AfterWalk(const TFlashBlock& block) {
+    if (!sink_.Good()) return ReadoutStatus::write_failed;
+    if (!block.HasEndMark() || at_.Block == kBlocksPerSector - 1) return std::nullopt;
+    // Success only once every row is stored.
+    return sink_.Flush() ? ReadoutStatus::success : ReadoutStatus::write_failed;
+  }
+
+  devlink::TDeviceLink& link_;
+  const TReadoutRequest& request_;
+  TReadoutSink& sink_;
+  CountingSink rows_;
+  const TReadoutHooks& hooks_;
+  const devlink::TCommandFrame frame_;
+  std::array<std::uint8_t, kBlockChars> reply_{};
+  TRecordWalker walker_;
+  TFlashSectorHeader header_;
+  TBlockAddress at_;
+  std::size_t requested_ = 0;
+  std::size_t blocks_read_ = 0;
+};
+
+}  // namespace
+
+std::string BlockRequestText(TBlockAddress at) {
+  std::string text;
+  devlink::AppendHexByte(text, at.Sector);
+  devlink::AppendHexByte(text, at.Block);
+  return text;
+}
+
+TReadoutResult ReadFlash(devlink::TDeviceLink& link, const TReadoutRequest& request,
+                         TReadoutSink& sink, const TReadoutHooks& hooks) {
+  return Readout(link, request, sink, hooks).Run();
+}
+
+}  // namespace logger

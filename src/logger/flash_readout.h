@@ -1,0 +1,84 @@
+// The readout of the logger's flash: the lone "RR" frame that opens it,
+// then one request per block (the frame, then the sector and block as four
+// hex characters, in two writes, 10 ms after the previous reply), each
+// reply decoded and its records walked into a sink, sector after sector,
+// until a block other than a sector's last ends in erased flash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/device_link.h"
+#include "logger/flash_block.h"
+
+namespace logger {
+
+enum class ReadoutStatus {
+  success,       // a block other than a sector's last carried the end mark
+  no_reply,      // a block request got no byte
+  short_reply,   // a block came with 1 to 511 characters
+  bad_block,     // a block's character failed the hex digit rule; it was not walked
+  write_failed,  // the sink could not store a row
+  cancelled,     // the cancel check said so between two blocks
+  no_end_mark,   // the sector limit was reached without an end mark
+};
+
+struct TBlockAddress {
+  std::uint8_t Sector = 0;
+  std::uint8_t Block = 0;
+  friend bool operator==(const TBlockAddress&, const TBlockAddress&) = default;
+};
+
+// The payload of a block request: sector, then block, as hex digits
+// (sector 3, block 10: "030A").
+std::string BlockRequestText(TBlockAddress at);
+
+struct TReadoutRequest {
+  std::uint8_t FirstSector = 0;  // 0 to 31
+  // Where in the first sector the records are taken from; a later block
+  // than 0 reads block 0 first, for the sector's header.
+  std::uint8_t StartBlock = 0;
+  // Sectors read at most, the first one counted however few of its blocks
+  // are read.
+  std::size_t MaxSectors = kSectorCount;
+};
+
+struct TReadoutResult {
+  ReadoutStatus Status = ReadoutStatus::no_end_mark;
+  // The block whose reply ended the readout; for cancelled and no_end_mark
+  // the block it would have requested next.
+  TBlockAddress At;
+  std::size_t BlocksRead = 0;   // replies that came whole and well-formed
+  std::size_t RowsWritten = 0;  // rows handed to the sink
+};
+
+// Where a readout's records go: the head line from the first sector's
+// header, then its rows; it tells whether everything reached its store.
+class TReadoutSink : public TRecordSink {
+ public:
+  virtual void WriteHeadLine(const TChannelMasks& masks) = 0;
+  // False once a row could not be stored.
+  virtual bool Good() const = 0;
+  // Stores every row taken so far; false if that failed.
+  virtual bool Flush() = 0;
+};
+
+// What the caller sees of a running readout; every hook may be empty.
+struct TReadoutHooks {
+  std::function<void(std::uint32_t sent)> opened;  // count of the opening frame's write
+  std::function<void(TBlockAddress at)> block;     // before each block's request
+  std::function<void(std::uint32_t received)> replied;  // after each block's read
+  std::function<bool()> cancel;  // asked between two block requests
+};
+
+// Reads from `request.FirstSector` on, at the link's device address. From
+// block 0 of a sector the head line comes from its header; from a later
+// block the header comes from block 0 first and the records are taken from
+// the first one that begins in the start block. The headers of later
+// sectors give only their own record layout.
+TReadoutResult ReadFlash(devlink::TDeviceLink& link, const TReadoutRequest& request,
+                         TReadoutSink& sink, const TReadoutHooks& hooks = {});
+
+}  // namespace logger
