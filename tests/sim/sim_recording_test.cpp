@@ -43,7 +43,9 @@ TEST_P(LoggerTimeText, GivesTheCountThatTheMeasurementFileShowsSo) {
   const TimeCase& c = GetParam();
   EXPECT_EQ(sim::ParseLoggerTime(c.text), c.count);
   // The text the file shows for the count reads back as the count.
-  if (c.count) EXPECT_EQ(sim::ParseLoggerTime(logger::DeviceTimeToText(*c.count)), c.count);
+  if (c.count) {
+    EXPECT_EQ(sim::ParseLoggerTime(logger::DeviceTimeToText(*c.count)), c.count);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
