@@ -56,9 +56,12 @@ void TakeConfig(SimLogger& logger, const std::string& payload) {
 SimLogger::SimLogger() { serial_numbers.fill(std::string(kSerialLength, 'F')); }
 
 std::uint32_t SimClock::At(std::int64_t arrival_us) const {
-  const double elapsed_s = static_cast<double>(arrival_us - set_at_us) * rate / 1e6;
-  // The count runs on modulo 2^32, as the logger's own counter does.
-  return static_cast<std::uint32_t>(std::int64_t{set_to} + static_cast<std::int64_t>(std::floor(elapsed_s)));
+  // Setting the clock changes its count, not the phase of its ticks, as a
+  // clock chip's divider runs on; the count wraps at 2^32 as the logger's.
+  auto ticks = [&](std::int64_t us) {
+    return static_cast<std::int64_t>(std::floor(static_cast<double>(us) * rate / 1e6));
+  };
+  return static_cast<std::uint32_t>(std::int64_t{set_to} + ticks(arrival_us) - ticks(set_at_us));
 }
 
 void SimLogger::SetClock(std::uint32_t count, std::int64_t arrival_us) {

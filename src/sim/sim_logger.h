@@ -16,8 +16,8 @@ namespace sim {
 inline constexpr std::uint32_t kDefaultClockStart = 331300800;  // 2010-07-01 12:00:00
 
 // The logger's clock runs with the arrival time of the frames, `rate`
-// seconds of its own to a second of theirs, from the count it was last set
-// to.
+// seconds of its own to a second of theirs, on from the count it was last
+// set to; its seconds tick at whole multiples of 1/rate of that time scale.
 struct SimClock {
   std::uint32_t set_to = kDefaultClockStart;
   std::int64_t set_at_us = 0;
