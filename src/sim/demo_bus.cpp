@@ -9,8 +9,11 @@ void PopulateDemoBus(SimBus& bus) {
   SimDevice& logger = bus.AddDevice(254, "T12345FE");
   // Two recorded series: an older one of three sectors (29 to 31) from
   // 2006-01-01, and the newest, of all five quantities, over sectors 0 and 1.
-  logger.flash.Record(FiveQuantitySeries(29, 5000, 189388800));
-  logger.flash.Record(FiveQuantitySeries(0));
+  const SimSeries older = FiveQuantitySeries(29, 5000, 189388800);
+  const SimSeries newest = FiveQuantitySeries(0);
+  logger.flash.Record(older);
+  logger.flash.Record(newest);
+  logger.logger.measurement_number = static_cast<std::uint32_t>(older.records.size() + newest.records.size());
 }
 
 void PopulateBenchBus(SimBus& bus, int sectors) {

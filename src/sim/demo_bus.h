@@ -8,7 +8,8 @@ namespace sim {
 
 // A TDR probe at 17 whose entry only sets the address ("A"), and the data
 // logger at 254, whose entry comes last so that a search selects it; its
-// flash holds two recorded series, the newest FiveQuantitySeries(0).
+// flash holds two recorded series of the demo field site, the newest
+// FiveQuantitySeries(0), and its measurement number counts their records.
 void PopulateDemoBus(SimBus& bus);
 
 // The bus of the readout benchmark: the data logger alone at 254

@@ -13,8 +13,24 @@ SimDevice::SimDevice(std::uint8_t address_, std::string entry_)
 bool SimDevice::Handle(const SimFrame& frame, SimResponder& out) {
   auto it = handlers.find(frame.letters);
   if (it == handlers.end()) return false;
+  RunUntil(frame.arrival_us);
   it->second(*this, frame, out);
   return true;
+}
+
+void SimDevice::RunUntil(std::int64_t at_us) {
+  const std::uint32_t now = logger.clock.At(at_us);
+  const std::uint64_t every = logger.record_every_s;
+  if (logger.running != 0 && every != 0 && logger.recorded_through &&
+      now > *logger.recorded_through) {
+    const logger::TChannelMasks masks = flash.NewestMasks().value_or(logger.ConfigMasks());
+    for (std::uint64_t t = (*logger.recorded_through / every + 1) * every; t <= now; t += every) {
+      const auto time = static_cast<std::uint32_t>(t);
+      flash.Append({time, site.Values(masks, time)}, masks);
+      logger.measurement_number = (logger.measurement_number + 1) & 0xFFFFFF;
+    }
+  }
+  logger.recorded_through = now;
 }
 
 void SimDevice::Reply(SimResponder& out, const SimFrame& frame, std::string bytes) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "sim/field_site.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_logger.h"
@@ -50,8 +51,13 @@ class SimDevice {
 
   SimDevice(std::uint8_t address, std::string entry);
 
-  // True when the frame was for this device and it knows the command.
+  // True when the frame was for this device and it knows the command. The
+  // logger first works up to the frame's arrival (RunUntil).
   bool Handle(const SimFrame& frame, SimResponder& out);
+  // Lets the logger work up to `at_us`: while it is recording, it appends a
+  // record of the field site's values to its newest series at every
+  // multiple of its interval that its clock has passed since it last looked.
+  void RunUntil(std::int64_t at_us);
   // Answers `frame` after the device's answer delay, with the faults applied.
   void Reply(SimResponder& out, const SimFrame& frame, std::string bytes);
 
@@ -63,6 +69,7 @@ class SimDevice {
   SimFlash flash;
   SimProbe probe;
   SimBootloader bootloader;
+  FieldSite site;  // what the logger's channels measure
   std::map<std::string, Handler> handlers;
   RawReceiver raw;
   RawPause raw_pause;

@@ -1,7 +1,5 @@
 // The simulated logger's flash: 32 sectors of 256 blocks of 256 bytes,
-// holding recorded series. Each sector of a series starts with its header
-// (byte 0 the series' tag, bytes 1 to 9 the channel masks); records of
-// 16-bit big-endian words follow from byte 10 and run on across blocks.
+// holding recorded series, written as the logger writes them (flash_ring.h).
 // What no series holds is erased (0xFF). The sector table that the logger
 // state reports is kept beside the image.
 #pragma once
@@ -15,14 +13,9 @@
 #include <vector>
 
 #include "logger/flash_block.h"
+#include "sim/flash_ring.h"
 
 namespace sim {
-
-struct SimRecord {
-  std::uint32_t time = 0;  // seconds since 2000, the logger's standard time
-  std::vector<std::uint16_t> values;  // one per set bit of the masks, quantity 1 first
-  friend bool operator==(const SimRecord&, const SimRecord&) = default;
-};
 
 struct SimSeries {
   logger::TChannelMasks masks{};
@@ -51,6 +44,12 @@ class SimFlash {
   // sector 0) and marks its sectors in the table with the next tag.
   // Returns the number of sectors it took.
   int Record(const SimSeries& series);
+  // Appends `record` to the newest series, as the recording logger does;
+  // with none on the flash, a series of `masks` starts at the lowest free
+  // sector. The record's values follow the newest series' masks.
+  void Append(const SimRecord& record, const logger::TChannelMasks& masks);
+  // The channel masks of the newest series; nullopt when there is none.
+  std::optional<logger::TChannelMasks> NewestMasks() const;
   // Sets slot `sector` of the table, whatever the flash holds.
   void MarkSector(std::uint8_t sector, std::uint8_t tag, std::uint16_t fill);
   // Erases everything, the table included.
@@ -60,7 +59,7 @@ class SimFlash {
   // tag (0xFF free) and the fill of the sector, big-endian.
   std::array<std::uint8_t, 96> SectorTable() const;
   std::span<const std::uint8_t> Block(std::uint8_t sector, std::uint8_t block) const;
-  std::span<std::uint8_t> Bytes() { return image_; }
+  std::span<std::uint8_t> Bytes() { return image_.bytes; }
   // The answer to a block request: 512 hex characters, the faults applied
   // ("" for none).
   std::string Answer(std::uint8_t sector, std::uint8_t block);
@@ -69,16 +68,16 @@ class SimFlash {
   std::size_t blocks_answered = 0;
 
  private:
-  std::vector<std::uint8_t> image_;
-  std::array<std::uint8_t, 96> table_{};
+  std::uint8_t NextTag();
+  FlashImage image_;
   std::uint8_t next_tag_ = 0;
 };
 
 // A series with all five quantities on the main panel (4 moisture,
 // 4 temperature, 2 conductivity, 2 auxiliary temperature and 1 auxiliary
-// pressure channels) that spans two sectors. Its values run through the
-// valid ranges and the error codes; its times, 10 minutes apart from
-// `start` (by default 2006-03-18 12:00:00), cross the start of summer time.
+// pressure channels) that spans two sectors. Its values are those of the
+// demo field site (field_site.h); its times, 10 minutes apart from `start`
+// (by default 2006-03-18 12:00:00), cross the start of summer time.
 SimSeries FiveQuantitySeries(std::uint8_t first_sector, std::size_t record_count = 3000,
                              std::uint32_t start = 195998400);
 

@@ -45,12 +45,30 @@ TEST(DataloggerSim, DevicesCanBeChosen) {
 TEST(DataloggerSim, BadOptionsEndWithAMessage) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--device", "300:T0000005"}, {"--device", "T0000005"},
-        {"--scenario", "busy"}, {"--baud", "fast"}}) {
+        {"--scenario", "busy"}, {"--baud", "fast"}, {"--clock-start", "2006-02-30T12:00:00"},
+        {"--clock-start", "yesterday"}, {"--clock-rate", "0"}, {"--record-every", "0"}}) {
     const auto result = testing_support::RunCli(DATALOGGER_SIM, {args, "", {}});
     EXPECT_NE(result.status, 0) << args[1];
     EXPECT_FALSE(result.err.empty()) << args[1];
     EXPECT_TRUE(result.out.empty()) << args[1];
   }
+}
+
+// A clock nearly standing still, so that what it shows does not depend on
+// how long the run takes.
+TEST(DataloggerSim, TheClockStartsAtTheChosenTimeAndTheLoggerRecordsFromTheStart) {
+  SimProcess sim(DATALOGGER_SIM, {"--clock-start", "2006-04-08T09:00:00", "--clock-rate", "0.0001",
+                                  "--record-every", "600"});
+  ASSERT_FALSE(sim.slave_path().empty());
+  const auto result = testing_support::RunScript(
+      DATALOGGER_CLI, sim.slave_path(),
+      "click read_data_time\nprint Label5\nclick read_info\nprint Label47\nprint Label40\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto lines = result.Lines();
+  ASSERT_EQ(lines.size(), 3u) << result.out;
+  EXPECT_EQ(lines[0]["text"], "2006-4-8  9:0:0");
+  EXPECT_EQ(lines[1]["text"], "data logger running");
+  EXPECT_EQ(lines[2]["text"], "8000");  // the demo's records, none added yet
 }
 
 TEST(DataloggerSim, SigtermEndsTheRunAndRemovesTheLink) {

@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "port/clock.h"
 #include "port/port_names.h"
 #include "sim/demo_bus.h"
 #include "sim/pty_host.h"
+#include "sim/sim_logger.h"
 
 namespace {
 
@@ -162,6 +164,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> frame_log;
   bool until_stdin_closes = false;
   std::vector<std::string> fault_texts;
+  std::optional<std::uint32_t> record_every;
+  std::optional<std::string> clock_start_text;
+  double clock_rate = 1;
   app.add_option("--link", link_name,
                  "link the port name NAME (e.g. com5) to the pseudo-terminal for the run")
       ->type_name("NAME");
@@ -195,6 +200,23 @@ int main(int argc, char** argv) {
                  "short-by=N (every reply), flood=LETTERS (a megabyte of random bytes\n"
                  "after the first such frame)")
       ->type_name("FAULT");
+  app.add_option("--record-every", record_every,
+                 "the loggers record: while running, they add a record to their newest series\n"
+                 "(on an empty flash, a new one of their configured channels) at each multiple\n"
+                 "of SECONDS on their clock, going round the 32 sectors over the oldest series;\n"
+                 "they run from the start, START and STOP switch it (probes, entry A..., do not)")
+      ->check(CLI::Range(1u, 86400u * 366))
+      ->type_name("SECONDS");
+  app.add_option("--clock-start", clock_start_text,
+                 "the loggers' clock at the start, as the measurement file shows it (summer\n"
+                 "hour included), e.g. 2006-03-18T12:00:00, or as seconds since 2000")
+      ->default_str("2010-07-01T13:00:00")
+      ->type_name("TIME");
+  app.add_option("--clock-rate", clock_rate,
+                 "the loggers' clock runs X times as fast as real time (600: ten minutes a second)")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str()
+      ->type_name("X");
   app.set_version_flag("--version", "datalogger-sim 1.1");
   CLI11_PARSE(app, argc, argv);
 
@@ -216,7 +238,22 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  const std::optional<std::uint32_t> clock_start =
+      clock_start_text ? sim::ParseLoggerTime(*clock_start_text) : sim::kDefaultClockStart;
+  if (!clock_start) {
+    std::cerr << "datalogger-sim: --clock-start: YYYY-MM-DDTHH:MM:SS or seconds since 2000 "
+                 "expected, not '"
+              << *clock_start_text << "'\n";
+    return 2;
+  }
+  // The clocks start now, on the host's time scale (the frames' arrival).
+  const std::int64_t start_us = port::SystemClock().monotonic_us();
   for (auto& device : bus.devices()) {
+    device->logger.clock.rate = clock_rate;
+    device->logger.SetClock(*clock_start, start_us);
+    // A probe's entry ("A...") has no logger behind it.
+    if (record_every && !device->entry.starts_with('A'))
+      device->logger.StartRecording(*record_every, start_us);
     device->faults.short_by = faults.short_by;
     device->flash.faults.silent_after_blocks = faults.silent_after_block;
     device->flash.faults.bad_digit_block = faults.bad_block;
