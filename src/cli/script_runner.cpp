@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include "app/convert.h"
 #include "cli/control_json.h"
+#include "link/latin1_text.h"
 
 namespace cli {
 namespace {
@@ -137,14 +137,14 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptLine& line) {
     } else return wrong_kind();
   } else if (verb == "type") {
     if (text_control == nullptr) return wrong_kind();
-    for (char c : app::Utf8ToLatin1(*line.text)) text_control->TypeKey(c);
+    for (char c : devlink::Utf8ToLatin1(*line.text)) text_control->TypeKey(c);
   } else if (verb == "backspace") {
     if (text_control == nullptr) return wrong_kind();
     text_control->SetCaret(text_control->Text().size());
     text_control->TypeKey(app::kBackspace);
   } else if (verb == "set") {
     if (text_control == nullptr) return wrong_kind();
-    text_control->SetText(app::Utf8ToLatin1(*line.text));
+    text_control->SetText(devlink::Utf8ToLatin1(*line.text));
   } else if (verb == "pick") {
     if (kind != ControlKind::combo_box) return wrong_kind();
     auto* combo = static_cast<app::TComboBox*>(control);
@@ -162,7 +162,7 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptLine& line) {
         line.numbers[1] >= grid->RowCount())
       return std::string("cell: no such cell");
     grid->SetCell(static_cast<int>(line.numbers[0]), static_cast<int>(line.numbers[1]),
-                  app::Utf8ToLatin1(*line.text));
+                  devlink::Utf8ToLatin1(*line.text));
   } else if (verb == "spin") {
     if (kind != ControlKind::spin_edit) return wrong_kind();
     // Held to the range: first to what the control can hold at all.
