@@ -7,9 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-base-dev-tools libqt6charts6-dev libgl1-mesa-dev
+  # The window build: Debian 12's Qt Charts needs Qt OpenGL but does not pull it in.
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl1-mesa-dev
   xvfb xauth
   clang libclang-rt-14-dev
+  libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
+  socat lintian file man-db
 )
 
 missing=()

@@ -7,10 +7,25 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+programs=(datalogger datalogger-cli datalogger-sim datalogger-plot datalogger-window-shot)
+
+# A build that left out a program (the window build off, Qt missing) fails.
+check_programs() {
+  local bin=build/$1/bin missing=()
+  for program in "${programs[@]}"; do
+    [ -x "$bin/$program" ] || missing+=("$program")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "scripts/test.sh: not built in $bin: ${missing[*]}" >&2
+    return 1
+  fi
+}
+
 run_suite() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  check_programs "$preset"
   ctest --preset "$preset" -j "$jobs"
 }
 

@@ -17,9 +17,4 @@ class EConvertError : public std::runtime_error {
 // anything else throws "'TEXT' is not a valid integer value".
 std::int32_t StrToInt(const std::string& text);
 
-// Bytes 0x80 to 0xFF as U+0080 to U+00FF.
-std::string Latin1ToUtf8(const std::string& bytes);
-// Code points up to U+00FF as one byte each, others as "?".
-std::string Utf8ToLatin1(const std::string& text);
-
 }  // namespace app

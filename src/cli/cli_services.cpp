@@ -1,7 +1,7 @@
 #include "cli/cli_services.h"
 
-#include "app/convert.h"
 #include "cli/json.h"
+#include "link/latin1_text.h"
 
 namespace cli {
 
@@ -38,7 +38,7 @@ bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
     choices_.pop_front();
   }
   Line({{"dialog", dialog.DialogMode == app::TFileDialog::Mode::open ? "open" : "save"},
-        {"file_name", app::Latin1ToUtf8(dialog.FileName)},
+        {"file_name", devlink::Latin1ToUtf8(dialog.FileName)},
         {"filter_index", dialog.FilterIndex},
         {"answer", choice ? Json(*choice) : Json(nullptr)}});
   if (!choice) return false;

@@ -1,12 +1,12 @@
 #include "cli/control_json.h"
 
-#include "app/convert.h"
+#include "link/latin1_text.h"
 
 namespace cli {
 namespace {
 
 // Control texts are bytes as the devices and keys gave them.
-Json Text(const std::string& bytes) { return app::Latin1ToUtf8(bytes); }
+Json Text(const std::string& bytes) { return devlink::Latin1ToUtf8(bytes); }
 
 Json Texts(const auto& items) {
   Json out = Json::array();

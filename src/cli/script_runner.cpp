@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include "app/convert.h"
 #include "cli/control_json.h"
+#include "link/latin1_text.h"
 
 namespace cli {
 namespace {
@@ -165,7 +165,7 @@ Outcome Click(const Step& step) {
 Outcome Type(const Step& step) {
   app::TTextControl* text_control = TextControl(*step.control);
   if (text_control == nullptr) return WrongKind(step);
-  for (char c : app::Utf8ToLatin1(*step.line.text)) text_control->TypeKey(c);
+  for (char c : devlink::Utf8ToLatin1(*step.line.text)) text_control->TypeKey(c);
   return std::nullopt;
 }
 
@@ -180,7 +180,7 @@ Outcome Backspace(const Step& step) {
 Outcome Set(const Step& step) {
   app::TTextControl* text_control = TextControl(*step.control);
   if (text_control == nullptr) return WrongKind(step);
-  text_control->SetText(app::Utf8ToLatin1(*step.line.text));
+  text_control->SetText(devlink::Utf8ToLatin1(*step.line.text));
   return std::nullopt;
 }
 
@@ -206,7 +206,7 @@ Outcome Cell(const Step& step) {
   auto* grid = static_cast<app::TStringGrid*>(step.control);
   if (!HasCell(*grid, step.line)) return std::string("cell: no such cell");
   grid->SetCell(static_cast<int>(step.line.numbers[0]), static_cast<int>(step.line.numbers[1]),
-                app::Utf8ToLatin1(*step.line.text));
+                devlink::Utf8ToLatin1(*step.line.text));
   return std::nullopt;
 }
 

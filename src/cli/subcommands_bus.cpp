@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
 #include "bus/device_entry.h"
 #include "bus/sensor_code.h"
 #include "cli/subcommand_steps.h"
 #include "link/command_table.h"
+#include "link/latin1_text.h"
 
 namespace cli {
 namespace {
@@ -32,13 +32,13 @@ int SearchCommand(Session& session, const std::vector<std::string>& args) {
     return kFailed;
   }
   for (const auto& entry : form.ComboBox1.Items)
-    session.out << "device: " << app::Latin1ToUtf8(entry) << '\n';
+    session.out << "device: " << devlink::Latin1ToUtf8(entry) << '\n';
   const std::string& selected = form.ComboBox1.Text();
   if (!bus::EntryAddress(selected)) {
     session.err << "datalogger-cli: the last entry holds no device address; none selected\n";
     return kFailed;
   }
-  session.out << "selected: " << app::Latin1ToUtf8(selected) << " (address "
+  session.out << "selected: " << devlink::Latin1ToUtf8(selected) << " (address "
               << int{form.Link().address()} << ")\n";
   return 0;
 }
@@ -68,9 +68,9 @@ int SensorsCommand(Session& session, const std::vector<std::string>& args) {
   }
   for (const auto& code : codes) {
     const auto family = bus::FamilyOf(code);
-    session.out << app::Latin1ToUtf8(code) << '\t' << FamilyName(family);
+    session.out << devlink::Latin1ToUtf8(code) << '\t' << FamilyName(family);
     if (family != bus::SensorFamily::other)
-      session.out << '\t' << app::Latin1ToUtf8(std::string(bus::SerialFragment(code)));
+      session.out << '\t' << devlink::Latin1ToUtf8(std::string(bus::SerialFragment(code)));
     session.out << '\n';
   }
   if (codes.empty()) session.err << "datalogger-cli: no sensor found\n";

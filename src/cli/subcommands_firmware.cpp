@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
 #include "cli/subcommand_steps.h"
 #include "firmware/bootloader.h"
 #include "link/command_table.h"
+#include "link/latin1_text.h"
 
 namespace cli {
 namespace {
@@ -46,7 +46,7 @@ int Version(Session& session) {
     session.err << "datalogger-cli: no version answer from the bootloader\n";
     return kFailed;
   }
-  session.out << app::Latin1ToUtf8(form.Label20.Caption) << '\n';
+  session.out << devlink::Latin1ToUtf8(form.Label20.Caption) << '\n';
   return 0;
 }
 

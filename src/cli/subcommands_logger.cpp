@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
 #include "cli/subcommand_steps.h"
 #include "link/command_table.h"
+#include "link/latin1_text.h"
 #include "link/timed_read.h"
 
 namespace cli {
@@ -102,7 +102,7 @@ int ConfigCommand(Session& session, const std::vector<std::string>& args) {
               << "DIVS: " << form.DLparameters.Cell(2, 1) << '\n';
   for (std::size_t k = 0; k < form.dl_1wch.size(); ++k)
     session.out << (k < 8 ? "AUX_T" : "AUX_P") << " sensor " << k % 8 + 1 << ": "
-                << app::Latin1ToUtf8(form.dl_1wch[k]->Text()) << '\n';
+                << devlink::Latin1ToUtf8(form.dl_1wch[k]->Text()) << '\n';
   return 0;
 }
 

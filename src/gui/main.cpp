@@ -9,8 +9,8 @@
 
 #include "app/form.h"
 #include "gui/form_view.h"
+#include "gui/plot_menu.h"
 #include "gui/qt_services.h"
-#include "plotview/plot_menu.h"
 #include "port/clock.h"
 #include "port/serial_port_posix.h"
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>());
     gui::FormView view(form, services);
     services.SetView(&view);
-    plotview::AddPlotMenu(view);
+    gui::AddPlotMenu(view);
     view.Run([&form] { form.Create(); });
     view.show();
     const int status = QApplication::exec();

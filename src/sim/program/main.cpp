@@ -21,7 +21,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/convert.h"
+#include "link/latin1_text.h"
 #include "port/clock.h"
 #include "port/port_names.h"
 #include "sim/demo_bus.h"
@@ -142,8 +142,8 @@ void QueueFlood(sim::SimResponder& out, std::int64_t from_us) {
 std::string FrameJson(const sim::SimFrame& frame) {
   nlohmann::ordered_json line;
   line["address"] = frame.address;
-  line["command"] = app::Latin1ToUtf8(frame.letters);
-  line["payload"] = app::Latin1ToUtf8(frame.payload);
+  line["command"] = devlink::Latin1ToUtf8(frame.letters);
+  line["payload"] = devlink::Latin1ToUtf8(frame.payload);
   line["at_us"] = frame.arrival_us;
   return line.dump();
 }

@@ -6,11 +6,9 @@
 class QMenu;
 
 namespace gui {
+
 class FormView;
-}
 
-namespace plotview {
+QMenu* AddPlotMenu(FormView& view);
 
-QMenu* AddPlotMenu(gui::FormView& view);
-
-}  // namespace plotview
+}  // namespace gui

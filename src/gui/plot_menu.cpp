@@ -1,4 +1,4 @@
-#include "plotview/plot_menu.h"
+#include "gui/plot_menu.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,7 +9,7 @@
 #include "gui/form_view.h"
 #include "plotview/plot_window.h"
 
-namespace plotview {
+namespace gui {
 
 QMenu* AddPlotMenu(gui::FormView& view) {
   QMenu* menu = view.menuBar()->addMenu("View");
@@ -25,10 +25,10 @@ QMenu* AddPlotMenu(gui::FormView& view) {
     // As with every file dialog of the window, the folder chosen becomes
     // the current one.
     QDir::setCurrent(QFileInfo(path).absolutePath());
-    ShowPlotOfFile(path, &view);
+    plotview::ShowPlotOfFile(path, &view);
   });
-  QObject::connect(last, &QAction::triggered, &view, [&view, last_file] { ShowPlotOfFile(last_file(), &view); });
+  QObject::connect(last, &QAction::triggered, &view, [&view, last_file] { plotview::ShowPlotOfFile(last_file(), &view); });
   return menu;
 }
 
-}  // namespace plotview
+}  // namespace gui

@@ -1,25 +1,22 @@
-// The menu "View" of the desktop window.
-#include "plotview/plot_menu.h"
+// The menu "View" of the desktop window (the test program's Qt application
+// starts in conversions_test.cpp).
+#include "gui/plot_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <cstdlib>
 
 #include "gui/form_view.h"
-#include "offscreen_app.h"
 #include "support/form_fixture.h"
 
 namespace {
 
 TEST(PlotMenu, ViewMenuOffersBothPlotsAndWaitsForADownload) {
-  testing_support::EnsureOffscreenApplication();
   testing_support::FormFixture f;
   gui::FormView view(*f.form, f.services);
-  QMenu* menu = plotview::AddPlotMenu(view);
+  QMenu* menu = gui::AddPlotMenu(view);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), "View");
   EXPECT_TRUE(menu->menuAction()->isVisible());
