@@ -65,18 +65,19 @@ constexpr int kIndent = 70;
 // The file's times are the local calendar time as written; the time axis
 // shows milliseconds since the epoch in the local zone. Zone offsets change
 // on the hour, so one conversion per hour serves every row in it.
-std::vector<double> AxisPositions(const std::vector<plot::RowTime>& times) {
+std::vector<double> AxisPositions(const plot::RowTimes& times) {
   std::vector<double> x;
   x.reserve(times.size());
   std::int64_t hour = -1;
   double offset_ms = 0;
-  for (const auto& t : times) {
-    if (t.seconds / 3600 != hour) {
-      hour = t.seconds / 3600;
+  for (const std::int64_t seconds : times.Seconds()) {
+    if (seconds / 3600 != hour) {
+      hour = seconds / 3600;
+      const plot::RowTime t = plot::RowTimeAt(seconds);
       const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, 0));
       offset_ms = local.isValid() ? static_cast<double>(local.toMSecsSinceEpoch() - hour * 3600'000) : 0;
     }
-    x.push_back(static_cast<double>(t.seconds) * 1e3 + offset_ms);
+    x.push_back(static_cast<double>(seconds) * 1e3 + offset_ms);
   }
   return x;
 }
@@ -183,13 +184,11 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
   bool any_errors = false;
   for (std::size_t c : columns) {
-    for (const auto& r : table_.columns[c]) {
-      if (r.IsError()) {
-        any_errors = true;
-        continue;
-      }
-      low = std::min(low, r.value);
-      high = std::max(high, r.value);
+    any_errors = any_errors || !table_.columns[c].Errors().empty();
+    for (const float value : table_.columns[c].Values()) {
+      if (std::isnan(value)) continue;
+      low = std::min(low, value);
+      high = std::max(high, value);
     }
   }
   if (low > high) low = 0, high = 1;
@@ -357,7 +356,7 @@ void PlotCharts::Redraw() {
     panel.time_axis->setFormat(TimeFormat(to_ - from_));
     panel.time_axis->setTickCount(std::clamp(width / 130, 2, 12));
     for (auto& line : panel.lines) {
-      const auto& column = table_.columns[line.column];
+      const auto column = table_.columns[line.column].Values();
       QList<QPointF> points;
       for (const auto& p : plot::DecimateChannel(x_, column, from_, to_, static_cast<std::size_t>(width)))
         points.append(QPointF(p.x, p.y));
