@@ -1,6 +1,7 @@
 #include "plotview/plot_charts.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QDateTime>
 #include <QGraphicsLayout>
 #include <QResizeEvent>
@@ -34,7 +35,7 @@ struct QuantityStyle {
 
 QuantityStyle StyleOf(Quantity q) {
   switch (q) {
-    case Quantity::kMoisture: return {"moisture", 1};
+    case Quantity::kMoisture: return {"moisture %", 1};
     case Quantity::kPermittivity: return {"permittivity", 2};
     case Quantity::kTemperature: return {"temperature °C", 1};
     case Quantity::kConductivity: return {"conductivity", 0};
@@ -59,6 +60,8 @@ QColor ChannelColor(int channel) {
 constexpr double kMinSpanMs = 10'000;
 // Room right of the plot areas for the legend, and between the charts.
 constexpr int kRight = 170, kTop = 10, kBottom = 6;
+// The least height of a chart, whatever its legend and axis title need.
+constexpr int kMinChartHeight = 120;
 // Where the heading and the notes begin: about where the plot areas do.
 constexpr int kIndent = 70;
 
@@ -162,6 +165,8 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   panel.chart->legend()->setAlignment(Qt::AlignRight);
   panel.chart->legend()->setShowToolTips(true);
   panel.chart->legend()->setBackgroundVisible(false);
+  // The entries fill the legend's box exactly (LegendHeight).
+  panel.chart->legend()->layout()->setContentsMargins(0, 0, 0, 0);
   QFont legend_font = panel.chart->legend()->font();
   legend_font.setPointSizeF(legend_font.pointSizeF() * 0.85);
   panel.chart->legend()->setFont(legend_font);
@@ -231,7 +236,7 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   }
 
   panel.view = new TimeChartView(panel.chart, this);
-  panel.view->setMinimumHeight(120);
+  panel.view->setMinimumHeight(kMinChartHeight);
   layout()->addWidget(panel.view);
   connect(panel.view, &TimeChartView::zoomRequested, this, &PlotCharts::ZoomAround);
   connect(panel.view, &TimeChartView::spanRequested, this, &PlotCharts::SetTimeSpan);
@@ -318,7 +323,26 @@ void PlotCharts::Pan(double delta) { SetTimeSpan(from_ + delta, to_ + delta); }
 
 void PlotCharts::ResetZoom() { SetTimeSpan(full_from_, full_to_); }
 
-void PlotCharts::LayOutPlotAreas() {
+// A detached legend lays out its entries in a column and starts another
+// one, left of it and out of its box, where the next entry would not fit;
+// so the box must hold them all, one below the other.
+qreal PlotCharts::LegendHeight(const Panel& panel) {
+  const qreal entry = panel.chart->legend()->layout()->effectiveSizeHint(Qt::PreferredSize).height();
+  return entry * static_cast<qreal>(panel.lines.size()) + 1;
+}
+
+// The height at which the chart shows its whole legend and its axis title
+// uncut (the title is cut to the plot area's height, unit first).
+int PlotCharts::MinimumChartHeight(const Panel& panel) {
+  const QRectF area = panel.chart->plotArea();
+  const qreal around_area = panel.chart->size().height() - area.height();
+  const qreal title = QFontMetricsF(panel.value_axis->titleFont()).horizontalAdvance(panel.value_axis->titleText());
+  constexpr qreal kTitleRoom = 16;  // the title item's margins
+  return static_cast<int>(std::ceil(std::max({static_cast<qreal>(kMinChartHeight), LegendHeight(panel),
+                                              around_area + title + kTitleRoom})));
+}
+
+bool PlotCharts::LayOutPlotAreas() {
   // Each chart lays out its own axis labels; the widest on either side
   // decides where every plot area begins and ends, so the time axes line
   // up. Measured from plain margins each time, so nothing accumulates.
@@ -344,8 +368,19 @@ void PlotCharts::LayOutPlotAreas() {
     chart->setMargins(margins);
     chart->layout()->activate();
     const QRectF area = chart->plotArea();
-    chart->legend()->setGeometry(QRectF(area.right() + 12, area.top(), kRight - 16, area.height()));
+    // Level with the plot area, higher where the entries need the room.
+    const qreal height = chart->size().height();
+    const qreal top = std::clamp(height - LegendHeight(panels_[i]), 0.0, area.top());
+    chart->legend()->setGeometry(QRectF(area.right() + 12, top, kRight - 16, height - top));
   }
+  bool grown = false;
+  for (auto& panel : panels_) {
+    const int least = MinimumChartHeight(panel);
+    if (least == panel.view->minimumHeight()) continue;
+    panel.view->setMinimumHeight(least);
+    grown = true;
+  }
+  return grown;
 }
 
 void PlotCharts::Redraw() {
@@ -388,8 +423,13 @@ QImage PlotCharts::Render(QSize size) {
     setAttribute(Qt::WA_DontShowOnScreen);
     show();
   }
-  QCoreApplication::processEvents();
-  LayOutPlotAreas();
+  // A chart that needs more height than it got is laid out again at its
+  // new least height (once, and once more for good measure).
+  for (int pass = 0; pass < 3; ++pass) {
+    QCoreApplication::processEvents();
+    if (!LayOutPlotAreas()) break;
+    resize(size.expandedTo(minimumSizeHint()));
+  }
   Redraw();
   QCoreApplication::processEvents();
   return grab().toImage();
