@@ -162,7 +162,8 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   // Placed by hand beside the plot area (LayOutPlotAreas): a legend in the
   // chart's layout would make every chart's plot area a different width.
   panel.chart->legend()->detachFromChart();
-  panel.chart->legend()->setAlignment(Qt::AlignRight);
+  // One column (LayOutPlotAreas gives it the height), entries flush left.
+  panel.chart->legend()->setAlignment(Qt::AlignLeft);
   panel.chart->legend()->setShowToolTips(true);
   panel.chart->legend()->setBackgroundVisible(false);
   // The entries fill the legend's box exactly (LegendHeight).
@@ -335,10 +336,11 @@ qreal PlotCharts::LegendHeight(const Panel& panel) {
 // uncut (the title is cut to the plot area's height, unit first).
 int PlotCharts::MinimumChartHeight(const Panel& panel) {
   const QRectF area = panel.chart->plotArea();
-  const qreal around_area = panel.chart->size().height() - area.height();
+  const qreal below_area = panel.chart->size().height() - area.bottom();
+  const qreal around_area = below_area + area.top();
   const qreal title = QFontMetricsF(panel.value_axis->titleFont()).horizontalAdvance(panel.value_axis->titleText());
   constexpr qreal kTitleRoom = 16;  // the title item's margins
-  return static_cast<int>(std::ceil(std::max({static_cast<qreal>(kMinChartHeight), LegendHeight(panel),
+  return static_cast<int>(std::ceil(std::max({static_cast<qreal>(kMinChartHeight), LegendHeight(panel) + below_area,
                                               around_area + title + kTitleRoom})));
 }
 
@@ -368,10 +370,10 @@ bool PlotCharts::LayOutPlotAreas() {
     chart->setMargins(margins);
     chart->layout()->activate();
     const QRectF area = chart->plotArea();
-    // Level with the plot area, higher where the entries need the room.
-    const qreal height = chart->size().height();
-    const qreal top = std::clamp(height - LegendHeight(panels_[i]), 0.0, area.top());
-    chart->legend()->setGeometry(QRectF(area.right() + 12, top, kRight - 16, height - top));
+    // Level with the plot area, higher where the entries need the room;
+    // never lower, where the time axis' last label may stand.
+    const qreal top = std::clamp(area.bottom() - LegendHeight(panels_[i]), 0.0, area.top());
+    chart->legend()->setGeometry(QRectF(area.right() + 12, top, kRight - 16, area.bottom() - top));
   }
   bool grown = false;
   for (auto& panel : panels_) {
