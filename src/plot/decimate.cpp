@@ -35,14 +35,14 @@ class Columns {
 
 }  // namespace
 
-std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<const Reading> readings,
+std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<const float> values,
                                         double from, double to, std::size_t columns) {
   const auto [first, last] = VisibleRange(x, from, to);
   std::vector<ChartPoint> points;
   if (last - first <= 4 * columns) {
     points.reserve(last - first);
     for (std::size_t i = first; i < last; ++i)
-      points.push_back({x[i], readings[i].IsError() ? kGap : static_cast<double>(readings[i].value)});
+      points.push_back({x[i], static_cast<double>(values[i])});  // NaN stays a gap
     return points;
   }
   points.reserve(3 * columns + 6);
@@ -55,31 +55,31 @@ std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<con
     double column_end = x[i];
     for (; i < last && column_of.Of(x[i]) == column; ++i) {
       column_end = x[i];
-      if (readings[i].IsError()) {
+      if (std::isnan(values[i])) {
         error = true;
         continue;
       }
-      if (low == last || readings[i].value < readings[low].value) low = i;
-      if (high == last || readings[i].value > readings[high].value) high = i;
+      if (low == last || values[i] < values[low]) low = i;
+      if (high == last || values[i] > values[high]) high = i;
     }
     if (low != last) {
       const std::size_t a = std::min(low, high), b = std::max(low, high);
-      points.push_back({x[a], readings[a].value});
-      if (b != a) points.push_back({x[b], readings[b].value});
+      points.push_back({x[a], values[a]});
+      if (b != a) points.push_back({x[b], values[b]});
     }
     if (error) points.push_back({column_end, kGap});
   }
   return points;
 }
 
-std::vector<double> ErrorPositions(std::span<const double> x, std::span<const Reading> readings,
+std::vector<double> ErrorPositions(std::span<const double> x, std::span<const float> values,
                                    double from, double to, std::size_t columns) {
   const auto [first, last] = VisibleRange(x, from, to);
   const Columns column_of(from, to, columns);
   std::vector<double> positions;
   long marked = std::numeric_limits<long>::min();
   for (std::size_t i = first; i < last; ++i) {
-    if (!readings[i].IsError() || x[i] < from || x[i] > to) continue;
+    if (!std::isnan(values[i]) || x[i] < from || x[i] > to) continue;
     const long column = column_of.Of(x[i]);
     if (column == marked) continue;
     positions.push_back(x[i]);

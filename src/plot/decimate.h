@@ -17,16 +17,19 @@ struct ChartPoint {
   double y = 0;  // NaN: a gap in the line
 };
 
-// The points to draw of `readings` at the positions `x` (ascending) between
+// `values` are a channel's (ChannelColumn::Values): NaN where the field
+// holds an error code.
+//
+// The points to draw of `values` at the positions `x` (ascending) between
 // `from` and `to` on a chart `columns` wide, with one point either side of
 // the range so the line runs on to the edges. Where there are few enough
 // readings, every one is a point and every error mark a gap.
-std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<const Reading> readings,
+std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<const float> values,
                                         double from, double to, std::size_t columns);
 
 // One position per pixel column between `from` and `to` that holds at least
 // one error mark: where to draw the error markers.
-std::vector<double> ErrorPositions(std::span<const double> x, std::span<const Reading> readings,
+std::vector<double> ErrorPositions(std::span<const double> x, std::span<const float> values,
                                    double from, double to, std::size_t columns);
 
 }  // namespace plot

@@ -11,6 +11,7 @@ namespace plot {
 namespace {
 
 constexpr std::string_view kDateTimeHead = "  date      time  ";
+constexpr std::size_t kReadPiece = 1 << 20;
 
 struct QuantityHead {
   std::string_view text;
@@ -25,24 +26,6 @@ constexpr QuantityHead kQuantityHeads[] = {
     {"6C", Quantity::kQuantity6},      {"7C", Quantity::kQuantity7},
     {"8C", Quantity::kQuantity8},      {"9C", Quantity::kQuantity9},
 };
-
-// The logger's calendar: every year divisible by four is a leap year (it
-// agrees with the civil one up to 2100-02-28, and it is what wrote the file).
-constexpr int kFirstYear = 2000;
-constexpr int kLastYear = 2136;
-constexpr std::int64_t kDaysFrom1970To2000 = 10957;
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && year % 4 == 0 ? 29 : kLengths[month - 1];
-}
-
-std::int64_t DaysSince2000(int year, int month, int day) {
-  const int y = year - kFirstYear;
-  std::int64_t days = 365LL * y + (y + 3) / 4;
-  for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
-  return days + day - 1;
-}
 
 // Reads one to nine decimal digits at `p`; advances it.
 bool ReadNumber(const char*& p, const char* end, int& value) {
@@ -137,9 +120,67 @@ void ReadRow(std::string_view line, std::size_t line_number, MeasurementTable& t
     scratch.push_back(*reading);
     start = tab + 1;
   }
-  table.times.push_back(*time);
-  for (std::size_t c = 0; c < scratch.size(); ++c) table.columns[c].push_back(scratch[c]);
+  table.times.Append(time->seconds);
+  for (std::size_t c = 0; c < scratch.size(); ++c) table.columns[c].Append(scratch[c]);
 }
+
+// Takes the text in pieces of any size and reads it line by line; a line
+// cut by the end of a piece waits for the next.
+class TableReader {
+ public:
+  // `lines`: at most as many lines as the text has, to lay out the columns.
+  explicit TableReader(std::size_t lines) : rows_expected_(lines > 0 ? lines - 1 : 0) {}
+
+  void Take(std::string_view piece) {
+    if (!result_.failure.empty()) return;
+    any_text_ = any_text_ || !piece.empty();
+    while (!piece.empty()) {
+      const std::size_t line_end = piece.find('\n');
+      if (line_end == std::string_view::npos) {
+        pending_.append(piece);
+        return;
+      }
+      if (pending_.empty()) {
+        Line(piece.substr(0, line_end));
+      } else {
+        pending_.append(piece.substr(0, line_end));
+        Line(pending_);
+        pending_.clear();
+      }
+      piece.remove_prefix(line_end + 1);
+    }
+  }
+
+  ReadResult Finish() {
+    if (!any_text_) result_.failure = "the file is empty";
+    if (result_.failure.empty() && !pending_.empty()) Line(pending_);
+    result_.ok = result_.failure.empty();
+    return std::move(result_);
+  }
+
+ private:
+  void Line(std::string_view text) {
+    if (!result_.failure.empty()) return;
+    const std::string_view line = ChompLineEnd(text);
+    ++line_number_;
+    MeasurementTable& table = result_.table;
+    if (line_number_ > 1) {
+      ReadRow(line, line_number_, table, scratch_);
+      return;
+    }
+    result_.failure = ParseHeadLine(line, table.heads);
+    table.columns.resize(table.heads.size());
+    table.times.Reserve(rows_expected_);
+    for (auto& column : table.columns) column.Reserve(rows_expected_);
+  }
+
+  std::size_t rows_expected_;
+  ReadResult result_;
+  std::string pending_;
+  std::vector<Reading> scratch_;
+  std::size_t line_number_ = 0;
+  bool any_text_ = false;
+};
 
 }  // namespace
 
@@ -157,18 +198,13 @@ std::optional<ChannelHead> ParseChannelHead(std::string_view text) {
 std::optional<RowTime> ParseRowTime(std::string_view field) {
   const char* p = field.data();
   const char* end = p + field.size();
-  RowTime t;
-  if (!(ReadNumber(p, end, t.year) && Expect(p, end, "-") && ReadNumber(p, end, t.month) &&
-        Expect(p, end, "-") && ReadNumber(p, end, t.day) && Expect(p, end, "  ") &&
-        ReadNumber(p, end, t.hour) && Expect(p, end, ":") && ReadNumber(p, end, t.minute) &&
-        Expect(p, end, ":") && ReadNumber(p, end, t.second) && Expect(p, end, " ") && p == end))
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!(ReadNumber(p, end, year) && Expect(p, end, "-") && ReadNumber(p, end, month) &&
+        Expect(p, end, "-") && ReadNumber(p, end, day) && Expect(p, end, "  ") &&
+        ReadNumber(p, end, hour) && Expect(p, end, ":") && ReadNumber(p, end, minute) &&
+        Expect(p, end, ":") && ReadNumber(p, end, second) && Expect(p, end, " ") && p == end))
     return std::nullopt;
-  if (t.year < kFirstYear || t.year > kLastYear || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
-    return std::nullopt;
-  const std::int64_t days = kDaysFrom1970To2000 + DaysSince2000(t.year, t.month, t.day);
-  t.seconds = ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
-  return t;
+  return CalendarTime(year, month, day, hour, minute, second);
 }
 
 std::optional<Reading> ParseValueField(std::string_view field) {
@@ -194,48 +230,32 @@ std::optional<Reading> ParseValueField(std::string_view field) {
 }
 
 ReadResult ParseMeasurementFile(std::string_view text) {
-  ReadResult result;
-  if (text.empty()) {
-    result.failure = "the file is empty";
-    return result;
-  }
-  std::size_t line_start = 0;
-  std::size_t line_number = 0;
-  std::vector<Reading> scratch;
-  while (line_start < text.size()) {
-    std::size_t line_end = text.find('\n', line_start);
-    if (line_end == std::string_view::npos) line_end = text.size();
-    const std::string_view line = ChompLineEnd(text.substr(line_start, line_end - line_start));
-    ++line_number;
-    if (line_number == 1) {
-      result.failure = ParseHeadLine(line, result.table.heads);
-      if (!result.failure.empty()) return result;
-      result.table.columns.resize(result.table.heads.size());
-    } else {
-      ReadRow(line, line_number, result.table, scratch);
-    }
-    line_start = line_end + 1;
-  }
-  result.ok = true;
-  return result;
+  TableReader reader(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  reader.Take(text);
+  return reader.Finish();
 }
 
 ReadResult ReadMeasurementFile(const std::string& path) {
-  ReadResult result;
+  const auto failed = [&path](const char* what) {
+    ReadResult result;
+    result.failure = std::string(what) + " " + path + ": " + std::strerror(errno);
+    return result;
+  };
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    result.failure = "cannot open " + path + ": " + std::strerror(errno);
-    return result;
-  }
-  std::string text;
-  char buffer[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-  if (std::ferror(file.get())) {
-    result.failure = "cannot read " + path + ": " + std::strerror(errno);
-    return result;
-  }
-  result = ParseMeasurementFile(text);
+  if (!file) return failed("cannot open");
+  // Once through for the number of lines, so that the columns are laid out
+  // once at their size; then the rows, a piece of the file at a time: the
+  // text is never held whole.
+  std::vector<char> buffer(kReadPiece);
+  std::size_t lines = 1;
+  for (std::size_t n = 0; (n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;)
+    lines += static_cast<std::size_t>(std::count(buffer.data(), buffer.data() + n, '\n'));
+  if (std::ferror(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) return failed("cannot read");
+  TableReader reader(lines);
+  for (std::size_t n = 0; (n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;)
+    reader.Take(std::string_view(buffer.data(), n));
+  if (std::ferror(file.get())) return failed("cannot read");
+  ReadResult result = reader.Finish();
   if (!result.ok) result.failure = path + ": " + result.failure;
   return result;
 }

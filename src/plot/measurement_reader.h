@@ -1,7 +1,8 @@
 // Reads a measurement file back: the head line's channels, then one row per
 // record (time field, then one value field per channel, each closed by a
-// TAB; lines end with CR LF or LF). Works over the whole text in memory, so
-// a full flash's file reads in a blink.
+// TAB; lines end with CR LF or LF). A file is read a piece at a time into
+// the compact table, never held whole, so a year of records reads in well
+// under a second and in less memory than its text.
 //
 // Rows with another number of value fields than the head line names are
 // kept out of the table and counted (OtherRows): their channels are not

@@ -1,10 +1,13 @@
 // A measurement file as read back: the channels of its head line, one time
 // per record and, per channel, one reading per record. Readings are kept in
-// columns so that a chart can take a channel whole.
+// columns so that a chart can take a channel whole, and compactly, so that a
+// file of half a million records takes less memory than its text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +65,60 @@ struct RowTime {
   friend bool operator==(const RowTime&, const RowTime&) = default;
 };
 
+// The logger's calendar, which wrote the file: 2000 to 2136, every year
+// divisible by four a leap year (it agrees with the civil one up to
+// 2100-02-28). The time with its count, or nullopt if there is no such time.
+std::optional<RowTime> CalendarTime(int year, int month, int day, int hour, int minute, int second);
+// The calendar time of a count that CalendarTime gave.
+RowTime RowTimeAt(std::int64_t seconds);
+
+// A row's time as a count (see RowTime); the calendar fields are worked out
+// when asked for, so a full flash's times take 8 bytes a row.
+class RowTimes {
+ public:
+  std::size_t size() const { return seconds_.size(); }
+  bool empty() const { return seconds_.empty(); }
+  RowTime operator[](std::size_t row) const { return RowTimeAt(seconds_[row]); }
+  RowTime front() const { return (*this)[0]; }
+  RowTime back() const { return (*this)[size() - 1]; }
+  std::span<const std::int64_t> Seconds() const { return seconds_; }
+
+  void Reserve(std::size_t rows) { seconds_.reserve(rows); }
+  void Append(std::int64_t seconds) { seconds_.push_back(seconds); }
+  friend bool operator==(const RowTimes&, const RowTimes&) = default;
+
+ private:
+  std::vector<std::int64_t> seconds_;
+};
+
+// An error code in a channel, by row.
+struct RowError {
+  std::size_t row = 0;
+  ErrorMark error = ErrorMark::kNone;
+  friend bool operator==(const RowError&, const RowError&) = default;
+};
+
+// One channel's readings, compactly: a float per row, NaN where the field
+// holds an error code (no number read from a file is NaN), and the codes
+// apart, ascending by row: a probe fails now and then, not in every row.
+class ChannelColumn {
+ public:
+  std::size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  Reading operator[](std::size_t row) const;
+  // NaN: an error code, see Errors().
+  std::span<const float> Values() const { return values_; }
+  const std::vector<RowError>& Errors() const { return errors_; }
+
+  void Reserve(std::size_t rows) { values_.reserve(rows); }
+  void Append(const Reading& reading);
+  friend bool operator==(const ChannelColumn& a, const ChannelColumn& b);
+
+ private:
+  std::vector<float> values_;
+  std::vector<RowError> errors_;
+};
+
 // Rows whose number of value fields differs from the head line's: a readout
 // that ran on into a series with another channel layout, or a cut row.
 // Their channels are unknown, so they are counted, not read.
@@ -81,8 +138,8 @@ struct BadLine {
 
 struct MeasurementTable {
   std::vector<ChannelHead> heads;
-  std::vector<RowTime> times;                 // one per row
-  std::vector<std::vector<Reading>> columns;  // columns[channel][row]
+  RowTimes times;                      // one per row
+  std::vector<ChannelColumn> columns;  // columns[channel][row]
   std::vector<OtherRows> other_rows;          // in the order first met
   std::vector<BadLine> bad_lines;             // the first kMaxBadLinesKept
   std::size_t bad_line_count = 0;             // all of them
@@ -92,6 +149,6 @@ struct MeasurementTable {
 };
 
 // Error marks in one channel's readings.
-std::size_t CountErrors(const std::vector<Reading>& column);
+std::size_t CountErrors(const ChannelColumn& column);
 
 }  // namespace plot

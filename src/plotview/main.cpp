@@ -84,7 +84,8 @@ int RunPlot(const std::vector<std::string>& words, char* program_name) {
                 << writer.errorString().toStdString() << '\n';
     return 1;
   }
-  std::cout << args.png << ": " << args.width << "x" << args.height << ", " << rows << " records\n";
+  // Taller than asked where the charts need it to show every channel.
+  std::cout << args.png << ": " << image.width() << "x" << image.height() << ", " << rows << " records\n";
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "plotview/plot_charts.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QDateTime>
 #include <QGraphicsLayout>
 #include <QResizeEvent>
@@ -34,7 +35,7 @@ struct QuantityStyle {
 
 QuantityStyle StyleOf(Quantity q) {
   switch (q) {
-    case Quantity::kMoisture: return {"moisture", 1};
+    case Quantity::kMoisture: return {"moisture %", 1};
     case Quantity::kPermittivity: return {"permittivity", 2};
     case Quantity::kTemperature: return {"temperature °C", 1};
     case Quantity::kConductivity: return {"conductivity", 0};
@@ -59,24 +60,27 @@ QColor ChannelColor(int channel) {
 constexpr double kMinSpanMs = 10'000;
 // Room right of the plot areas for the legend, and between the charts.
 constexpr int kRight = 170, kTop = 10, kBottom = 6;
+// The least height of a chart, whatever its legend and axis title need.
+constexpr int kMinChartHeight = 120;
 // Where the heading and the notes begin: about where the plot areas do.
 constexpr int kIndent = 70;
 
 // The file's times are the local calendar time as written; the time axis
 // shows milliseconds since the epoch in the local zone. Zone offsets change
 // on the hour, so one conversion per hour serves every row in it.
-std::vector<double> AxisPositions(const std::vector<plot::RowTime>& times) {
+std::vector<double> AxisPositions(const plot::RowTimes& times) {
   std::vector<double> x;
   x.reserve(times.size());
   std::int64_t hour = -1;
   double offset_ms = 0;
-  for (const auto& t : times) {
-    if (t.seconds / 3600 != hour) {
-      hour = t.seconds / 3600;
+  for (const std::int64_t seconds : times.Seconds()) {
+    if (seconds / 3600 != hour) {
+      hour = seconds / 3600;
+      const plot::RowTime t = plot::RowTimeAt(seconds);
       const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, 0));
       offset_ms = local.isValid() ? static_cast<double>(local.toMSecsSinceEpoch() - hour * 3600'000) : 0;
     }
-    x.push_back(static_cast<double>(t.seconds) * 1e3 + offset_ms);
+    x.push_back(static_cast<double>(seconds) * 1e3 + offset_ms);
   }
   return x;
 }
@@ -158,9 +162,12 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   // Placed by hand beside the plot area (LayOutPlotAreas): a legend in the
   // chart's layout would make every chart's plot area a different width.
   panel.chart->legend()->detachFromChart();
-  panel.chart->legend()->setAlignment(Qt::AlignRight);
+  // One column (LayOutPlotAreas gives it the height), entries flush left.
+  panel.chart->legend()->setAlignment(Qt::AlignLeft);
   panel.chart->legend()->setShowToolTips(true);
   panel.chart->legend()->setBackgroundVisible(false);
+  // The entries fill the legend's box exactly (LegendHeight).
+  panel.chart->legend()->layout()->setContentsMargins(0, 0, 0, 0);
   QFont legend_font = panel.chart->legend()->font();
   legend_font.setPointSizeF(legend_font.pointSizeF() * 0.85);
   panel.chart->legend()->setFont(legend_font);
@@ -183,13 +190,11 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
   bool any_errors = false;
   for (std::size_t c : columns) {
-    for (const auto& r : table_.columns[c]) {
-      if (r.IsError()) {
-        any_errors = true;
-        continue;
-      }
-      low = std::min(low, r.value);
-      high = std::max(high, r.value);
+    any_errors = any_errors || !table_.columns[c].Errors().empty();
+    for (const float value : table_.columns[c].Values()) {
+      if (std::isnan(value)) continue;
+      low = std::min(low, value);
+      high = std::max(high, value);
     }
   }
   if (low > high) low = 0, high = 1;
@@ -232,7 +237,7 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   }
 
   panel.view = new TimeChartView(panel.chart, this);
-  panel.view->setMinimumHeight(120);
+  panel.view->setMinimumHeight(kMinChartHeight);
   layout()->addWidget(panel.view);
   connect(panel.view, &TimeChartView::zoomRequested, this, &PlotCharts::ZoomAround);
   connect(panel.view, &TimeChartView::spanRequested, this, &PlotCharts::SetTimeSpan);
@@ -319,7 +324,27 @@ void PlotCharts::Pan(double delta) { SetTimeSpan(from_ + delta, to_ + delta); }
 
 void PlotCharts::ResetZoom() { SetTimeSpan(full_from_, full_to_); }
 
-void PlotCharts::LayOutPlotAreas() {
+// A detached legend lays out its entries in a column and starts another
+// one, left of it and out of its box, where the next entry would not fit;
+// so the box must hold them all, one below the other.
+qreal PlotCharts::LegendHeight(const Panel& panel) {
+  const qreal entry = panel.chart->legend()->layout()->effectiveSizeHint(Qt::PreferredSize).height();
+  return entry * static_cast<qreal>(panel.lines.size()) + 1;
+}
+
+// The height at which the chart shows its whole legend and its axis title
+// uncut (the title is cut to the plot area's height, unit first).
+int PlotCharts::MinimumChartHeight(const Panel& panel) {
+  const QRectF area = panel.chart->plotArea();
+  const qreal below_area = panel.chart->size().height() - area.bottom();
+  const qreal around_area = below_area + area.top();
+  const qreal title = QFontMetricsF(panel.value_axis->titleFont()).horizontalAdvance(panel.value_axis->titleText());
+  constexpr qreal kTitleRoom = 16;  // the title item's margins
+  return static_cast<int>(std::ceil(std::max({static_cast<qreal>(kMinChartHeight), LegendHeight(panel) + below_area,
+                                              around_area + title + kTitleRoom})));
+}
+
+bool PlotCharts::LayOutPlotAreas() {
   // Each chart lays out its own axis labels; the widest on either side
   // decides where every plot area begins and ends, so the time axes line
   // up. Measured from plain margins each time, so nothing accumulates.
@@ -345,8 +370,19 @@ void PlotCharts::LayOutPlotAreas() {
     chart->setMargins(margins);
     chart->layout()->activate();
     const QRectF area = chart->plotArea();
-    chart->legend()->setGeometry(QRectF(area.right() + 12, area.top(), kRight - 16, area.height()));
+    // Level with the plot area, higher where the entries need the room;
+    // never lower, where the time axis' last label may stand.
+    const qreal top = std::clamp(area.bottom() - LegendHeight(panels_[i]), 0.0, area.top());
+    chart->legend()->setGeometry(QRectF(area.right() + 12, top, kRight - 16, area.bottom() - top));
   }
+  bool grown = false;
+  for (auto& panel : panels_) {
+    const int least = MinimumChartHeight(panel);
+    if (least == panel.view->minimumHeight()) continue;
+    panel.view->setMinimumHeight(least);
+    grown = true;
+  }
+  return grown;
 }
 
 void PlotCharts::Redraw() {
@@ -357,7 +393,7 @@ void PlotCharts::Redraw() {
     panel.time_axis->setFormat(TimeFormat(to_ - from_));
     panel.time_axis->setTickCount(std::clamp(width / 130, 2, 12));
     for (auto& line : panel.lines) {
-      const auto& column = table_.columns[line.column];
+      const auto column = table_.columns[line.column].Values();
       QList<QPointF> points;
       for (const auto& p : plot::DecimateChannel(x_, column, from_, to_, static_cast<std::size_t>(width)))
         points.append(QPointF(p.x, p.y));
@@ -389,8 +425,13 @@ QImage PlotCharts::Render(QSize size) {
     setAttribute(Qt::WA_DontShowOnScreen);
     show();
   }
-  QCoreApplication::processEvents();
-  LayOutPlotAreas();
+  // A chart that needs more height than it got is laid out again at its
+  // new least height (once, and once more for good measure).
+  for (int pass = 0; pass < 3; ++pass) {
+    QCoreApplication::processEvents();
+    if (!LayOutPlotAreas()) break;
+    resize(size.expandedTo(minimumSizeHint()));
+  }
   Redraw();
   QCoreApplication::processEvents();
   return grab().toImage();

@@ -71,7 +71,11 @@ class PlotCharts : public QWidget {
   void AddPanel(plot::Quantity quantity, const std::vector<std::size_t>& columns);
   void ConnectLegend(Panel& panel);
   void Redraw();
-  void LayOutPlotAreas();
+  // False when every chart had the height it needs; otherwise their least
+  // heights grew and they are to be laid out again.
+  bool LayOutPlotAreas();
+  static qreal LegendHeight(const Panel& panel);
+  static int MinimumChartHeight(const Panel& panel);
 
   plot::MeasurementTable table_;
   std::vector<double> x_;

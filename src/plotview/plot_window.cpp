@@ -2,12 +2,16 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "plot/measurement_reader.h"
 #include "plotview/plot_charts.h"
@@ -19,7 +23,6 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   setAttribute(Qt::WA_DeleteOnClose);
   const QString name = QFileInfo(file_name).fileName();
   setWindowTitle(QString("Plot - %1").arg(name));
-  resize(1100, 760);
 
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -30,6 +33,10 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   auto* hint = new QLabel("wheel: zoom   drag: zoom to span   middle drag or Ctrl+drag: pan   "
                           "double click: all   legend: show or hide a channel");
   hint->setStyleSheet("color: gray;");
+  // Neither the hint nor the values of a row with many channels may make
+  // the window wider than a small screen.
+  hint->setWordWrap(true);
+  cursor_->setWordWrap(true);
   bar->addWidget(reset);
   bar->addWidget(save);
   bar->addSpacing(12);
@@ -37,12 +44,46 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   layout->addLayout(bar);
 
   charts_ = new PlotCharts(std::move(table), name, this);
-  layout->addWidget(charts_, 1);
+  // Charts of many channels may need more height than the screen has.
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(charts_);
+  layout->addWidget(scroll, 1);
   layout->addWidget(cursor_);
+  PlaceOnScreen(parent);
 
   connect(reset, &QPushButton::clicked, charts_, &PlotCharts::ResetZoom);
   connect(save, &QPushButton::clicked, this, &PlotWindow::SaveAsPngClicked);
   connect(charts_, &PlotCharts::cursorValues, cursor_, &QLabel::setText);
+}
+
+void PlotWindow::PlaceOnScreen(QWidget* parent) {
+  const QWidget* anchor = parent != nullptr ? parent->window() : nullptr;
+  const QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    resize(kWindowSize);
+    return;
+  }
+  // The parent's frame, as a guess at this window's own before it is shown.
+  QMargins frame;
+  if (anchor != nullptr && anchor->isVisible()) {
+    const QRect outer = anchor->frameGeometry(), inner = anchor->geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  const QRect around = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry() : QRect();
+  setGeometry(PlaceWindow(kWindowSize.grownBy(frame), screen->availableGeometry(), around).marginsRemoved(frame));
+}
+
+QRect PlaceWindow(QSize wanted, const QRect& screen, const QRect& parent) {
+  const QSize size = wanted.boundedTo(screen.size());
+  QRect placed(QPoint(0, 0), size);
+  placed.moveCenter(parent.isValid() ? parent.center() : screen.center());
+  // Then inside the screen, where the parent stands near an edge.
+  placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.right() - size.width() + 1));
+  placed.moveTop(std::clamp(placed.top(), screen.top(), screen.bottom() - size.height() + 1));
+  return placed;
 }
 
 QString PlotWindow::CursorText() const { return cursor_->text(); }

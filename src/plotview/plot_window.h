@@ -1,7 +1,11 @@
 // The plot window of a measurement file: the charts, "Reset zoom",
-// "Save as PNG" and the values under the cursor.
+// "Save as PNG" and the values under the cursor. It opens on the screen of
+// its parent (or the primary screen), centred on the parent, and never
+// larger than the screen; the charts scroll where they need more height.
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -25,11 +29,18 @@ class PlotWindow : public QWidget {
   bool SaveAsPng(const QString& path, QString* failure);
 
  private:
+  static constexpr QSize kWindowSize{1100, 760};
+  void PlaceOnScreen(QWidget* parent);
   void SaveAsPngClicked();
 
   PlotCharts* charts_ = nullptr;
   QLabel* cursor_ = nullptr;
 };
+
+// Where a window of `wanted` size (its frame included) opens on a screen
+// of `screen` (its available area): centred on `parent`, or on the screen
+// for an invalid rectangle, no larger than the screen and wholly on it.
+QRect PlaceWindow(QSize wanted, const QRect& screen, const QRect& parent);
 
 // Reads `path` and shows its plot in a window of its own, or tells the
 // operator why not.

@@ -13,6 +13,12 @@ using plot::Reading;
 struct Channel {
   std::vector<double> x;
   std::vector<Reading> readings;
+  // As the table keeps them: NaN for an error code.
+  std::vector<float> Values() const {
+    plot::ChannelColumn column;
+    for (const auto& r : readings) column.Append(r);
+    return {column.Values().begin(), column.Values().end()};
+  }
 };
 
 Channel Ramp(std::size_t n) {
@@ -27,7 +33,7 @@ Channel Ramp(std::size_t n) {
 TEST(Decimate, FewReadingsAreDrawnEveryOneWithGapsForErrors) {
   Channel c = Ramp(10);
   c.readings[4] = {0, ErrorMark::kErr003};
-  auto points = plot::DecimateChannel(c.x, c.readings, 2, 6, 100);
+  auto points = plot::DecimateChannel(c.x, c.Values(), 2, 6, 100);
   // One reading either side of the range: x 1 to 7.
   ASSERT_EQ(points.size(), 7u);
   EXPECT_EQ(points.front().x, 1);
@@ -41,7 +47,7 @@ TEST(Decimate, ManyReadingsKeepEachColumnsLowAndHigh) {
   c.readings[123456].value = 1000;  // a spike
   c.readings[150000] = {0, ErrorMark::kErr00};
   const std::size_t columns = 500;
-  auto points = plot::DecimateChannel(c.x, c.readings, 0, 199999, columns);
+  auto points = plot::DecimateChannel(c.x, c.Values(), 0, 199999, columns);
   EXPECT_LE(points.size(), 3 * columns + 6);
   EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](auto p) { return p.x == 123456 && p.y == 1000; }));
   EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](auto p) { return std::isnan(p.y); }));
@@ -56,9 +62,9 @@ TEST(Decimate, ManyReadingsKeepEachColumnsLowAndHigh) {
 TEST(Decimate, ErrorPositionsOnePerColumn) {
   Channel c = Ramp(1000);
   for (std::size_t i : {10u, 11u, 12u, 500u, 999u}) c.readings[i] = {0, ErrorMark::kErr00X};
-  EXPECT_EQ(plot::ErrorPositions(c.x, c.readings, 0, 999, 10), (std::vector<double>{10, 500, 999}));
-  EXPECT_EQ(plot::ErrorPositions(c.x, c.readings, 100, 600, 10), (std::vector<double>{500}));
-  EXPECT_TRUE(plot::ErrorPositions(c.x, c.readings, 20, 400, 10).empty());
+  EXPECT_EQ(plot::ErrorPositions(c.x, c.Values(), 0, 999, 10), (std::vector<double>{10, 500, 999}));
+  EXPECT_EQ(plot::ErrorPositions(c.x, c.Values(), 100, 600, 10), (std::vector<double>{500}));
+  EXPECT_TRUE(plot::ErrorPositions(c.x, c.Values(), 20, 400, 10).empty());
 }
 
 TEST(Decimate, EmptyChannelGivesNoPoints) {

@@ -288,4 +288,37 @@ TEST(MeasurementFile, ReadsFromDiskAndNamesTheFileWhenItFails) {
   std::filesystem::remove_all(dir);
 }
 
+// The file is read a piece at a time: rows cut by the end of a piece, and
+// a last line without its line end, read as from the text whole.
+TEST(MeasurementFile, ABigFileFromDiskReadsAsItsText) {
+  std::string text = kHeadStart + Line({"M1", "T1", "S1"});
+  for (int i = 0; i < 60000; ++i) {
+    const std::string time =
+        "2011-" + std::to_string(1 + i / 40320) + "-" + std::to_string(1 + i / 1440 % 28) + "  " +
+        std::to_string(i / 60 % 24) + ":" + std::to_string(i % 60) + ":0 ";
+    const std::string m = i % 977 == 0 ? "ERR00" + std::to_string(i % 10) : std::to_string(i % 500) + ".5";
+    const std::string t = i % 1013 == 0 ? "ERR00" : "-" + std::to_string(i % 40) + ".1";
+    text += Line({time.c_str(), m.c_str(), t.c_str(), std::to_string(i).c_str()});
+    if (i % 20011 == 5) text += "a line that is no row\r\n";
+    if (i % 30011 == 7) text += Line({time.c_str(), "1.0"});
+  }
+  text += "2011-2-20  0:0:0 \t1.0\t2.0\t3\t";  // no line end
+  ASSERT_GT(text.size(), 2u << 20);  // more than two pieces
+  const auto path = (std::filesystem::temp_directory_path() / "plot_reader_big_test.txt").string();
+  std::ofstream(path, std::ios::binary) << text;
+  const auto from_disk = plot::ReadMeasurementFile(path);
+  std::filesystem::remove(path);
+  const auto from_text = plot::ParseMeasurementFile(text);
+  ASSERT_TRUE(from_disk.ok) << from_disk.failure;
+  ASSERT_EQ(from_disk.table.RowCount(), 60001u);
+  EXPECT_EQ(from_disk.table.times, from_text.table.times);
+  EXPECT_EQ(from_disk.table.columns, from_text.table.columns);
+  EXPECT_EQ(plot::ReadingNotes(from_disk.table), plot::ReadingNotes(from_text.table));
+  EXPECT_EQ(from_disk.table.bad_line_count, 3u);
+  EXPECT_EQ(plot::CountErrors(from_disk.table.columns[0]), 62u);
+  EXPECT_EQ(from_disk.table.columns[0][977], (plot::Reading{0, ErrorMark::kErr007}));
+  EXPECT_EQ(from_disk.table.columns[2][60000].value, 3.0f);
+  EXPECT_EQ(from_disk.table.times[60000], (plot::RowTime{2011, 2, 20, 0, 0, 0, 1298160000}));
+}
+
 }  // namespace

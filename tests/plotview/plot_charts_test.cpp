@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImageReader>
+#include <QScreen>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QtCharts/QChart>
@@ -47,7 +50,7 @@ std::vector<QString> ChartTitles(const plotview::PlotCharts& charts) {
 
 TEST_F(PlotChartsTest, OneChartPerQuantityOneLinePerChannel) {
   plotview::PlotCharts charts(Table(kFile), "f.txt");
-  EXPECT_EQ(ChartTitles(charts), (std::vector<QString>{"moisture", "temperature °C", "conductivity",
+  EXPECT_EQ(ChartTitles(charts), (std::vector<QString>{"moisture %", "temperature °C", "conductivity",
                                                       "aux. temp. °C", "aux. pressure"}));
   ASSERT_NE(charts.LineOf("M1"), nullptr);
   EXPECT_EQ(charts.LineOf("M1")->name(), "M1 · 1 ERR");
@@ -155,6 +158,146 @@ TEST_F(PlotChartsTest, WindowSavesThePngOrSaysWhyNot) {
   QFile::remove(path);
   EXPECT_FALSE(window.SaveAsPng("/no/such/folder/x.png", &failure));
   EXPECT_TRUE(failure.startsWith("cannot save /no/such/folder/x.png")) << failure.toStdString();
+}
+
+// A file of `channels` channels of each quantity given, the odd ones with
+// an error code (so their names are the longer "M3 · 1 ERR").
+std::string FileOfChannels(const std::vector<std::string>& quantities, int channels) {
+  std::string head = "  date      time  \t";
+  for (const auto& q : quantities)
+    for (int c = 1; c <= channels; ++c) head += q + std::to_string(c) + "\t";
+  std::string text = head + "\r\n";
+  for (int row = 0; row < 4; ++row) {
+    text += "2010-7-1  13:" + std::to_string(row) + ":0 \t";
+    for (const auto& q : quantities) {
+      for (int c = 1; c <= channels; ++c) {
+        const bool error = row == 1 && c % 2 == 1;
+        const char* code = q == "M" || q == "E" ? "ERR003" : "ERR00";
+        text += (error ? std::string(code) : std::to_string(10 + c) + ".5") + "\t";
+      }
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+const std::vector<std::string> kAllQuantities = {"M", "T", "S", "AUX_T", "AUX_P"};
+
+// The text items of a chart's scene that show exactly `text`.
+std::vector<QGraphicsTextItem*> TextItems(QChart* chart, const QString& text) {
+  std::vector<QGraphicsTextItem*> found;
+  for (QGraphicsItem* item : chart->scene()->items()) {
+    auto* text_item = dynamic_cast<QGraphicsTextItem*>(item);
+    if (text_item != nullptr && text_item->isVisible() && text_item->toPlainText() == text) found.push_back(text_item);
+  }
+  return found;
+}
+
+// Every line's legend entry: shown, with the line's name and colour, drawn
+// whole inside the legend's box, which lies inside the chart.
+void ExpectEveryLegendEntryShown(const plotview::PlotCharts& charts, int channels) {
+  for (int i = 0; i < charts.ChartCount(); ++i) {
+    QChart* chart = charts.ChartAt(i);
+    QLegend* legend = chart->legend();
+    const QRectF box = legend->sceneBoundingRect();
+    EXPECT_TRUE(chart->sceneBoundingRect().contains(box)) << i;
+    int lines = 0;
+    for (QAbstractSeries* series : chart->series()) {
+      auto* line = qobject_cast<QLineSeries*>(series);
+      if (line == nullptr || qobject_cast<QScatterSeries*>(series) != nullptr) continue;
+      ++lines;
+      SCOPED_TRACE(line->name().toStdString());
+      const auto markers = legend->markers(line);
+      ASSERT_EQ(markers.size(), 1);
+      EXPECT_TRUE(markers[0]->isVisible());
+      EXPECT_EQ(markers[0]->label(), line->name());
+      EXPECT_EQ(markers[0]->brush().color(), line->color());
+      const auto labels = TextItems(chart, line->name());
+      ASSERT_EQ(labels.size(), 1u) << "the label is not drawn whole";
+      // The entry: the colour square and the label.
+      const QRectF entry = labels[0]->parentItem()->sceneBoundingRect();
+      EXPECT_TRUE(box.contains(entry)) << "entry " << entry.x() << "," << entry.y() << " " << entry.width()
+                                       << "x" << entry.height() << " outside the legend at " << box.x() << ","
+                                       << box.y() << " " << box.width() << "x" << box.height();
+    }
+    EXPECT_EQ(lines, channels) << i;
+  }
+}
+
+TEST_F(PlotChartsTest, EveryChannelKeepsItsLegendEntryNameAndColour) {
+  for (int channels = 1; channels <= 8; ++channels) {
+    SCOPED_TRACE(std::to_string(channels) + " channels a quantity");
+    plotview::PlotCharts charts(Table(FileOfChannels(kAllQuantities, channels)), "f.txt");
+    charts.Render(QSize(1100, 700));
+    ASSERT_EQ(charts.ChartCount(), 5);
+    for (int c = 1; c <= channels; ++c) {
+      const QString head = QString("M%1").arg(c);
+      EXPECT_EQ(charts.LineOf(head)->name(), c % 2 == 1 ? head + " · 1 ERR" : head);
+      EXPECT_EQ(charts.LineOf(head)->color(), charts.LineOf(QString("AUX_P%1").arg(c))->color()) << c;
+    }
+    ExpectEveryLegendEntryShown(charts, channels);
+  }
+}
+
+TEST_F(PlotChartsTest, ValueAxesCarryTheirUnitsWhole) {
+  struct Case { const char* head; const char* title; };
+  const Case cases[] = {
+      {"M", "moisture %"},   {"E", "permittivity"},   {"T", "temperature °C"}, {"S", "conductivity"},
+      {"AUX_T", "aux. temp. °C"}, {"AUX_P", "aux. pressure"},
+  };
+  for (const auto& c : cases) {
+    // Beside four other quantities in a low picture, where a title has the
+    // least room.
+    std::vector<std::string> quantities = {c.head};
+    for (const auto& other : kAllQuantities)
+      if (other != c.head && !(other == "M" && std::string(c.head) == "E")) quantities.push_back(other);
+    plotview::PlotCharts charts(Table(FileOfChannels(quantities, 4)), "f.txt");
+    charts.Render(QSize(900, 300));
+    ASSERT_EQ(charts.ChartCount(), 5) << c.head;
+    QChart* chart = charts.LineOf(QString(c.head) + "1")->chart();
+    EXPECT_EQ(chart->axes(Qt::Vertical).front()->titleText(), c.title);
+    EXPECT_EQ(TextItems(chart, c.title).size(), 1u) << c.title << ": cut";
+  }
+}
+
+TEST(PlaceWindow, OnTheScreenCentredOnTheParentNeverLargerThanTheScreen) {
+  struct Case { const char* name; QSize wanted; QRect screen, parent, placed; };
+  const QRect screen(0, 0, 1920, 1040);
+  const Case cases[] = {
+      {"no parent: the screen's middle", {1100, 760}, screen, {}, {410, 140, 1100, 760}},
+      {"centred on the parent", {1100, 760}, screen, {500, 100, 1000, 800}, {450, 120, 1100, 760}},
+      {"a parent at the right edge", {1100, 760}, screen, {1500, 0, 400, 300}, {820, 0, 1100, 760}},
+      {"a parent partly off the top left", {1100, 760}, screen, {-300, -200, 400, 300}, {0, 0, 1100, 760}},
+      {"a small screen", {1100, 760}, {0, 0, 800, 600}, {100, 100, 400, 300}, {0, 0, 800, 600}},
+      {"a screen right of another", {1100, 760}, {1920, 0, 1280, 1000}, {2000, 600, 600, 400},
+       {1920, 240, 1100, 760}},
+      {"a task bar above", {1100, 1100}, {0, 40, 1920, 1000}, {}, {410, 40, 1100, 1000}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plotview::PlaceWindow(c.wanted, c.screen, c.parent), c.placed) << c.name;
+}
+
+TEST_F(PlotChartsTest, WindowOpensOnTheParentsScreenAndFitsIt) {
+  QWidget parent;
+  parent.setGeometry(40, 60, 500, 400);
+  parent.show();
+  QScreen* screen = parent.screen();
+  ASSERT_NE(screen, nullptr);
+  const QRect available = screen->availableGeometry();
+  // The off-screen platform's screen is narrower than the window would be.
+  ASSERT_LT(available.width(), 1100);
+  plotview::PlotWindow window(Table(FileOfChannels(kAllQuantities, 8)), "f.txt", &parent);
+  EXPECT_EQ(window.screen(), screen);
+  EXPECT_TRUE(available.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y()
+                                                     << " " << window.width() << "x" << window.height();
+  // Its least size too: nothing in it (the charts of 40 channels, a long
+  // line of values under the cursor) makes it larger than the screen.
+  window.show();
+  // The charts grow to their least heights over a few rounds of layout.
+  for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+  EXPECT_LE(window.minimumSizeHint().height(), available.height());
+  EXPECT_LE(window.minimumSizeHint().width(), available.width());
+  EXPECT_TRUE(available.contains(window.geometry()));
+  ExpectEveryLegendEntryShown(window.Charts(), 8);
 }
 
 }  // namespace
