@@ -31,7 +31,7 @@ void TForm1::ReadDataTime2Click(TObject*) {
 }
 
 void TForm1::SetDataTime2Click(TObject*) {
-  const port::LocalDateTime now = clock_.local_now();
+  const port::LocalDateTime now = clock_.LocalNow();
   last_clock_set_ = logger::SetClock(link_, now);
   if (!last_clock_set_->Count) {
     ShowMessage(logger::msg::kClockOutsideCount);

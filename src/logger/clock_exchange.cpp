@@ -14,7 +14,7 @@ TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now) {
   TClockSet result;
   result.Count = LocalTimeToDevice(now);
   if (!result.Count) return result;
-  const devlink::TCommandFrame frame(link.address(), "DP", ClockToWire(*result.Count));
+  const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(*result.Count));
   result.Sent = link.Send(frame.bytes());
   return result;
 }

@@ -37,7 +37,7 @@ class Readout {
   Readout(devlink::TDeviceLink& link, const TReadoutRequest& request, TReadoutSink& sink,
           const TReadoutHooks& hooks)
       : link_(link), request_(request), sink_(sink), rows_(sink), hooks_(hooks),
-        frame_(link.address(), "RR") {}
+        frame_(link.Address(), "RR") {}
 
   TReadoutResult Run() {
     const ReadoutStatus status = ReadSectors();

@@ -21,8 +21,8 @@ TEST(LoggerRecording, TimeOnTheVirtualClockGrowsTheSeriesThatTheStateAndTheReado
   device.flash.Record(series);
   const std::uint32_t last = series.records.back().time;
   device.logger.clock.rate = 60;  // an hour a minute
-  device.logger.SetClock(last, f.clock.monotonic_us());
-  device.logger.StartRecording(600, f.clock.monotonic_us());
+  device.logger.SetClock(last, f.clock.MonotonicUs());
+  device.logger.StartRecording(600, f.clock.MonotonicUs());
 
   f.form->read_info.Click();
   EXPECT_EQ(f.form->Label47.Caption, "data logger running");

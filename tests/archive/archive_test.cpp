@@ -87,7 +87,7 @@ class OwnFileSystem {
     fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
     return true;
   }
-  const fs::path& folder() const { return folder_; }
+  const fs::path& Folder() const { return folder_; }
 
  private:
   fs::path folder_;
@@ -451,7 +451,7 @@ void PostgresIsNotInThisBuild(const Context&) {
 void ReadOnlyArchive(const Context& c) {
   if (!c.backend.files) GTEST_SKIP() << "its archives are not files";
   OwnFileSystem place(c.folder / "ro", 4096);
-  const std::string location = (place.folder() / "archive.sqlite").string();
+  const std::string location = (place.Folder() / "archive.sqlite").string();
   const Batch batch = MakeBatch(0, 10);
   {
     auto archive = archive::OpenArchive(location);
@@ -460,9 +460,9 @@ void ReadOnlyArchive(const Context& c) {
   }
   if (!place.MakeReadOnly()) GTEST_SKIP() << place.WhyNot();
   ExpectError(ErrorOf([&] { archive::OpenArchive(location); }), Cause::kReadOnly, location, "read-only");
-  const std::string fresh = (place.folder() / "new" / "archive.sqlite").string();
+  const std::string fresh = (place.Folder() / "new" / "archive.sqlite").string();
   ExpectError(ErrorOf([&] { archive::OpenArchive(fresh); }), Cause::kReadOnly, fresh, "read-only");
-  const std::string beside = (place.folder() / "second.sqlite").string();
+  const std::string beside = (place.Folder() / "second.sqlite").string();
   ExpectError(ErrorOf([&] { archive::OpenArchive(beside); }), Cause::kReadOnly, beside, "read-only");
   // On a read-only file system it can still be read. (A folder closed by its
   // mode bits alone can still change, and is not read without SQLite's index
@@ -480,7 +480,7 @@ void FullDisk(const Context& c) {
   if (!c.backend.files) GTEST_SKIP() << "its archives are not files";
   OwnFileSystem place(c.folder / "small", 256);
   if (!place.Mounted()) GTEST_SKIP() << place.WhyNot();
-  const std::string location = (place.folder() / "archive.sqlite").string();
+  const std::string location = (place.Folder() / "archive.sqlite").string();
   std::vector<Record> committed;
   Position reached;
   std::optional<ArchiveError> error;

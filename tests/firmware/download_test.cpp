@@ -70,7 +70,7 @@ TEST(FirmwareDownloadResult, ABadFileSendsNothingAndNamesItsLine) {
   EXPECT_EQ(result.Status, DownloadStatus::bad_file);
   EXPECT_EQ(result.Problem, (firmware::HexFileProblem{firmware::HexFault::not_a_record, 2}));
   EXPECT_EQ(result.ChunksSent, 0u);
-  EXPECT_TRUE(f.port->events().empty());
+  EXPECT_TRUE(f.port->Events().empty());
 }
 
 TEST(FirmwareDownloadHooks, TheEntryComesBeforeTheChunksAndEachChunkIsCounted) {

@@ -71,7 +71,7 @@ TEST(TimedRead, PurgesSendsWaitsThenReadsTheReplyLength) {
   LinkFixture f;
   ReadAnswer(f, "0000BEEF");
   using Kind = port::PortEvent::Kind;
-  const auto& events = f.port->events();
+  const auto& events = f.port->Events();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].kind, Kind::purge_receive);
   EXPECT_EQ(events[1].kind, Kind::purge_transmit);

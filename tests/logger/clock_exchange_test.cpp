@@ -33,7 +33,7 @@ TEST(ClockExchange, ATimeTheLoggerCannotHoldSendsNothing) {
     const logger::TClockSet set = logger::SetClock(f.link, local);
     EXPECT_FALSE(set.Count);
     EXPECT_EQ(set.Sent, 0u);
-    EXPECT_TRUE(f.port->events().empty());
+    EXPECT_TRUE(f.port->Events().empty());
   }
 }
 

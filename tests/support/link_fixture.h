@@ -17,7 +17,7 @@ namespace testing_support {
 struct LinkFixture {
   LinkFixture() : device(bus.AddDevice(254, "T12345FE")), link(MakePort(), clock) {
     link.Open(kPath, devlink::kStartupTimeouts);
-    port->clear_events();
+    port->ClearEvents();
   }
 
   // The payloads of the frames with `letters` the device received.

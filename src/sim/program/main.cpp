@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The clocks start now, on the host's time scale (the frames' arrival).
-  const std::int64_t start_us = port::SystemClock().monotonic_us();
+  const std::int64_t start_us = port::SystemClock().MonotonicUs();
   for (auto& device : bus.devices()) {
     device->logger.clock.rate = clock_rate;
     device->logger.SetClock(*clock_start, start_us);
