@@ -132,7 +132,7 @@ class Child {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    start_us_ = port::SystemClock().monotonic_us();
+    start_us_ = port::SystemClock().MonotonicUs();
     const int failed = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
@@ -153,7 +153,7 @@ class Child {
       if (errno != EINTR) Fail("wait4");
     pid_ = -1;
     Usage result;
-    result.wall_s = static_cast<double>(port::SystemClock().monotonic_us() - start_us_) / 1e6;
+    result.wall_s = static_cast<double>(port::SystemClock().MonotonicUs() - start_us_) / 1e6;
     result.cpu_s = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     result.peak_rss_kib = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

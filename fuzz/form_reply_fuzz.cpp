@@ -27,10 +27,10 @@ constexpr const char* kDevice = "/dev/fuzz-line";
 class PieceDevice final : public port::LineEndpoint {
  public:
   explicit PieceDevice(FuzzedDataProvider& input) : input_(input) {}
-  void on_host_bytes(std::span<const std::uint8_t>, std::int64_t arrival_us,
-                     port::MemoryLine& line) override {
+  void OnHostBytes(std::span<const std::uint8_t>, std::int64_t arrival_us,
+                   port::MemoryLine& line) override {
     if (input_.remaining_bytes() == 0) return;
-    line.send_to_host(input_.ConsumeRandomLengthString(1200), arrival_us);
+    line.SendToHost(input_.ConsumeRandomLengthString(1200), arrival_us);
   }
 
  private:
@@ -42,7 +42,7 @@ using fuzzing::QuietServices;
 // Fires Timer3 until it stays off, as the event loop would.
 void RunTimer(app::TForm1& form, port::VirtualClock& clock) {
   for (int n = 0; n < 4 && form.Timer3.Enabled(); ++n) {
-    clock.advance_us(std::int64_t{form.Timer3.Interval()} * 1000);
+    clock.AdvanceUs(std::int64_t{form.Timer3.Interval()} * 1000);
     form.FireTimer(form.Timer3);
   }
 }

@@ -29,10 +29,10 @@ constexpr std::size_t kReadoutPieces = 8;  // enough blocks to cross records
 class RecordingBus final : public port::LineEndpoint {
  public:
   RecordingBus() { sim::PopulateDemoBus(bus); }
-  void on_host_bytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
-                     port::MemoryLine& line) override {
+  void OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
+                   port::MemoryLine& line) override {
     Capture out(line);
-    bus.Receive(bytes, arrival_us, out, line.byte_us());
+    bus.Receive(bytes, arrival_us, out, line.ByteUs());
     pieces.push_back(out.sent);
   }
   sim::SimBus bus;
@@ -43,7 +43,7 @@ class RecordingBus final : public port::LineEndpoint {
     explicit Capture(port::MemoryLine& l) : line(l) {}
     void Send(const std::string& bytes, std::int64_t at_us) override {
       sent += bytes;
-      line.send_to_host(bytes, at_us);
+      line.SendToHost(bytes, at_us);
     }
     port::MemoryLine& line;
     std::string sent;
@@ -73,7 +73,7 @@ std::vector<std::string> Replies(std::uint8_t choice) {
     case 3: form.read_all.Click(); break;
     case 4:
       form.search.Click();
-      clock.advance_us(std::int64_t{form.Timer3.Interval()} * 1000);
+      clock.AdvanceUs(std::int64_t{form.Timer3.Interval()} * 1000);
       form.FireTimer(form.Timer3);
       break;
     case 5: form.Button2.Click(); break;

@@ -24,7 +24,7 @@ void TForm1::TDR_adrChange(TObject*) {
     SetFocus(&TDR_adr);
     return;
   }
-  link_.set_address(static_cast<std::uint8_t>(value));
+  link_.SetAddress(static_cast<std::uint8_t>(value));
 }
 
 void TForm1::max255Exit(TObject* Sender) {

@@ -4,7 +4,7 @@
 namespace app {
 
 devlink::TCommandFrame TForm1::Frame(std::string_view letters, std::string_view payload) const {
-  const std::uint8_t address = letters == "B" ? devlink::kBroadcastAddress : link_.address();
+  const std::uint8_t address = letters == "B" ? devlink::kBroadcastAddress : link_.Address();
   return devlink::TCommandFrame(address, letters, payload);
 }
 

@@ -39,7 +39,7 @@ void TForm1::SaveAs1Click(TObject*) {
   // existing file as it was.
   const std::optional<std::string> image = EncodeProbeImage();
   if (!image) return;
-  if (auto error = files::WriteWholeFile(*path, files::EncodeConfigFile(link_.address(), *image)))
+  if (auto error = files::WriteWholeFile(*path, files::EncodeConfigFile(link_.Address(), *image)))
     ShowMessage(error->message);
 }
 
@@ -61,7 +61,7 @@ void TForm1::OpenCFG1Click(TObject*) {
     return;
   }
   const auto& content = std::get<files::ConfigFileContent>(decoded);
-  link_.set_address(content.address);
+  link_.SetAddress(content.address);
   TDR_adr.SetText(std::to_string(content.address));
   const auto* text = reinterpret_cast<const std::uint8_t*>(content.image_text.data());
   DecodeProbeImage({text, content.image_text.size()},

@@ -37,7 +37,7 @@ void TForm1::read_flashClick(TObject*) {
   const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
   const devlink::TCommandFrame frame = Frame("RR");
 
-  const std::string name = logger::MeasurementFileName(ComboBox1.Text(), clock_.local_now());
+  const std::string name = logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow());
   Status.Panels[2] = name;
   logger::TMeasurementExport file(switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture
                                                            : logger::DisplayMode::permittivity);

@@ -41,7 +41,7 @@ void TForm1::ReadDataTime2Click(TObject*) {
 }
 
 void TForm1::SetDataTime2Click(TObject*) {
-  const port::LocalDateTime now = clock_.local_now();
+  const port::LocalDateTime now = clock_.LocalNow();
   const auto count = logger::LocalTimeToDevice(now);
   if (!count) {
     ShowMessage(logger::msg::kClockOutsideCount);

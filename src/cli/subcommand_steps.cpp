@@ -61,7 +61,7 @@ bool ApplyAddress(Session& session, const std::string& address) {
 }
 
 bool Sent(Session& session, std::size_t expected) {
-  if (session.form.Link().bytes_written() == expected) return true;
+  if (session.form.Link().BytesWritten() == expected) return true;
   session.err << "datalogger-cli: the request could not be written to the port\n";
   return false;
 }

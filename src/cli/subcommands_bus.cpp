@@ -39,7 +39,7 @@ int SearchCommand(Session& session, const std::vector<std::string>& args) {
     return kFailed;
   }
   session.out << "selected: " << app::Latin1ToUtf8(selected) << " (address "
-              << int{form.Link().address()} << ")\n";
+              << int{form.Link().Address()} << ")\n";
   return 0;
 }
 
@@ -61,9 +61,9 @@ int SensorsCommand(Session& session, const std::vector<std::string>& args) {
   step.Click(form.Button2);
   const auto& codes = form.onewire.Items;
   // The search ends quietly; a last read of nothing means nobody answered.
-  if (codes.empty() && form.Link().bytes_read() == 0) {
+  if (codes.empty() && form.Link().BytesRead() == 0) {
     session.err << "datalogger-cli: no answer from the device at address "
-                << int{form.Link().address()} << '\n';
+                << int{form.Link().Address()} << '\n';
     return kFailed;
   }
   for (const auto& code : codes) {
@@ -102,7 +102,7 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
   }
   if (!ApplyAddress(session, parsed.address)) return kFailed;
   auto& form = session.form;
-  const int device = form.Link().address();
+  const int device = form.Link().Address();
 
   // The whole record goes back, so it must first come from the probe.
   Step read(session);

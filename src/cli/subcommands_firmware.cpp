@@ -42,7 +42,7 @@ int Version(Session& session) {
   Step step(session);
   step.Click(form.Readbotloaderversion1);
   session.loop.WaitForTimer(request.wait_ms + 1000);
-  if (session.loop.TimerArmed() || form.Link().bytes_read() != request.reply_length) {
+  if (session.loop.TimerArmed() || form.Link().BytesRead() != request.reply_length) {
     session.err << "datalogger-cli: no version answer from the bootloader\n";
     return kFailed;
   }
@@ -69,7 +69,7 @@ int SaveConfig(Session& session, const std::string& file) {
   Step read(session);
   form.read_all.Click();
   session.loop.Track();
-  if (read.ShowedABox() || form.Link().bytes_read() != devlink::Command("RE").reply_length) {
+  if (read.ShowedABox() || form.Link().BytesRead() != devlink::Command("RE").reply_length) {
     session.err << "datalogger-cli: no probe record from the device\n";
     return kFailed;
   }
@@ -77,7 +77,7 @@ int SaveConfig(Session& session, const std::string& file) {
   Step save(session);
   save.Click(form.SaveAs1);
   if (save.ShowedABox()) return kFailed;
-  session.out << "saved " << file << ": address " << int{form.Link().address()} << '\n';
+  session.out << "saved " << file << ": address " << int{form.Link().Address()} << '\n';
   return 0;
 }
 
@@ -90,7 +90,7 @@ int LoadConfig(Session& session, const std::string& file) {
   load.Click(form.OpenCFG1);
   if (load.ShowedABox()) return kFailed;
   session.out << "loaded " << file << '\n'
-              << "address: " << int{form.Link().address()} << '\n'
+              << "address: " << int{form.Link().Address()} << '\n'
               << "Modbus address: " << form.Modbus_adr.Text() << '\n';
   return 0;
 }

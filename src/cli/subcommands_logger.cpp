@@ -14,7 +14,7 @@ namespace {
 // After a timed read: false, with a note, when the reply came short.
 bool Answered(Session& session, std::string_view letters) {
   const std::uint32_t expected = devlink::Command(letters).reply_length;
-  const std::uint32_t received = session.form.Link().bytes_read();
+  const std::uint32_t received = session.form.Link().BytesRead();
   if (received >= expected) return true;
   session.err << "datalogger-cli: no answer from the logger (" << received << " of " << expected
               << " bytes)\n";

@@ -20,7 +20,7 @@ std::array<EntryStep, 3> EnterBootloaderSteps(std::uint8_t address, char letter)
 
 std::uint32_t EnterBootloader(devlink::TDeviceLink& link, char letter) {
   std::uint32_t written = 0;
-  for (const EntryStep& step : EnterBootloaderSteps(link.address(), letter)) {
+  for (const EntryStep& step : EnterBootloaderSteps(link.Address(), letter)) {
     if (step.wait_ms > 0) link.Sleep(step.wait_ms);
     written = step.purge_first ? link.Send(step.bytes) : link.Write(step.bytes);
   }

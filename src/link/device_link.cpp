@@ -6,36 +6,36 @@ TDeviceLink::TDeviceLink(std::unique_ptr<port::SerialPort> serial, port::Clock& 
     : serial_(std::move(serial)), clock_(clock) {}
 
 bool TDeviceLink::Open(const std::string& device_path, const port::ReadTimeouts& timeouts) {
-  if (!serial_->open(device_path)) return false;
+  if (!serial_->Open(device_path)) return false;
   timeouts_ = timeouts;
-  serial_->set_read_timeouts(timeouts);
-  serial_->purge_receive();
-  serial_->purge_transmit();
+  serial_->SetReadTimeouts(timeouts);
+  serial_->PurgeReceive();
+  serial_->PurgeTransmit();
   return true;
 }
 
 void TDeviceLink::Close() {
-  if (serial_->is_open()) serial_->close();
+  if (serial_->IsOpen()) serial_->Close();
 }
 
 std::uint32_t TDeviceLink::Send(std::span<const std::uint8_t> bytes) {
-  serial_->drain_output();
-  serial_->purge_receive();
-  serial_->purge_transmit();
+  serial_->DrainOutput();
+  serial_->PurgeReceive();
+  serial_->PurgeTransmit();
   return Write(bytes);
 }
 
 std::uint32_t TDeviceLink::Write(std::span<const std::uint8_t> bytes) {
-  bytes_written_ = static_cast<std::uint32_t>(serial_->write(bytes));
+  bytes_written_ = static_cast<std::uint32_t>(serial_->Write(bytes));
   return bytes_written_;
 }
 
 std::uint32_t TDeviceLink::Read(std::span<std::uint8_t> buffer) {
-  bytes_read_ = static_cast<std::uint32_t>(serial_->read(buffer));
+  bytes_read_ = static_cast<std::uint32_t>(serial_->Read(buffer));
   return bytes_read_;
 }
 
-void TDeviceLink::PurgeReceive() { serial_->purge_receive(); }
-void TDeviceLink::PurgeTransmit() { serial_->purge_transmit(); }
+void TDeviceLink::PurgeReceive() { serial_->PurgeReceive(); }
+void TDeviceLink::PurgeTransmit() { serial_->PurgeTransmit(); }
 
 }  // namespace devlink

@@ -24,7 +24,7 @@ class TDeviceLink {
   // Opens the device path and configures it (time-outs, then both purges).
   bool Open(const std::string& device_path, const port::ReadTimeouts& timeouts);
   void Close();
-  bool IsOpen() const { return serial_->is_open(); }
+  bool IsOpen() const { return serial_->IsOpen(); }
 
   // Clears the receive and then the transmit buffer, then writes. The
   // output of an earlier request is drained first, so the purge never cuts
@@ -37,18 +37,18 @@ class TDeviceLink {
   void PurgeTransmit();
   // Waits until the previous request has left the driver's queue; the purge
   // that opens a request comes after it.
-  void DrainOutput() { serial_->drain_output(); }
-  void Sleep(std::uint32_t ms) { clock_.sleep_ms(ms); }
+  void DrainOutput() { serial_->DrainOutput(); }
+  void Sleep(std::uint32_t ms) { clock_.SleepMs(ms); }
 
-  std::uint32_t bytes_written() const { return bytes_written_; }
-  std::uint32_t bytes_read() const { return bytes_read_; }
-  const port::ReadTimeouts& timeouts() const { return timeouts_; }
+  std::uint32_t BytesWritten() const { return bytes_written_; }
+  std::uint32_t BytesRead() const { return bytes_read_; }
+  const port::ReadTimeouts& Timeouts() const { return timeouts_; }
 
-  std::uint8_t address() const { return address_; }
-  void set_address(std::uint8_t address) { address_ = address; }
+  std::uint8_t Address() const { return address_; }
+  void SetAddress(std::uint8_t address) { address_ = address; }
 
-  port::Clock& clock() { return clock_; }
-  port::SerialPort& serial() { return *serial_; }
+  port::Clock& Clock() { return clock_; }
+  port::SerialPort& Serial() { return *serial_; }
 
  private:
   std::unique_ptr<port::SerialPort> serial_;

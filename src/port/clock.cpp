@@ -5,7 +5,7 @@
 
 namespace port {
 
-LocalDateTime SystemClock::local_now() const {
+LocalDateTime SystemClock::LocalNow() const {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -13,13 +13,13 @@ LocalDateTime SystemClock::local_now() const {
           local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::int64_t SystemClock::monotonic_us() const {
+std::int64_t SystemClock::MonotonicUs() const {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return std::int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
 }
 
-void SystemClock::sleep_us(std::int64_t duration_us) {
+void SystemClock::SleepUs(std::int64_t duration_us) {
   if (duration_us <= 0) return;
   // An absolute deadline keeps the wait accurate when a signal interrupts it.
   timespec deadline{};

@@ -20,36 +20,36 @@ struct LocalDateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalDateTime local_now() const = 0;
+  virtual LocalDateTime LocalNow() const = 0;
   // Microseconds on a monotonic scale with an arbitrary origin.
-  virtual std::int64_t monotonic_us() const = 0;
-  virtual void sleep_us(std::int64_t duration_us) = 0;
+  virtual std::int64_t MonotonicUs() const = 0;
+  virtual void SleepUs(std::int64_t duration_us) = 0;
 
-  void sleep_ms(std::int64_t duration_ms) { sleep_us(duration_ms * 1000); }
+  void SleepMs(std::int64_t duration_ms) { SleepUs(duration_ms * 1000); }
 };
 
 // The real clock of the machine.
 class SystemClock final : public Clock {
  public:
-  LocalDateTime local_now() const override;
-  std::int64_t monotonic_us() const override;
-  void sleep_us(std::int64_t duration_us) override;
+  LocalDateTime LocalNow() const override;
+  std::int64_t MonotonicUs() const override;
+  void SleepUs(std::int64_t duration_us) override;
 };
 
 // A clock that moves only when told to: sleep advances it at once.
 class VirtualClock final : public Clock {
  public:
-  LocalDateTime local_now() const override { return local_; }
-  std::int64_t monotonic_us() const override { return now_us_; }
-  void sleep_us(std::int64_t duration_us) override { advance_us(duration_us); }
+  LocalDateTime LocalNow() const override { return local_; }
+  std::int64_t MonotonicUs() const override { return now_us_; }
+  void SleepUs(std::int64_t duration_us) override { AdvanceUs(duration_us); }
 
-  void advance_us(std::int64_t duration_us) {
+  void AdvanceUs(std::int64_t duration_us) {
     if (duration_us > 0) now_us_ += duration_us;
   }
-  void advance_to_us(std::int64_t time_us) {
+  void AdvanceToUs(std::int64_t time_us) {
     if (time_us > now_us_) now_us_ = time_us;
   }
-  void set_local(const LocalDateTime& local) { local_ = local; }
+  void SetLocal(const LocalDateTime& local) { local_ = local; }
 
  private:
   std::int64_t now_us_ = 0;

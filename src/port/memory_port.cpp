@@ -4,7 +4,7 @@
 
 namespace port {
 
-void MemoryLine::send_to_host(std::span<const std::uint8_t> bytes, std::int64_t start_us) {
+void MemoryLine::SendToHost(std::span<const std::uint8_t> bytes, std::int64_t start_us) {
   std::int64_t t = std::max(start_us, line_free_us_);
   for (std::uint8_t b : bytes) {
     t += byte_us_;
@@ -13,56 +13,56 @@ void MemoryLine::send_to_host(std::span<const std::uint8_t> bytes, std::int64_t 
   line_free_us_ = t;
 }
 
-void MemoryLine::send_to_host(const std::string& text, std::int64_t start_us) {
-  send_to_host(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+void MemoryLine::SendToHost(const std::string& text, std::int64_t start_us) {
+  SendToHost(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                start_us);
 }
 
 MemoryPort::MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path)
     : line_(line), device_(device), device_path_(std::move(device_path)) {}
 
-bool MemoryPort::open(const std::string& device_path) {
+bool MemoryPort::Open(const std::string& device_path) {
   if (open_ || held_ || device_path != device_path_) return false;
   open_ = true;
   ++open_count_;
   return true;
 }
 
-void MemoryPort::close() { open_ = false; }
+void MemoryPort::Close() { open_ = false; }
 
-void MemoryPort::purge_receive() {
+void MemoryPort::PurgeReceive() {
   if (!open_) return;
-  events_.push_back({PortEvent::Kind::purge_receive, line_.clock().monotonic_us(), {}, 0});
-  const std::int64_t now = line_.clock().monotonic_us();
+  events_.push_back({PortEvent::Kind::purge_receive, line_.Clock().MonotonicUs(), {}, 0});
+  const std::int64_t now = line_.Clock().MonotonicUs();
   auto& q = line_.to_host_;
   while (!q.empty() && q.front().ready_us <= now) q.pop_front();
 }
 
-void MemoryPort::purge_transmit() {
+void MemoryPort::PurgeTransmit() {
   if (!open_) return;
-  events_.push_back({PortEvent::Kind::purge_transmit, line_.clock().monotonic_us(), {}, 0});
+  events_.push_back({PortEvent::Kind::purge_transmit, line_.Clock().MonotonicUs(), {}, 0});
 }
 
-void MemoryPort::drain_output() {
+void MemoryPort::DrainOutput() {
   if (!open_) return;
-  line_.clock().advance_to_us(tx_free_us_);
+  line_.Clock().AdvanceToUs(tx_free_us_);
 }
 
-std::size_t MemoryPort::write(std::span<const std::uint8_t> bytes) {
+std::size_t MemoryPort::Write(std::span<const std::uint8_t> bytes) {
   if (!open_) return 0;
-  const std::int64_t now = line_.clock().monotonic_us();
+  const std::int64_t now = line_.Clock().MonotonicUs();
   events_.push_back({PortEvent::Kind::write, now, {bytes.begin(), bytes.end()}, 0});
-  tx_free_us_ = std::max(tx_free_us_, now) + line_.byte_us() * static_cast<std::int64_t>(bytes.size());
-  if (device_ != nullptr && !bytes.empty()) device_->on_host_bytes(bytes, tx_free_us_, line_);
+  tx_free_us_ = std::max(tx_free_us_, now) + line_.ByteUs() * static_cast<std::int64_t>(bytes.size());
+  if (device_ != nullptr && !bytes.empty()) device_->OnHostBytes(bytes, tx_free_us_, line_);
   return bytes.size();
 }
 
-std::size_t MemoryPort::read(std::span<std::uint8_t> buffer) {
+std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
   if (!open_) return 0;
-  VirtualClock& clock = line_.clock();
-  const std::int64_t start = clock.monotonic_us();
+  VirtualClock& clock = line_.Clock();
+  const std::int64_t start = clock.MonotonicUs();
   const std::int64_t deadline =
-      start + static_cast<std::int64_t>(timeouts_.total_limit_ms(buffer.size())) * 1000;
+      start + static_cast<std::int64_t>(timeouts_.TotalLimitMs(buffer.size())) * 1000;
   const std::int64_t interval = std::int64_t{timeouts_.interval_ms} * 1000;
   auto& q = line_.to_host_;
   std::size_t got = 0;
@@ -81,13 +81,13 @@ std::size_t MemoryPort::read(std::span<std::uint8_t> buffer) {
   } else if (got > 0 && interval > 0) {
     end = std::min(deadline, last_us + interval);
   }
-  clock.advance_to_us(end);
+  clock.AdvanceToUs(end);
   events_.push_back({PortEvent::Kind::read, start, {buffer.begin(), buffer.begin() + got},
                      buffer.size()});
   return got;
 }
 
-std::vector<std::uint8_t> MemoryPort::written_bytes() const {
+std::vector<std::uint8_t> MemoryPort::WrittenBytes() const {
   std::vector<std::uint8_t> out;
   for (const auto& e : events_)
     if (e.kind == PortEvent::Kind::write) out.insert(out.end(), e.bytes.begin(), e.bytes.end());

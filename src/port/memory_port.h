@@ -22,13 +22,13 @@ class LineEndpoint {
  public:
   virtual ~LineEndpoint() = default;
   // `bytes` written by the program; the last of them reaches the device at
-  // `arrival_us`. The endpoint answers through line.send_to_host().
-  virtual void on_host_bytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
-                             MemoryLine& line) = 0;
+  // `arrival_us`. The endpoint answers through line.SendToHost().
+  virtual void OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
+                           MemoryLine& line) = 0;
 };
 
 // Time one byte takes on the line at `baud` (10 bits a byte).
-constexpr std::int64_t byte_time_us(std::uint32_t baud) {
+constexpr std::int64_t ByteTimeUs(std::uint32_t baud) {
   return (10'000'000 + baud / 2) / baud;
 }
 
@@ -44,15 +44,15 @@ struct PortEvent {
 class MemoryLine {
  public:
   explicit MemoryLine(VirtualClock& clock, std::uint32_t baud = kLineBaud)
-      : clock_(clock), byte_us_(byte_time_us(baud)) {}
+      : clock_(clock), byte_us_(ByteTimeUs(baud)) {}
 
   // The device sends bytes; the first starts on the line at `start_us` (not
   // before the line is free), each takes one byte time.
-  void send_to_host(std::span<const std::uint8_t> bytes, std::int64_t start_us);
-  void send_to_host(const std::string& text, std::int64_t start_us);
+  void SendToHost(std::span<const std::uint8_t> bytes, std::int64_t start_us);
+  void SendToHost(const std::string& text, std::int64_t start_us);
 
-  VirtualClock& clock() { return clock_; }
-  std::int64_t byte_us() const { return byte_us_; }
+  VirtualClock& Clock() { return clock_; }
+  std::int64_t ByteUs() const { return byte_us_; }
 
  private:
   friend class MemoryPort;
@@ -71,25 +71,25 @@ class MemoryPort final : public SerialPort {
   // `device_path` is the one path this port answers to.
   MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path);
 
-  bool open(const std::string& device_path) override;
-  void close() override;
-  bool is_open() const override { return open_; }
-  void set_read_timeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
-  void purge_receive() override;
-  void purge_transmit() override;
-  void drain_output() override;
-  std::size_t write(std::span<const std::uint8_t> bytes) override;
-  std::size_t read(std::span<std::uint8_t> buffer) override;
+  bool Open(const std::string& device_path) override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
+  void PurgeReceive() override;
+  void PurgeTransmit() override;
+  void DrainOutput() override;
+  std::size_t Write(std::span<const std::uint8_t> bytes) override;
+  std::size_t Read(std::span<std::uint8_t> buffer) override;
 
   // Test controls.
-  void set_held_by_other_program(bool held) { held_ = held; }
-  void set_device(LineEndpoint* device) { device_ = device; }
-  const ReadTimeouts& timeouts() const { return timeouts_; }
-  const std::vector<PortEvent>& events() const { return events_; }
-  void clear_events() { events_.clear(); }
-  // Every byte written since the last clear_events(), in order.
-  std::vector<std::uint8_t> written_bytes() const;
-  int open_count() const { return open_count_; }
+  void SetHeldByOtherProgram(bool held) { held_ = held; }
+  void SetDevice(LineEndpoint* device) { device_ = device; }
+  const ReadTimeouts& Timeouts() const { return timeouts_; }
+  const std::vector<PortEvent>& Events() const { return events_; }
+  void ClearEvents() { events_.clear(); }
+  // Every byte written since the last ClearEvents(), in order.
+  std::vector<std::uint8_t> WrittenBytes() const;
+  int OpenCount() const { return open_count_; }
 
  private:
   MemoryLine& line_;

@@ -26,7 +26,7 @@ class PortNameMap {
   std::string DevicePath(const std::string& name) const;
   // The link file for `name` in the folder.
   std::filesystem::path LinkPath(const std::string& name) const;
-  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& Folder() const { return folder_; }
 
  private:
   std::filesystem::path folder_;

@@ -12,7 +12,7 @@
 //   short count, never an error; a failed read (device gone) returns 0.
 // - write() returns when the driver has taken the bytes, with the count
 //   taken (0 on failure or when the port is closed).
-// - drain_output() waits until the driver has put every queued byte on the
+// - DrainOutput() waits until the driver has put every queued byte on the
 //   line, at most for the time the line needs for them plus a small margin.
 #pragma once
 
@@ -31,7 +31,7 @@ struct ReadTimeouts {
   std::uint32_t multiplier_ms = 0;
   std::uint32_t constant_ms = 0;
 
-  std::uint64_t total_limit_ms(std::size_t count) const {
+  std::uint64_t TotalLimitMs(std::size_t count) const {
     return std::uint64_t{multiplier_ms} * count + constant_ms;
   }
   friend bool operator==(const ReadTimeouts&, const ReadTimeouts&) = default;
@@ -43,17 +43,17 @@ class SerialPort {
  public:
   virtual ~SerialPort() = default;
 
-  virtual bool open(const std::string& device_path) = 0;
-  virtual void close() = 0;
-  virtual bool is_open() const = 0;
+  virtual bool Open(const std::string& device_path) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
 
-  virtual void set_read_timeouts(const ReadTimeouts& timeouts) = 0;
-  virtual void purge_receive() = 0;
-  virtual void purge_transmit() = 0;
-  virtual void drain_output() = 0;
+  virtual void SetReadTimeouts(const ReadTimeouts& timeouts) = 0;
+  virtual void PurgeReceive() = 0;
+  virtual void PurgeTransmit() = 0;
+  virtual void DrainOutput() = 0;
 
-  virtual std::size_t write(std::span<const std::uint8_t> bytes) = 0;
-  virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+  virtual std::size_t Write(std::span<const std::uint8_t> bytes) = 0;
+  virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
 };
 
 }  // namespace port

@@ -56,9 +56,9 @@ bool WaitReadable(int fd, std::int64_t deadline_us) {
 
 }  // namespace
 
-PosixSerialPort::~PosixSerialPort() { close(); }
+PosixSerialPort::~PosixSerialPort() { Close(); }
 
-bool PosixSerialPort::open(const std::string& device_path) {
+bool PosixSerialPort::Open(const std::string& device_path) {
   if (fd_ >= 0) return false;
   // O_NONBLOCK so that the open does not wait for the modem's carrier.
   const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -89,7 +89,7 @@ bool PosixSerialPort::open(const std::string& device_path) {
   return true;
 }
 
-void PosixSerialPort::close() {
+void PosixSerialPort::Close() {
   if (fd_ < 0) return;
   // The exclusive mark outlives the descriptor on a pseudo-terminal whose
   // other side stays open; clear it so the next open works.
@@ -99,15 +99,15 @@ void PosixSerialPort::close() {
   fd_ = -1;
 }
 
-void PosixSerialPort::purge_receive() {
+void PosixSerialPort::PurgeReceive() {
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
-void PosixSerialPort::purge_transmit() {
+void PosixSerialPort::PurgeTransmit() {
   if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
 }
 
-void PosixSerialPort::drain_output() {
+void PosixSerialPort::DrainOutput() {
   if (fd_ < 0) return;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
@@ -126,7 +126,7 @@ void PosixSerialPort::drain_output() {
   }
 }
 
-std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
+std::size_t PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -144,11 +144,11 @@ std::size_t PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
   return done;
 }
 
-std::size_t PosixSerialPort::read(std::span<std::uint8_t> buffer) {
+std::size_t PosixSerialPort::Read(std::span<std::uint8_t> buffer) {
   if (fd_ < 0 || buffer.empty()) return 0;
   const std::int64_t start = NowUs();
   const std::int64_t total_deadline =
-      start + static_cast<std::int64_t>(timeouts_.total_limit_ms(buffer.size())) * 1000;
+      start + static_cast<std::int64_t>(timeouts_.TotalLimitMs(buffer.size())) * 1000;
   const std::int64_t interval_us = std::int64_t{timeouts_.interval_ms} * 1000;
   std::size_t got = 0;
   while (got < buffer.size()) {

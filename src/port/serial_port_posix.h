@@ -14,15 +14,15 @@ class PosixSerialPort final : public SerialPort {
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-  bool open(const std::string& device_path) override;
-  void close() override;
-  bool is_open() const override { return fd_ >= 0; }
-  void set_read_timeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
-  void purge_receive() override;
-  void purge_transmit() override;
-  void drain_output() override;
-  std::size_t write(std::span<const std::uint8_t> bytes) override;
-  std::size_t read(std::span<std::uint8_t> buffer) override;
+  bool Open(const std::string& device_path) override;
+  void Close() override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
+  void PurgeReceive() override;
+  void PurgeTransmit() override;
+  void DrainOutput() override;
+  std::size_t Write(std::span<const std::uint8_t> bytes) override;
+  std::size_t Read(std::span<std::uint8_t> buffer) override;
 
  private:
   int fd_ = -1;

@@ -16,7 +16,7 @@
 namespace sim {
 namespace {
 
-std::int64_t NowUs() { return port::SystemClock().monotonic_us(); }
+std::int64_t NowUs() { return port::SystemClock().MonotonicUs(); }
 
 [[noreturn]] void Fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);

@@ -129,7 +129,7 @@ namespace {
 class LineResponder final : public SimResponder {
  public:
   explicit LineResponder(port::MemoryLine& line) : line_(line) {}
-  void Send(const std::string& bytes, std::int64_t at_us) override { line_.send_to_host(bytes, at_us); }
+  void Send(const std::string& bytes, std::int64_t at_us) override { line_.SendToHost(bytes, at_us); }
 
  private:
   port::MemoryLine& line_;
@@ -137,10 +137,10 @@ class LineResponder final : public SimResponder {
 
 }  // namespace
 
-void SimBus::on_host_bytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
-                           port::MemoryLine& line) {
+void SimBus::OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
+                         port::MemoryLine& line) {
   LineResponder out(line);
-  Receive(bytes, arrival_us, out, line.byte_us());
+  Receive(bytes, arrival_us, out, line.ByteUs());
 }
 
 }  // namespace sim

@@ -46,8 +46,8 @@ class SimBus final : public port::LineEndpoint {
                std::int64_t byte_us);
 
   // port::LineEndpoint: the in-memory line.
-  void on_host_bytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
-                     port::MemoryLine& line) override;
+  void OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
+                   port::MemoryLine& line) override;
 
   // Every frame received, for tests.
   const std::vector<SimFrame>& frames() const { return frames_; }

@@ -43,7 +43,7 @@ TEST_F(Search, ListsEveryDeviceAndReadsTheLast) {
   EXPECT_EQ(form.ComboBox1.Items, (std::vector<std::string>{"T1000001", "H000000F"}));
   EXPECT_EQ(form.ComboBox1.Text(), "H000000F");
   EXPECT_EQ(form.TDR_adr.Text(), "254");
-  EXPECT_EQ(form.Link().address(), 254);
+  EXPECT_EQ(form.Link().Address(), 254);
   EXPECT_EQ(FramesFrom(f, 0), (Frames{{"B", 0}, {"RE", 254}, {"DR", 254}, {"DI", 254}}));
   // The probe page shows the record of the device at 254.
   EXPECT_EQ(form.Modbus_adr.Text(), "77");
@@ -73,7 +73,7 @@ TEST_F(Search, PickingAnEntryReadsThatDevice) {
   const auto before = f.bus.frames().size();
   form.ComboBox1.Pick(0);
   EXPECT_EQ(form.TDR_adr.Text(), "1");
-  EXPECT_EQ(form.Link().address(), 1);
+  EXPECT_EQ(form.Link().Address(), 1);
   EXPECT_EQ(FramesFrom(f, before), (Frames{{"RE", 1}, {"DR", 1}, {"DI", 1}}));
   EXPECT_EQ(form.Modbus_adr.Text(), "11");
   // The same address again: no change event, the records are read again.
@@ -85,13 +85,13 @@ TEST_F(Search, AddressOnlyEntrySetsTheAddressAndReadsNothing) {
   f.bus.AddDevice(17, "A0000011");
   RunSearch();
   // A search reads the last entry's records even for the "A" kind.
-  EXPECT_EQ(form.Link().address(), 17);
+  EXPECT_EQ(form.Link().Address(), 17);
   EXPECT_EQ(FramesFrom(f, 1).size(), 3u);
   form.ComboBox1.Pick(0);
   f.ClearWire();
   form.ComboBox1.Pick(2);
   EXPECT_EQ(form.TDR_adr.Text(), "17");
-  EXPECT_EQ(form.Link().address(), 17);
+  EXPECT_EQ(form.Link().Address(), 17);
   EXPECT_TRUE(f.Wire().empty());
 }
 
@@ -241,7 +241,7 @@ TEST(Readouts, ShortTextsReachLabel20) {
     EXPECT_EQ(f.Wire(), FrameBytes(254, c.letters));
     EXPECT_EQ(f.form->Timer3.Interval(), c.delay);
     // The write, then one more receive purge.
-    const auto& events = f.port->events();
+    const auto& events = f.port->Events();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[2].kind, port::PortEvent::Kind::write);
     EXPECT_EQ(events[3].kind, port::PortEvent::Kind::purge_receive);

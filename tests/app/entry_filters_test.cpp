@@ -38,11 +38,11 @@ TEST(AddressChange, TypingSetsTheAddressAtEveryStep) {
   FormFixture f;
   auto& edit = f.form->TDR_adr;
   edit.SetText("");
-  EXPECT_EQ(f.form->Link().address(), 254);  // cleared: kept
+  EXPECT_EQ(f.form->Link().Address(), 254);  // cleared: kept
   std::vector<int> seen;
   for (char c : std::string("300")) {
     edit.TypeKey(c);
-    seen.push_back(f.form->Link().address());
+    seen.push_back(f.form->Link().Address());
   }
   EXPECT_EQ(seen, (std::vector<int>{3, 30, 30}));
   EXPECT_EQ(f.services.Messages(),
@@ -55,21 +55,21 @@ TEST(AddressChange, ModbusEditRereadsTheAddressEdit) {
   FormFixture f;
   f.form->TDR_adr.SetText("17");
   f.form->Modbus_adr.SetText("");
-  f.form->Link().set_address(5);
+  f.form->Link().SetAddress(5);
   f.form->Modbus_adr.TypeKey('7');
-  EXPECT_EQ(f.form->Link().address(), 17);
+  EXPECT_EQ(f.form->Link().Address(), 17);
 }
 
 TEST(AddressChange, PastedTextThatIsNoNumberOrNegative) {
   FormFixture f;
   f.form->TDR_adr.SetText("1x");
   EXPECT_EQ(f.services.Errors(), std::vector<std::string>{"'1x' is not a valid integer value"});
-  EXPECT_EQ(f.form->Link().address(), 254);
+  EXPECT_EQ(f.form->Link().Address(), 254);
   f.services.Clear();
   f.form->TDR_adr.SetText("-5");
   EXPECT_EQ(f.services.Messages(),
             std::vector<std::string>{"przekroczona wartość maksymalna 255."});
-  EXPECT_EQ(f.form->Link().address(), 254);
+  EXPECT_EQ(f.form->Link().Address(), 254);
 }
 
 TEST(LeavingAnAddressEdit, EmptyBecomesZeroAndAbove3000IsReported) {
@@ -78,7 +78,7 @@ TEST(LeavingAnAddressEdit, EmptyBecomesZeroAndAbove3000IsReported) {
   tdr.SetText("");
   tdr.OnExit(&tdr);
   EXPECT_EQ(tdr.Text(), "0");
-  EXPECT_EQ(f.form->Link().address(), 0);
+  EXPECT_EQ(f.form->Link().Address(), 0);
   auto& modbus = f.form->Modbus_adr;
   modbus.SetText("");
   modbus.OnExit(&modbus);

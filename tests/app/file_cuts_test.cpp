@@ -33,7 +33,7 @@ TEST(FileCuts, EveryCutOfAFirmwareFileIsReportedWithItsLineAndNothingIsSent) {
     const auto messages = f.services.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].starts_with("Cannot download " + path + ": line ")) << messages[0];
-    EXPECT_TRUE(f.port->events().empty());
+    EXPECT_TRUE(f.port->Events().empty());
   }
   // The file whole up to its end record goes out.
   f.services.Clear();
@@ -46,7 +46,7 @@ TEST(FileCuts, EveryCutOfAFirmwareFileIsReportedWithItsLineAndNothingIsSent) {
 // the address edits and the link's address.
 std::vector<std::string> PageState(app::TForm1& form) {
   std::vector<std::string> state{form.TDR_adr.Text(), form.Modbus_adr.Text(),
-                                 std::to_string(form.Link().address())};
+                                 std::to_string(form.Link().Address())};
   for (const app::TObject* control : form.Controls()) {
     if (const auto* grid = dynamic_cast<const app::TStringGrid*>(control)) {
       for (int c = 0; c < grid->ColCount(); ++c)
@@ -82,7 +82,7 @@ TEST(FileCuts, EveryCutOfAConfigurationFileIsReportedAndChangesNothing) {
     EXPECT_EQ(f.services.Messages(),
               std::vector<std::string>{"The file " + path + " is too short for a configuration file"});
     EXPECT_EQ(PageState(form), before);
-    EXPECT_TRUE(f.port->events().empty());
+    EXPECT_TRUE(f.port->Events().empty());
   }
   f.services.choices.push_back((dir.path() / "whole.cfg").string());
   form.OpenCFG1.Click();

@@ -34,7 +34,7 @@ PageState Page(app::TForm1& form) {
   for (auto& box : form.CLB) s.masks.push_back(box->Mask());
   s.modbus = form.Modbus_adr.Text();
   s.tdr_adr = form.TDR_adr.Text();
-  s.address = form.Link().address();
+  s.address = form.Link().Address();
   return s;
 }
 
@@ -74,7 +74,7 @@ TEST_F(ConfigFile, SavedFileIsTheAddressByteAndTheRecordText) {
   EXPECT_EQ(static_cast<unsigned char>(file[0]), 0xFE);
   EXPECT_EQ(file.substr(1), probe::ProbeImageText(f.device->probe.record));
   EXPECT_TRUE(f.services.Messages().empty());
-  EXPECT_TRUE(f.port->events().empty());
+  EXPECT_TRUE(f.port->Events().empty());
   ASSERT_EQ(f.services.events.size(), 1u);
   EXPECT_EQ(f.services.events[0].kind, "save");
   EXPECT_EQ(f.services.events[0].text, "tdr.cfg");
@@ -93,9 +93,9 @@ TEST_F(ConfigFile, OpenRestoresTheAddressTheEditAndThePage) {
   f.services.Clear();
   Open("tdr.cfg");
   EXPECT_EQ(Page(form), saved);
-  EXPECT_EQ(form.Link().address(), 17);
+  EXPECT_EQ(form.Link().Address(), 17);
   EXPECT_TRUE(f.services.Messages().empty());
-  EXPECT_TRUE(f.port->events().empty());  // nothing goes to the probe
+  EXPECT_TRUE(f.port->Events().empty());  // nothing goes to the probe
   ASSERT_EQ(f.services.events.size(), 1u);
   EXPECT_EQ(f.services.events[0].kind, "open");
   EXPECT_EQ(f.services.events[0].text, "tdr.cfg");
@@ -109,7 +109,7 @@ TEST_F(ConfigFile, EveryAddressComesBack) {
     Save("tdr.cfg");
     form.TDR_adr.SetText(address == 200 ? "201" : "200");
     Open("tdr.cfg");
-    EXPECT_EQ(form.Link().address(), address);
+    EXPECT_EQ(form.Link().Address(), address);
     EXPECT_EQ(form.TDR_adr.Text(), std::to_string(address));
   }
   EXPECT_TRUE(f.services.Messages().empty());

@@ -64,7 +64,7 @@ TEST_F(FirmwareDownload, CancelSendsNothing) {
   EXPECT_EQ(f.services.events[0].text, "prog.hex");
   EXPECT_EQ(f.services.events[0].filter_index, 2);
   EXPECT_EQ(form.OpenDialog1.InitialDir, dir.path().string());
-  EXPECT_TRUE(f.port->events().empty());
+  EXPECT_TRUE(f.port->Events().empty());
   EXPECT_EQ(form.Status.Panels[2], "");
 }
 
@@ -82,7 +82,7 @@ TEST_F(FirmwareDownload, GoodFileGoesOutChunkByChunk) {
 
 TEST_F(FirmwareDownload, EntryPurgesThenWaits100MsBetweenItsWrites) {
   Download(kGoodFile);
-  const auto& events = f.port->events();
+  const auto& events = f.port->Events();
   ASSERT_GE(events.size(), 5u);
   using Kind = port::PortEvent::Kind;
   EXPECT_EQ(events[0].kind, Kind::purge_receive);
@@ -174,7 +174,7 @@ TEST_F(FirmwareDownload, BadFileIsReportedWithItsLineAndNothingIsSent) {
     form.Downloadsoftware1.Click();
     EXPECT_EQ(f.services.Messages(),
               std::vector<std::string>{"Cannot download " + path + c.message_end});
-    EXPECT_TRUE(f.port->events().empty());
+    EXPECT_TRUE(f.port->Events().empty());
   }
   EXPECT_EQ(boot.entries, 0);
 }
@@ -184,7 +184,7 @@ TEST_F(FirmwareDownload, FileThatCannotBeOpenedIsReportedAndNothingIsSent) {
   form.Downloadsoftware1.Click();
   EXPECT_EQ(f.services.Messages(),
             std::vector<std::string>{"Cannot open the file " + (dir.path() / "missing.hex").string()});
-  EXPECT_TRUE(f.port->events().empty());
+  EXPECT_TRUE(f.port->Events().empty());
 }
 
 TEST_F(FirmwareDownload, ChosenFilesFolderBecomesTheCurrentFolder) {
@@ -222,7 +222,7 @@ TEST(BootloaderVersion, EntersTheBootloaderAndArmsTheDeferredRead) {
   EXPECT_EQ(f.form->DeferredReply().ExpectedLength, 5u);
   // The receive purge after the frame comes before the answer arrives, so
   // the answer waits for the timer's read.
-  EXPECT_EQ(f.port->events().back().kind, port::PortEvent::Kind::purge_receive);
+  EXPECT_EQ(f.port->Events().back().kind, port::PortEvent::Kind::purge_receive);
   f.Wait(200);
   EXPECT_FALSE(f.form->Timer3.Enabled());
   EXPECT_EQ(f.form->Label20.Caption, "B2.04");

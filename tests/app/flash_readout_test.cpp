@@ -94,7 +94,7 @@ TEST_F(FlashReadout, TwoSectorsOfFiveQuantitiesGiveTheFileOfTheRecordsInBothMode
 TEST_F(FlashReadout, OpensWithTheLoneFrameThenSendsEachBlockRequestWithoutPurges) {
   Flash().Record(SmallSeries({0x01, 0, 0, 0, 0, 0, 0, 0, 0}, 2));
   ReadSeries();
-  const auto& events = f.port->events();
+  const auto& events = f.port->Events();
   using Kind = port::PortEvent::Kind;
   std::vector<Kind> kinds;
   for (const auto& e : events) kinds.push_back(e.kind);

@@ -58,7 +58,7 @@ TEST(ReadDateTime, BadDigitLeavesTheLabel) {
 TEST(SetDateTime, SendsThePcTimeWithoutTheSummerHour) {
   FormFixture f;
   auto& form = *f.form;
-  f.clock.set_local({2010, 7, 1, 13, 0, 0});
+  f.clock.SetLocal({2010, 7, 1, 13, 0, 0});
   form.set_data_time.Click();
   EXPECT_EQ(f.Wire(), FrameBytes(254, "DP", "13BF3FC0"));
   EXPECT_EQ(form.Status.Panels[0], "Send Bytes:34");
@@ -76,7 +76,7 @@ TEST(SetDateTime, DateOutsideTheCountSendsNothing) {
        {port::LocalDateTime{1999, 12, 31, 23, 59, 59}, port::LocalDateTime{2136, 2, 7, 0, 0, 0}}) {
     FormFixture f;
     auto& form = *f.form;
-    f.clock.set_local(local);
+    f.clock.SetLocal(local);
     form.set_data_time.Click();
     EXPECT_TRUE(f.Wire().empty());
     EXPECT_EQ(form.Status.Panels[0], " Send Bytes: ");

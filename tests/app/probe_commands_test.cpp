@@ -40,7 +40,7 @@ TEST(ProbeCommands, EverySendClearsBothBuffersThenWritesOnce) {
     f.ClearWire();
     f.services.answers.push_back(true);
     (f.form.get()->*c.button).Click();
-    const auto& events = f.port->events();
+    const auto& events = f.port->Events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, Kind::purge_receive);
     EXPECT_EQ(events[1].kind, Kind::purge_transmit);
@@ -118,14 +118,14 @@ TEST(ProbeCommands, PowerStopGeneratorAndE0rb) {
 
 TEST(ProbeCommands, Read200WithNothingPendingShowsZeroAfterTheTimeOut) {
   FormFixture f;
-  const auto start = f.clock.monotonic_us();
+  const auto start = f.clock.MonotonicUs();
   f.form->Button7.Click();
   EXPECT_EQ(f.form->Status.Panels[1], "Read Bytes:0");
   // Start-up time-outs: 200 x 1 + 300 ms; nothing written, nothing purged.
-  EXPECT_EQ(f.clock.monotonic_us() - start, 500'000);
-  ASSERT_EQ(f.port->events().size(), 1u);
-  EXPECT_EQ(f.port->events()[0].kind, port::PortEvent::Kind::read);
-  EXPECT_EQ(f.port->events()[0].requested, 200u);
+  EXPECT_EQ(f.clock.MonotonicUs() - start, 500'000);
+  ASSERT_EQ(f.port->Events().size(), 1u);
+  EXPECT_EQ(f.port->Events()[0].kind, port::PortEvent::Kind::read);
+  EXPECT_EQ(f.port->Events()[0].requested, 200u);
 }
 
 }  // namespace

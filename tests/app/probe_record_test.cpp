@@ -68,7 +68,7 @@ TEST_F(ProbeRecord, ReadAllFillsTheServicePage) {
 TEST_F(ProbeRecord, ReadAllWaits100MsThenReadsUpTo250Bytes) {
   using Kind = port::PortEvent::Kind;
   form.read_all.Click();
-  const auto& events = f.port->events();
+  const auto& events = f.port->Events();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].kind, Kind::purge_receive);
   EXPECT_EQ(events[1].kind, Kind::purge_transmit);

@@ -32,8 +32,8 @@ TEST(Startup, InitialStateOfTheWindow) {
   EXPECT_TRUE(form.ComPort1.Visible);
   EXPECT_FALSE(form.Label20.Visible);
   EXPECT_FALSE(form.Timer3.Enabled());
-  EXPECT_EQ(form.Link().address(), 254);
-  EXPECT_EQ(form.Link().timeouts(), (port::ReadTimeouts{300, 1, 300}));
+  EXPECT_EQ(form.Link().Address(), 254);
+  EXPECT_EQ(form.Link().Timeouts(), (port::ReadTimeouts{300, 1, 300}));
   EXPECT_TRUE(f.services.events.empty());
 }
 

@@ -19,7 +19,7 @@ TEST(SearchSubcommand, ListsTheDevicesAndTheOneSelected) {
             "device: T12345FE\n"
             "device: X0000011\n"
             "selected: X0000011 (address 17)\n");
-  EXPECT_EQ(f.form->Link().address(), 17);
+  EXPECT_EQ(f.form->Link().Address(), 17);
 }
 
 TEST(SearchSubcommand, NoAnswerOrNoAddressFails) {

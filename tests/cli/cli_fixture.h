@@ -22,7 +22,7 @@ struct CliFixture {
     port = memory_port.get();
     form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
     form->Create();
-    port->clear_events();
+    port->ClearEvents();
     loop = std::make_unique<cli::EventLoop>(*form, clock);
     cli::AddLoggerSubcommands(table);
     cli::AddFlashSubcommands(table);

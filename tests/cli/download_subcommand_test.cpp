@@ -43,7 +43,7 @@ TEST_F(DownloadFixture, PicksTheSeriesWritesInTheOutputFolderAndPrintsThePath) {
 TEST_F(DownloadFixture, TheAddressGoesToTheCurrentDeviceAndProgressToATerminal) {
   bus.AddDevice(17, "T0000011").flash.Record(sim::FiveQuantitySeries(0, 100));
   EXPECT_EQ(Run({"--address", "17"}, true), 0) << err.str();
-  EXPECT_EQ(form->Link().address(), 17);
+  EXPECT_EQ(form->Link().Address(), 17);
   EXPECT_NE(err.str().find("\rblock 1/"), std::string::npos);
   EXPECT_NE(err.str().find("\rblock 12/12"), std::string::npos);
   EXPECT_TRUE(fs::exists(kFileName));

@@ -47,7 +47,7 @@ TEST(FirmwareSubcommand, FlashOfABadFileSendsNothing) {
   const std::string file = f.dir.Write("bad.hex", "hello\r\n");
   EXPECT_EQ(f.Run("firmware", {"flash", file}), 1);
   EXPECT_NE(f.err.str().find("line 1 is not an Intel HEX record"), std::string::npos);
-  EXPECT_TRUE(f.port->events().empty());
+  EXPECT_TRUE(f.port->Events().empty());
 }
 
 TEST(FirmwareSubcommand, FlashAddressesTheChosenDevice) {
@@ -76,7 +76,7 @@ TEST(FirmwareSubcommand, WrongWordsGiveTheUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"save"}, {"load", "a", "--address", "3"}, {"print", "a"}})
     EXPECT_EQ(f.Run("probe-config", args), 2);
-  EXPECT_TRUE(f.port->events().empty());
+  EXPECT_TRUE(f.port->Events().empty());
 }
 
 TEST(ProbeConfigSubcommand, SaveThenLoadInAFreshWindow) {
@@ -93,7 +93,7 @@ TEST(ProbeConfigSubcommand, SaveThenLoadInAFreshWindow) {
   fresh.dir.Write("probe.cfg", saved);
   EXPECT_EQ(fresh.Run("probe-config", {"load", "probe.cfg"}), 0);
   EXPECT_EQ(fresh.out.str(), "loaded probe.cfg\naddress: 17\nModbus address: 100\n");
-  EXPECT_TRUE(fresh.port->events().empty());  // nothing sent
+  EXPECT_TRUE(fresh.port->Events().empty());  // nothing sent
 }
 
 TEST(ProbeConfigSubcommand, FailuresGiveANonZeroStatus) {

@@ -12,7 +12,7 @@ using testing_support::CliFixture;
 
 TEST(ClockSubcommand, SetThenReadPrintsTheClock) {
   CliFixture f;
-  f.clock.set_local({2010, 7, 1, 13, 0, 0});
+  f.clock.SetLocal({2010, 7, 1, 13, 0, 0});
   EXPECT_EQ(f.Run("clock", {"set"}), 0);
   EXPECT_EQ(f.out.str(), "2010-7-1  13:0:0\n");
   f.out.str("");
@@ -29,7 +29,7 @@ TEST(ClockSubcommand, FailuresGiveANonZeroStatus) {
   f.device->handlers["DT"] = [](sim::SimDevice& d, const sim::SimFrame& frame,
                                 sim::SimResponder& out) { d.Reply(out, frame, "0000000g"); };
   EXPECT_EQ(f.Run("clock", {"read"}), 1);
-  f.clock.set_local({1999, 1, 1, 0, 0, 0});
+  f.clock.SetLocal({1999, 1, 1, 0, 0, 0});
   EXPECT_EQ(f.Run("clock", {"set"}), 1);
   EXPECT_EQ(f.Run("clock", {}), 2);
   EXPECT_EQ(f.Run("clock", {"now"}), 2);

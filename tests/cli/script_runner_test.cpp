@@ -25,7 +25,7 @@ struct ScriptFixture {
     form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
     form->Create();
     loop = std::make_unique<cli::EventLoop>(*form, clock);
-    port->clear_events();
+    port->ClearEvents();
   }
 
   // Runs `script`; the exit status.
@@ -85,14 +85,14 @@ TEST(ScriptRunner, TypingGoesThroughTheKeyFilterAndTheMaximumLength) {
   ScriptFixture f;
   // "254" is full: typed digits are dropped, as typing would drop them.
   EXPECT_EQ(f.Run("type TDR_adr 17\nprint TDR_adr\n"), 0);
-  EXPECT_EQ(f.form->Link().address(), 254);
+  EXPECT_EQ(f.form->Link().Address(), 254);
   // Three backspaces empty it; letters are filtered; the fourth digit is dropped.
   EXPECT_EQ(f.Run("backspace TDR_adr\nbackspace TDR_adr\nbackspace TDR_adr\ntype TDR_adr 1x7y89\n"
                   "print TDR_adr\n"),
             0);
   EXPECT_EQ(f.Lines(), (std::vector<std::string>{R"({"name":"TDR_adr","kind":"edit","text":"254"})",
                                                  R"({"name":"TDR_adr","kind":"edit","text":"178"})"}));
-  EXPECT_EQ(f.form->Link().address(), 178);
+  EXPECT_EQ(f.form->Link().Address(), 178);
 }
 
 TEST(ScriptRunner, TheProgramsWritesIgnoreTheMaximumLengthAndRaiseTheChangeEvent) {
@@ -149,7 +149,7 @@ TEST(ScriptRunner, TheFileChosenIsThePathAsWritten) {
   ScriptFixture f;
   EXPECT_EQ(f.Run("choose " + path + "\nclick OpenCFG1\nprint TDR_adr\n"), 0);
   EXPECT_EQ(f.Lines().back(), R"({"name":"TDR_adr","kind":"edit","text":"17"})");
-  EXPECT_EQ(f.form->Link().address(), 17);
+  EXPECT_EQ(f.form->Link().Address(), 17);
 }
 
 TEST(ScriptRunner, WaitLetsTimePassAndFiresTheDueTimer) {
@@ -162,18 +162,18 @@ TEST(ScriptRunner, WaitLetsTimePassAndFiresTheDueTimer) {
   f.form->Timer3.SetInterval(100);
   f.form->Timer3.SetEnabled(true);
   f.loop->Track();
-  const std::int64_t start = f.clock.monotonic_us();
+  const std::int64_t start = f.clock.MonotonicUs();
   EXPECT_EQ(f.Run("wait 60\n"), 0);
   EXPECT_EQ(fired, 0);
   EXPECT_EQ(f.Run("wait 60\n"), 0);
   EXPECT_EQ(fired, 1);
-  EXPECT_EQ(f.clock.monotonic_us() - start, 120'000);
+  EXPECT_EQ(f.clock.MonotonicUs() - start, 120'000);
 }
 
 TEST(ScriptRunner, TheAddressTypedReachesTheDBFrame) {
   ScriptFixture f;
   EXPECT_EQ(f.Run("set TDR_adr \ntype TDR_adr 17\nclick start_dl\nprint Status\n"), 0);
-  EXPECT_EQ(f.port->written_bytes(), testing_support::FrameBytes(0x11, "DB"));
+  EXPECT_EQ(f.port->WrittenBytes(), testing_support::FrameBytes(0x11, "DB"));
   EXPECT_EQ(f.Lines(), std::vector<std::string>{
                            R"({"name":"Status","kind":"status bar","panels":["Send Bytes:26"," Read Bytes:",""]})"});
 }
@@ -194,7 +194,7 @@ TEST(ScriptRunner, ABadLineEndsTheScriptWithStatus2NamingTheLine) {
     EXPECT_EQ(f.Run(script), 2) << c.bad_line;
     EXPECT_EQ(f.err.str(), std::string(c.message) + "\n");
     EXPECT_EQ(f.Lines().size(), 1u) << "nothing after the bad line runs";
-    EXPECT_TRUE(f.port->written_bytes().empty());
+    EXPECT_TRUE(f.port->WrittenBytes().empty());
   }
 }
 

@@ -17,12 +17,12 @@ using testing_support::SimProcess;
 // The search reply that the simulator at `slave` gives.
 std::string SearchReply(const std::string& slave) {
   port::PosixSerialPort serial;
-  EXPECT_TRUE(serial.open(slave)) << slave;
-  serial.set_read_timeouts({300, 1, 2000});
+  EXPECT_TRUE(serial.Open(slave)) << slave;
+  serial.SetReadTimeouts({300, 1, 2000});
   const auto frame = testing_support::FrameBytes(0, "B");
-  EXPECT_EQ(serial.write(frame), frame.size());
+  EXPECT_EQ(serial.Write(frame), frame.size());
   std::vector<std::uint8_t> reply(256);
-  reply.resize(serial.read(reply));
+  reply.resize(serial.Read(reply));
   return std::string(reply.begin(), reply.end());
 }
 

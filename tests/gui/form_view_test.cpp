@@ -291,7 +291,7 @@ TEST(FormView, KeysInTheAddressEditGoThroughItsKeyPressFilter) {
   w.Type("TDR_adr", "x3");
   EXPECT_EQ(w.form.TDR_adr.Text(), "253");
   EXPECT_EQ(w.LineOf("TDR_adr")->text(), "253");
-  EXPECT_EQ(w.form.Link().address(), 253);
+  EXPECT_EQ(w.form.Link().Address(), 253);
   w.Type("TDR_adr", "4");  // at most three characters
   EXPECT_EQ(w.LineOf("TDR_adr")->text(), "253");
   EXPECT_TRUE(w.f.services.events.empty());

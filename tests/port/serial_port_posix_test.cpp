@@ -52,13 +52,13 @@ class PosixSerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal can be had here (posix_openpt failed)";
-    ASSERT_TRUE(port.open(pty.slave)) << pty.slave;
+    ASSERT_TRUE(port.Open(pty.slave)) << pty.slave;
   }
 
   // Runs one read of `count` bytes; returns the bytes and when it ended.
   std::string Read(std::size_t count, Clock::time_point* ended = nullptr) {
     std::vector<std::uint8_t> buffer(count);
-    const std::size_t got = port.read(buffer);
+    const std::size_t got = port.Read(buffer);
     if (ended != nullptr) *ended = Clock::now();
     return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got));
   }
@@ -75,7 +75,7 @@ TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
   };
   for (const Case& c : {Case{{300, 1, 300}, 250, milliseconds{550}},
                         Case{{20, 2, 30}, 10, milliseconds{50}}}) {
-    port.set_read_timeouts(c.timeouts);
+    port.SetReadTimeouts(c.timeouts);
     const auto start = Clock::now();
     Clock::time_point ended;
     EXPECT_EQ(Read(c.count, &ended), "");
@@ -87,7 +87,7 @@ TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
 TEST_F(PosixSerialPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
   constexpr milliseconds kInterval{150};
   // The total limit lies far beyond the interval and the margin.
-  port.set_read_timeouts({150, 1, 10'000});
+  port.SetReadTimeouts({150, 1, 10'000});
   Clock::time_point last_sent;
   std::thread device([&] {
     pty.Send("abc");
@@ -107,7 +107,7 @@ TEST_F(PosixSerialPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
 TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
   // Every time-out is longer than the margin: ending before it shows that
   // the read did not wait for one.
-  port.set_read_timeouts({3000, 1, 10'000});
+  port.SetReadTimeouts({3000, 1, 10'000});
   std::thread device([&] {
     pty.Send("0123456789");
     std::this_thread::sleep_for(milliseconds{20});
@@ -123,9 +123,9 @@ TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
 
 TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {
   const std::string request = "\xFF\xFF\xFE" "DB";
-  EXPECT_EQ(port.write({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}),
+  EXPECT_EQ(port.Write({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}),
             request.size());
-  port.drain_output();
+  port.DrainOutput();
   char buffer[16];
   const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), request);
@@ -135,32 +135,32 @@ TEST_F(PosixSerialPortTest, PurgeReceiveDropsWhatHasArrived) {
   pty.Send("stale");
   // Let the bytes reach the port's queue before purging.
   std::this_thread::sleep_for(milliseconds{50});
-  port.purge_receive();
+  port.PurgeReceive();
   pty.Send("fresh");
-  port.set_read_timeouts({200, 1, 2000});
+  port.SetReadTimeouts({200, 1, 2000});
   EXPECT_EQ(Read(5), "fresh");
 }
 
 TEST_F(PosixSerialPortTest, SecondOpenOfTheSamePortFails) {
   // Also as root, whom the terminal's exclusive mark alone would let in.
   port::PosixSerialPort second;
-  EXPECT_FALSE(second.open(pty.slave));
-  port.close();
-  EXPECT_TRUE(second.open(pty.slave));
+  EXPECT_FALSE(second.Open(pty.slave));
+  port.Close();
+  EXPECT_TRUE(second.Open(pty.slave));
 }
 
 TEST_F(PosixSerialPortTest, CloseAndReopenWorks) {
   for (int round = 0; round < 3; ++round) {
-    port.close();
-    EXPECT_FALSE(port.is_open());
-    ASSERT_TRUE(port.open(pty.slave)) << "round " << round;
-    port.set_read_timeouts({200, 1, 2000});
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    ASSERT_TRUE(port.Open(pty.slave)) << "round " << round;
+    port.SetReadTimeouts({200, 1, 2000});
     pty.Send("ok");
     EXPECT_EQ(Read(2), "ok");
   }
   // The terminal's exclusive mark is cleared on close, or a user who is not
   // root would get EBUSY on the next open while the far side stays open.
-  port.close();
+  port.Close();
   const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   int exclusive = -1;
@@ -170,7 +170,7 @@ TEST_F(PosixSerialPortTest, CloseAndReopenWorks) {
 }
 
 TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAFailedReadAndNoHang) {
-  port.set_read_timeouts({3000, 1, 10'000});
+  port.SetReadTimeouts({3000, 1, 10'000});
   std::thread device([&] {
     pty.Send("par");
     std::this_thread::sleep_for(milliseconds{50});
@@ -184,17 +184,17 @@ TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAFailedReadAndNoHang) {
   // Later reads fail at once too, and writes report nothing taken.
   EXPECT_EQ(Read(10), "");
   const std::uint8_t byte = 0;
-  EXPECT_EQ(port.write({&byte, 1}), 0u);
+  EXPECT_EQ(port.Write({&byte, 1}), 0u);
 }
 
 TEST(PosixSerialPort, OpenFailsForWhatIsNoTerminal) {
   port::PosixSerialPort port;
-  EXPECT_FALSE(port.open("/nonexistent/ttyX"));
-  EXPECT_FALSE(port.open("/dev/null"));
-  EXPECT_FALSE(port.is_open());
+  EXPECT_FALSE(port.Open("/nonexistent/ttyX"));
+  EXPECT_FALSE(port.Open("/dev/null"));
+  EXPECT_FALSE(port.IsOpen());
   std::uint8_t buffer[4];
-  EXPECT_EQ(port.read(buffer), 0u);
-  EXPECT_EQ(port.write(buffer), 0u);
+  EXPECT_EQ(port.Read(buffer), 0u);
+  EXPECT_EQ(port.Write(buffer), 0u);
 }
 
 }  // namespace

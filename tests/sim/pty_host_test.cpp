@@ -86,9 +86,9 @@ class PtyHostTest : public ::testing::Test {
 
   std::string Exchange(port::SerialPort& serial, const std::vector<std::uint8_t>& frame,
                        std::size_t reply_length) {
-    EXPECT_EQ(serial.write(frame), frame.size());
+    EXPECT_EQ(serial.Write(frame), frame.size());
     std::vector<std::uint8_t> reply(reply_length);
-    const std::size_t got = serial.read(reply);
+    const std::size_t got = serial.Read(reply);
     return std::string(reply.begin(), reply.begin() + static_cast<long>(got));
   }
 
@@ -101,16 +101,16 @@ class PtyHostTest : public ::testing::Test {
 
 TEST_F(PtyHostTest, TheSearchIsAnsweredThroughTheSlave) {
   port::PosixSerialPort serial;
-  ASSERT_TRUE(serial.open(host->slave_path()));
-  serial.set_read_timeouts({200, 1, 2000});
+  ASSERT_TRUE(serial.Open(host->slave_path()));
+  serial.SetReadTimeouts({200, 1, 2000});
   EXPECT_EQ(Exchange(serial, testing_support::FrameBytes(0, "B"), 16), "A0000011T12345FE");
 }
 
 TEST_F(PtyHostTest, TheProgramCanCloseAndReopenThePort) {
   for (int round = 0; round < 3; ++round) {
     port::PosixSerialPort serial;
-    ASSERT_TRUE(serial.open(host->slave_path())) << "round " << round;
-    serial.set_read_timeouts({200, 1, 2000});
+    ASSERT_TRUE(serial.Open(host->slave_path())) << "round " << round;
+    serial.SetReadTimeouts({200, 1, 2000});
     EXPECT_EQ(Exchange(serial, testing_support::FrameBytes(0, "B"), 16), "A0000011T12345FE");
   }
   TearDown();

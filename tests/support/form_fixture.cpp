@@ -58,27 +58,27 @@ FormFixture::FormFixture(bool with_device, std::uint8_t address, std::string ent
   options.startup_device = kTestDevice;
   form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
   form->Create();
-  port->clear_events();
+  port->ClearEvents();
 }
 
 void FormFixture::Wait(std::int64_t ms) {
-  const std::int64_t end = clock.monotonic_us() + ms * 1000;
+  const std::int64_t end = clock.MonotonicUs() + ms * 1000;
   for (;;) {
     app::TTimer& timer = form->Timer3;
     if (timer.Generation() != timer_generation) {
       timer_generation = timer.Generation();
-      timer_armed_us = timer.Enabled() ? clock.monotonic_us() : -1;
+      timer_armed_us = timer.Enabled() ? clock.MonotonicUs() : -1;
     }
     if (timer_armed_us >= 0) {
       const std::int64_t due = timer_armed_us + std::int64_t{timer.Interval()} * 1000;
       if (due <= end) {
-        clock.advance_to_us(due);
+        clock.AdvanceToUs(due);
         timer_armed_us = -1;
         form->FireTimer(timer);
         continue;
       }
     }
-    clock.advance_to_us(end);
+    clock.AdvanceToUs(end);
     return;
   }
 }

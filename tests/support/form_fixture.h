@@ -55,8 +55,8 @@ struct FormFixture {
   // Lets `ms` pass and fires Timer3 if it is due, as the event loop would.
   void Wait(std::int64_t ms);
   // Bytes written to the port since the last ClearWire().
-  std::vector<std::uint8_t> Wire() const { return port->written_bytes(); }
-  void ClearWire() { port->clear_events(); }
+  std::vector<std::uint8_t> Wire() const { return port->WrittenBytes(); }
+  void ClearWire() { port->ClearEvents(); }
 
   port::VirtualClock clock;
   port::MemoryLine line{clock};
