@@ -6,6 +6,7 @@
 #include "app/form.h"
 #include "files/config_file.h"
 #include "files/whole_file.h"
+#include "port/bytes.h"
 
 namespace app {
 namespace {
@@ -63,8 +64,7 @@ void TForm1::OpenCFG1Click(TObject*) {
   const auto& content = std::get<files::ConfigFileContent>(decoded);
   link_.SetAddress(content.address);
   TDR_adr.SetText(std::to_string(content.address));
-  const auto* text = reinterpret_cast<const std::uint8_t*>(content.image_text.data());
-  DecodeProbeImage({text, content.image_text.size()},
+  DecodeProbeImage(port::AsBytes(content.image_text),
                    static_cast<std::uint32_t>(content.image_text.size()));
 }
 

@@ -7,6 +7,7 @@
 #include "link/hex_codec.h"
 #include "logger/flash_block.h"
 #include "logger/measurement_export.h"
+#include "port/bytes.h"
 
 namespace app {
 namespace {
@@ -20,10 +21,6 @@ std::string BlockAddress(std::uint8_t sector, std::uint8_t block) {
   devlink::AppendHexByte(text, sector);
   devlink::AppendHexByte(text, block);
   return text;
-}
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
@@ -72,7 +69,7 @@ void TForm1::read_flashClick(TObject*) {
       services_.Repaint(Label20);
       link_.Sleep(command.wait_ms);
       link_.Write(frame.bytes());
-      link_.Write(Bytes(address));
+      link_.Write(port::AsBytes(address));
       if (ReadReply(reply) < reply.size()) {
         error = true;
         break;

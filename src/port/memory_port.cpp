@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "port/bytes.h"
+
 namespace port {
 
 void MemoryLine::SendToHost(std::span<const std::uint8_t> bytes, std::int64_t start_us) {
@@ -14,8 +16,7 @@ void MemoryLine::SendToHost(std::span<const std::uint8_t> bytes, std::int64_t st
 }
 
 void MemoryLine::SendToHost(const std::string& text, std::int64_t start_us) {
-  SendToHost(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-               start_us);
+  SendToHost(AsBytes(text), start_us);
 }
 
 MemoryPort::MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "port/clock.h"
+#include "port/line_time.h"
 #include "port/serial_port.h"
 
 namespace port {
@@ -27,11 +28,6 @@ class LineEndpoint {
                            MemoryLine& line) = 0;
 };
 
-// Time one byte takes on the line at `baud` (10 bits a byte).
-constexpr std::int64_t ByteTimeUs(std::uint32_t baud) {
-  return (10'000'000 + baud / 2) / baud;
-}
-
 // One operation the program made on the port, for tests of wire bytes.
 struct PortEvent {
   enum class Kind { purge_receive, purge_transmit, write, read };
@@ -44,7 +40,7 @@ struct PortEvent {
 class MemoryLine {
  public:
   explicit MemoryLine(VirtualClock& clock, std::uint32_t baud = kLineBaud)
-      : clock_(clock), byte_us_(ByteTimeUs(baud)) {}
+      : clock_(clock), byte_us_(LineTimeUs(1, baud)) {}
 
   // The device sends bytes; the first starts on the line at `start_us` (not
   // before the line is free), each takes one byte time.

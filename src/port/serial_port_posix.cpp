@@ -11,14 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "port/clock.h"
+#include "port/line_time.h"
+
 namespace port {
 namespace {
-
-std::int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
-}
 
 // Raw 57600 8N1; every other setting as the driver has it.
 void ConfigureLine(int fd) {
@@ -44,7 +41,7 @@ void ConfigureLine(int fd) {
 // deadline and never before it.
 bool WaitReadable(int fd, std::int64_t deadline_us) {
   for (;;) {
-    const std::int64_t left = deadline_us - NowUs();
+    const std::int64_t left = deadline_us - MonotonicNowUs();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     const timespec wait{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
@@ -111,18 +108,16 @@ void PosixSerialPort::DrainOutput() {
   if (fd_ < 0) return;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-  // The line needs 10 bits a byte; wait for that plus a margin, not longer,
-  // so that a stalled line cannot hold the program.
-  const std::int64_t need_us = std::int64_t{queued} * 10'000'000 / kLineBaud + 20'000;
-  const std::int64_t deadline = NowUs() + need_us;
+  // Wait for the line time of what is queued plus a margin, not longer, so
+  // that a stalled line cannot hold the program.
+  const std::int64_t need_us = LineTimeUs(static_cast<std::size_t>(queued), kLineBaud) + 20'000;
+  const std::int64_t deadline = MonotonicNowUs() + need_us;
   for (;;) {
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    const std::int64_t left = deadline - NowUs();
+    const std::int64_t left = deadline - MonotonicNowUs();
     if (left <= 0) return;
-    const std::int64_t step =
-        std::min<std::int64_t>(left, std::int64_t{queued} * 10'000'000 / kLineBaud + 500);
-    timespec ts{static_cast<time_t>(step / 1000000), static_cast<long>((step % 1000000) * 1000)};
-    nanosleep(&ts, nullptr);
+    SystemClock().SleepUs(
+        std::min(left, LineTimeUs(static_cast<std::size_t>(queued), kLineBaud) + 500));
   }
 }
 
@@ -146,14 +141,14 @@ std::size_t PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
 
 std::size_t PosixSerialPort::Read(std::span<std::uint8_t> buffer) {
   if (fd_ < 0 || buffer.empty()) return 0;
-  const std::int64_t start = NowUs();
+  const std::int64_t start = MonotonicNowUs();
   const std::int64_t total_deadline =
       start + static_cast<std::int64_t>(timeouts_.TotalLimitMs(buffer.size())) * 1000;
   const std::int64_t interval_us = std::int64_t{timeouts_.interval_ms} * 1000;
   std::size_t got = 0;
   while (got < buffer.size()) {
     std::int64_t deadline = total_deadline;
-    if (got > 0 && interval_us > 0) deadline = std::min(deadline, NowUs() + interval_us);
+    if (got > 0 && interval_us > 0) deadline = std::min(deadline, MonotonicNowUs() + interval_us);
     if (!WaitReadable(fd_, deadline)) break;
     const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

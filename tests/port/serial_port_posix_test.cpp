@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "port/bytes.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,7 +125,7 @@ TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
 
 TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {
   const std::string request = "\xFF\xFF\xFE" "DB";
-  EXPECT_EQ(port.Write({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}),
+  EXPECT_EQ(port.Write(port::AsBytes(request)),
             request.size());
   port.DrainOutput();
   char buffer[16];
