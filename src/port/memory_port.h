@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/clock.h"
@@ -67,9 +69,10 @@ class MemoryPort final : public SerialPort {
   // `device_path` is the one path this port answers to.
   MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path);
 
-  bool Open(const std::string& device_path) override;
+  std::optional<OpenError> Open(const std::string& device_path) override;
   void Close() override;
   bool IsOpen() const override { return open_; }
+  bool LineGone() const override { return line_gone_; }
   void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
   void PurgeReceive() override;
   void PurgeTransmit() override;
@@ -78,7 +81,13 @@ class MemoryPort final : public SerialPort {
   std::size_t Read(std::span<std::uint8_t> buffer) override;
 
   // Test controls.
-  void SetHeldByOtherProgram(bool held) { held_ = held; }
+  // Every Open fails with `error` (a device held by another program, one
+  // the user may not open, ...) until it is set back to nullopt.
+  void SetOpenFailure(std::optional<OpenError> error) { open_failure_ = std::move(error); }
+  // The device goes away at `time_us`, as a USB adapter pulled out: a read
+  // still waiting then ends there with nothing, writes take nothing, the
+  // port reports LineGone(), and the path opens no more.
+  void CutLineAt(std::int64_t time_us) { cut_us_ = time_us; }
   void SetDevice(LineEndpoint* device) { device_ = device; }
   const ReadTimeouts& Timeouts() const { return timeouts_; }
   const std::vector<PortEvent>& Events() const { return events_; }
@@ -92,7 +101,9 @@ class MemoryPort final : public SerialPort {
   LineEndpoint* device_;
   std::string device_path_;
   bool open_ = false;
-  bool held_ = false;
+  bool line_gone_ = false;
+  std::optional<OpenError> open_failure_;
+  std::optional<std::int64_t> cut_us_;
   int open_count_ = 0;
   ReadTimeouts timeouts_{};
   std::int64_t tx_free_us_ = 0;  // host-to-device direction
