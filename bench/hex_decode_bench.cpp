@@ -6,6 +6,7 @@
 
 #include "link/hex_codec.h"
 #include "logger/flash_block.h"
+#include "port/bytes.h"
 #include "sim/sim_flash.h"
 
 namespace {
@@ -20,26 +21,22 @@ const std::string& BlockReply() {
   return reply;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 void BM_DecodeHex(benchmark::State& state) {
-  const auto text = Bytes(BlockReply());
+  const auto text = port::AsBytes(BlockReply());
   for (auto _ : state) benchmark::DoNotOptimize(devlink::DecodeHex(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DecodeHex);
 
 void BM_DecodeFlashBlock(benchmark::State& state) {
-  const auto text = Bytes(BlockReply());
+  const auto text = port::AsBytes(BlockReply());
   for (auto _ : state) benchmark::DoNotOptimize(logger::DecodeFlashBlock(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DecodeFlashBlock);
 
 void BM_EncodeHex(benchmark::State& state) {
-  const logger::TFlashBlock block = logger::DecodeFlashBlock(Bytes(BlockReply()));
+  const logger::TFlashBlock block = logger::DecodeFlashBlock(port::AsBytes(BlockReply()));
   for (auto _ : state) benchmark::DoNotOptimize(devlink::EncodeHex(block.Bytes));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.Bytes.size()));
 }

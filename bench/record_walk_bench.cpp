@@ -8,6 +8,7 @@
 #include "logger/flash_block.h"
 #include "logger/logger_state.h"
 #include "logger/measurement_export.h"
+#include "port/bytes.h"
 #include "sim/sim_flash.h"
 
 namespace {
@@ -20,8 +21,7 @@ const std::vector<logger::TFlashBlock>& Sector() {
     std::vector<logger::TFlashBlock> decoded;
     for (std::size_t k = 0; k < logger::kBlocksPerSector; ++k) {
       const std::string reply = flash.Answer(0, static_cast<std::uint8_t>(k));
-      decoded.push_back(logger::DecodeFlashBlock(
-          {reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()}));
+      decoded.push_back(logger::DecodeFlashBlock(port::AsBytes(reply)));
     }
     return decoded;
   }();

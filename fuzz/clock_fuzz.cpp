@@ -7,14 +7,14 @@
 #include <string>
 
 #include "logger/clock.h"
+#include "port/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto count = logger::ClockFromWire(std::span(data, size));
   if (count) {
     const std::string wire = logger::ClockToWire(*count);
     if (wire.size() != logger::kClockWireLength) std::abort();
-    const auto back = logger::ClockFromWire(
-        std::span(reinterpret_cast<const std::uint8_t*>(wire.data()), wire.size()));
+    const auto back = logger::ClockFromWire(port::AsBytes(wire));
     if (back != count) std::abort();
   }
   // Every count has a text, whatever it came from.

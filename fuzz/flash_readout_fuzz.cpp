@@ -13,6 +13,7 @@
 #include "link/hex_codec.h"
 #include "logger/flash_block.h"
 #include "logger/measurement_export.h"
+#include "port/bytes.h"
 
 namespace {
 
@@ -75,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string text;
     for (std::uint8_t byte : part) devlink::AppendHexByte(text, byte);
-    const std::span<const std::uint8_t> chars(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                              text.size());
-    blocks.push_back(logger::DecodeFlashBlock(chars));
+    blocks.push_back(logger::DecodeFlashBlock(port::AsBytes(text)));
     if (blocks.back().Error) std::abort();
   }
 

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "logger/logger_config.h"
+#include "port/bytes.h"
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 }  // namespace
 
@@ -24,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What was read goes back unchanged.
   const std::string payload = logger::BuildLoggerConfigPayload(config->Image, config->Serials);
   if (payload.size() != logger::kConfigTextLength) std::abort();
-  const auto again = logger::ParseLoggerConfigReply(Bytes(payload));
+  const auto again = logger::ParseLoggerConfigReply(port::AsBytes(payload));
   if (!again || again->Serials != config->Serials ||
       logger::BuildLoggerConfigPayload(again->Image, again->Serials) != payload)
     std::abort();

@@ -6,7 +6,8 @@ TDeviceLink::TDeviceLink(std::unique_ptr<port::SerialPort> serial, port::Clock& 
     : serial_(std::move(serial)), clock_(clock) {}
 
 bool TDeviceLink::Open(const std::string& device_path, const port::ReadTimeouts& timeouts) {
-  if (!serial_->Open(device_path)) return false;
+  last_open_error_ = serial_->Open(device_path);
+  if (last_open_error_) return false;
   timeouts_ = timeouts;
   serial_->SetReadTimeouts(timeouts);
   serial_->PurgeReceive();

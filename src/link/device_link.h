@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,9 +23,16 @@ class TDeviceLink {
   TDeviceLink(std::unique_ptr<port::SerialPort> serial, port::Clock& clock);
 
   // Opens the device path and configures it (time-outs, then both purges).
+  // False when it cannot be opened; LastOpenError() then says why.
   bool Open(const std::string& device_path, const port::ReadTimeouts& timeouts);
   void Close();
   bool IsOpen() const { return serial_->IsOpen(); }
+  // Why the last Open failed; nullopt when it worked or none was made.
+  const std::optional<port::OpenError>& LastOpenError() const { return last_open_error_; }
+  // A read or write found the line gone (the device unplugged): Read and
+  // Write then report 0 at once until the port is closed. A read that
+  // timed out leaves it false.
+  bool LineGone() const { return serial_->LineGone(); }
 
   // Clears the receive and then the transmit buffer, then writes. The
   // output of an earlier request is drained first, so the purge never cuts
@@ -54,6 +62,7 @@ class TDeviceLink {
   std::unique_ptr<port::SerialPort> serial_;
   port::Clock& clock_;
   port::ReadTimeouts timeouts_{};
+  std::optional<port::OpenError> last_open_error_;
   std::uint32_t bytes_written_ = 0;
   std::uint32_t bytes_read_ = 0;
   std::uint8_t address_ = 254;

@@ -1,5 +1,7 @@
 #include "link/hex_codec.h"
 
+#include "port/bytes.h"
+
 namespace devlink {
 
 std::string EncodeHex(std::span<const std::uint8_t> bytes) {
@@ -22,7 +24,7 @@ std::optional<std::vector<std::uint8_t>> DecodeHex(std::span<const std::uint8_t>
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeHex(std::string_view text) {
-  return DecodeHex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return DecodeHex(port::AsBytes(text));
 }
 
 std::optional<std::uint32_t> DecodeHexNumber(std::span<const std::uint8_t> text) {

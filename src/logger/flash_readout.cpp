@@ -8,13 +8,10 @@
 #include "link/command_table.h"
 #include "link/hex_codec.h"
 #include "link/timed_read.h"
+#include "port/bytes.h"
 
 namespace logger {
 namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Hands the rows on and counts them.
 class CountingSink final : public TRecordSink {
@@ -98,7 +95,7 @@ class Readout {
     if (hooks_.block) hooks_.block(at_);
     link_.Sleep(devlink::Command("RR").wait_ms);
     link_.Write(frame_.bytes());
-    link_.Write(Bytes(BlockRequestText(at_)));
+    link_.Write(port::AsBytes(BlockRequestText(at_)));
     const std::uint32_t received = link_.Read(reply_);
     if (hooks_.replied) hooks_.replied(received);
     switch (devlink::LengthStatus(received, kBlockChars)) {

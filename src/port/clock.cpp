@@ -13,11 +13,13 @@ LocalDateTime SystemClock::LocalNow() const {
           local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::int64_t SystemClock::MonotonicUs() const {
+std::int64_t MonotonicNowUs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return std::int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
 }
+
+std::int64_t SystemClock::MonotonicUs() const { return MonotonicNowUs(); }
 
 void SystemClock::SleepUs(std::int64_t duration_us) {
   if (duration_us <= 0) return;

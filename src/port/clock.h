@@ -28,6 +28,10 @@ class Clock {
   void SleepMs(std::int64_t duration_ms) { SleepUs(duration_ms * 1000); }
 };
 
+// Now on the machine's monotonic clock, in microseconds: what SystemClock
+// reads, for the parts that wait on the operating system themselves.
+std::int64_t MonotonicNowUs();
+
 // The real clock of the machine.
 class SystemClock final : public Clock {
  public:

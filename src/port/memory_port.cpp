@@ -1,6 +1,9 @@
 #include "port/memory_port.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "port/bytes.h"
 
 namespace port {
 
@@ -14,21 +17,26 @@ void MemoryLine::SendToHost(std::span<const std::uint8_t> bytes, std::int64_t st
 }
 
 void MemoryLine::SendToHost(const std::string& text, std::int64_t start_us) {
-  SendToHost(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-               start_us);
+  SendToHost(AsBytes(text), start_us);
 }
 
 MemoryPort::MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path)
     : line_(line), device_(device), device_path_(std::move(device_path)) {}
 
-bool MemoryPort::Open(const std::string& device_path) {
-  if (open_ || held_ || device_path != device_path_) return false;
+std::optional<OpenError> MemoryPort::Open(const std::string& device_path) {
+  if (open_) return OpenErrorFromErrno(EBUSY);
+  if (open_failure_) return open_failure_;
+  if (device_path != device_path_ || (cut_us_ && line_.Clock().MonotonicUs() >= *cut_us_))
+    return OpenErrorFromErrno(ENOENT);
   open_ = true;
   ++open_count_;
-  return true;
+  return std::nullopt;
 }
 
-void MemoryPort::Close() { open_ = false; }
+void MemoryPort::Close() {
+  open_ = false;
+  line_gone_ = false;
+}
 
 void MemoryPort::PurgeReceive() {
   if (!open_) return;
@@ -49,8 +57,12 @@ void MemoryPort::DrainOutput() {
 }
 
 std::size_t MemoryPort::Write(std::span<const std::uint8_t> bytes) {
-  if (!open_) return 0;
+  if (!open_ || line_gone_) return 0;
   const std::int64_t now = line_.Clock().MonotonicUs();
+  if (cut_us_ && now >= *cut_us_) {
+    line_gone_ = true;
+    return 0;
+  }
   events_.push_back({PortEvent::Kind::write, now, {bytes.begin(), bytes.end()}, 0});
   tx_free_us_ = std::max(tx_free_us_, now) + line_.ByteUs() * static_cast<std::int64_t>(bytes.size());
   if (device_ != nullptr && !bytes.empty()) device_->OnHostBytes(bytes, tx_free_us_, line_);
@@ -58,7 +70,7 @@ std::size_t MemoryPort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
-  if (!open_) return 0;
+  if (!open_ || line_gone_) return 0;
   VirtualClock& clock = line_.Clock();
   const std::int64_t start = clock.MonotonicUs();
   const std::int64_t deadline =
@@ -69,7 +81,7 @@ std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
   std::int64_t last_us = start;
   while (got < buffer.size() && !q.empty()) {
     const std::int64_t ready = std::max(q.front().ready_us, start);
-    if (ready > deadline) break;
+    if (ready > deadline || (cut_us_ && ready > *cut_us_)) break;
     if (got > 0 && interval > 0 && ready - last_us > interval) break;
     buffer[got++] = q.front().byte;
     last_us = ready;
@@ -81,7 +93,14 @@ std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
   } else if (got > 0 && interval > 0) {
     end = std::min(deadline, last_us + interval);
   }
-  clock.AdvanceToUs(end);
+  if (cut_us_ && got < buffer.size() && end > *cut_us_) {
+    // The line went while the read waited: it fails, whatever arrived.
+    clock.AdvanceToUs(*cut_us_);
+    line_gone_ = true;
+    got = 0;
+  } else {
+    clock.AdvanceToUs(end);
+  }
   events_.push_back({PortEvent::Kind::read, start, {buffer.begin(), buffer.begin() + got},
                      buffer.size()});
   return got;

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/clock.h"
+#include "port/line_time.h"
 #include "port/serial_port.h"
 
 namespace port {
@@ -27,11 +30,6 @@ class LineEndpoint {
                            MemoryLine& line) = 0;
 };
 
-// Time one byte takes on the line at `baud` (10 bits a byte).
-constexpr std::int64_t ByteTimeUs(std::uint32_t baud) {
-  return (10'000'000 + baud / 2) / baud;
-}
-
 // One operation the program made on the port, for tests of wire bytes.
 struct PortEvent {
   enum class Kind { purge_receive, purge_transmit, write, read };
@@ -44,7 +42,7 @@ struct PortEvent {
 class MemoryLine {
  public:
   explicit MemoryLine(VirtualClock& clock, std::uint32_t baud = kLineBaud)
-      : clock_(clock), byte_us_(ByteTimeUs(baud)) {}
+      : clock_(clock), byte_us_(LineTimeUs(1, baud)) {}
 
   // The device sends bytes; the first starts on the line at `start_us` (not
   // before the line is free), each takes one byte time.
@@ -71,9 +69,10 @@ class MemoryPort final : public SerialPort {
   // `device_path` is the one path this port answers to.
   MemoryPort(MemoryLine& line, LineEndpoint* device, std::string device_path);
 
-  bool Open(const std::string& device_path) override;
+  std::optional<OpenError> Open(const std::string& device_path) override;
   void Close() override;
   bool IsOpen() const override { return open_; }
+  bool LineGone() const override { return line_gone_; }
   void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
   void PurgeReceive() override;
   void PurgeTransmit() override;
@@ -82,7 +81,13 @@ class MemoryPort final : public SerialPort {
   std::size_t Read(std::span<std::uint8_t> buffer) override;
 
   // Test controls.
-  void SetHeldByOtherProgram(bool held) { held_ = held; }
+  // Every Open fails with `error` (a device held by another program, one
+  // the user may not open, ...) until it is set back to nullopt.
+  void SetOpenFailure(std::optional<OpenError> error) { open_failure_ = std::move(error); }
+  // The device goes away at `time_us`, as a USB adapter pulled out: a read
+  // still waiting then ends there with nothing, writes take nothing, the
+  // port reports LineGone(), and the path opens no more.
+  void CutLineAt(std::int64_t time_us) { cut_us_ = time_us; }
   void SetDevice(LineEndpoint* device) { device_ = device; }
   const ReadTimeouts& Timeouts() const { return timeouts_; }
   const std::vector<PortEvent>& Events() const { return events_; }
@@ -96,7 +101,9 @@ class MemoryPort final : public SerialPort {
   LineEndpoint* device_;
   std::string device_path_;
   bool open_ = false;
-  bool held_ = false;
+  bool line_gone_ = false;
+  std::optional<OpenError> open_failure_;
+  std::optional<std::int64_t> cut_us_;
   int open_count_ = 0;
   ReadTimeouts timeouts_{};
   std::int64_t tx_free_us_ = 0;  // host-to-device direction

@@ -2,22 +2,26 @@
 //
 // Contract, the same for every implementation (POSIX termios, the in-memory
 // line of the tests):
-// - open() takes a device path, opens it read-write for this program alone,
+// - Open() takes a device path, opens it read-write for this program alone,
 //   57600 baud, 8 data bits, no parity, 1 stop bit, raw, DTR raised. It
-//   returns false when the device is missing, not a terminal, or held by
-//   another program. Failed line settings are ignored, as the device may
-//   still work with what the driver kept (a pseudo-terminal has no DTR).
-// - read() blocks until `buffer.size()` bytes have arrived or a time-out of
+//   returns nullopt when the port is open, and otherwise why it is not
+//   (OpenError); the port then stays closed. Failed line settings are
+//   ignored, as the device may still work with what the driver kept (a
+//   pseudo-terminal has no DTR).
+// - Read() blocks until `buffer.size()` bytes have arrived or a time-out of
 //   ReadTimeouts ends it, and returns the count received. A time-out is a
-//   short count, never an error; a failed read (device gone) returns 0.
-// - write() returns when the driver has taken the bytes, with the count
-//   taken (0 on failure or when the port is closed).
+//   short count, never an error. A read that finds the line gone (the
+//   device unplugged, the far side hung up) returns 0, whatever arrived
+//   before, and from then on LineGone() is true.
+// - Write() returns when the driver has taken the bytes, with the count
+//   taken (0 on failure, on a gone line or when the port is closed).
 // - DrainOutput() waits until the driver has put every queued byte on the
 //   line, at most for the time the line needs for them plus a small margin.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,13 +43,35 @@ struct ReadTimeouts {
 
 inline constexpr std::uint32_t kLineBaud = 57600;
 
+// Why a port did not open.
+enum class OpenCause {
+  no_device,          // nothing at the path, or no device behind it
+  permission_denied,  // the user may not open it
+  busy,               // another program (or this one) holds it
+  not_a_terminal,     // a regular file, a folder, /dev/null, a pipe
+  other,              // anything else: the system's text says what
+};
+
+struct OpenError {
+  OpenCause cause = OpenCause::other;
+  std::string system_text;  // the system's own words, e.g. "Permission denied"
+  friend bool operator==(const OpenError&, const OpenError&) = default;
+};
+
+// The cause that an errno from opening or claiming a device stands for,
+// with the system's text for it. Every port maps its failures here.
+OpenError OpenErrorFromErrno(int error);
+
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
 
-  virtual bool Open(const std::string& device_path) = 0;
+  virtual std::optional<OpenError> Open(const std::string& device_path) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // True once a read or write of the open port found the line gone; false
+  // after a time-out, and again after Close().
+  virtual bool LineGone() const = 0;
 
   virtual void SetReadTimeouts(const ReadTimeouts& timeouts) = 0;
   virtual void PurgeReceive() = 0;

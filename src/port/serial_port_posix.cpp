@@ -11,14 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "port/clock.h"
+#include "port/line_time.h"
+
 namespace port {
 namespace {
-
-std::int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
-}
 
 // Raw 57600 8N1; every other setting as the driver has it.
 void ConfigureLine(int fd) {
@@ -44,7 +41,7 @@ void ConfigureLine(int fd) {
 // deadline and never before it.
 bool WaitReadable(int fd, std::int64_t deadline_us) {
   for (;;) {
-    const std::int64_t left = deadline_us - NowUs();
+    const std::int64_t left = deadline_us - MonotonicNowUs();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     const timespec wait{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
@@ -54,39 +51,38 @@ bool WaitReadable(int fd, std::int64_t deadline_us) {
   }
 }
 
+// Gives up a descriptor that cannot be the port, for the reason `error`.
+OpenError Refuse(int fd, int error) {
+  ::close(fd);
+  return OpenErrorFromErrno(error);
+}
+
 }  // namespace
 
 PosixSerialPort::~PosixSerialPort() { Close(); }
 
-bool PosixSerialPort::Open(const std::string& device_path) {
-  if (fd_ >= 0) return false;
-  // O_NONBLOCK so that the open does not wait for the modem's carrier.
+std::optional<OpenError> PosixSerialPort::Open(const std::string& device_path) {
+  if (fd_ >= 0) return OpenErrorFromErrno(EBUSY);
+  // O_NONBLOCK so that the open waits neither for the modem's carrier nor,
+  // on a FIFO, for the other end.
   const int fd = ::open(device_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (!isatty(fd)) {
-    ::close(fd);
-    return false;
-  }
+  if (fd < 0) return OpenErrorFromErrno(errno);
+  // A regular file, /dev/null or a FIFO opens as well; only a terminal has
+  // line settings.
+  termios current{};
+  if (tcgetattr(fd, &current) != 0) return Refuse(fd, errno);
   // No sharing: the advisory lock keeps out other programs that use it
   // (root included), TIOCEXCL keeps out every other open.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  termios current{};
-  if (tcgetattr(fd, &current) == 0) {
-    current.c_cflag |= CLOCAL;
-    tcsetattr(fd, TCSANOW, &current);
-  }
-  if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
-    ::close(fd);
-    return false;
-  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Refuse(fd, errno);
+  current.c_cflag |= CLOCAL;
+  tcsetattr(fd, TCSANOW, &current);
+  if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) return Refuse(fd, errno);
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   ConfigureLine(fd);
   fd_ = fd;
-  return true;
+  line_gone_ = false;
+  return std::nullopt;
 }
 
 void PosixSerialPort::Close() {
@@ -97,6 +93,7 @@ void PosixSerialPort::Close() {
   flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;
+  line_gone_ = false;
 }
 
 void PosixSerialPort::PurgeReceive() {
@@ -111,23 +108,21 @@ void PosixSerialPort::DrainOutput() {
   if (fd_ < 0) return;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-  // The line needs 10 bits a byte; wait for that plus a margin, not longer,
-  // so that a stalled line cannot hold the program.
-  const std::int64_t need_us = std::int64_t{queued} * 10'000'000 / kLineBaud + 20'000;
-  const std::int64_t deadline = NowUs() + need_us;
+  // Wait for the line time of what is queued plus a margin, not longer, so
+  // that a stalled line cannot hold the program.
+  const std::int64_t need_us = LineTimeUs(static_cast<std::size_t>(queued), kLineBaud) + 20'000;
+  const std::int64_t deadline = MonotonicNowUs() + need_us;
   for (;;) {
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    const std::int64_t left = deadline - NowUs();
+    const std::int64_t left = deadline - MonotonicNowUs();
     if (left <= 0) return;
-    const std::int64_t step =
-        std::min<std::int64_t>(left, std::int64_t{queued} * 10'000'000 / kLineBaud + 500);
-    timespec ts{static_cast<time_t>(step / 1000000), static_cast<long>((step % 1000000) * 1000)};
-    nanosleep(&ts, nullptr);
+    SystemClock().SleepUs(
+        std::min(left, LineTimeUs(static_cast<std::size_t>(queued), kLineBaud) + 500));
   }
 }
 
 std::size_t PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || line_gone_) return 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -136,7 +131,9 @@ std::size_t PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
       if (errno == EAGAIN) {
         pollfd p{fd_, POLLOUT, 0};
         if (poll(&p, 1, 1000) > 0) continue;
+        return 0;  // a stalled line, not a gone one
       }
+      line_gone_ = true;
       return 0;
     }
     done += static_cast<std::size_t>(n);
@@ -145,22 +142,25 @@ std::size_t PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::size_t PosixSerialPort::Read(std::span<std::uint8_t> buffer) {
-  if (fd_ < 0 || buffer.empty()) return 0;
-  const std::int64_t start = NowUs();
+  if (fd_ < 0 || line_gone_ || buffer.empty()) return 0;
+  const std::int64_t start = MonotonicNowUs();
   const std::int64_t total_deadline =
       start + static_cast<std::int64_t>(timeouts_.TotalLimitMs(buffer.size())) * 1000;
   const std::int64_t interval_us = std::int64_t{timeouts_.interval_ms} * 1000;
   std::size_t got = 0;
   while (got < buffer.size()) {
     std::int64_t deadline = total_deadline;
-    if (got > 0 && interval_us > 0) deadline = std::min(deadline, NowUs() + interval_us);
+    if (got > 0 && interval_us > 0) deadline = std::min(deadline, MonotonicNowUs() + interval_us);
     if (!WaitReadable(fd_, deadline)) break;
     const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // EIO (a USB adapter pulled out) or end of file (the far side of a
-    // pseudo-terminal closed): the device is gone, and the read has failed,
-    // whatever arrived before.
-    if (n <= 0) return 0;
+    // pseudo-terminal closed; poll said hung up): the device is gone, and
+    // the read has failed, whatever arrived before.
+    if (n <= 0) {
+      line_gone_ = true;
+      return 0;
+    }
     got += static_cast<std::size_t>(n);
   }
   return got;

@@ -14,9 +14,10 @@ class PosixSerialPort final : public SerialPort {
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-  bool Open(const std::string& device_path) override;
+  std::optional<OpenError> Open(const std::string& device_path) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
+  bool LineGone() const override { return line_gone_; }
   void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
   void PurgeReceive() override;
   void PurgeTransmit() override;
@@ -26,6 +27,7 @@ class PosixSerialPort final : public SerialPort {
 
  private:
   int fd_ = -1;
+  bool line_gone_ = false;
   ReadTimeouts timeouts_{};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/hex_codec.h"
+#include "port/bytes.h"
 
 namespace probe {
 
@@ -64,8 +65,7 @@ std::optional<TProbeConfigImage> ProbeImageFromText(std::span<const std::uint8_t
 }
 
 std::optional<TProbeConfigImage> ProbeImageFromText(std::string_view text) {
-  return ProbeImageFromText(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return ProbeImageFromText(port::AsBytes(text));
 }
 
 }  // namespace probe

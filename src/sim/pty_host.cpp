@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "port/clock.h"
+#include "port/line_time.h"
 
 namespace sim {
 namespace {
-
-std::int64_t NowUs() { return port::SystemClock().MonotonicUs(); }
 
 [[noreturn]] void Fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -37,7 +36,7 @@ void PacedResponder::Send(const std::string& bytes, std::int64_t at_us) {
 // Computed from the start of the answer, so that rounding never adds up.
 std::int64_t PacedResponder::DueUs(const Answer& answer, std::size_t index) const {
   if (baud_ == 0) return answer.start_us;
-  return answer.start_us + static_cast<std::int64_t>(index) * 10'000'000 / baud_;
+  return answer.start_us + port::LineTimeUs(index, baud_);
 }
 
 std::size_t PacedResponder::GroupEnd(const Answer& answer) const {
@@ -111,7 +110,8 @@ void PtyHost::ReceiveFromProgram() {
     if (n <= 0) Fail("reading the pseudo-terminal");
     // A pseudo-terminal does not pace what the program writes: the bytes
     // of one read arrived together.
-    bus_.Receive(std::span(buffer.data(), static_cast<std::size_t>(n)), NowUs(), responder_, 0);
+    bus_.Receive(std::span(buffer.data(), static_cast<std::size_t>(n)), port::MonotonicNowUs(),
+                 responder_, 0);
     const auto& frames = bus_.frames();
     for (; frames_reported_ < frames.size(); ++frames_reported_)
       if (on_frame) on_frame(frames[frames_reported_]);
@@ -119,7 +119,7 @@ void PtyHost::ReceiveFromProgram() {
 }
 
 void PtyHost::SendDue() {
-  const std::string due = responder_.TakeDue(NowUs());
+  const std::string due = responder_.TakeDue(port::MonotonicNowUs());
   std::size_t done = 0;
   while (done < due.size()) {
     const ssize_t n = ::write(master_, due.data() + done, due.size() - done);
@@ -140,7 +140,7 @@ void PtyHost::Serve(std::span<const int> watch, const std::function<bool(int fd)
     timespec wait{};
     timespec* timeout = nullptr;
     if (auto due = responder_.NextDueUs()) {
-      const std::int64_t left = std::max<std::int64_t>(*due - NowUs(), 0);
+      const std::int64_t left = std::max<std::int64_t>(*due - port::MonotonicNowUs(), 0);
       wait = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
       timeout = &wait;
     }

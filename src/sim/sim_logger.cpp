@@ -8,6 +8,7 @@
 
 #include "link/hex_codec.h"
 #include "logger/clock.h"
+#include "port/bytes.h"
 #include "sim/sim_device.h"
 
 namespace sim {
@@ -18,10 +19,6 @@ constexpr std::size_t kSerialLength = 6;
 
 void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 std::string StateReply(const SimDevice& device) {
@@ -44,7 +41,7 @@ std::string ConfigReply(const SimLogger& logger) {
 // fit is dropped, as the logger drops it.
 void TakeConfig(SimLogger& logger, const std::string& payload) {
   if (payload.size() != kConfigHexLength + 16 * kSerialLength) return;
-  const auto image = devlink::DecodeHex(Bytes(payload.substr(0, kConfigHexLength)));
+  const auto image = devlink::DecodeHex(port::AsBytes(payload.substr(0, kConfigHexLength)));
   if (!image) return;
   std::copy(image->begin(), image->end(), logger.config.begin());
   for (std::size_t k = 0; k < 16; ++k)
@@ -137,7 +134,7 @@ void RegisterLoggerCommands(SimDevice& device) {
   };
   device.handlers["DP"] = [](SimDevice& d, const SimFrame& frame, SimResponder&) {
     if (frame.payload.size() != 8) return;
-    if (const auto count = devlink::DecodeHexNumber(Bytes(frame.payload)))
+    if (const auto count = devlink::DecodeHexNumber(port::AsBytes(frame.payload)))
       d.logger.SetClock(*count, frame.arrival_us);
   };
   device.handlers["DI"] = [](SimDevice& d, const SimFrame& frame, SimResponder& out) {

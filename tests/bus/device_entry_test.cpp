@@ -6,12 +6,9 @@
 #include "bus/device_entry.h"
 #include "bus/search_reply.h"
 #include "bus/sensor_code.h"
+#include "port/bytes.h"
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 TEST(EntryAddress, FollowsTheAddressRule) {
   struct Case {
@@ -39,18 +36,18 @@ TEST(EntryAddress, FollowsTheAddressRule) {
 
 TEST(SearchReply, EntriesInGroupsOfEightUpToTheirFirstNul) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(bus::SearchReplyEntries(Bytes("T1000001H000000F1234")), (V{"T1000001", "H000000F"}));
-  EXPECT_EQ(bus::SearchReplyEntries(Bytes("T10000")), V{});
-  EXPECT_EQ(bus::SearchReplyEntries(Bytes(std::string("T1\0\0\0\0\0\0" "X00000A1", 16))),
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes("T1000001H000000F1234")), (V{"T1000001", "H000000F"}));
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes("T10000")), V{});
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes(std::string("T1\0\0\0\0\0\0" "X00000A1", 16))),
             (V{"T1", "X00000A1"}));
-  EXPECT_EQ(bus::SearchReplyEntries(Bytes(std::string(8, '\0'))), V{""});
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes(std::string(8, '\0'))), V{""});
   // Never more than 32 entries, however much arrives.
-  EXPECT_EQ(bus::SearchReplyEntries(Bytes(std::string(300, 'Z'))).size(), 32u);
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes(std::string(300, 'Z'))).size(), 32u);
 }
 
 TEST(SearchReply, ReplyTextEndsAtTheFirstNul) {
-  EXPECT_EQ(bus::ReplyText(Bytes("T1.10")), "T1.10");
-  EXPECT_EQ(bus::ReplyText(Bytes(std::string("AB\0CD", 5))), "AB");
+  EXPECT_EQ(bus::ReplyText(port::AsBytes("T1.10")), "T1.10");
+  EXPECT_EQ(bus::ReplyText(port::AsBytes(std::string("AB\0CD", 5))), "AB");
   EXPECT_EQ(bus::ReplyText({}), "");
 }
 
@@ -59,10 +56,10 @@ TEST(SensorCode, FamilyFragmentAndTheEndOfTheSearch) {
   EXPECT_EQ(bus::FamilyOf("55000123AABBCC02"), bus::SensorFamily::pressure);
   EXPECT_EQ(bus::FamilyOf("10A1B2C3D4E5F601"), bus::SensorFamily::other);
   EXPECT_EQ(bus::SerialFragment("28A1B2C3D4E5F601"), "A1B2C3");
-  EXPECT_TRUE(bus::IsSensorCode(Bytes("28A1B2C3D4E5F601")));
-  EXPECT_FALSE(bus::IsSensorCode(Bytes("28A1B2C3D4E5F60")));
-  EXPECT_FALSE(bus::IsSensorCode(Bytes("FFFFFFFFFFFFFFFF")));
-  EXPECT_FALSE(bus::IsSensorCode(Bytes("0000000000000000")));
+  EXPECT_TRUE(bus::IsSensorCode(port::AsBytes("28A1B2C3D4E5F601")));
+  EXPECT_FALSE(bus::IsSensorCode(port::AsBytes("28A1B2C3D4E5F60")));
+  EXPECT_FALSE(bus::IsSensorCode(port::AsBytes("FFFFFFFFFFFFFFFF")));
+  EXPECT_FALSE(bus::IsSensorCode(port::AsBytes("0000000000000000")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "port/serial_port_posix.h"
 #include "support/e2e.h"
 #include "support/form_fixture.h"
+#include "support/open_error_printer.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using testing_support::SimProcess;
 // The search reply that the simulator at `slave` gives.
 std::string SearchReply(const std::string& slave) {
   port::PosixSerialPort serial;
-  EXPECT_TRUE(serial.Open(slave)) << slave;
+  EXPECT_EQ(serial.Open(slave), std::nullopt) << slave;
   serial.SetReadTimeouts({300, 1, 2000});
   const auto frame = testing_support::FrameBytes(0, "B");
   EXPECT_EQ(serial.Write(frame), frame.size());

@@ -6,6 +6,7 @@
 
 #include "link/hex_codec.h"
 #include "logger/flash_block.h"
+#include "port/bytes.h"
 
 namespace {
 
@@ -34,14 +35,10 @@ TFlashBlock BlockOfWords(const std::vector<std::uint16_t>& words, std::size_t fr
   return block;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 TEST(FlashBlock, DecodesPairsHighHalfFirstAndFindsTheEndMark) {
   std::string text(logger::kBlockChars, 'F');
   text.replace(0, 6, "0A:0B3");
-  const TFlashBlock block = logger::DecodeFlashBlock(Bytes(text));
+  const TFlashBlock block = logger::DecodeFlashBlock(port::AsBytes(text));
   EXPECT_FALSE(block.Error);
   EXPECT_EQ(block.Bytes[0], 0x0A);
   EXPECT_EQ(block.Bytes[1], 48);  // ":" passes the digit rule as 3: ":0" is 48
@@ -49,14 +46,14 @@ TEST(FlashBlock, DecodesPairsHighHalfFirstAndFindsTheEndMark) {
   EXPECT_EQ(block.Word(0), 0x0A30);
   EXPECT_TRUE(block.HasEndMark());
   text[511] = 'E';
-  EXPECT_FALSE(logger::DecodeFlashBlock(Bytes(text)).HasEndMark());
+  EXPECT_FALSE(logger::DecodeFlashBlock(port::AsBytes(text)).HasEndMark());
 }
 
 TEST(FlashBlock, ACharacterOutsideTheDigitRuleSetsTheErrorFlag) {
   for (char bad : {'a', ' ', 'G', '\0', '/'}) {
     std::string text(logger::kBlockChars, '0');
     text[300] = bad;
-    EXPECT_TRUE(logger::DecodeFlashBlock(Bytes(text)).Error) << int(bad);
+    EXPECT_TRUE(logger::DecodeFlashBlock(port::AsBytes(text)).Error) << int(bad);
   }
 }
 

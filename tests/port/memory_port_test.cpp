@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/open_error_printer.h"
+
 namespace {
 
 // A device that answers every write with a fixed text after a delay.
@@ -32,6 +39,7 @@ TEST(MemoryPort, ReadWithNoAnswerEndsAtTheTotalLimit) {
     const std::int64_t start = l.clock.MonotonicUs();
     EXPECT_EQ(l.port.Read(buf), 0u);
     EXPECT_EQ(l.clock.MonotonicUs() - start, expect_ms * 1000);
+    EXPECT_FALSE(l.port.LineGone());  // a time-out is no gone line
   }
 }
 
@@ -69,14 +77,107 @@ TEST(MemoryPort, PurgeDropsOnlyWhatHasArrived) {
   EXPECT_EQ(l.port.Read(buf), 0u);
 }
 
-TEST(MemoryPort, ClosedOrHeldPortFails) {
+// A failed open leaves the port as it was: open stays open, closed stays
+// closed and takes nothing.
+TEST(MemoryPort, ClosedOrHeldPortFailsAndSaysWhy) {
+  struct Case {
+    const char* name;
+    void (*prepare)(Line&);
+    const char* path;
+    port::OpenCause cause;
+  };
+  const Case cases[] = {
+      {"already open", [](Line&) {}, "/dev/x", port::OpenCause::busy},
+      {"another path", [](Line& l) { l.port.Close(); }, "/dev/y", port::OpenCause::no_device},
+      {"device pulled out",
+       [](Line& l) {
+         l.port.Close();
+         l.port.CutLineAt(0);
+       },
+       "/dev/x", port::OpenCause::no_device},
+      {"held by another program",
+       [](Line& l) {
+         l.port.Close();
+         l.port.SetOpenFailure(port::OpenErrorFromErrno(EBUSY));
+       },
+       "/dev/x", port::OpenCause::busy},
+      {"not permitted",
+       [](Line& l) {
+         l.port.Close();
+         l.port.SetOpenFailure(port::OpenErrorFromErrno(EACCES));
+       },
+       "/dev/x", port::OpenCause::permission_denied},
+      {"not a terminal",
+       [](Line& l) {
+         l.port.Close();
+         l.port.SetOpenFailure(port::OpenErrorFromErrno(ENOTTY));
+       },
+       "/dev/x", port::OpenCause::not_a_terminal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line l;
+    c.prepare(l);
+    const bool was_open = l.port.IsOpen();
+    const auto error = l.port.Open(c.path);
+    ASSERT_NE(error, std::nullopt);
+    EXPECT_EQ(error->cause, c.cause);
+    EXPECT_FALSE(error->system_text.empty());
+    EXPECT_EQ(l.port.IsOpen(), was_open);
+    EXPECT_EQ(l.port.OpenCount(), 1);
+    const std::uint8_t req[] = {1};
+    EXPECT_EQ(l.port.Write(req), was_open ? 1u : 0u);
+  }
+}
+
+TEST(MemoryPort, ACutLineFailsTheReadThatWaitsAcrossItAndNoOther) {
+  struct Case {
+    const char* name;
+    std::string answer;  // sent at 1 ms
+    std::optional<std::int64_t> cut_us;
+    std::size_t count;
+    std::size_t got;
+    bool gone;
+    std::int64_t end_us;
+  };
+  // {300, 1, 300}: a read of 10 bytes times out at 310 ms.
+  const Case cases[] = {
+      {"time-out", "", std::nullopt, 10, 0, false, 310'000},
+      {"cut while the reply comes", "abc", 5'000, 10, 0, true, 5'000},
+      {"cut before the read", "abc", 0, 10, 0, true, 0},
+      {"cut after the whole reply", "abc", 100'000, 3, 3, false, 1'000 + 3 * 173},
+      {"cut after the time-out", "", 400'000, 10, 0, false, 310'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line l;
+    l.port.SetReadTimeouts({300, 1, 300});
+    if (!c.answer.empty()) l.line.SendToHost(c.answer, 1'000);
+    if (c.cut_us) l.port.CutLineAt(*c.cut_us);
+    std::vector<std::uint8_t> buffer(c.count);
+    EXPECT_EQ(l.port.Read(buffer), c.got);
+    EXPECT_EQ(l.port.LineGone(), c.gone);
+    EXPECT_EQ(l.clock.MonotonicUs(), c.end_us);
+  }
+}
+
+TEST(MemoryPort, AGoneLineStaysGoneUntilClosedAndThenOpensNoMore) {
   Line l;
-  EXPECT_FALSE(l.port.Open("/dev/x"));  // already open
+  l.port.SetReadTimeouts({300, 1, 300});
+  l.port.CutLineAt(5'000);
+  std::uint8_t buffer[4];
+  EXPECT_EQ(l.port.Read(buffer), 0u);
+  ASSERT_TRUE(l.port.LineGone());
+  // Fails at once: no time passes.
+  EXPECT_EQ(l.port.Read(buffer), 0u);
+  EXPECT_EQ(l.clock.MonotonicUs(), 5'000);
+  EXPECT_EQ(l.port.Write(buffer), 0u);
+  EXPECT_TRUE(l.port.WrittenBytes().empty());
   l.port.Close();
-  l.port.SetHeldByOtherProgram(true);
-  EXPECT_FALSE(l.port.Open("/dev/x"));
-  const std::uint8_t req[] = {1};
-  EXPECT_EQ(l.port.Write(req), 0u);
+  EXPECT_FALSE(l.port.LineGone());
+  const auto error = l.port.Open("/dev/x");
+  ASSERT_NE(error, std::nullopt);
+  EXPECT_EQ(error->cause, port::OpenCause::no_device);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include "port/serial_port_posix.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "port/bytes.h"
+#include "support/open_error_printer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -52,7 +59,7 @@ class PosixSerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal can be had here (posix_openpt failed)";
-    ASSERT_TRUE(port.Open(pty.slave)) << pty.slave;
+    ASSERT_EQ(port.Open(pty.slave), std::nullopt) << pty.slave;
   }
 
   // Runs one read of `count` bytes; returns the bytes and when it ended.
@@ -81,6 +88,7 @@ TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
     EXPECT_EQ(Read(c.count, &ended), "");
     EXPECT_GE(ended - start, c.limit);
     EXPECT_LT(ended - start, c.limit + kMargin);
+    EXPECT_FALSE(port.LineGone());  // a time-out is no gone line
   }
 }
 
@@ -123,7 +131,7 @@ TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
 
 TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {
   const std::string request = "\xFF\xFF\xFE" "DB";
-  EXPECT_EQ(port.Write({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}),
+  EXPECT_EQ(port.Write(port::AsBytes(request)),
             request.size());
   port.DrainOutput();
   char buffer[16];
@@ -144,16 +152,23 @@ TEST_F(PosixSerialPortTest, PurgeReceiveDropsWhatHasArrived) {
 TEST_F(PosixSerialPortTest, SecondOpenOfTheSamePortFails) {
   // Also as root, whom the terminal's exclusive mark alone would let in.
   port::PosixSerialPort second;
-  EXPECT_FALSE(second.Open(pty.slave));
+  const auto held = second.Open(pty.slave);
+  ASSERT_NE(held, std::nullopt);
+  EXPECT_EQ(held->cause, port::OpenCause::busy);
+  // Nor does the open port open twice.
+  const auto again = port.Open(pty.slave);
+  ASSERT_NE(again, std::nullopt);
+  EXPECT_EQ(again->cause, port::OpenCause::busy);
+  EXPECT_TRUE(port.IsOpen());
   port.Close();
-  EXPECT_TRUE(second.Open(pty.slave));
+  EXPECT_EQ(second.Open(pty.slave), std::nullopt);
 }
 
 TEST_F(PosixSerialPortTest, CloseAndReopenWorks) {
   for (int round = 0; round < 3; ++round) {
     port.Close();
     EXPECT_FALSE(port.IsOpen());
-    ASSERT_TRUE(port.Open(pty.slave)) << "round " << round;
+    ASSERT_EQ(port.Open(pty.slave), std::nullopt) << "round " << round;
     port.SetReadTimeouts({200, 1, 2000});
     pty.Send("ok");
     EXPECT_EQ(Read(2), "ok");
@@ -169,7 +184,7 @@ TEST_F(PosixSerialPortTest, CloseAndReopenWorks) {
   ::close(fd);
 }
 
-TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAFailedReadAndNoHang) {
+TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAGoneLineAndNoHang) {
   port.SetReadTimeouts({3000, 1, 10'000});
   std::thread device([&] {
     pty.Send("par");
@@ -181,20 +196,93 @@ TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAFailedReadAndNoHang) {
   EXPECT_EQ(Read(100, &ended), "");
   device.join();
   EXPECT_LT(ended - start, milliseconds{3000});
+  EXPECT_TRUE(port.LineGone());
   // Later reads fail at once too, and writes report nothing taken.
   EXPECT_EQ(Read(10), "");
   const std::uint8_t byte = 0;
   EXPECT_EQ(port.Write({&byte, 1}), 0u);
+  EXPECT_TRUE(port.LineGone());
+  // Closing forgets the line; the device is gone and opens no more.
+  port.Close();
+  EXPECT_FALSE(port.LineGone());
+  const auto error = port.Open(pty.slave);
+  ASSERT_NE(error, std::nullopt);
+  EXPECT_EQ(error->cause, port::OpenCause::no_device);
 }
 
-TEST(PosixSerialPort, OpenFailsForWhatIsNoTerminal) {
-  port::PosixSerialPort port;
-  EXPECT_FALSE(port.Open("/nonexistent/ttyX"));
-  EXPECT_FALSE(port.Open("/dev/null"));
-  EXPECT_FALSE(port.IsOpen());
-  std::uint8_t buffer[4];
-  EXPECT_EQ(port.Read(buffer), 0u);
-  EXPECT_EQ(port.Write(buffer), 0u);
+// Paths that are no port the program may have, on real files. A failed
+// open leaves the port closed, changes nothing at the path, and the port
+// then reads and writes nothing.
+TEST(PosixSerialPort, AFailedOpenNamesItsCause) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal can be had here (posix_openpt failed)";
+  testing_support::TempCurrentDir dir;
+  const std::string file = dir.Write("notes.txt", "text");
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held as the program itself holds a port it has open.
+  const int held = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    port::OpenCause cause;
+  };
+  const Case cases[] = {
+      {"missing path", (dir.path() / "ttyUSB7").string(), port::OpenCause::no_device},
+      {"missing folder", "/nonexistent/ttyX", port::OpenCause::no_device},
+      {"path through a file", file + "/tty", port::OpenCause::no_device},
+      {"regular file", file, port::OpenCause::not_a_terminal},
+      {"folder", dir.path().string(), port::OpenCause::not_a_terminal},
+      {"/dev/null", "/dev/null", port::OpenCause::not_a_terminal},
+      // Opened without waiting for a writer, or the test would hang here.
+      {"FIFO", fifo, port::OpenCause::not_a_terminal},
+      {"pseudo-terminal held by another program", pty.slave, port::OpenCause::busy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    port::PosixSerialPort port;
+    const auto error = port.Open(c.path);
+    ASSERT_NE(error, std::nullopt);
+    EXPECT_EQ(error->cause, c.cause);
+    EXPECT_FALSE(error->system_text.empty());
+    EXPECT_FALSE(port.IsOpen());
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(port.Read(buffer), 0u);
+    EXPECT_EQ(port.Write(buffer), 0u);
+    EXPECT_FALSE(port.LineGone());
+  }
+  EXPECT_EQ(dir.Read("notes.txt"), "text");
+  ::close(held);
+}
+
+// A device the user may not open, as a serial port is to a user outside
+// its group. Root may open anything, so as root a child that has become
+// nobody tries it.
+TEST(PosixSerialPort, ADeviceTheUserMayNotOpenIsPermissionDenied) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal can be had here (posix_openpt failed)";
+  ASSERT_EQ(chmod(pty.slave.c_str(), 0), 0);
+  constexpr int kOpened = 1;
+  constexpr int kStillRoot = 2;
+  constexpr int kCauseBase = 10;  // + the cause
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(kStillRoot);
+    port::PosixSerialPort port;
+    const auto error = port.Open(pty.slave);
+    _exit(error ? kCauseBase + static_cast<int>(error->cause) : kOpened);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kStillRoot)
+    GTEST_SKIP() << "running as root, which may open every device, and cannot become nobody";
+  EXPECT_EQ(WEXITSTATUS(status),
+            kCauseBase + static_cast<int>(port::OpenCause::permission_denied));
 }
 
 }  // namespace

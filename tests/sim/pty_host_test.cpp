@@ -11,6 +11,7 @@
 #include "port/serial_port_posix.h"
 #include "sim/demo_bus.h"
 #include "support/form_fixture.h"
+#include "support/open_error_printer.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ class PtyHostTest : public ::testing::Test {
 
 TEST_F(PtyHostTest, TheSearchIsAnsweredThroughTheSlave) {
   port::PosixSerialPort serial;
-  ASSERT_TRUE(serial.Open(host->slave_path()));
+  ASSERT_EQ(serial.Open(host->slave_path()), std::nullopt);
   serial.SetReadTimeouts({200, 1, 2000});
   EXPECT_EQ(Exchange(serial, testing_support::FrameBytes(0, "B"), 16), "A0000011T12345FE");
 }
@@ -109,7 +110,7 @@ TEST_F(PtyHostTest, TheSearchIsAnsweredThroughTheSlave) {
 TEST_F(PtyHostTest, TheProgramCanCloseAndReopenThePort) {
   for (int round = 0; round < 3; ++round) {
     port::PosixSerialPort serial;
-    ASSERT_TRUE(serial.Open(host->slave_path())) << "round " << round;
+    ASSERT_EQ(serial.Open(host->slave_path()), std::nullopt) << "round " << round;
     serial.SetReadTimeouts({200, 1, 2000});
     EXPECT_EQ(Exchange(serial, testing_support::FrameBytes(0, "B"), 16), "A0000011T12345FE");
   }

@@ -4,6 +4,7 @@
 #include "link/command_frame.h"
 #include "link/hex_codec.h"
 #include "logger/logger_state.h"
+#include "port/bytes.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_flash.h"
 
@@ -115,7 +116,7 @@ TEST(SimFlash, AnswersBlockRequestsButNotTheLoneOpeningFrame) {
   const std::string payload = "0101";
   bus.Receive(frame.bytes(), 0, out, 0);
   bus.Receive(frame.bytes(), 0, out, 0);
-  bus.Receive({reinterpret_cast<const std::uint8_t*>(payload.data()), 4}, 0, out, 0);
+  bus.Receive(port::AsBytes(payload), 0, out, 0);
   ASSERT_EQ(out.replies.size(), 1u);
   EXPECT_EQ(out.replies[0], devlink::EncodeHex(device.flash.Block(1, 1)));
 }
@@ -124,11 +125,9 @@ TEST(SimFlash, FaultsGiveABadDigitOrSilence) {
   SimFlash flash;
   flash.faults.bad_digit_block = 0x0102;
   flash.faults.silent_after_blocks = 2;
-  EXPECT_FALSE(logger::DecodeFlashBlock(
-                   std::span(reinterpret_cast<const std::uint8_t*>(flash.Answer(1, 1).data()), 512))
-                   .Error);
+  EXPECT_FALSE(logger::DecodeFlashBlock(port::AsBytes(flash.Answer(1, 1))).Error);
   const std::string bad = flash.Answer(1, 2);
-  EXPECT_TRUE(logger::DecodeFlashBlock({reinterpret_cast<const std::uint8_t*>(bad.data()), 512}).Error);
+  EXPECT_TRUE(logger::DecodeFlashBlock(port::AsBytes(bad)).Error);
   EXPECT_EQ(flash.Answer(1, 3), "");
 }
 

@@ -10,6 +10,7 @@
 #include "link/hex_codec.h"
 #include "logger/clock.h"
 #include "logger/logger_state.h"
+#include "port/bytes.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -94,8 +95,7 @@ class Recording : public testing::Test {
   }
   logger::TLoggerState State(std::int64_t at_s) {
     const std::string reply = Send("DI", at_s);
-    auto state = logger::ParseLoggerStateReply(
-        std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
+    auto state = logger::ParseLoggerStateReply(port::AsBytes(reply));
     EXPECT_TRUE(state.has_value());
     return state.value_or(logger::TLoggerState{});
   }

@@ -1,0 +1,33 @@
+#include "port/serial_port.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace port {
+
+OpenError OpenErrorFromErrno(int error) {
+  const auto cause = [error] {
+    switch (error) {
+      case ENOENT:   // no such path
+      case ENOTDIR:  // a part of the path is no folder
+      case ENXIO:
+      case ENODEV:
+      case EIO:  // a serial device node with no hardware behind it
+        return OpenCause::no_device;
+      case EACCES:
+      case EPERM:
+        return OpenCause::permission_denied;
+      case EBUSY:        // another open holds the terminal's exclusive mark
+      case EWOULDBLOCK:  // another program holds the lock (EAGAIN too)
+        return OpenCause::busy;
+      case ENOTTY:  // opened, but it has no line settings
+      case EISDIR:
+        return OpenCause::not_a_terminal;
+      default:
+        return OpenCause::other;
+    }
+  }();
+  return {cause, std::system_category().message(error)};
+}
+
+}  // namespace port
