@@ -78,6 +78,8 @@ std::variant<std::monostate, ScriptLine, ScriptError> ParseScriptLine(std::strin
                              out.numbers[1] > 1))
     return ScriptError{"tick: item 0 to 7 and 0 or 1 expected"};
   if (out.verb == "wait" && out.numbers[0] < 0) return ScriptError{"wait: a negative time"};
+  if (out.verb == "wait" && out.numbers[0] > kLongestWaitMs)
+    return ScriptError{"wait: at most " + std::to_string(kLongestWaitMs) + " ms (one day)"};
   if (out.verb == "keydown" && (out.numbers[0] < 0 || out.numbers[0] > 0xFFFF))
     return ScriptError{"keydown: a key code 0 to 65535 expected"};
   return out;
