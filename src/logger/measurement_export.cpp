@@ -149,7 +149,12 @@ void TMeasurementExport::EndRow() {
 }
 
 void TMeasurementExport::AppendLine(std::string_view line) {
-  if (failed_ || fd_ < 0) return;
+  if (failed_) return;
+  // A line for a file that is not open is lost: that is a failed write too.
+  if (fd_ < 0) {
+    failed_ = true;
+    return;
+  }
   lines_ += line;
   if (lines_.size() >= kWriteSize) WriteOut();
 }
