@@ -182,6 +182,8 @@ struct CutCase {
   std::size_t (*limit)(const std::string& whole_file);
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
 // Where line `line` (from 0, the head line first) of the file ends.
 std::size_t LineEnd(const std::string& all, int line) {
   std::size_t end = 0;
