@@ -172,6 +172,20 @@ int main(int argc, char** argv) {
             "\r\n" + HexRecord(1, 0, "") + "\r\n");
   Write(folder, "hex_file_fuzz", "lf", HexRecord(0, 0x100, "\xFF\x00") + "\n" +
                                            HexRecord(1, 0, "") + "\n\x1A");
+  // Scripts that touch each area of the window, for the script target.
+  Write(folder, "script_line_fuzz", "logger",
+        "click read_info\nclick read_dl_cfg\nspin pll16 3\ntick CH1 0 1\nclick send_dl_cfg\n"
+        "answer yes\nclick read_data_time\nclick read_flash\nwait 400\nprint Status\n");
+  Write(folder, "script_line_fuzz", "bus",
+        "click search\nwait 300\nset ComboBox1 T12345FE\nkeydown ComboBox1 13\ntype nadr1w 12\n"
+        "click Button2\nwait 200\nprint ComboBox1\n");
+  Write(folder, "script_line_fuzz", "probe",
+        "type TDR_adr 17\nbackspace TDR_adr\nclick read_all\ncell param1 1 1 77\n"
+        "set Modbus_adr 100\nleave Modbus_adr\nclick set_modbus_adr\nchoose tdr.cfg\n"
+        "click SaveAs1\nchoose tdr.cfg\nclick OpenCFG1\nprint param1 1 1\n");
+  Write(folder, "script_line_fuzz", "firmware",
+        "choose prog.hex\nclick Downloadsoftware1\nclick Readbotloaderversion1\nwait 300\n"
+        "click com31\nclick start_dl\nclick stop_dl\n");
   fs::remove_all(scratch);
   std::cout << "seeds written to " << folder.string() << '\n';
   return 0;

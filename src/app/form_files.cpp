@@ -47,7 +47,7 @@ void TForm1::SaveAs1Click(TObject*) {
 void TForm1::OpenCFG1Click(TObject*) {
   const auto path = ChooseFile(OpenDialog1, files::kProposedConfigName, kOpenConfigFilter);
   if (!path) return;
-  const auto read = files::ReadWholeFile(*path);
+  const auto read = files::ReadWholeFile(*path, files::kConfigFileSizeLimit);
   if (const auto* error = std::get_if<files::FileError>(&read)) {
     ShowMessage(error->message);
     return;

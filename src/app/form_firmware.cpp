@@ -43,7 +43,7 @@ void TForm1::Downloadsoftware1Click(TObject*) {
   last_download_.reset();
   const auto path = ChooseFile(OpenDialog1, kProposedFirmwareName, kHexFilter);
   if (!path) return;
-  const auto read = files::ReadWholeFile(*path);
+  const auto read = files::ReadWholeFile(*path, firmware::kHexFileSizeLimit);
   if (const auto* error = std::get_if<files::FileError>(&read)) {
     ShowMessage(error->message);
     return;

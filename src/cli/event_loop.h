@@ -9,13 +9,18 @@
 
 namespace cli {
 
+// The longest wait a script may ask for: one day. Longer is surely a slip
+// of the pen, and the script is refused instead of stalling for it.
+inline constexpr std::int64_t kLongestWaitMs = 24LL * 60 * 60 * 1000;
+
 class EventLoop {
  public:
   EventLoop(app::TForm1& form, port::Clock& clock);
 
   // Call after every event: notes a timer that was armed or stopped.
   void Track();
-  // Lets `ms` milliseconds pass, firing the timer when it is due.
+  // Lets `ms` milliseconds (0 to kLongestWaitMs) pass, firing the timer
+  // when it is due.
   void Wait(std::int64_t ms);
   // Waits until the timer has fired and is no longer armed, at most `limit_ms`.
   void WaitForTimer(std::int64_t limit_ms);

@@ -106,6 +106,8 @@ Outcome CheckTick(const ScriptLine& line) {
 
 Outcome CheckWait(const ScriptLine& line) {
   if (line.numbers[0] < 0) return "wait: a negative time";
+  if (line.numbers[0] > kLongestWaitMs)
+    return "wait: at most " + std::to_string(kLongestWaitMs) + " ms (one day)";
   return std::nullopt;
 }
 

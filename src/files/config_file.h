@@ -14,6 +14,9 @@ namespace files {
 inline constexpr std::size_t kImageTextLength = 250;
 inline constexpr std::size_t kConfigFileLength = 1 + kImageTextLength;
 inline constexpr const char* kProposedConfigName = "tdr.cfg";
+// Far more than a file of 251 bytes with an editor's line breaks: what is
+// larger is no configuration file and is not read.
+inline constexpr std::size_t kConfigFileSizeLimit = 64 * 1024;
 
 // The bytes of the file for `address` and the record's 250 characters.
 std::string EncodeConfigFile(std::uint8_t address, std::string_view image_text);

@@ -3,6 +3,7 @@
 // naming the file, for the message box.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,8 +14,10 @@ struct FileError {
   std::string message;
 };
 
-// The file's bytes, or why they cannot be had (missing, a folder, unreadable).
-std::variant<std::string, FileError> ReadWholeFile(const std::string& path);
+// The file's bytes, or why they cannot be had (missing, a folder, a device
+// or pipe, unreadable, or more than `size_limit` bytes: each kind of file has
+// a limit far beyond any real file of its kind).
+std::variant<std::string, FileError> ReadWholeFile(const std::string& path, std::size_t size_limit);
 // Creates or replaces the file with `bytes`; nullopt when every byte reached it.
 std::optional<FileError> WriteWholeFile(const std::string& path, const std::string& bytes);
 

@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxLineLength = kChunkCapacity - 1;
 inline constexpr std::uint8_t kChunkStart = 0xFF;
 inline constexpr std::uint8_t kChunkLineEnd = 0x0D;
 inline constexpr std::uint8_t kEndOfFileRecordType = 0x01;
+// A bootloader's whole program as records is far smaller; a larger file is
+// not read (blank lines pass the check and would each go out as a chunk).
+inline constexpr std::size_t kHexFileSizeLimit = 16 * 1024 * 1024;
 
 enum class HexFault {
   not_a_record,   // neither empty nor ":" followed by hex digit pairs of a record

@@ -1,5 +1,9 @@
 #include "logger/measurement_export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +14,8 @@ namespace logger {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+// Lines gather up to this size before they go to the file in one write.
+constexpr std::size_t kWriteSize = 8 * 1024;
 constexpr char kTab = '\t';
 
 // Path separators, control characters and the characters that Windows
@@ -17,6 +23,12 @@ constexpr char kTab = '\t';
 bool UnsafeInFileName(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+}
+
+// The length of `text` up to the end of its last whole line.
+std::size_t WholeLinesLength(std::string_view text) {
+  const std::size_t last_line_feed = text.rfind('\n');
+  return last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1;
 }
 
 // Fixed-point text with `decimals` digits, "." as the decimal point: the
@@ -106,14 +118,15 @@ float Moisture(std::uint16_t word) {
 
 float TenthsAbove(std::uint16_t word, int offset) { return Scaled(word, offset, 0.1); }
 
+TMeasurementExport::~TMeasurementExport() { Close(); }
+
 bool TMeasurementExport::Open(const std::string& name) {
-  // Binary: the line ends are written as CR LF on every system.
-  file_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  return file_.is_open();
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd_ >= 0;
 }
 
 void TMeasurementExport::WriteHeadLine(const TChannelMasks& masks) {
-  file_ << HeadLine(masks, mode_);
+  AppendLine(HeadLine(masks, mode_));
 }
 
 void TMeasurementExport::TimeField(std::uint32_t seconds_since_2000) {
@@ -125,20 +138,54 @@ void TMeasurementExport::ValueField(int quantity, std::uint16_t word) {
 }
 
 void TMeasurementExport::EndRow() {
-  file_ << row_ << kLineEnd;
+  row_ += kLineEnd;
+  AppendLine(row_);
   row_.clear();
 }
 
+void TMeasurementExport::AppendLine(std::string_view line) {
+  if (failed_) return;
+  // A line for a file that is not open is lost: that is a failed write too.
+  if (fd_ < 0) {
+    failed_ = true;
+    return;
+  }
+  lines_ += line;
+  if (lines_.size() >= kWriteSize) WriteOut();
+}
+
+void TMeasurementExport::WriteOut() {
+  std::size_t written = 0;
+  while (written < lines_.size()) {
+    const ssize_t n = ::write(fd_, lines_.data() + written, lines_.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (written < lines_.size()) {
+    // The lines that reached the file whole stay; the cut one goes. A
+    // device has nothing to cut, so the truncation may fail there.
+    failed_ = true;
+    written = WholeLinesLength(std::string_view(lines_).substr(0, written));
+    whole_length_ += static_cast<std::int64_t>(written);
+    (void)::ftruncate(fd_, static_cast<off_t>(whole_length_));
+  } else {
+    whole_length_ += static_cast<std::int64_t>(written);
+  }
+  lines_.clear();
+}
+
 bool TMeasurementExport::Flush() {
-  file_.flush();
-  return file_.good();
+  if (!failed_ && fd_ >= 0 && !lines_.empty()) WriteOut();
+  return !failed_;
 }
 
 bool TMeasurementExport::Close() {
-  if (!file_.is_open()) return true;
+  if (fd_ < 0) return true;
   const bool flushed = Flush();
-  file_.close();
-  return flushed && !file_.fail();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return flushed && closed;
 }
 
 }  // namespace logger

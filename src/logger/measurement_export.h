@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -36,10 +35,14 @@ float TenthsAbove(std::uint16_t word, int offset);  // temperatures, pressure
 // The writer of one readout's file, fed by the record walker. Lines are
 // buffered; Flush and Close report whether everything reached the file.
 // A row reaches the file whole, at its end: a readout that stops inside a
-// record leaves no part of it.
+// record leaves no part of it, and a write that fails part-way (a full
+// disk) has the file cut back to its last whole line.
 class TMeasurementExport final : public TReadoutSink {
  public:
   explicit TMeasurementExport(DisplayMode mode) : mode_(mode) {}
+  ~TMeasurementExport() override;
+  TMeasurementExport(const TMeasurementExport&) = delete;
+  TMeasurementExport& operator=(const TMeasurementExport&) = delete;
 
   // Creates the file, or empties an existing one; false if it cannot.
   bool Open(const std::string& name);
@@ -48,14 +51,20 @@ class TMeasurementExport final : public TReadoutSink {
   void ValueField(int quantity, std::uint16_t word) override;
   void EndRow() override;
   // False once a write has failed.
-  bool Good() const override { return file_.good(); }
+  bool Good() const override { return !failed_; }
   bool Flush() override;
   bool Close();
 
  private:
+  void AppendLine(std::string_view line);
+  void WriteOut();
+
   DisplayMode mode_;
-  std::ofstream file_;
-  std::string row_;  // the fields of the row not yet ended
+  int fd_ = -1;
+  bool failed_ = false;
+  std::int64_t whole_length_ = 0;  // the bytes in the file, whole lines all
+  std::string lines_;              // whole lines not yet written
+  std::string row_;                // the fields of the row not yet ended
 };
 
 }  // namespace logger

@@ -1,6 +1,7 @@
 // "Save CFG" and "Open CFG": the configuration file with the device address
 // and the probe record of the service page.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -141,6 +142,11 @@ TEST_F(ConfigFile, BadFileLeavesPageAndAddressUnchanged) {
   dir.Write("short.cfg", good.substr(0, 250));
   dir.Write("lower.cfg", lower);
   dir.Write("address-only.cfg", "\x11");
+  // A good record with blanks after it, as an editor might leave: still far
+  // too large for a configuration file.
+  dir.Write("big.cfg", good + std::string(64 * 1024, ' '));
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.cfg");
+  ASSERT_EQ(::mkfifo((base + "fifo.cfg").c_str(), 0600), 0);
   const std::vector<Case> cases = {
       {"empty.cfg", "The file " + base + "empty.cfg is too short for a configuration file"},
       {"short.cfg", "The file " + base + "short.cfg is too short for a configuration file"},
@@ -149,6 +155,9 @@ TEST_F(ConfigFile, BadFileLeavesPageAndAddressUnchanged) {
       {"lower.cfg", "Memory error - try later"},
       {"folder.cfg", "Cannot open the file " + base + "folder.cfg"},
       {"missing.cfg", "Cannot open the file " + base + "missing.cfg"},
+      {"big.cfg", "The file " + base + "big.cfg is larger than 64 KiB"},
+      {"zero.cfg", "Cannot open the file " + base + "zero.cfg: it is not a regular file"},
+      {"fifo.cfg", "Cannot open the file " + base + "fifo.cfg: it is not a regular file"},
   };
   Scramble();
   const PageState before = Page(form);

@@ -2,6 +2,7 @@
 // bootloader: the file check, the entry sequence, the chunks on the wire
 // and every answer of the bootloader.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -185,6 +186,32 @@ TEST_F(FirmwareDownload, FileThatCannotBeOpenedIsReportedAndNothingIsSent) {
   EXPECT_EQ(f.services.Messages(),
             std::vector<std::string>{"Cannot open the file " + (dir.path() / "missing.hex").string()});
   EXPECT_TRUE(f.port->Events().empty());
+}
+
+TEST_F(FirmwareDownload, DevicesPipesAndHugeFilesAreRefusedAndNothingIsSent) {
+  const std::string base = dir.path().string() + "/";
+  std::filesystem::create_symlink("/dev/zero", base + "zero.hex");
+  ASSERT_EQ(::mkfifo((base + "fifo.hex").c_str(), 0600), 0);
+  // Blank lines pass the check; this many would be millions of chunks.
+  const std::size_t blank_lines = 8 * 1024 * 1024;
+  std::string huge;
+  huge.reserve(2 * blank_lines + kGoodFile.size());
+  for (std::size_t i = 0; i < blank_lines; ++i) huge += "\r\n";
+  dir.Write("huge.hex", huge + kGoodFile);
+  struct Case { std::string name; std::string message; };
+  const std::vector<Case> cases = {
+      {"zero.hex", "Cannot open the file " + base + "zero.hex: it is not a regular file"},
+      {"fifo.hex", "Cannot open the file " + base + "fifo.hex: it is not a regular file"},
+      {"huge.hex", "The file " + base + "huge.hex is larger than 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    f.services.Clear();
+    f.services.choices.push_back(base + c.name);
+    form.Downloadsoftware1.Click();
+    EXPECT_EQ(f.services.Messages(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(f.port->Events().empty()) << c.name;
+  }
+  EXPECT_EQ(boot.entries, 0);
 }
 
 TEST_F(FirmwareDownload, ChosenFilesFolderBecomesTheCurrentFolder) {

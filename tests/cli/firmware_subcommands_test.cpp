@@ -107,4 +107,17 @@ TEST(ProbeConfigSubcommand, FailuresGiveANonZeroStatus) {
   EXPECT_NE(f.err.str().find("too short for a configuration file"), std::string::npos);
 }
 
+TEST(FileSubcommands, ADeviceIsNoFileAndIsRefusedBeforeAnythingIsSent) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"probe-config", "load", "/dev/zero"}, {"firmware", "flash", "/dev/zero"}};
+  for (const auto& command : commands) {
+    CliFixture f;
+    EXPECT_EQ(f.Run(command[0], {command.begin() + 1, command.end()}), 1) << command[0];
+    EXPECT_NE(f.err.str().find("Cannot open the file /dev/zero: it is not a regular file"),
+              std::string::npos)
+        << f.err.str();
+    EXPECT_TRUE(f.port->Events().empty()) << command[0];
+  }
+}
+
 }  // namespace

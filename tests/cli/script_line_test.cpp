@@ -40,6 +40,7 @@ TEST(ScriptLine, GoodLines) {
       {"choose /tmp/my file.cfg", "choose", "", {}, "/tmp/my file.cfg"},
       {"choose cancel", "choose", "", {}, "cancel"},
       {"wait 400", "wait", "", {400}, std::nullopt},
+      {"wait 86400000", "wait", "", {86400000}, std::nullopt},  // one day, the longest
       {"print Status", "print", "Status", {}, std::nullopt},
       {"print channels 3 0", "print", "channels", {3, 0}, std::nullopt},
   };
@@ -82,6 +83,8 @@ TEST(ScriptLine, MalformedLines) {
            "choose",
            "wait",
            "wait -5",
+           "wait 86400001",         // more than a day: surely a slip
+           "wait 9223372036854775807",
            "wait 5 ms",
            "print channels 3",      // COL without ROW
            "print Status now",

@@ -1,5 +1,10 @@
 // The measurement file: its name, head line, fields and the writer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -169,5 +174,81 @@ TEST_F(ExportFile, AWriteErrorShowsAtTheFlush) {
   EXPECT_FALSE(out.Good());
   EXPECT_FALSE(out.Close());
 }
+
+// A write that fails part-way, as on a full disk: a child process writes
+// the rows under a file-size limit.
+struct CutCase {
+  const char* name;
+  std::size_t (*limit)(const std::string& whole_file);
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+// Where line `line` (from 0, the head line first) of the file ends.
+std::size_t LineEnd(const std::string& all, int line) {
+  std::size_t end = 0;
+  for (int i = 0; i <= line; ++i) end = all.find('\n', end) + 1;
+  return end;
+}
+
+class ExportFileCut : public ExportFile, public ::testing::WithParamInterface<CutCase> {
+ protected:
+  static constexpr int kRows = 2000;  // several buffers full
+  static void WriteRows(logger::TMeasurementExport& out) {
+    out.WriteHeadLine({0x03, 0x01, 0, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < kRows; ++i) {
+      out.TimeField(static_cast<std::uint32_t>(i) * 3600);
+      out.ValueField(1, static_cast<std::uint16_t>(3000 + i));
+      out.ValueField(1, static_cast<std::uint16_t>(5000 + i));
+      out.ValueField(2, static_cast<std::uint16_t>(2732 + i % 400));
+      out.EndRow();
+    }
+  }
+  // Whether the child's Close said that the file is whole.
+  static bool WriteUnderLimit(const std::string& path, std::size_t limit) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+      logger::TMeasurementExport out(DisplayMode::moisture);
+      if (!out.Open(path)) ::_exit(2);
+      WriteRows(out);
+      ::_exit(out.Close() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the file could not be created";
+    return WEXITSTATUS(status) == 0;
+  }
+};
+
+TEST_P(ExportFileCut, AFailedWriteLeavesExactlyTheWholeRowsBeforeIt) {
+  logger::TMeasurementExport whole(DisplayMode::moisture);
+  ASSERT_TRUE(whole.Open(Path("whole.txt")));
+  WriteRows(whole);
+  ASSERT_TRUE(whole.Close());
+  const std::string all = Contents(Path("whole.txt"));
+  const std::size_t limit = GetParam().limit(all);
+  ASSERT_LT(limit, all.size());
+
+  EXPECT_FALSE(WriteUnderLimit(Path("m.txt"), limit));
+  const std::size_t last_line_end = all.rfind('\n', limit - 1);
+  const std::size_t kept = last_line_end == std::string::npos ? 0 : last_line_end + 1;
+  const std::string file = Contents(Path("m.txt"));
+  EXPECT_EQ(file.size(), kept) << "limit " << limit;
+  EXPECT_TRUE(file == all.substr(0, kept)) << "limit " << limit;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ExportFileCut,
+    ::testing::Values(
+        CutCase{"inside_the_head_line", [](const std::string&) -> std::size_t { return 10; }},
+        CutCase{"inside_the_second_row", [](const std::string& all) { return LineEnd(all, 1) + 5; }},
+        CutCase{"at_the_end_of_a_row", [](const std::string& all) { return LineEnd(all, 2); }},
+        CutCase{"far_into_the_file", [](const std::string& all) { return LineEnd(all, 700) - 3; }},
+        CutCase{"one_byte_short_of_the_file", [](const std::string& all) { return all.size() - 1; }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
