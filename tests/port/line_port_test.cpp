@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "port/bytes.h"
-#include "port/tcp_server.h"
+#include "support/tcp_server.h"
 #include "support/open_error_printer.h"
 
 namespace {

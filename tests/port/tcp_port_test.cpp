@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "port/bytes.h"
-#include "port/tcp_server.h"
+#include "support/tcp_server.h"
 #include "support/open_error_printer.h"
 
 namespace {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -42,6 +44,15 @@ class TcpPeer {
       got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;
+  }
+  // What one receive brings, waiting at most 5 s for it; empty once the
+  // connection has ended.
+  std::string ReceiveSome() const {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return {};
+    char buffer[4096];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
   }
   // An orderly end of the connection (FIN).
   void Close() {
