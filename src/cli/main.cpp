@@ -17,7 +17,7 @@
 #include "cli/script_runner.h"
 #include "cli/subcommands.h"
 #include "port/clock.h"
-#include "port/serial_port_posix.h"
+#include "port/line_port.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   cli::CliServices services(chosen == script ? &std::cout : &std::cerr);
   app::FormOptions options;
   options.startup_device = device;
-  app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>(), options);
+  app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
   const bool opens_port = command == "script" || table.at(command).opens_port;
   if (opens_port) form.Create();
   cli::EventLoop loop(form, clock);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "port/tcp_location.h"
+
 namespace port {
 namespace {
 
@@ -33,6 +35,8 @@ std::string PortNameMap::DevicePath(const std::string& name) const {
   std::error_code ec;
   if (std::filesystem::is_symlink(link, ec)) {
     std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+    // A link to tcp://HOST:PORT dangles as a path; its text is the line.
+    if (!ec && IsTcpLocation(target.string())) return target.string();
     if (!ec) return target.is_absolute() ? target.string() : (folder_ / target).string();
   }
   const std::string lower = Lower(name);

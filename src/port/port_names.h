@@ -3,6 +3,7 @@
 // folder, each pointing at a device:
 //
 //   ~/.config/datalogger/ports/com5 -> /dev/ttyUSB0
+//   ~/.config/datalogger/ports/com6 -> tcp://10.0.0.7:4001  (a device server)
 //
 // (the folder is $XDG_CONFIG_HOME/datalogger/ports when XDG_CONFIG_HOME is
 // set). A name without a link maps to the matching standard serial port,

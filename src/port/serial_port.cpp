@@ -13,6 +13,11 @@ OpenError OpenErrorFromErrno(int error) {
       case ENXIO:
       case ENODEV:
       case EIO:  // a serial device node with no hardware behind it
+      // A TCP line: nothing listens at the address, or nothing answers.
+      case ECONNREFUSED:
+      case ETIMEDOUT:
+      case EHOSTUNREACH:
+      case ENETUNREACH:
         return OpenCause::no_device;
       case EACCES:
       case EPERM:

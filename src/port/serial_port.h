@@ -1,13 +1,14 @@
 // The seam between the program and the operating system's serial line.
 //
-// Contract, the same for every implementation (POSIX termios, the in-memory
-// line of the tests):
+// Contract, the same for every implementation (POSIX termios, the TCP line
+// of a serial device server, the in-memory line of the tests):
 // - Open() takes a device path, opens it read-write for this program alone,
 //   57600 baud, 8 data bits, no parity, 1 stop bit, raw, DTR raised. It
 //   returns nullopt when the port is open, and otherwise why it is not
 //   (OpenError); the port then stays closed. Failed line settings are
 //   ignored, as the device may still work with what the driver kept (a
-//   pseudo-terminal has no DTR).
+//   pseudo-terminal has no DTR). The TCP line takes tcp://HOST:PORT in
+//   place of the path; the server keeps the line settings.
 // - Read() blocks until `buffer.size()` bytes have arrived or a time-out of
 //   ReadTimeouts ends it, and returns the count received. A time-out is a
 //   short count, never an error. A read that finds the line gone (the
@@ -45,7 +46,8 @@ inline constexpr std::uint32_t kLineBaud = 57600;
 
 // Why a port did not open.
 enum class OpenCause {
-  no_device,          // nothing at the path, or no device behind it
+  no_device,          // nothing at the path, or no device behind it; no
+                      // server at a TCP address (unknown, refused, silent)
   permission_denied,  // the user may not open it
   busy,               // another program (or this one) holds it
   not_a_terminal,     // a regular file, a folder, /dev/null, a pipe

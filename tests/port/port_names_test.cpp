@@ -70,6 +70,17 @@ TEST(PortNames, ALinkInTheFolderPointsTheNameAtAnyDevice) {
   EXPECT_EQ(names.DevicePath("COM3"), "/dev/ttyS2");
 }
 
+// A serial device server's line: the link dangles as a path, and its text
+// is the location, taken as it stands (not from the folder).
+TEST(PortNames, ALinkToATcpLocationNamesTheServersLine) {
+  LinkFolder folder;
+  fs::create_symlink("tcp://10.0.0.7:4001", folder.path / "com5");
+  fs::create_symlink("tcp://[fe80::1]:950", folder.path / "com6");
+  const port::PortNameMap names(folder.path);
+  EXPECT_EQ(names.DevicePath("com5"), "tcp://10.0.0.7:4001");
+  EXPECT_EQ(names.DevicePath("com6"), "tcp://[fe80::1]:950");
+}
+
 TEST(PortNames, TheFolderFollowsTheUsersConfigurationHome) {
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/cfg");

@@ -107,6 +107,17 @@ std::string ReadLine(int fd, int limit_ms) {
   }
 }
 
+// The full path of `program` on PATH; empty when it is not there.
+std::string OnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path candidate = fs::path(folder) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -171,6 +182,45 @@ std::vector<LoggedFrame> SimProcess::Frames() const {
                       json.value("payload", "")});
   }
   return frames;
+}
+
+TcpBridge::TcpBridge(const std::string& device_path) {
+  const std::string socat = OnPath("socat");
+  if (socat.empty()) {
+    ADD_FAILURE() << "socat is not installed (Debian package socat; scripts/install-deps.sh)";
+    return;
+  }
+  // socat says on which port it listens with -d -d; it goes on logging
+  // there, so into a file rather than a pipe that nobody reads. -t 0: a
+  // connection's process lets go of the device as soon as the connection
+  // ends, so that it reads nothing meant for the next one.
+  const fs::path log = dir_.path() / "socat.log";
+  const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_ = Spawn(socat, {"-d", "-d", "-t", "0", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
+                       "FILE:" + device_path + ",rawer"},
+               in, err, err);
+  close(in);
+  close(err);
+  if (pid_ <= 0) return;
+  const std::string listening = "listening on AF=2 127.0.0.1:";
+  for (int waited_ms = 0; waited_ms < 10'000 && location_.empty(); waited_ms += 20) {
+    const std::string text = ReadFile(log);
+    const std::size_t at = text.find(listening);
+    const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
+    if (end != std::string::npos)
+      location_ = "tcp://127.0.0.1:" + text.substr(at + listening.size(), end - at - listening.size());
+    else if (EndsWithin(pid_, 20))
+      break;
+  }
+  if (location_.empty()) ADD_FAILURE() << "socat does not listen: " << ReadFile(log);
+}
+
+TcpBridge::~TcpBridge() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (!EndsWithin(pid_, 5000)) kill(pid_, SIGKILL);
+  Reap(pid_);
 }
 
 std::vector<JsonLine> CliResult::Lines() const {

@@ -65,6 +65,27 @@ class SimProcess {
   std::string slave_path_;
 };
 
+// socat between a TCP port on 127.0.0.1 and a device (the simulator's
+// pseudo-terminal), as a serial device server in raw TCP mode offers its
+// line; every connection opens the device afresh. socat comes from Debian's
+// package socat: without it the test fails (ADD_FAILURE), and location()
+// is empty.
+class TcpBridge {
+ public:
+  explicit TcpBridge(const std::string& device_path);
+  ~TcpBridge();
+  TcpBridge(const TcpBridge&) = delete;
+  TcpBridge& operator=(const TcpBridge&) = delete;
+
+  // tcp://127.0.0.1:PORT
+  const std::string& location() const { return location_; }
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  std::string location_;
+};
+
 struct CliRun {
   std::vector<std::string> args;  // after the program name
   std::string input;              // standard input

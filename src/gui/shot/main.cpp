@@ -23,7 +23,7 @@
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "port/clock.h"
-#include "port/serial_port_posix.h"
+#include "port/line_port.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   port::SystemClock clock;
   gui::QtServices services;
-  app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>());
+  app::TForm1 form(services, clock, std::make_unique<port::LinePort>());
   gui::FormView view(form, services);
   services.SetView(&view);
 

@@ -1,0 +1,286 @@
+// The TCP line of a serial device server, against a server in the test on
+// 127.0.0.1 that plays the device. Time bounds hold on a loaded machine: a
+// read never ends before its limit, and ends within a generous margin
+// after it.
+#include "port/tcp_port.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "port/bytes.h"
+#include "support/tcp_server.h"
+#include "support/open_error_printer.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using testing_support::TcpPeer;
+using testing_support::TcpTestServer;
+
+// Late is allowed up to this much; early never.
+constexpr milliseconds kMargin{2000};
+
+class TcpPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(port.Open(server.Location()), std::nullopt) << server.Location();
+    peer = server.Accept();
+    ASSERT_TRUE(peer.ok());
+  }
+
+  // Runs one read of `count` bytes; returns the bytes and when it ended.
+  std::string Read(std::size_t count, Clock::time_point* ended = nullptr) {
+    std::vector<std::uint8_t> buffer(count);
+    const std::size_t got = port.Read(buffer);
+    if (ended != nullptr) *ended = Clock::now();
+    return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got));
+  }
+
+  TcpTestServer server;
+  port::TcpPort port;
+  TcpPeer peer;
+};
+
+// A server that took the connection and says nothing: every read ends at
+// its limit, and the line stays usable for the reply that comes later.
+TEST_F(TcpPortTest, ReadWithNoAnswerEndsAtTheTotalLimitAndTheLineStaysUsable) {
+  struct Case {
+    port::ReadTimeouts timeouts;
+    std::size_t count;
+    milliseconds limit;
+  };
+  for (const Case& c : {Case{{300, 1, 300}, 250, milliseconds{550}},
+                        Case{{200, 1, 200}, 250, milliseconds{450}},
+                        Case{{20, 2, 30}, 10, milliseconds{50}}}) {
+    port.SetReadTimeouts(c.timeouts);
+    const auto start = Clock::now();
+    Clock::time_point ended;
+    EXPECT_EQ(Read(c.count, &ended), "");
+    EXPECT_GE(ended - start, c.limit);
+    EXPECT_LT(ended - start, c.limit + kMargin);
+    EXPECT_FALSE(port.LineGone());  // a time-out is no gone line
+  }
+  const std::string request = "\xFF\xFF\xFE" "DI";
+  EXPECT_EQ(port.Write(port::AsBytes(request)), request.size());
+  EXPECT_EQ(peer.Receive(request.size()), request);
+  peer.Send("ok");
+  port.SetReadTimeouts({200, 1, 2000});
+  EXPECT_EQ(Read(2), "ok");
+}
+
+TEST_F(TcpPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
+  constexpr milliseconds kInterval{150};
+  // The total limit lies far beyond the interval and the margin.
+  port.SetReadTimeouts({150, 1, 10'000});
+  Clock::time_point last_sent;
+  std::thread device([&] {
+    peer.Send("abc");
+    // A pause shorter than the interval does not end the read.
+    std::this_thread::sleep_for(milliseconds{60});
+    last_sent = Clock::now();
+    peer.Send("de");
+  });
+  Clock::time_point ended;
+  const std::string got = Read(100, &ended);
+  device.join();
+  EXPECT_EQ(got, "abcde");
+  EXPECT_GE(ended - last_sent, kInterval);
+  EXPECT_LT(ended - last_sent, kInterval + kMargin);
+  EXPECT_FALSE(port.LineGone());
+}
+
+TEST_F(TcpPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
+  // Every time-out is longer than the margin: ending before it shows that
+  // the read did not wait for one.
+  port.SetReadTimeouts({3000, 1, 10'000});
+  std::thread device([&] {
+    peer.Send("0123456789");
+    std::this_thread::sleep_for(milliseconds{20});
+    peer.Send("ABCDEFGHIJ");
+  });
+  const auto start = Clock::now();
+  Clock::time_point ended;
+  const std::string got = Read(20, &ended);
+  device.join();
+  EXPECT_EQ(got, "0123456789ABCDEFGHIJ");
+  EXPECT_LT(ended - start, milliseconds{3000});
+}
+
+// Raw mode: every byte value passes as it is, the telnet escape 0xFF and
+// line ends included; what it means is for the decoders to judge.
+TEST_F(TcpPortTest, EveryByteValuePassesBothWaysUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  all += "\xFF\xFF\r\n\r\0\xFF\xFB\x01"s;
+  EXPECT_EQ(port.Write(port::AsBytes(all)), all.size());
+  port.DrainOutput();
+  EXPECT_EQ(peer.Receive(all.size()), all);
+  peer.Send(all);
+  port.SetReadTimeouts({200, 1, 2000});
+  EXPECT_EQ(Read(all.size()), all);
+}
+
+TEST_F(TcpPortTest, PurgeReceiveDropsWhatHasArrivedAndNothingAfter) {
+  peer.Send("stale");
+  // Let the bytes reach the port's socket before purging.
+  std::this_thread::sleep_for(milliseconds{50});
+  port.PurgeReceive();
+  // Nothing was written, so the transmit purge has nothing to drop either.
+  port.PurgeTransmit();
+  EXPECT_FALSE(port.LineGone());
+  peer.Send("fresh");
+  port.SetReadTimeouts({200, 1, 2000});
+  EXPECT_EQ(Read(5), "fresh");
+}
+
+// How the server can go: it closes the connection, or resets it.
+struct Ending {
+  const char* name;
+  void (TcpPeer::*end)();
+};
+constexpr Ending kEndings[] = {{"closed", &TcpPeer::Close}, {"reset", &TcpPeer::Reset}};
+
+TEST(TcpPort, AServerThatGoesMidReadIsAGoneLineAndNoHang) {
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    TcpTestServer server;
+    port::TcpPort port;
+    ASSERT_EQ(port.Open(server.Location()), std::nullopt);
+    TcpPeer peer = server.Accept();
+    port.SetReadTimeouts({3000, 1, 10'000});
+    std::thread device([&] {
+      peer.Send("par");
+      std::this_thread::sleep_for(milliseconds{50});
+      (peer.*e.end)();
+    });
+    std::vector<std::uint8_t> buffer(100);
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Read(buffer), 0u);
+    device.join();
+    EXPECT_LT(Clock::now() - start, milliseconds{3000});
+    EXPECT_TRUE(port.LineGone());
+    // Later reads fail at once too, and writes report nothing taken.
+    EXPECT_EQ(port.Read(buffer), 0u);
+    EXPECT_EQ(port.Write(port::AsBytes("x")), 0u);
+    // Closing forgets the line.
+    port.Close();
+    EXPECT_FALSE(port.LineGone());
+    EXPECT_FALSE(port.IsOpen());
+  }
+}
+
+// Between two requests: the purge that opens the next request finds the
+// line gone, and its write takes nothing.
+TEST(TcpPort, AServerThatWentBetweenRequestsIsFoundByTheNext) {
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    TcpTestServer server;
+    port::TcpPort port;
+    ASSERT_EQ(port.Open(server.Location()), std::nullopt);
+    TcpPeer peer = server.Accept();
+    peer.Send("left over");
+    (peer.*e.end)();
+    std::this_thread::sleep_for(milliseconds{50});
+    port.DrainOutput();
+    port.PurgeReceive();
+    port.PurgeTransmit();
+    EXPECT_TRUE(port.LineGone());
+    EXPECT_EQ(port.Write(port::AsBytes("\xFF\xFE" "DI")), 0u);
+  }
+}
+
+// Writes into a connection that the server has left fail with EPIPE or
+// ECONNRESET; they must not raise SIGPIPE, which would end the program (and
+// this test, as SIGPIPE keeps its default action here).
+TEST(TcpPort, WritesToALeftConnectionAreAGoneLineNotASignal) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGPIPE, &default_action, &previous), 0);
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    TcpTestServer server;
+    port::TcpPort port;
+    ASSERT_EQ(port.Open(server.Location()), std::nullopt);
+    TcpPeer peer = server.Accept();
+    (peer.*e.end)();
+    // After a close the first write still goes out; the server answers it
+    // with a reset, and the next one fails.
+    std::size_t taken = 1;
+    for (int i = 0; i < 5 && taken != 0; ++i) {
+      std::this_thread::sleep_for(milliseconds{50});
+      taken = port.Write(port::AsBytes("frame"));
+    }
+    EXPECT_EQ(taken, 0u);
+    EXPECT_TRUE(port.LineGone());
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// Locations that reach no server. A failed open leaves the port closed,
+// and it then reads and writes nothing.
+TEST(TcpPort, AFailedOpenNamesItsCause) {
+  const TcpTestServer refusing(/*listening=*/false);
+  // Backlog 0 takes one connection that nobody accepts; after it the
+  // server drops every further attempt, so a connect waits in vain.
+  const TcpTestServer full(/*listening=*/true, /*backlog=*/0);
+  port::TcpPort first(milliseconds{1000});
+  ASSERT_EQ(first.Open(full.Location()), std::nullopt);
+  const std::string refused = std::system_category().message(ECONNREFUSED);
+  const std::string timed_out = std::system_category().message(ETIMEDOUT);
+  struct Case {
+    const char* name;
+    std::string location;
+    port::OpenCause cause;
+    std::string system_text;  // empty: any text
+  };
+  const Case cases[] = {
+      {"refused", refusing.Location(), port::OpenCause::no_device, refused},
+      {"no answer", full.Location(), port::OpenCause::no_device, timed_out},
+      {"unknown host", "tcp://no-such-host.invalid:4001", port::OpenCause::no_device, ""},
+      {"no port", "tcp://127.0.0.1", port::OpenCause::no_device, ""},
+      {"port out of range", "tcp://127.0.0.1:65536", port::OpenCause::no_device, ""},
+      {"IPv6 without brackets", "tcp://::1:4001", port::OpenCause::no_device, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    port::TcpPort port(milliseconds{300});
+    const auto error = port.Open(c.location);
+    ASSERT_NE(error, std::nullopt);
+    EXPECT_EQ(error->cause, c.cause);
+    if (c.system_text.empty()) EXPECT_FALSE(error->system_text.empty());
+    else EXPECT_EQ(error->system_text, c.system_text);
+    EXPECT_FALSE(port.IsOpen());
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(port.Read(buffer), 0u);
+    EXPECT_EQ(port.Write(buffer), 0u);
+    EXPECT_FALSE(port.LineGone());
+  }
+}
+
+TEST_F(TcpPortTest, AnOpenPortDoesNotOpenTwice) {
+  const auto again = port.Open(server.Location());
+  ASSERT_NE(again, std::nullopt);
+  EXPECT_EQ(again->cause, port::OpenCause::busy);
+  EXPECT_TRUE(port.IsOpen());
+  // Closed, it opens again, on a fresh connection.
+  port.Close();
+  ASSERT_EQ(port.Open(server.Location()), std::nullopt);
+  TcpPeer fresh = server.Accept();
+  ASSERT_TRUE(fresh.ok());
+  fresh.Send("ok");
+  port.SetReadTimeouts({200, 1, 2000});
+  EXPECT_EQ(Read(2), "ok");
+}
+
+}  // namespace
