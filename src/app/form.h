@@ -349,6 +349,9 @@ class TForm1 {
   // Nothing of the last device shown: its records and its sensors back at
   // start-up (a search that nobody answered).
   void ClearDeviceRecords();
+  // The codes of a one-wire search into onewire, and the fragments of the
+  // temperature and pressure sensors into the lists of their assignments.
+  void ListSensorCodes(const std::vector<std::string>& codes);
   // A short text readout: plain send, Timer3 armed with the command's reply
   // length and delay, and what arrived meanwhile dropped.
   void RequestReadout(std::string_view letters);

@@ -88,10 +88,9 @@ void TForm1::ReadDeviceRecords() {
 void TForm1::ClearDeviceRecords() {
   ClearProbeRecord();
   ClearLoggerRecords();
-  onewire.Items.clear();
+  ListSensorCodes({});
   onewire.ItemIndex = -1;
   onewire.SetText(startup::kNoEntry);
-  for (auto& assignment : dl_1wch) assignment->Items.clear();
 }
 
 void TForm1::search1wire1Click(TObject*) {
@@ -116,6 +115,12 @@ void TForm1::search1wire1Click(TObject*) {
     return;
   }
 
+  ListSensorCodes(codes);
+  if (!answered) ShowNoAnswer();
+  if (codes.size() == kMaxSensorCodes) ShowMessage(msg::SensorSearchLimit(kMaxSensorCodes));
+}
+
+void TForm1::ListSensorCodes(const std::vector<std::string>& codes) {
   onewire.Items.clear();
   for (auto& assignment : dl_1wch) assignment->Items.clear();
   for (const std::string& code : codes) {
@@ -133,8 +138,6 @@ void TForm1::search1wire1Click(TObject*) {
         break;
     }
   }
-  if (!answered) ShowNoAnswer();
-  if (codes.size() == kMaxSensorCodes) ShowMessage(msg::SensorSearchLimit(kMaxSensorCodes));
 }
 
 void TForm1::RequestReadout(std::string_view letters) {
