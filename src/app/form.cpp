@@ -39,7 +39,8 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
     cS[i] = std::make_unique<TButton>("cS" + std::to_string(i + 1), "clear all");
   }
   for (int k = 0; k < 16; ++k) {
-    dl_1wch[k] = std::make_unique<TComboBox>("dl_1wch" + std::to_string(k + 1), "FFFFFF", 16);
+    dl_1wch[k] = std::make_unique<TComboBox>("dl_1wch" + std::to_string(k + 1),
+                                            startup::kSensorSerial, 16);
     dl_1wch[k]->MaxLength = 6;
     dl_1wch[k]->Hint = k < 8 ? "assign serial number of sensor to AUX_T channel"
                              : "assign serial number of sensor to AUX_P channel";
@@ -69,6 +70,7 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
   ComboBox1.Hint = "choose serial number of connected devices";
   search.Hint = "search connected devices ";
   Label5.Hint = "to update press read data time";
+  clock_drift.Hint = "the logger's clock against the PC's at the last read";
   switch_mois_eps.Hint = "switch between moisture and dielectric permittivity";
   Button2.Hint = "search connected auxiliary sensors";
   read_info.Hint = "read data logger state";
@@ -98,8 +100,8 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
   // The registry, in the window's order: main panel, service page, menus,
   // status bar, timers, dialogs.
   for (TObject* c : std::initializer_list<TObject*>{
-           &ComboBox1, &search, &Label5, &read_data_time, &set_data_time, &DLparameters,
-           &read_dl_cfg, &send_dl_cfg, &switch_mois_eps})
+           &ComboBox1, &search, &Label5, &clock_drift, &read_data_time, &set_data_time,
+           &DLparameters, &read_dl_cfg, &send_dl_cfg, &switch_mois_eps})
     Register(*c);
   for (auto& c : CH) Register(*c);
   for (auto& b : sS) Register(*b);
@@ -228,8 +230,9 @@ void TForm1::WriteGridCaptions() {
 
 void TForm1::FormCreate(TObject*) {
   WriteGridCaptions();
+  port_name_ = options_.startup_device.value_or("com5");
   const std::string device =
-      options_.startup_device.value_or(options_.port_names.DevicePath("com5"));
+      options_.startup_device.value_or(options_.port_names.DevicePath(port_name_));
   if (!OpenPort(device, devlink::kStartupTimeouts)) ShowMessage(msg::kPortUsed);
 }
 

@@ -53,7 +53,26 @@ inline constexpr const char* kMax255 = "przekroczona warto\u015B\u0107 maksymaln
 inline constexpr const char* kMax3000 = "przekroczona warto\u015B\u0107 maksymalna 3000.";
 inline constexpr const char* kAreYouSure = "             Are you sure?";
 inline constexpr const char* kProbeConfirmTitle = "DIZ1.1";
+// A request that got not one byte back: "No answer from address 254 on com5".
+inline std::string NoAnswer(int address, const std::string& port_name) {
+  return "No answer from address " + std::to_string(address) + " on " + port_name;
+}
+// The one-wire search ended at its count limit.
+inline std::string SensorSearchLimit(std::size_t limit) {
+  return "Sensor search stopped at its limit of " + std::to_string(limit) + " codes";
+}
 }  // namespace msg
+
+// Start-up texts of the controls that show a device's records; a search
+// that nobody answers puts them back.
+namespace startup {
+inline constexpr const char* kNoEntry = "empty";  // ComboBox1, memory, onewire
+inline constexpr const char* kLoggerState = "data logger state";
+inline constexpr const char* kMeasurementNumber = "0";
+inline constexpr const char* kSecondCounter = "LAbel46";
+inline constexpr const char* kSensorSerial = "FFFFFF";
+inline constexpr const char* kModbusAddress = "100";
+}  // namespace startup
 
 struct FormOptions {
   // The device that start-up opens in place of the default port "com5".
@@ -90,6 +109,9 @@ class TForm1 {
   void SetFocus(TObject* control) { active_control_ = control; }
 
   devlink::TDeviceLink& Link() { return link_; }
+  // The port as the window names it: "com5" at start-up, the port menu's
+  // "com1" to "com8", or the device given for start-up.
+  const std::string& PortName() const { return port_name_; }
   const bus::TDeferredReply& DeferredReply() const { return deferred_; }
   const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
@@ -102,6 +124,9 @@ class TForm1 {
   const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
   const std::optional<logger::TClockRead>& LastClockRead() const { return last_clock_read_; }
   const std::optional<logger::TClockSet>& LastClockSet() const { return last_clock_set_; }
+  // Seconds the logger's clock ran ahead of the PC's (negative: behind) at
+  // the last clock read that gave a time; nullopt after any other.
+  const std::optional<std::int64_t>& LastClockDrift() const { return last_clock_drift_; }
   const std::optional<logger::TLoggerStateRead>& LastLoggerStateRead() const {
     return last_state_read_;
   }
@@ -121,9 +146,11 @@ class TForm1 {
   int Height = 546;
 
   // --- Main panel Panel1 ------------------------------------------------
-  TComboBox ComboBox1{"ComboBox1", "empty", 10};
+  TComboBox ComboBox1{"ComboBox1", startup::kNoEntry, 10};
   TButton search{"search", "search devices"};
   TLabel Label5{"Label5", "2000-1-1  0:0:0"};
+  // Beside Label5: how far the logger's clock was from the PC's at the read.
+  TLabel clock_drift{"clock_drift", ""};
   TButton read_data_time{"read_data_time", "Read Date / Time"};
   TButton set_data_time{"set_data_time", "Set Date / Time"};
   TStringGrid DLparameters{"DLparameters", 3, 2};
@@ -138,18 +165,18 @@ class TForm1 {
   std::array<std::unique_ptr<TComboBox>, 16> dl_1wch;  // dl_1wch1 .. dl_1wch16
   TButton Button2{"Button2", "search AUX IN"};
   TButton read_info{"read_info", "data logger state "};
-  TLabel Label47{"Label47", "data logger state"};
+  TLabel Label47{"Label47", startup::kLoggerState};
   TLabel Label3{"Label3", "meas. number:"};
-  TLabel Label40{"Label40", "0"};
-  TComboBox memory{"memory", "empty", 16};
+  TLabel Label40{"Label40", startup::kMeasurementNumber};
+  TComboBox memory{"memory", startup::kNoEntry, 16};
   TButton read_flash{"read_flash", "read_flash"};
   TGauge BarProgress{"BarProgress"};
   TButton start_dl{"start_dl", "START"};
   TButton stop_dl{"stop_dl", "STOP"};
-  TEdit Modbus_adr{"Modbus_adr", "100"};
+  TEdit Modbus_adr{"Modbus_adr", startup::kModbusAddress};
   TButton set_modbus_adr{"set_modbus_adr", "Set Modbus Address"};
   TLabel Label20{"Label20", "-------"};
-  TLabel Label46{"Label46", "LAbel46"};
+  TLabel Label46{"Label46", startup::kSecondCounter};
   TLabel Label8{"Label8", "Label8"};
 
   // --- Service page "Tdr config data" ----------------------------------
@@ -161,7 +188,7 @@ class TForm1 {
   TStringGrid temperature_coef{"temperature_coef", 5, 3};
   std::array<std::unique_ptr<TCheckListBox>, 5> CLB;  // CLB0 .. CLB4
   TEdit TDR_adr{"TDR_adr", "254"};
-  TComboBox onewire{"onewire", "empty", 16};
+  TComboBox onewire{"onewire", startup::kNoEntry, 16};
   TEdit nadr1w{"nadr1w", "4EAAAA"};
   TSpinEdit pll16{"pll16", 200, 130, 16};
   TSpinEdit div16{"div16", 3, 3, 16};
@@ -288,6 +315,8 @@ class TForm1 {
   // Arms Timer3 for a deferred read of `expected` bytes after `delay_ms`.
   void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
   void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
+  // A request of the current device got not one byte back.
+  void ShowNoAnswer() { ShowMessage(msg::NoAnswer(link_.Address(), port_name_)); }
   void Progress(const std::string& event, long value, long max) {
     if (OnProgress) OnProgress(event, value, max);
   }
@@ -301,9 +330,12 @@ class TForm1 {
   // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
   // A read of the logger's records kept as the last one, its counts shown
   // and its record put into the controls; without a record (short reply,
-  // bad digit) "Memory error - try later", and nothing else changes.
-  void TakeLoggerState(logger::TLoggerStateRead read);
-  void TakeLoggerConfig(logger::TLoggerConfigRead read);
+  // bad digit) "Memory error - try later", and nothing else changes. False
+  // when not one byte came: no box then, the click tells it once.
+  bool TakeLoggerState(logger::TLoggerStateRead read);
+  bool TakeLoggerConfig(logger::TLoggerConfigRead read);
+  // The state, the clock reading and the configuration back at start-up.
+  void ClearLoggerRecords();
   // The readout's counts into the status bar, its progress into the gauge
   // and Label20.
   logger::TReadoutHooks ReadoutHooks();
@@ -314,13 +346,21 @@ class TForm1 {
   // --- Bus area (form_bus.cpp) ------------------------------------------
   // "RE", "DR", "DI" from the current device, then item 0 of memory.
   void ReadDeviceRecords();
+  // Nothing of the last device shown: its records and its sensors back at
+  // start-up (a search that nobody answered).
+  void ClearDeviceRecords();
+  // The codes of a one-wire search into onewire, and the fragments of the
+  // temperature and pressure sensors into the lists of their assignments.
+  void ListSensorCodes(const std::vector<std::string>& codes);
   // A short text readout: plain send, Timer3 armed with the command's reply
   // length and delay, and what arrived meanwhile dropped.
   void RequestReadout(std::string_view letters);
 
   // --- Probe area (form_probe.cpp) --------------------------------------
   // As TakeLoggerState, for the probe's record.
-  void TakeProbeRecord(probe::TProbeRead read);
+  bool TakeProbeRecord(probe::TProbeRead read);
+  // The record's cells and boxes back at start-up.
+  void ClearProbeRecord();
   // The record into the controls, or "Memory error - try later" without one.
   void ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image);
   // The 250 characters of the probe record from the controls; throws the
@@ -340,6 +380,7 @@ class TForm1 {
   port::Clock& clock_;
   FormOptions options_;
   devlink::TDeviceLink link_;
+  std::string port_name_;
   std::vector<TObject*> controls_;
   std::map<std::string, TObject*, std::less<>> by_name_;
   TObject* active_control_ = nullptr;
@@ -356,6 +397,7 @@ class TForm1 {
   std::optional<firmware::TDownloadResult> last_download_;
   std::optional<logger::TClockRead> last_clock_read_;
   std::optional<logger::TClockSet> last_clock_set_;
+  std::optional<std::int64_t> last_clock_drift_;
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;

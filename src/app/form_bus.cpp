@@ -11,7 +11,9 @@ namespace app {
 namespace {
 
 constexpr const char* kNoReply = "-------";  // Label20 after a short reply
-constexpr const char* kNoDevice = "empty";   // ComboBox1 after a search without answers
+// Four times what the logger's 16 sensor fields can use: a line that keeps
+// answering beyond it (an adapter echoing the requests) ends the search.
+constexpr std::size_t kMaxSensorCodes = 64;
 
 }  // namespace
 
@@ -35,12 +37,17 @@ void TForm1::Timer3Timer(TObject*) {
 
   const auto got = std::span<const std::uint8_t>(reply).first(received);
   Label20.Caption = received == expected ? bus::ReplyText(got) : kNoReply;
-  if (!search_reply) return;
+  if (!search_reply) {
+    if (received == 0) ShowNoAnswer();
+    return;
+  }
 
   ComboBox1.Items = bus::SearchReplyEntries(got);
   ComboBox1.ItemIndex = -1;
   if (ComboBox1.Items.empty()) {
-    ComboBox1.SetText(kNoDevice);
+    // Nobody answered: no error, but no device is current on screen either.
+    ComboBox1.SetText(startup::kNoEntry);
+    ClearDeviceRecords();
     return;
   }
   ComboBox1.SetText(ComboBox1.Items.back());
@@ -69,28 +76,55 @@ void TForm1::ComboBox1Change(TObject*) {
 }
 
 void TForm1::ReadDeviceRecords() {
-  // A record that does not come is reported; the next is read anyway.
-  TakeProbeRecord(probe::ReadProbeImage(link_));
-  TakeLoggerConfig(logger::ReadLoggerConfig(link_));
-  TakeLoggerState(logger::ReadLoggerState(link_));
+  // A record that does not come is reported; the next is read anyway. A
+  // dead line is told once, not once a record.
+  bool answered = TakeProbeRecord(probe::ReadProbeImage(link_));
+  answered = TakeLoggerConfig(logger::ReadLoggerConfig(link_)) && answered;
+  answered = TakeLoggerState(logger::ReadLoggerState(link_)) && answered;
+  if (!answered) ShowNoAnswer();
   if (!memory.Items.empty()) memory.Select(0);
 }
 
-void TForm1::search1wire1Click(TObject*) {
-  onewire.Items.clear();
-  for (auto& assignment : dl_1wch) assignment->Items.clear();
+void TForm1::ClearDeviceRecords() {
+  ClearProbeRecord();
+  ClearLoggerRecords();
+  ListSensorCodes({});
+  onewire.ItemIndex = -1;
+  onewire.SetText(startup::kNoEntry);
+}
 
+void TForm1::search1wire1Click(TObject*) {
   const devlink::CommandSpec& start = devlink::Command("1W");
   PlainSend(Frame("1W", std::string(start.payload_length, 'F')));
   link_.Sleep(start.wait_ms);
 
+  // The lists change once the device has answered: a dead line leaves the
+  // last search's results in place.
+  std::vector<std::string> codes;
   std::array<std::uint8_t, bus::kSensorCodeLength> reply{};
-  for (;;) {
+  bool answered = true;
+  while (codes.size() < kMaxSensorCodes) {
     const std::uint32_t received = TimedRead("1S", reply);
     const auto got = std::span<const std::uint8_t>(reply).first(received);
-    if (!bus::IsSensorCode(got)) return;
-    const std::string code(got.begin(), got.end());
-    if (onewire.Text() == kNoDevice) onewire.SetText(code);
+    answered = received > 0;
+    if (!bus::IsSensorCode(got)) break;
+    codes.emplace_back(got.begin(), got.end());
+  }
+  if (!answered && codes.empty()) {
+    ShowNoAnswer();
+    return;
+  }
+
+  ListSensorCodes(codes);
+  if (!answered) ShowNoAnswer();
+  if (codes.size() == kMaxSensorCodes) ShowMessage(msg::SensorSearchLimit(kMaxSensorCodes));
+}
+
+void TForm1::ListSensorCodes(const std::vector<std::string>& codes) {
+  onewire.Items.clear();
+  for (auto& assignment : dl_1wch) assignment->Items.clear();
+  for (const std::string& code : codes) {
+    if (onewire.Text() == startup::kNoEntry) onewire.SetText(code);
     onewire.Items.push_back(code);
     const std::string fragment(bus::SerialFragment(code));
     switch (bus::FamilyOf(code)) {

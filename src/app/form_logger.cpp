@@ -5,6 +5,7 @@
 #include "app/form.h"
 #include "link/command_table.h"
 #include "logger/clock.h"
+#include "logger/clock_drift.h"
 #include "logger/clock_exchange.h"
 #include "logger/logger_config.h"
 #include "logger/logger_messages.h"
@@ -23,11 +24,27 @@ void TForm1::ReadDataTime2Click(TObject*) {
   // deferred reply too; a deferred read still pending then takes 8 bytes.
   deferred_.ExpectedLength = devlink::Command("DT").reply_length;
   last_clock_read_ = logger::ReadClock(link_);
+  last_clock_drift_.reset();
   const logger::TClockRead& read = *last_clock_read_;
   ShowCounts(read.Counts);
-  if (read.Status == devlink::ReplyStatus::bad_digit) return;  // the label stays as it was
-  if (read.Status != devlink::ReplyStatus::ok) Label20.Caption = "-------";
-  Label5.Caption = logger::DeviceTimeToText(read.Value.value_or(0));
+  // Only a time that came is shown; otherwise both labels stay as they were.
+  switch (read.Status) {
+    case devlink::ReplyStatus::ok:
+      break;
+    case devlink::ReplyStatus::no_reply:
+      Label20.Caption = "-------";
+      ShowNoAnswer();
+      return;
+    case devlink::ReplyStatus::short_reply:
+      Label20.Caption = "-------";
+      ShowMessage(msg::kMemoryError);
+      return;
+    case devlink::ReplyStatus::bad_digit:
+      return;
+  }
+  Label5.Caption = logger::DeviceTimeToText(*read.Value);
+  last_clock_drift_ = logger::ClockDrift(*read.Value, clock_.LocalNow());
+  clock_drift.Caption = last_clock_drift_ ? logger::ClockDriftText(*last_clock_drift_) : "";
 }
 
 void TForm1::SetDataTime2Click(TObject*) {
@@ -38,17 +55,21 @@ void TForm1::SetDataTime2Click(TObject*) {
     return;
   }
   Label5.Caption = logger::DateText(now);
+  // Label5 shows the PC's time now, not a reading.
+  clock_drift.Caption.clear();
   ShowSent(last_clock_set_->Sent);
 }
 
 void TForm1::read_infoClick(TObject*) {
-  TakeLoggerState(logger::ReadLoggerState(link_));
+  if (!TakeLoggerState(logger::ReadLoggerState(link_))) ShowNoAnswer();
   if (!memory.Items.empty()) memory.Select(0);
 }
 
 void TForm1::memoryChange(TObject*) {}
 
-void TForm1::read_dl_cfgClick(TObject*) { TakeLoggerConfig(logger::ReadLoggerConfig(link_)); }
+void TForm1::read_dl_cfgClick(TObject*) {
+  if (!TakeLoggerConfig(logger::ReadLoggerConfig(link_))) ShowNoAnswer();
+}
 
 void TForm1::send_dl_cfgClick(TObject*) {
   if (!services_.Confirm(msg::kAreYouSure, "DA1.0")) return;
@@ -72,13 +93,14 @@ void TForm1::start_dlClick(TObject*) { PlainSend(Frame("DB")); }
 
 void TForm1::stop_dlClick(TObject*) { PlainSend(Frame("DF")); }
 
-void TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
+bool TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
   last_state_read_ = std::move(read);
   ShowCounts(last_state_read_->Counts);
+  if (last_state_read_->Status == devlink::ReplyStatus::no_reply) return false;
   const auto& state = last_state_read_->Value;
   if (!state) {
     ShowMessage(msg::kMemoryError);
-    return;
+    return true;
   }
   Label47.Caption = state->Running() ? "data logger running" : "data logger stop";
   Label40.Caption = std::to_string(state->MeasurementNumber);
@@ -86,18 +108,20 @@ void TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
   series_ = logger::WalkSectorTable(state->Sectors);
   memory.Items.clear();
   memory.ItemIndex = -1;
-  memory.SetText("empty");
+  memory.SetText(startup::kNoEntry);
   for (const auto& s : series_) memory.Items.push_back(s.ListText);
   if (!series_.empty()) memory.SetText(series_.front().ListText);
+  return true;
 }
 
-void TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
+bool TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
   last_config_read_ = std::move(read);
   ShowCounts(last_config_read_->Counts);
+  if (last_config_read_->Status == devlink::ReplyStatus::no_reply) return false;
   const auto& config = last_config_read_->Value;
   if (!config) {
     ShowMessage(msg::kMemoryError);
-    return;
+    return true;
   }
   logger_config_ = config->Image;
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
@@ -108,6 +132,24 @@ void TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
                                  logger_config_, logger::ConfigParameter::divs)));
   for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
     dl_1wch[k]->SetText(config->Serials[k]);
+  return true;
+}
+
+void TForm1::ClearLoggerRecords() {
+  Label47.Caption = startup::kLoggerState;
+  Label40.Caption = startup::kMeasurementNumber;
+  Label46.Caption = startup::kSecondCounter;
+  series_.clear();
+  memory.Items.clear();
+  memory.ItemIndex = -1;
+  memory.SetText(startup::kNoEntry);
+  Label5.Caption = logger::DeviceTimeToText(0);
+  clock_drift.Caption.clear();
+  logger_config_ = {};
+  for (auto& list : CH) list->SetMask(0);
+  DLparameters.SetCell(1, 1, "");
+  DLparameters.SetCell(2, 1, "");
+  for (auto& serial : dl_1wch) serial->SetText(startup::kSensorSerial);
 }
 
 std::optional<devlink::TCommandFrame> TForm1::EncodeLoggerConfig() {

@@ -10,6 +10,7 @@ void TForm1::com11Click(TObject* Sender) {
   auto* item = static_cast<TMenuItem*>(Sender);
   item->SetChecked(true);
   link_.Close();
+  port_name_ = item->Caption;
   const std::string name = "COM" + std::to_string(item->Tag);
   if (!OpenPort(options_.port_names.DevicePath(name), devlink::kMenuTimeouts))
     ShowMessage(msg::kPortUsed);

@@ -112,10 +112,25 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
   return probe::ProbeImageText(probe::EncodeProbeFields(fields));
 }
 
-void TForm1::TakeProbeRecord(probe::TProbeRead read) {
+bool TForm1::TakeProbeRecord(probe::TProbeRead read) {
   last_probe_read_ = std::move(read);
   ShowCounts(last_probe_read_->Counts);
+  if (last_probe_read_->Status == devlink::ReplyStatus::no_reply) return false;
   ShowProbeRecord(last_probe_read_->Value);
+  return true;
+}
+
+void TForm1::ClearProbeRecord() {
+  for (const ProbeCell& cell : kProbeCells) {
+    if (cell.kind == FieldKind::mask) {
+      CLB[cell.box]->SetMask(0);
+      continue;
+    }
+    TStringGrid& grid = this->*cell.grid;
+    grid.SetCell(cell.col, cell.row, "");
+    if (cell.kind == FieldKind::coef) grid.SetCell(cell.col + 1, cell.row, "");
+  }
+  Modbus_adr.SetText(startup::kModbusAddress);
 }
 
 void TForm1::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image) {
@@ -138,7 +153,9 @@ void TForm1::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& imag
   }
 }
 
-void TForm1::read_allClick(TObject*) { TakeProbeRecord(probe::ReadProbeImage(link_)); }
+void TForm1::read_allClick(TObject*) {
+  if (!TakeProbeRecord(probe::ReadProbeImage(link_))) ShowNoAnswer();
+}
 
 void TForm1::send_all_Click(TObject*) {
   if (!services_.Confirm(msg::kAreYouSure, msg::kProbeConfirmTitle)) return;

@@ -11,6 +11,7 @@
 #include "cli/subcommand_steps.h"
 #include "link/command_table.h"
 #include "link/latin1_text.h"
+#include "link/timed_read.h"
 
 namespace cli {
 namespace {
@@ -18,6 +19,27 @@ namespace {
 // The search's timer fires after 300 ms; its event then reads for up to
 // 556 ms and reads the chosen device's records.
 constexpr std::int64_t kSearchTimerLimitMs = 1000;
+
+// The selected device's records that its reading did not give whole:
+// "probe record (no answer), logger state (reply came short)".
+std::string RecordsMissing(const app::TForm1& form) {
+  auto note = [](const char* record, const auto& read) -> std::string {
+    const auto status = read ? read->Status : devlink::ReplyStatus::no_reply;
+    switch (status) {
+      case devlink::ReplyStatus::ok: return "";
+      case devlink::ReplyStatus::no_reply: return std::string(record) + " (no answer)";
+      case devlink::ReplyStatus::short_reply: return std::string(record) + " (reply came short)";
+      case devlink::ReplyStatus::bad_digit: return std::string(record) + " (bad reply)";
+    }
+    return "";
+  };
+  std::string missing;
+  for (const std::string& part : {note("probe record", form.LastProbeRead()),
+                                  note("logger configuration", form.LastLoggerConfigRead()),
+                                  note("logger state", form.LastLoggerStateRead())})
+    if (!part.empty()) missing += (missing.empty() ? "" : ", ") + part;
+  return missing;
+}
 
 int SearchCommand(Session& session, const std::vector<std::string>& args) {
   const Arguments parsed = ParseArguments(args);
@@ -40,6 +62,11 @@ int SearchCommand(Session& session, const std::vector<std::string>& args) {
   }
   session.out << "selected: " << devlink::Latin1ToUtf8(selected) << " (address "
               << int{form.Link().Address()} << ")\n";
+  if (const std::string missing = RecordsMissing(form); !missing.empty()) {
+    session.err << "datalogger-cli: the selected device's records were not all read: " << missing
+                << '\n';
+    return kFailed;
+  }
   return 0;
 }
 

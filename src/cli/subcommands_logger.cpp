@@ -1,5 +1,6 @@
 // The logger's jobs: its clock, its state, its configuration, start and
 // stop. Each clicks the window's button and reads the controls after it.
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,15 +15,17 @@ namespace cli {
 namespace {
 
 // After the timed read of `letters`: false, with a note, when its reply did
-// not come whole.
+// not come whole (the window has shown its box already).
 template <typename T>
 bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& read,
               std::string_view letters) {
-  const bool came = read && read->Status != devlink::ReplyStatus::no_reply &&
-                    read->Status != devlink::ReplyStatus::short_reply;
-  if (came) return true;
-  session.err << "datalogger-cli: no answer from the logger ("
-              << (read ? read->Counts.Received : 0) << " of "
+  const auto status = read ? read->Status : devlink::ReplyStatus::no_reply;
+  if (status != devlink::ReplyStatus::no_reply && status != devlink::ReplyStatus::short_reply)
+    return true;
+  session.err << "datalogger-cli: "
+              << (status == devlink::ReplyStatus::no_reply ? "no answer from the logger"
+                                                           : "the logger's reply came short")
+              << " (" << (read ? read->Counts.Received : 0) << " of "
               << devlink::Command(letters).reply_length << " bytes)\n";
   return false;
 }
@@ -31,6 +34,51 @@ bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& re
 template <typename T>
 bool Decoded(const std::optional<devlink::TReadResult<T>>& read) {
   return read && read->Status == devlink::ReplyStatus::ok;
+}
+
+// The time the last clock read gave, with how far it is from the PC's;
+// what came instead when it gave none.
+std::string ClockLine(const app::TForm1& form) {
+  const auto& read = form.LastClockRead();
+  if (Decoded(read)) {
+    const std::string& time = form.Label5.Caption;
+    return form.LastClockDrift() ? time + ", " + form.clock_drift.Caption : time;
+  }
+  if (!read || read->Status == devlink::ReplyStatus::no_reply) return "no answer";
+  return read->Status == devlink::ReplyStatus::short_reply ? "reply came short"
+                                                           : "not a clock value";
+}
+
+// A set clock may read a second or two off by the time it is read back.
+constexpr std::int64_t kSetClockToleranceS = 2;
+
+// Reads the clock, sets it to the PC's time and reads it back: fails when
+// the read-back gives no time or one off the PC's by more than the
+// tolerance.
+int SetClockCommand(Session& session) {
+  auto& form = session.form;
+  Step step(session);
+  step.Click(form.read_data_time);
+  const std::string before = ClockLine(form);
+  step.Click(form.set_data_time);
+  const auto& set = form.LastClockSet();
+  if (!set || !set->Count || !Sent(session, devlink::FrameLength(devlink::Command("DP"))))
+    return kFailed;
+  const std::string sent = form.Label5.Caption;
+  step.Click(form.read_data_time);
+  session.out << "before: " << before << '\n'
+              << "sent: " << sent << '\n'
+              << "after: " << ClockLine(form) << '\n';
+  if (!Decoded(form.LastClockRead()) || !form.LastClockDrift()) {
+    session.err << "datalogger-cli: the clock could not be read back after setting it\n";
+    return kFailed;
+  }
+  if (std::llabs(*form.LastClockDrift()) > kSetClockToleranceS) {
+    session.err << "datalogger-cli: the clock did not take the PC's time: "
+                << form.clock_drift.Caption << '\n';
+    return kFailed;
+  }
+  return 0;
 }
 
 std::string Ticked(const app::TCheckListBox& list) {
@@ -47,22 +95,17 @@ int ClockCommand(Session& session, const std::vector<std::string>& args) {
   const std::string& what = parsed.words[0];
   if (what != "read" && what != "set") return Usage(session, usage);
   if (!ApplyAddress(session, parsed.address)) return kFailed;
+  if (what == "set") return SetClockCommand(session);
   auto& form = session.form;
   Step step(session);
-  if (what == "read") {
-    step.Click(form.read_data_time);
-    if (!Answered(session, form.LastClockRead(), "DT")) return kFailed;
-    if (!Decoded(form.LastClockRead())) {
-      session.err << "datalogger-cli: the logger's reply is not a clock value\n";
-      return kFailed;
-    }
-  } else {
-    step.Click(form.set_data_time);
-    const auto& set = form.LastClockSet();
-    if (!set || !set->Count || !Sent(session, devlink::FrameLength(devlink::Command("DP"))))
-      return kFailed;
+  step.Click(form.read_data_time);
+  if (!Answered(session, form.LastClockRead(), "DT")) return kFailed;
+  if (!Decoded(form.LastClockRead())) {
+    session.err << "datalogger-cli: the logger's reply is not a clock value\n";
+    return kFailed;
   }
   session.out << form.Label5.Caption << '\n';
+  if (form.LastClockDrift()) session.out << form.clock_drift.Caption << '\n';
   return 0;
 }
 

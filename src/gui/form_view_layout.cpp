@@ -122,12 +122,13 @@ QWidget* FormView::BuildMainPanel() {
   // The time on a line of its own, so that the longest date fits.
   clock->addWidget(Heading(tr("data time:")), 0, 0);
   clock->addWidget(time, 1, 0, Qt::AlignHCenter);
+  clock->addWidget(Bind(form_.clock_drift), 2, 0, Qt::AlignHCenter);
   auto* clock_buttons = new QHBoxLayout;
   clock_buttons->setSpacing(kSpacing);
   clock_buttons->addWidget(Bind(form_.read_data_time));
   clock_buttons->addWidget(Bind(form_.set_data_time));
-  clock->addLayout(clock_buttons, 2, 0);
-  clock->addWidget(Bind(form_.Label20), 3, 0);
+  clock->addLayout(clock_buttons, 3, 0);
+  clock->addWidget(Bind(form_.Label20), 4, 0);
   QGroupBox* clock_group = Group(tr("logger clock"), clock);
 
   // Logger state, the flash readout, start and stop.

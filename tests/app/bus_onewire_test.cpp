@@ -79,4 +79,36 @@ TEST_F(OneWire, LaterSearchKeepsTheTextAndListsOnlyTheNewSensors) {
   EXPECT_EQ(f.form->dl_1wch[3]->Text(), "ABCDEF");
 }
 
+constexpr const char* kSearchLimit = "Sensor search stopped at its limit of 64 codes";
+
+TEST_F(OneWire, StopsAfterSixtyFourCodesAndSaysSo) {
+  std::vector<std::string> sensors;
+  for (int i = 0; i < 70; ++i) sensors.push_back(i % 2 == 0 ? kTemperature1 : kPressure);
+  Search(sensors);
+  // A code reported twice is listed twice, up to the limit.
+  EXPECT_EQ(f.form->onewire.Items.size(), 64u);
+  EXPECT_EQ(Temperature(0).size(), 32u);
+  EXPECT_EQ(Pressure(7).size(), 32u);
+  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{kSearchLimit});
+  EXPECT_EQ(f.bus.frames().size(), 65u);  // 1W and 64 requests "1S"
+}
+
+// An adapter that sends every byte it is given straight back: each "1S"
+// reads the first 16 bytes of its own frame, which pass for a code.
+struct EchoingAdapter final : port::LineEndpoint {
+  void OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
+                   port::MemoryLine& line) override {
+    line.SendToHost(bytes, arrival_us);
+  }
+};
+
+TEST(OneWireEcho, AnEchoingLineEndsAtTheLimitToo) {
+  FormFixture f(false);
+  EchoingAdapter echo;
+  f.port->SetDevice(&echo);
+  f.form->search1wire1.Click();
+  EXPECT_EQ(f.form->onewire.Items, Items(64, std::string(16, '\xFF')));
+  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{kSearchLimit});
+}
+
 }  // namespace

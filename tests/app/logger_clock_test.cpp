@@ -31,17 +31,54 @@ TEST(ReadDateTime, ShowsTheLoggersClockWithTheSummerHour) {
   EXPECT_EQ(form.Label5.Caption, "2001-1-1  0:0:0");
 }
 
-TEST(ReadDateTime, ShortReplyShowsCountZero) {
-  FormFixture f;
-  auto& form = *f.form;
-  form.Label5.Caption = "2010-7-1  13:0:0";
-  form.Label20.Caption = "12345";
-  f.device->faults.short_by = 1;
-  form.read_data_time.Click();
-  EXPECT_EQ(form.Status.Panels[1], "Read Bytes:7");
-  EXPECT_EQ(form.Label5.Caption, "2000-1-1  0:0:0");
-  EXPECT_EQ(form.Label20.Caption, "-------");
-  EXPECT_TRUE(f.services.events.empty());
+// 1 to 7 of the clock's 8 characters: no time is shown that did not come.
+TEST(ReadDateTime, ShortReplyIsAMemoryErrorAndTheLabelsStay) {
+  for (std::size_t short_by : {1u, 4u, 7u}) {
+    SCOPED_TRACE(short_by);
+    FormFixture f;
+    auto& form = *f.form;
+    f.clock.SetLocal({2010, 7, 1, 13, 0, 0});
+    AnswerClockWith(f, "13BF3FC0");
+    form.read_data_time.Click();
+    form.Label20.Caption = "12345";
+    f.device->faults.short_by = short_by;
+    form.read_data_time.Click();
+    EXPECT_EQ(form.Status.Panels[1], "Read Bytes:" + std::to_string(8 - short_by));
+    EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"Memory error - try later"});
+    EXPECT_EQ(form.Label5.Caption, "2010-7-1  13:0:0");
+    EXPECT_EQ(form.clock_drift.Caption, "logger on time with the PC");
+    EXPECT_EQ(form.Label20.Caption, "-------");
+  }
+}
+
+TEST(ReadDateTime, ShowsHowFarTheLoggersClockIsFromThePcs) {
+  struct Case {
+    const char* reply;
+    const char* time;
+    const char* drift;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"13BF3FC0", "2010-7-1  13:0:0", "logger on time with the PC", 0},
+      {"13BF3FC1", "2010-7-1  13:0:1", "logger on time with the PC", 1},
+      {"13BF3F00", "2010-7-1  12:56:48", "logger 3 min 12 s behind the PC", -192},
+      {"13BF3FC5", "2010-7-1  13:0:5", "logger 5 s ahead of the PC", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    FormFixture f;
+    auto& form = *f.form;
+    f.clock.SetLocal({2010, 7, 1, 13, 0, 0});
+    AnswerClockWith(f, c.reply);
+    form.read_data_time.Click();
+    EXPECT_EQ(form.Label5.Caption, c.time);
+    EXPECT_EQ(form.clock_drift.Caption, c.drift);
+    EXPECT_EQ(form.LastClockDrift(), c.seconds);
+    // After a set, Label5 shows the PC's time: no drift beside it.
+    form.set_data_time.Click();
+    EXPECT_EQ(form.clock_drift.Caption, "");
+    EXPECT_TRUE(f.services.events.empty());
+  }
 }
 
 TEST(ReadDateTime, BadDigitLeavesTheLabel) {

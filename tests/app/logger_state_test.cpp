@@ -103,12 +103,13 @@ TEST(LoggerState, ShortOrBadReplyIsAMemoryErrorAndChangesNothing) {
   }
 }
 
-TEST(LoggerState, NoAnswerIsAMemoryError) {
+TEST(LoggerState, NoAnswerIsToldAsSuch) {
   FormFixture f;
   f.device->faults.silent = true;
   f.form->read_info.Click();
   EXPECT_EQ(f.form->Status.Panels[1], "Read Bytes:0");
-  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"Memory error - try later"});
+  EXPECT_EQ(f.services.Messages(),
+            std::vector<std::string>{"No answer from address 254 on /dev/test-line"});
   EXPECT_EQ(f.form->memory.Text(), "empty");
   EXPECT_EQ(f.form->Label47.Caption, "data logger state");
 }

@@ -149,7 +149,6 @@ TEST_F(ProbeRecord, BadOrShortReplyChangesNothing) {
        }},
       // The earlier good reply is still in the buffer behind the short one.
       {"one byte short", [](FormFixture& g) { g.device->faults.short_by = 1; }},
-      {"no reply", [](FormFixture& g) { g.device->faults.silent = true; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,6 +36,16 @@ TEST(SearchSubcommand, NoAnswerOrNoAddressFails) {
   EXPECT_EQ(f.Run("search", {"now"}), 2);
 }
 
+TEST(SearchSubcommand, ARecordOfTheSelectedDeviceNotReadFails) {
+  CliFixture f;
+  f.device->handlers["RE"] = [](sim::SimDevice&, const sim::SimFrame&, sim::SimResponder&) {};
+  EXPECT_EQ(f.Run("search", {}), 1);
+  EXPECT_EQ(f.out.str(), "device: T12345FE\nselected: T12345FE (address 254)\n");
+  EXPECT_NE(f.err.str().find("records were not all read: probe record (no answer)"),
+            std::string::npos)
+      << f.err.str();
+}
+
 TEST(SensorsSubcommand, PrintsEveryCodeWithItsFamily) {
   CliFixture f;
   f.bus.AddDevice(5, "T0000005").probe.sensors = {"28A1B2C3D4E5F601", "55C0FFEE00000003",

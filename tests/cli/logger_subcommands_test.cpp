@@ -2,22 +2,89 @@
 // the in-memory line.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "cli/cli_fixture.h"
+#include "logger/clock.h"
 
 namespace {
 
 using testing_support::CliFixture;
 
-TEST(ClockSubcommand, SetThenReadPrintsTheClock) {
+constexpr const char* kNoAnswerBox =
+    R"({"message":"No answer from address 254 on /dev/test-line"})";
+
+TEST(ClockSubcommand, SetReadsTheClockBeforeAndAfterWithItsDrift) {
   CliFixture f;
   f.clock.SetLocal({2010, 7, 1, 13, 0, 0});
-  EXPECT_EQ(f.Run("clock", {"set"}), 0);
-  EXPECT_EQ(f.out.str(), "2010-7-1  13:0:0\n");
+  f.device->logger.clock.set_to -= 192;
+  EXPECT_EQ(f.Run("clock", {"set"}), 0) << f.err.str();
+  EXPECT_EQ(f.out.str(),
+            "before: 2010-7-1  12:56:48, logger 3 min 12 s behind the PC\n"
+            "sent: 2010-7-1  13:0:0\n"
+            "after: 2010-7-1  13:0:0, logger on time with the PC\n");
   f.out.str("");
   EXPECT_EQ(f.Run("clock", {"read"}), 0);
-  EXPECT_EQ(f.out.str(), "2010-7-1  13:0:0\n");
+  EXPECT_EQ(f.out.str(), "2010-7-1  13:0:0\nlogger on time with the PC\n");
+}
+
+TEST(ClockSubcommand, SetFailsWhenTheReadBackIsMissingOrOff) {
+  struct Case {
+    const char* name;
+    std::function<void(CliFixture&)> arrange;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"silent line", [](CliFixture& f) { f.device->faults.silent = true; },
+       "before: no answer\nsent: 2010-7-1  13:0:0\nafter: no answer\n", kNoAnswerBox},
+      {"set not taken",
+       [](CliFixture& f) {
+         f.device->logger.clock.set_to -= 192;
+         f.device->handlers["DP"] = [](sim::SimDevice&, const sim::SimFrame&,
+                                       sim::SimResponder&) {};
+       },
+       "before: 2010-7-1  12:56:48, logger 3 min 12 s behind the PC\n"
+       "sent: 2010-7-1  13:0:0\n"
+       "after: 2010-7-1  12:56:48, logger 3 min 12 s behind the PC\n",
+       "the clock did not take the PC's time: logger 3 min 12 s behind the PC"},
+      {"three seconds off",
+       [](CliFixture& f) {
+         f.device->handlers["DP"] = [](sim::SimDevice& d, const sim::SimFrame& frame,
+                                       sim::SimResponder&) {
+           d.logger.SetClock(*logger::ClockFromWire(std::span(
+                                 reinterpret_cast<const std::uint8_t*>(frame.payload.data()),
+                                 frame.payload.size())) + 3,
+                             frame.arrival_us);
+         };
+       },
+       "before: 2010-7-1  13:0:0, logger on time with the PC\n"
+       "sent: 2010-7-1  13:0:0\n"
+       "after: 2010-7-1  13:0:3, logger 3 s ahead of the PC\n",
+       "logger 3 s ahead of the PC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliFixture f;
+    f.clock.SetLocal({2010, 7, 1, 13, 0, 0});
+    c.arrange(f);
+    EXPECT_EQ(f.Run("clock", {"set"}), 1);
+    EXPECT_EQ(f.out.str(), c.out);
+    EXPECT_NE(f.err.str().find(c.err), std::string::npos) << f.err.str();
+  }
+}
+
+TEST(LoggerSubcommands, SilenceIsToldWithTheAddressAndThePort) {
+  for (const std::vector<std::string> args :
+       {std::vector<std::string>{"clock", "read"}, {"state"}, {"config"}}) {
+    SCOPED_TRACE(args[0]);
+    CliFixture f;
+    f.device->faults.silent = true;
+    EXPECT_EQ(f.Run(args[0], {args.begin() + 1, args.end()}), 1);
+    EXPECT_NE(f.err.str().find(kNoAnswerBox), std::string::npos) << f.err.str();
+    EXPECT_TRUE(f.out.str().empty());
+  }
 }
 
 TEST(ClockSubcommand, FailuresGiveANonZeroStatus) {

@@ -180,6 +180,7 @@ TEST(FaultLine, EveryReplyShortByOneByteIsReportedAndNeverDecoded) {
   std::vector<std::string> out;
   for (const JsonLine& line : result.Lines()) out.push_back(line.dump());
   const std::vector<std::string> expected = {
+      R"({"message":"Memory error - try later"})",
       R"({"name":"Label5","kind":"label","text":"2000-1-1  0:0:0"})",
       R"({"name":"Label20","kind":"label","text":"-------"})",
       R"({"message":"Memory error - try later"})",
