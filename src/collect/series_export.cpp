@@ -1,0 +1,84 @@
+#include "collect/series_export.h"
+
+#include <cerrno>
+
+#include "collect/csv_export.h"
+#include "collect/part_file.h"
+#include "collect/series_channels.h"
+#include "collect/shown_time.h"
+#include "logger/clock.h"
+#include "logger/measurement_export.h"
+
+namespace collect {
+namespace {
+
+ExportOutcome Outcome(ExportStatus status, const std::filesystem::path& path = {},
+                      std::error_code error = {}) {
+  return {status, path, 0, error};
+}
+
+std::error_code WriteError() {
+  // A stream that failed leaves errno from its last system call, if any.
+  return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+// Through `Writer` (TMeasurementExport or CsvExport) into `part`.
+template <typename Writer>
+ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesInfo& series,
+                        const archive::TimeRange& range, logger::DisplayMode mode, PartFile& part) {
+  const std::filesystem::path& path = part.FinalPath();
+  Writer writer(mode);
+  errno = 0;
+  if (!writer.Open(part.TemporaryPath().string())) return Outcome(ExportStatus::cannot_write, path, WriteError());
+  ExportOutcome written = Outcome(ExportStatus::written, path);
+  written.rows = WriteRecords(archive, series.id, series.masks, range, writer);
+  if (!writer.Close()) return Outcome(ExportStatus::cannot_write, path, WriteError());
+  if (written.rows == 0) return Outcome(ExportStatus::no_records, path);
+  if (!part.Commit()) return Outcome(ExportStatus::cannot_write, path, part.Error());
+  return written;
+}
+
+}  // namespace
+
+std::string ExportFileName(const archive::SeriesKey& key, ExportFormat format) {
+  std::string name = logger::MeasurementFileName(key.logger, logger::DeviceTimeFields(key.first_time));
+  if (format == ExportFormat::csv) name.replace(name.size() - 4, 4, ".csv");
+  return name;
+}
+
+std::filesystem::path ExportPath(const std::filesystem::path& output, const archive::SeriesKey& key,
+                                 ExportFormat format) {
+  std::error_code ignored;  // what is not a folder is taken as the file's name
+  return std::filesystem::is_directory(output, ignored) ? output / ExportFileName(key, format) : output;
+}
+
+std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId series,
+                           const archive::ChannelMasks& masks, const archive::TimeRange& range,
+                           logger::TReadoutSink& sink) {
+  const std::vector<Channel> channels = Channels(masks);
+  std::uint64_t rows = 0;
+  sink.WriteHeadLine(masks);
+  archive.ForEachRecord(series, range, [&](const archive::RecordView& record) {
+    sink.TimeField(record.time);
+    for (std::size_t i = 0; i < record.words.size() && i < channels.size(); ++i)
+      sink.ValueField(channels[i].quantity, record.words[i]);
+    sink.EndRow();
+    ++rows;
+  });
+  return rows;
+}
+
+ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest& request) {
+  const std::optional<archive::SeriesInfo> series = archive.GetSeries(request.series);
+  if (!series) return Outcome(ExportStatus::unknown_series);
+  const std::filesystem::path path = ExportPath(request.output, series->key, request.format);
+  const std::optional<archive::TimeRange> range = CountsShownBetween(request.from, request.to);
+  if (!range) return Outcome(ExportStatus::no_records, path);
+  PartFile part(path);
+  if (!part.Created()) return Outcome(ExportStatus::cannot_write, path, part.Error());
+  return request.format == ExportFormat::csv
+             ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part)
+             : WriteFile<logger::TMeasurementExport>(archive, *series, *range, request.mode, part);
+}
+
+}  // namespace collect
