@@ -49,7 +49,8 @@ std::string ExportFileName(const archive::SeriesKey& key, ExportFormat format) {
 std::filesystem::path ExportPath(const std::filesystem::path& output, const archive::SeriesKey& key,
                                  ExportFormat format) {
   std::error_code ignored;  // what is not a folder is taken as the file's name
-  return std::filesystem::is_directory(output, ignored) ? output / ExportFileName(key, format) : output;
+  if (!std::filesystem::is_directory(output, ignored)) return output;
+  return (output / ExportFileName(key, format)).lexically_normal();
 }
 
 std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId series,
