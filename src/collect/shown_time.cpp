@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "logger/clock.h"
 
@@ -59,9 +58,18 @@ std::int64_t FirstHolding(std::int64_t lo, std::int64_t hi, const Test& test) {
 std::string IsoTime(std::uint32_t count) { return IsoTime(logger::DeviceTimeFields(count)); }
 
 std::string IsoTime(const port::LocalDateTime& t) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  // By hand rather than by printf: an export writes one on every row.
+  std::string text = "0000-00-00T00:00:00";
+  // `digits` digits of `value`, the last one before `end`.
+  const auto put = [&text](std::size_t end, int value, std::size_t digits) {
+    for (std::size_t i = 1; i <= digits; ++i, value /= 10) text[end - i] = static_cast<char>('0' + value % 10);
+  };
+  put(4, t.year, 4);
+  put(7, t.month, 2);
+  put(10, t.day, 2);
+  put(13, t.hour, 2);
+  put(16, t.minute, 2);
+  put(19, t.second, 2);
   return text;
 }
 
