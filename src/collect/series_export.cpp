@@ -17,9 +17,31 @@ ExportOutcome Outcome(ExportStatus status, const std::filesystem::path& path = {
   return {status, path, 0, error};
 }
 
-std::error_code WriteError() {
-  // A stream that failed leaves errno from its last system call, if any.
-  return {errno != 0 ? errno : EIO, std::generic_category()};
+// A stream that failed leaves errno from the system call that failed.
+std::error_code WriteError(int error) { return {error != 0 ? error : EIO, std::generic_category()}; }
+
+// Ends the walk of the records at the first row the file did not take.
+struct WriteStopped {
+  int error;  // errno right after the failed write
+};
+
+// Hands the head line from `masks`, then the records of `range` to `sink`;
+// gives the number of rows.
+std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId series,
+                           const archive::ChannelMasks& masks, const archive::TimeRange& range,
+                           logger::TReadoutSink& sink) {
+  const std::vector<Channel> channels = Channels(masks);
+  std::uint64_t rows = 0;
+  sink.WriteHeadLine(masks);
+  archive.ForEachRecord(series, range, [&](const archive::RecordView& record) {
+    sink.TimeField(record.time);
+    for (std::size_t i = 0; i < record.words.size() && i < channels.size(); ++i)
+      sink.ValueField(channels[i].quantity, record.words[i]);
+    sink.EndRow();
+    if (!sink.Good()) throw WriteStopped{errno};
+    ++rows;
+  });
+  return rows;
 }
 
 // Through `Writer` (TMeasurementExport or CsvExport) into `part`.
@@ -29,10 +51,16 @@ ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesIn
   const std::filesystem::path& path = part.FinalPath();
   Writer writer(mode);
   errno = 0;
-  if (!writer.Open(part.TemporaryPath().string())) return Outcome(ExportStatus::cannot_write, path, WriteError());
+  if (!writer.Open(part.TemporaryPath().string()))
+    return Outcome(ExportStatus::cannot_write, path, WriteError(errno));
   ExportOutcome written = Outcome(ExportStatus::written, path);
-  written.rows = WriteRecords(archive, series.id, series.masks, range, writer);
-  if (!writer.Close()) return Outcome(ExportStatus::cannot_write, path, WriteError());
+  try {
+    written.rows = WriteRecords(archive, series.id, series.masks, range, writer);
+  } catch (const WriteStopped& stopped) {
+    return Outcome(ExportStatus::cannot_write, path, WriteError(stopped.error));
+  }
+  errno = 0;
+  if (!writer.Close()) return Outcome(ExportStatus::cannot_write, path, WriteError(errno));
   if (written.rows == 0) return Outcome(ExportStatus::no_records, path);
   if (!part.Commit()) return Outcome(ExportStatus::cannot_write, path, part.Error());
   return written;
@@ -51,22 +79,6 @@ std::filesystem::path ExportPath(const std::filesystem::path& output, const arch
   std::error_code ignored;  // what is not a folder is taken as the file's name
   if (!std::filesystem::is_directory(output, ignored)) return output;
   return (output / ExportFileName(key, format)).lexically_normal();
-}
-
-std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId series,
-                           const archive::ChannelMasks& masks, const archive::TimeRange& range,
-                           logger::TReadoutSink& sink) {
-  const std::vector<Channel> channels = Channels(masks);
-  std::uint64_t rows = 0;
-  sink.WriteHeadLine(masks);
-  archive.ForEachRecord(series, range, [&](const archive::RecordView& record) {
-    sink.TimeField(record.time);
-    for (std::size_t i = 0; i < record.words.size() && i < channels.size(); ++i)
-      sink.ValueField(channels[i].quantity, record.words[i]);
-    sink.EndRow();
-    ++rows;
-  });
-  return rows;
 }
 
 ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest& request) {

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "archive/archive.h"
-#include "logger/flash_readout.h"
 #include "logger/measurement_quantity.h"
 #include "port/clock.h"
 
@@ -30,12 +29,6 @@ std::string ExportFileName(const archive::SeriesKey& key, ExportFormat format);
 // `output` itself, or the export's name in it when it is a folder.
 std::filesystem::path ExportPath(const std::filesystem::path& output, const archive::SeriesKey& key,
                                  ExportFormat format);
-
-// Hands the head line from `masks`, then the records of `range` to `sink`;
-// gives the number of rows.
-std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId series,
-                           const archive::ChannelMasks& masks, const archive::TimeRange& range,
-                           logger::TReadoutSink& sink);
 
 struct ExportRequest {
   archive::SeriesId series = 0;

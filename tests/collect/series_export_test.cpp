@@ -5,6 +5,9 @@
 #include "collect/series_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <fstream>
@@ -328,6 +331,51 @@ TEST_F(ExportFile, AWrittenExportReplacesAFileAndOneThatWritesNothingLeavesItAsI
     EXPECT_EQ(Export(c.request).status, c.status);
     EXPECT_EQ(FileContents(file.string()) == kOld, !c.replaced);
     // No temporary file stays behind.
+    EXPECT_EQ(Folder(out), std::vector<std::string>{"series.txt"});
+  }
+}
+
+// The limit of a file's size for this process while it lives, with the
+// signal of a write past it ignored: the write fails with EFBIG as on a
+// full disk it fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  void (*signal_)(int);
+  rlimit previous_{};
+};
+
+TEST_F(ExportFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoPartOfTheNew) {
+  const sim::SimSeries demo = sim::FiveQuantitySeries(0, 6000);
+  std::vector<archive::Record> records;
+  for (const sim::SimRecord& record : demo.records) records.push_back({record.time, record.values});
+  const auto big = store_->AddSeries({"T12345FE", 1, records.front().time}, demo.masks);
+  store_->CommitBlocks(big, records, {1, 0, records.size(), records.back().time});
+  const fs::path out = dir_.path() / "out";
+  fs::create_directory(out);
+  const fs::path file = out / "series.txt";
+  for (ExportFormat format : {ExportFormat::measurement, ExportFormat::csv}) {
+    SCOPED_TRACE(format == ExportFormat::csv ? "csv" : "measurement");
+    std::ofstream(file, std::ios::binary) << kOld;
+    collect::ExportOutcome outcome;
+    {
+      const FileSizeLimit limit(128 * 1024);  // the series takes about 500 kB
+      outcome = Export({.series = big, .format = format, .output = file});
+    }
+    EXPECT_EQ(outcome.status, ExportStatus::cannot_write);
+    EXPECT_EQ(outcome.error, std::errc::file_too_large) << outcome.error.message();
+    EXPECT_EQ(FileContents(file.string()), kOld);
     EXPECT_EQ(Folder(out), std::vector<std::string>{"series.txt"});
   }
 }
