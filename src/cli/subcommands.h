@@ -43,6 +43,8 @@ void AddLoggerSubcommands(SubcommandTable& table);
 void AddFlashSubcommands(SubcommandTable& table);
 void AddBusSubcommands(SubcommandTable& table);
 void AddFirmwareSubcommands(SubcommandTable& table);
+// `archive list` and `export`: they read the archive, never the port.
+void AddArchiveSubcommands(SubcommandTable& table);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 

@@ -20,6 +20,10 @@ constexpr std::array<int, 12> MonthLengths(bool leap) {
 // Day number of the last Sunday on or before `day` (day 0 is a Saturday).
 constexpr std::uint32_t SundayOnOrBefore(std::uint32_t day) { return day - (day + 6) % 7; }
 
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
 }  // namespace
 
 std::string DateText(const port::LocalDateTime& fields) {
@@ -29,7 +33,9 @@ std::string DateText(const port::LocalDateTime& fields) {
   return text;
 }
 
-std::string SecondsToDateText(SecondsSince2000 count) {
+std::string SecondsToDateText(SecondsSince2000 count) { return DateText(CalendarFields(count)); }
+
+port::LocalDateTime CalendarFields(SecondsSince2000 count) {
   const std::uint32_t second = count % 60;
   const std::uint32_t minute = count / 60 % 60;
   const std::uint32_t hour = count / 3600 % 24;
@@ -47,8 +53,19 @@ std::string SecondsToDateText(SecondsSince2000 count) {
   int month = 0;
   const auto lengths = MonthLengths(leap);
   while (month < 11 && lengths[month] < day) day -= lengths[month++];
-  return DateText({static_cast<int>(year), month + 1, day, static_cast<int>(hour),
-                   static_cast<int>(minute), static_cast<int>(second)});
+  return {static_cast<int>(year), month + 1, day, static_cast<int>(hour), static_cast<int>(minute),
+          static_cast<int>(second)};
+}
+
+std::int64_t CalendarSeconds(const port::LocalDateTime& fields) {
+  const std::int64_t y = fields.year - 2000;
+  // One extra day for each leap year from 2000 up to the year before
+  // (fewer days for years before 2000).
+  std::int64_t days = 365 * y + FloorDiv(y + 3, 4);
+  const auto lengths = MonthLengths(y % 4 == 0);
+  for (int m = 1; m < fields.month; ++m) days += lengths[m - 1];
+  days += fields.day - 1;
+  return ((days * 24 + fields.hour) * 60 + fields.minute) * 60 + fields.second;
 }
 
 bool IsSummerTime(SecondsSince2000 count) {
@@ -64,19 +81,20 @@ bool IsSummerTime(SecondsSince2000 count) {
   return start < count && count < end;
 }
 
-std::string DeviceTimeToText(SecondsSince2000 count) {
+std::string DeviceTimeToText(SecondsSince2000 count) { return DateText(DeviceTimeFields(count)); }
+
+port::LocalDateTime DeviceTimeFields(SecondsSince2000 count) {
   // Summer lies far from both ends of the count, so the shift cannot wrap.
-  return SecondsToDateText(IsSummerTime(count) ? count + 3600 : count);
+  return CalendarFields(IsSummerTime(count) ? count + 3600 : count);
+}
+
+std::int64_t DeviceTimeSeconds(SecondsSince2000 count) {
+  return std::int64_t{count} + (IsSummerTime(count) ? 3600 : 0);
 }
 
 std::optional<SecondsSince2000> LocalTimeToDevice(const port::LocalDateTime& local) {
   if (local.year < 2000 || local.month < 1 || local.month > 12) return std::nullopt;
-  const std::int64_t y = local.year - 2000;
-  std::int64_t days = 365 * y + (y + 3) / 4;
-  const auto lengths = MonthLengths(y % 4 == 0);
-  for (int m = 1; m < local.month; ++m) days += lengths[m - 1];
-  days += local.day - 1;
-  const std::int64_t s = ((days * 24 + local.hour) * 60 + local.minute) * 60 + local.second;
+  const std::int64_t s = CalendarSeconds(local);
   if (s < 0 || s > std::int64_t{kLargestCount}) return std::nullopt;
   const auto count = static_cast<SecondsSince2000>(s);
   // The test is made on the local count; in the hour that October repeats

@@ -26,12 +26,23 @@ std::string DateText(const port::LocalDateTime& fields);
 // The text of a count, without any summer-time shift.
 std::string SecondsToDateText(SecondsSince2000 count);
 
+// The calendar fields of a count, without any summer-time shift.
+port::LocalDateTime CalendarFields(SecondsSince2000 count);
+// The seconds since 2000-01-01 00:00:00 of calendar fields (month 1 to 12),
+// without any summer-time shift; negative before 2000, and past the
+// largest count after February 2136.
+std::int64_t CalendarSeconds(const port::LocalDateTime& fields);
+
 // Strictly after 02:00 on the last Sunday of March and strictly before
 // 02:00 on the last Sunday of October of the count's year.
 bool IsSummerTime(SecondsSince2000 count);
 
 // A logger time as the operator sees it: the summer hour added.
 std::string DeviceTimeToText(SecondsSince2000 count);
+// The same time in calendar fields, and in seconds (past the largest count
+// by up to an hour).
+port::LocalDateTime DeviceTimeFields(SecondsSince2000 count);
+std::int64_t DeviceTimeSeconds(SecondsSince2000 count);
 
 // The count for a PC local time, the summer hour taken off; nullopt when
 // the time lies before 2000 or past the largest count.

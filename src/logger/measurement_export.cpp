@@ -65,8 +65,12 @@ std::string ErrorText(const QuantityRule& rule, std::uint16_t word) {
   return std::string(rule.error);
 }
 
-std::string ValueText(const QuantityRule& rule, std::uint16_t word) {
-  if (word < rule.lowest || word > rule.highest) return ErrorText(rule, word);
+bool OutOfRange(const QuantityRule& rule, std::uint16_t word) {
+  return word < rule.lowest || word > rule.highest;
+}
+
+std::string RuleValueText(const QuantityRule& rule, std::uint16_t word) {
+  if (OutOfRange(rule, word)) return ErrorText(rule, word);
   if (rule.conversion == Conversion::bare_word) return std::to_string(word);
   return Fixed(ConvertedValue(rule, word), rule.decimals);
 }
@@ -98,9 +102,18 @@ std::string TimeFieldText(std::uint32_t seconds_since_2000) {
 }
 
 std::string ValueFieldText(int quantity, std::uint16_t word, DisplayMode mode) {
+  return ValueText(quantity, word, mode) + kTab;
+}
+
+std::string ValueText(int quantity, std::uint16_t word, DisplayMode mode) {
   const QuantityRule* rule = FindQuantityRule(quantity, mode);
   // The walker gives quantities 1 to 9 only; anything else is a bare word.
-  return (rule != nullptr ? ValueText(*rule, word) : std::to_string(word)) + kTab;
+  return rule != nullptr ? RuleValueText(*rule, word) : std::to_string(word);
+}
+
+bool IsErrorCode(int quantity, std::uint16_t word, DisplayMode mode) {
+  const QuantityRule* rule = FindQuantityRule(quantity, mode);
+  return rule != nullptr && OutOfRange(*rule, word);
 }
 
 float ConvertedValue(const QuantityRule& rule, std::uint16_t word) {

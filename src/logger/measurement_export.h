@@ -24,6 +24,10 @@ std::string MeasurementFileName(std::string_view device_text, const port::LocalD
 std::string HeadLine(const TChannelMasks& masks, DisplayMode mode);
 std::string TimeFieldText(std::uint32_t seconds_since_2000);
 std::string ValueFieldText(int quantity, std::uint16_t word, DisplayMode mode);
+// A value field's text without its TAB, and whether that text is an error
+// code ("ERR003", "ERR00X", "ERR00") rather than a number.
+std::string ValueText(int quantity, std::uint16_t word, DisplayMode mode);
+bool IsErrorCode(int quantity, std::uint16_t word, DisplayMode mode);
 
 // The single-precision conversions of the value words: a rule's value of a
 // word inside its range, and the rules' values by name.

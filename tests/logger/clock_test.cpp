@@ -74,6 +74,36 @@ TEST(Clock, LocalTimeToTheLoggersCount) {
   }
 }
 
+// Fields and seconds, without a shift, past both ends of the count too;
+// the summer hour only where a logger time is shown.
+TEST(Clock, CalendarFieldsAndSecondsEitherSideOfTheCount) {
+  const struct {
+    port::LocalDateTime fields;
+    std::int64_t seconds;
+  } cases[] = {
+      {{2000, 1, 1, 0, 0, 0}, 0},
+      {{2000, 2, 29, 12, 0, 0}, 5140800},
+      {{2001, 1, 1, 0, 0, 0}, 31622400},
+      {{2006, 10, 29, 1, 59, 59}, 215402399},
+      {{2136, 2, 6, 6, 28, 15}, logger::kLargestCount},
+      {{2136, 2, 6, 7, 28, 15}, std::int64_t{logger::kLargestCount} + 3600},
+      {{1999, 12, 31, 23, 59, 59}, -1},
+      {{1999, 1, 1, 0, 0, 0}, -365 * 86400},
+      {{1996, 1, 1, 0, 0, 0}, -1461 * 86400},  // a leap year before 2000
+      {{1995, 12, 31, 0, 0, 0}, -1462 * 86400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(logger::DateText(c.fields));
+    EXPECT_EQ(logger::CalendarSeconds(c.fields), c.seconds);
+    if (c.seconds >= 0 && c.seconds <= std::int64_t{logger::kLargestCount}) {
+      EXPECT_EQ(logger::CalendarFields(static_cast<SecondsSince2000>(c.seconds)), c.fields);
+    }
+  }
+  EXPECT_EQ(logger::DeviceTimeFields(215402399), (port::LocalDateTime{2006, 10, 29, 2, 59, 59}));
+  EXPECT_EQ(logger::DeviceTimeSeconds(215402399), 215402399 + 3600);
+  EXPECT_EQ(logger::DeviceTimeSeconds(215402400), 215402400);
+}
+
 TEST(Clock, WireFormIsEightUpperCaseDigitsMostSignificantFirst) {
   EXPECT_EQ(logger::ClockToWire(31622400), "01E28500");
   EXPECT_EQ(logger::ClockToWire(0), "00000000");
