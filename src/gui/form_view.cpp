@@ -154,10 +154,7 @@ void FormView::Run(const std::function<void()>& event) {
 }
 
 bool FormView::PollStop() {
-  ReadoutInput input(*this);
-  QCoreApplication::instance()->installEventFilter(&input);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::instance()->removeEventFilter(&input);
+  ProcessEventsInHandler(QEventLoop::AllEvents);
   return stop_requested_;
 }
 
@@ -182,7 +179,16 @@ void FormView::RepaintNow(const app::TObject& control) {
   for (const std::string& name : {control.Name(), form_.BarProgress.Name()})
     if (auto* widget = qobject_cast<QWidget*>(Widget(name)); widget && widget->isVisible())
       widget->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ProcessEventsInHandler(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FormView::ProcessEventsInHandler(QEventLoop::ProcessEventsFlags flags) {
+  // Input sent straight to a widget (not queued by the window system) is
+  // filtered as well.
+  ReadoutInput input(*this);
+  QCoreApplication::instance()->installEventFilter(&input);
+  QCoreApplication::processEvents(flags);
+  QCoreApplication::instance()->removeEventFilter(&input);
 }
 
 FormView::ModalScope::ModalScope(FormView* view) : view_(view) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QEventLoop>
 #include <QKeySequence>
 #include <QMainWindow>
 
@@ -42,8 +43,9 @@ class FormView final : public QMainWindow {
   // Every widget from the model.
   void Refresh();
   // Paints `control` and the gauge now, in the middle of a long handler:
-  // paint and timer events are handled, input waits, and a timer that
-  // comes due waits until the handler has ended.
+  // paint and timer events are handled, input waits (but Esc and Cancel
+  // ask the stop), and a timer that comes due waits until the handler has
+  // ended.
   void RepaintNow(const app::TObject& control);
 
   // The stop of a running readout, asked by the operator (Cancel, Esc, a
@@ -113,6 +115,9 @@ class FormView final : public QMainWindow {
   void FirePendingTimers();
   void ApplyWindowSize();
   void FocusLater(app::TObject* control);
+  // Handles pending events of `flags` inside a running handler, with the
+  // input of a readout filtered (ReadoutInput).
+  void ProcessEventsInHandler(QEventLoop::ProcessEventsFlags flags);
   // The question before a close stops a running readout; true for Yes.
   bool AskToStopReadout();
 
