@@ -62,8 +62,9 @@ void TForm1::read_flashClick(TObject*) {
   CancelRead.Visible = true;
   ReadRate.Visible = true;
   // From the series' first sector on, through the newer series, to the end mark.
+  const logger::TReadoutHooks hooks = ReadoutHooks(series.BlockCount, clock_.MonotonicUs());
   last_readout_ = logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount},
-                                    file.Writer(), ReadoutHooks(series.BlockCount, clock_.MonotonicUs()));
+                                    file.Writer(), hooks);
   CancelRead.Visible = false;
   ReadRate.Visible = false;
   // The file has its name before the message tells of it.

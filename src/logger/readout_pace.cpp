@@ -26,7 +26,8 @@ std::string DurationText(std::int64_t seconds) {
 std::string ReadoutPaceText(std::size_t blocks_done, std::size_t blocks_expected,
                             std::int64_t elapsed_us) {
   if (blocks_done == 0 || elapsed_us <= 0) return "";
-  const double per_second = static_cast<double>(blocks_done) * 1e6 / static_cast<double>(elapsed_us);
+  const double per_second =
+      static_cast<double>(blocks_done) * 1e6 / static_cast<double>(elapsed_us);
   std::string text = OneDecimal(per_second) + " blocks/s";
   if (blocks_done >= blocks_expected) return text;
   // At the pace so far, in whole seconds rounded up (the last second is
