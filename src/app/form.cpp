@@ -77,6 +77,9 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
   memory.Hint = "select flash data 0-last one";
   read_flash.Hint = "read selected area of flash";
   BarProgress.Hint = "progress of reading flash memory";
+  CancelRead.Hint = "stop reading the flash after the current block (Esc)";
+  CancelRead.Visible = false;
+  ReadRate.Visible = false;
   start_dl.Hint = "start data logger";
   stop_dl.Hint = "stop data logger ";
   onewire.Hint = "choose one wire sensor";
@@ -109,8 +112,9 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
   for (auto& c : dl_1wch) Register(*c);
   for (TObject* c : std::initializer_list<TObject*>{
            &Button2, &read_info, &Label47, &Label3, &Label40, &memory, &read_flash, &BarProgress,
-           &start_dl, &stop_dl, &Modbus_adr, &set_modbus_adr, &Label20, &Label46, &Label8,
-           &TabbedNotebook1, &parameters, &channels, &param1, &cal_con, &temperature_coef})
+           &CancelRead, &ReadRate, &start_dl, &stop_dl, &Modbus_adr, &set_modbus_adr, &Label20,
+           &Label46, &Label8, &TabbedNotebook1, &parameters, &channels, &param1, &cal_con,
+           &temperature_coef})
     Register(*c);
   for (auto& c : CLB) Register(*c);
   for (TObject* c : std::initializer_list<TObject*>{

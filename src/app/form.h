@@ -115,8 +115,13 @@ class TForm1 {
   const bus::TDeferredReply& DeferredReply() const { return deferred_; }
   const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
-  // The measurement file of the last readout that created one ("" if none).
+  // The measurement file of the last readout that created one ("" if none),
+  // under the name it has after the readout (NAME, STEM_incomplete.txt, or
+  // NAME.part when it could not be renamed).
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
+  // Whether that file holds every record the readout could read, under its
+  // described name.
+  bool LastMeasurementFileComplete() const { return last_measurement_file_complete_; }
   // The outcome of the last exchange of each kind. The readout and the
   // download are reset by their click: nullopt when it ended before the
   // device was asked anything (no series, no file, a dialog cancelled).
@@ -171,6 +176,11 @@ class TForm1 {
   TComboBox memory{"memory", startup::kNoEntry, 16};
   TButton read_flash{"read_flash", "read_flash"};
   TGauge BarProgress{"BarProgress"};
+  // Beside the gauge while a readout runs (hidden otherwise): the stop of
+  // the readout, which the front end takes as StopRequested() of the window
+  // services, and its pace ("12.3 blocks/s, 4 min 10 s left").
+  TButton CancelRead{"CancelRead", "Cancel"};
+  TLabel ReadRate{"ReadRate", ""};
   TButton start_dl{"start_dl", "START"};
   TButton stop_dl{"stop_dl", "STOP"};
   TEdit Modbus_adr{"Modbus_adr", startup::kModbusAddress};
@@ -336,9 +346,10 @@ class TForm1 {
   bool TakeLoggerConfig(logger::TLoggerConfigRead read);
   // The state, the clock reading and the configuration back at start-up.
   void ClearLoggerRecords();
-  // The readout's counts into the status bar, its progress into the gauge
-  // and Label20.
-  logger::TReadoutHooks ReadoutHooks();
+  // The readout's counts into the status bar, its progress into the gauge,
+  // ReadRate and Label20, and the stop asked of the window services. The
+  // pace counts from `started_us` towards `expected_blocks`.
+  logger::TReadoutHooks ReadoutHooks(std::size_t expected_blocks, std::int64_t started_us);
   // The "DS" frame from the controls; throws the conversion error of a bad
   // cell, nullopt after a range message.
   std::optional<devlink::TCommandFrame> EncodeLoggerConfig();
@@ -393,6 +404,7 @@ class TForm1 {
   logger::TLoggerConfigImage logger_config_;
   std::vector<logger::TRecordedSeries> series_;
   std::string last_measurement_file_;
+  bool last_measurement_file_complete_ = false;
   std::optional<logger::TReadoutResult> last_readout_;
   std::optional<firmware::TDownloadResult> last_download_;
   std::optional<logger::TClockRead> last_clock_read_;

@@ -1,24 +1,40 @@
 // The flash readout into the measurement file.
 #include <algorithm>
+#include <string>
 
 #include "app/form.h"
 #include "logger/flash_readout.h"
-#include "logger/measurement_export.h"
+#include "logger/readout_file.h"
+#include "logger/readout_pace.h"
 
 namespace app {
 namespace {
 
 constexpr const char* kNoSeriesSelected = "no series selected - read the data logger state first";
 constexpr const char* kCannotCreateFile = "cannot create the file ";
+constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
 
-// The message that ends a readout; none when it ran out of sectors.
-const char* EndMessage(logger::ReadoutStatus status) {
-  switch (status) {
-    case logger::ReadoutStatus::success: return msg::kReadSuccessful;
-    case logger::ReadoutStatus::no_end_mark:
-    case logger::ReadoutStatus::cancelled: return nullptr;
-    default: return msg::kReadError;
-  }
+// A readout that met its end mark, or read every sector without one, holds
+// every record of the flash from its first sector on.
+bool ReadToTheEnd(logger::ReadoutStatus status) {
+  return status == logger::ReadoutStatus::success || status == logger::ReadoutStatus::no_end_mark;
+}
+
+// Where a readout stopped short and which file keeps its rows.
+std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file) {
+  std::string text = result.Status == logger::ReadoutStatus::cancelled
+                         ? std::string("readout stopped before")
+                         : std::string(msg::kReadError) + " at";
+  text += " sector " + std::to_string(result.At.Sector) + ", block " +
+          std::to_string(result.At.Block) + " - the rows read before are kept in " + file.path;
+  if (!file.error.empty()) text += " (" + file.error + ")";
+  return text;
+}
+
+// The message that ends a readout, once its file has its name.
+std::string EndMessage(const logger::TReadoutResult& result, const logger::TFileEnd& file) {
+  if (!file.complete) return StopText(result, file);
+  return result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful : kWholeFlashRead;
 }
 
 }  // namespace
@@ -31,38 +47,50 @@ void TForm1::read_flashClick(TObject*) {
     return;
   }
   const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
-  const std::string name = logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow());
-  Status.Panels[2] = name;
-  logger::TMeasurementExport file(switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture
-                                                           : logger::DisplayMode::permittivity);
-  if (!file.Open(name)) {
+  logger::TReadoutFile file(logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
+                            switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture
+                                                     : logger::DisplayMode::permittivity);
+  if (const auto blocked = file.Open()) {
     // Nothing is asked of the logger when its data has nowhere to go.
-    ShowMessage(kCannotCreateFile + name);
+    ShowMessage(kCannotCreateFile + *blocked);
     return;
   }
-  last_measurement_file_ = name;
+  Status.Panels[2] = logger::PartFileName(file.Name());
   BarProgress.MaxValue = static_cast<int>(series.BlockCount) + 1;
   BarProgress.Progress = 0;
+  ReadRate.Caption = "";
+  CancelRead.Visible = true;
+  ReadRate.Visible = true;
   // From the series' first sector on, through the newer series, to the end mark.
-  last_readout_ = logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount}, file,
-                                    ReadoutHooks());
-  const char* end = EndMessage(last_readout_->Status);
-  if (end != nullptr) ShowMessage(end);
+  const logger::TReadoutHooks hooks = ReadoutHooks(series.BlockCount, clock_.MonotonicUs());
+  last_readout_ = logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount},
+                                    file.Writer(), hooks);
+  CancelRead.Visible = false;
+  ReadRate.Visible = false;
+  // The file has its name before the message tells of it.
+  const logger::TFileEnd end = file.Finish(ReadToTheEnd(last_readout_->Status));
+  last_measurement_file_ = end.path;
+  last_measurement_file_complete_ = end.complete;
+  Status.Panels[2] = end.path;
+  ShowMessage(EndMessage(*last_readout_, end));
   BarProgress.Progress = 0;
-  if (!file.Close() && end == nullptr) ShowMessage(msg::kReadError);
 }
 
-logger::TReadoutHooks TForm1::ReadoutHooks() {
+logger::TReadoutHooks TForm1::ReadoutHooks(std::size_t expected_blocks, std::int64_t started_us) {
   logger::TReadoutHooks hooks;
   hooks.opened = [this](std::uint32_t sent) { ShowSent(sent); };
-  hooks.block = [this](logger::TBlockAddress at) {
+  hooks.block = [this, expected_blocks, started_us,
+                 requested = std::size_t{0}](logger::TBlockAddress at) mutable {
     BarProgress.Progress = std::min(BarProgress.Progress + 1, BarProgress.MaxValue);
+    ReadRate.Caption =
+        logger::ReadoutPaceText(requested++, expected_blocks, clock_.MonotonicUs() - started_us);
     services_.Repaint(BarProgress);
     Progress("block", BarProgress.Progress, BarProgress.MaxValue);
     Label20.Caption = logger::BlockRequestText(at);
     services_.Repaint(Label20);
   };
   hooks.replied = [this](std::uint32_t received) { ShowReceived(received); };
+  hooks.cancel = [this] { return services_.StopRequested(); };
   return hooks;
 }
 

@@ -1,5 +1,6 @@
 // What the window model needs from whoever shows it to a person: message
-// and confirmation boxes, the standard error box, file dialogs, repaint.
+// and confirmation boxes, the standard error box, file dialogs, repaint, and
+// whether the operator asked a long handler to stop.
 // The Qt view, the script runner and the tests each implement it.
 #pragma once
 
@@ -24,6 +25,11 @@ class WindowServices {
   virtual bool RunFileDialog(TFileDialog& dialog) = 0;
   // Paints `control` now, in the middle of a long handler.
   virtual void Repaint(const TObject& control) = 0;
+  // Asked by a readout between two blocks: true once the operator asked it
+  // to stop (the window's Cancel or Esc, an interrupt of the command line).
+  // Input other than a stop must not reach the model meanwhile. A front end
+  // that offers no stop never asks for one.
+  virtual bool StopRequested() { return false; }
 };
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "cli/cli_services.h"
 
+#include <algorithm>
+
 #include "cli/json.h"
 #include "link/latin1_text.h"
 
@@ -7,8 +9,24 @@ namespace cli {
 
 void CliServices::Line(const Json& json) {
   if (out_ == nullptr) return;
+  EndProgress();
   *out_ << Dump(json) << '\n';
   out_->flush();
+}
+
+void CliServices::ShowProgress(const std::string& text) {
+  if (out_ == nullptr) return;
+  // Blanks over what a longer line before left.
+  std::string line = text;
+  if (line.size() < progress_width_) line.resize(progress_width_, ' ');
+  *out_ << '\r' << line << std::flush;
+  progress_width_ = std::max<std::size_t>(line.size(), 1);
+}
+
+void CliServices::EndProgress() {
+  if (out_ == nullptr || progress_width_ == 0) return;
+  *out_ << '\n';
+  progress_width_ = 0;
 }
 
 void CliServices::ShowMessage(const std::string& text) {

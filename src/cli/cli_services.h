@@ -1,28 +1,39 @@
 // The window services of the command line: every box and dialog becomes a
 // JSON line on the output; confirmations and file dialogs take their answers
-// from queues that the script (or a subcommand) fills.
+// from queues that the script (or a subcommand) fills. A readout's stop is
+// an interrupt (SIGINT, SIGTERM).
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/window_services.h"
+#include "cli/interrupt.h"
 #include "cli/json.h"
 
 namespace cli {
 
 class CliServices final : public app::WindowServices {
  public:
-  explicit CliServices(std::ostream* out) : out_(out) {}
+  explicit CliServices(std::ostream* out, std::function<bool()> stop = InterruptRequested)
+      : out_(out), stop_(std::move(stop)) {}
 
   void ShowMessage(const std::string& text) override;
   bool Confirm(const std::string& text, const std::string& title) override;
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
   void Repaint(const app::TObject&) override {}
+  bool StopRequested() override { return stop_(); }
+
+  // A progress line on a terminal, written over in place; the next box or
+  // EndProgress() ends it with a line end first.
+  void ShowProgress(const std::string& text);
+  void EndProgress();
 
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
   // nullopt: cancel.
@@ -36,6 +47,8 @@ class CliServices final : public app::WindowServices {
  private:
   void Line(const Json& json);
   std::ostream* out_;
+  std::function<bool()> stop_;
+  std::size_t progress_width_ = 0;  // of the open progress line; 0 when none
   std::deque<bool> answers_;
   std::deque<std::optional<std::string>> choices_;
   std::vector<std::string> messages_;

@@ -1,11 +1,20 @@
 #include "cli/event_loop.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cli {
 
-EventLoop::EventLoop(app::TForm1& form, port::Clock& clock)
-    : form_(form), clock_(clock), generation_(form.Timer3.Generation()) {
+namespace {
+
+// How long a wait sleeps before it looks for an interrupt again.
+constexpr std::int64_t kInterruptCheckUs = 50'000;
+
+}  // namespace
+
+EventLoop::EventLoop(app::TForm1& form, port::Clock& clock, std::function<bool()> interrupted)
+    : form_(form), clock_(clock), interrupted_(std::move(interrupted)),
+      generation_(form.Timer3.Generation()) {
   Track();
 }
 
@@ -29,17 +38,24 @@ void EventLoop::FireIfDue() {
   }
 }
 
+void EventLoop::SleepUntil(std::int64_t until_us) {
+  for (;;) {
+    const std::int64_t left = until_us - clock_.MonotonicUs();
+    if (left <= 0 || Interrupted()) return;
+    clock_.SleepUs(std::min(left, kInterruptCheckUs));
+  }
+}
+
 void EventLoop::Wait(std::int64_t ms) {
   const std::int64_t end = clock_.MonotonicUs() + ms * 1000;
-  for (;;) {
+  while (!Interrupted()) {
     Track();
-    const std::int64_t now = clock_.MonotonicUs();
     if (due_us_ >= 0 && due_us_ <= end) {
-      if (due_us_ > now) clock_.SleepUs(due_us_ - now);
-      FireIfDue();
+      SleepUntil(due_us_);
+      if (!Interrupted()) FireIfDue();
       continue;
     }
-    if (end > now) clock_.SleepUs(end - now);
+    SleepUntil(end);
     return;
   }
 }
@@ -47,10 +63,9 @@ void EventLoop::Wait(std::int64_t ms) {
 void EventLoop::WaitForTimer(std::int64_t limit_ms) {
   const std::int64_t end = clock_.MonotonicUs() + limit_ms * 1000;
   Track();
-  while (due_us_ >= 0 && clock_.MonotonicUs() < end) {
-    const std::int64_t now = clock_.MonotonicUs();
-    const std::int64_t until = std::min(due_us_, end);
-    if (until > now) clock_.SleepUs(until - now);
+  while (due_us_ >= 0 && clock_.MonotonicUs() < end && !Interrupted()) {
+    SleepUntil(std::min(due_us_, end));
+    if (Interrupted()) return;
     FireIfDue();
     Track();
   }

@@ -1,10 +1,12 @@
 // The headless event loop: real time passes, and Timer3 fires when its
-// interval has run out, between events.
+// interval has run out, between events. An interrupt ends a wait early.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app/form.h"
+#include "cli/interrupt.h"
 #include "port/clock.h"
 
 namespace cli {
@@ -15,21 +17,27 @@ inline constexpr std::int64_t kLongestWaitMs = 24LL * 60 * 60 * 1000;
 
 class EventLoop {
  public:
-  EventLoop(app::TForm1& form, port::Clock& clock);
+  EventLoop(app::TForm1& form, port::Clock& clock,
+            std::function<bool()> interrupted = InterruptRequested);
 
   // Call after every event: notes a timer that was armed or stopped.
   void Track();
   // Lets `ms` milliseconds (0 to kLongestWaitMs) pass, firing the timer
-  // when it is due.
+  // when it is due; returns early after an interrupt.
   void Wait(std::int64_t ms);
-  // Waits until the timer has fired and is no longer armed, at most `limit_ms`.
+  // Waits until the timer has fired and is no longer armed, at most `limit_ms`
+  // and not past an interrupt.
   void WaitForTimer(std::int64_t limit_ms);
   bool TimerArmed() const { return due_us_ >= 0; }
+  bool Interrupted() const { return interrupted_(); }
 
  private:
   void FireIfDue();
+  // Sleeps until `until_us` or an interrupt, whichever comes first.
+  void SleepUntil(std::int64_t until_us);
   app::TForm1& form_;
   port::Clock& clock_;
+  std::function<bool()> interrupted_;
   unsigned long generation_;
   std::int64_t due_us_ = -1;
 };

@@ -14,6 +14,7 @@
 #include "app/form.h"
 #include "cli/cli_services.h"
 #include "cli/event_loop.h"
+#include "cli/interrupt.h"
 #include "cli/script_runner.h"
 #include "cli/subcommands.h"
 #include "port/clock.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  // SIGINT and SIGTERM end the program through its normal end, which closes
+  // the port; a readout stops after its current block.
+  cli::InstallInterruptHandlers();
   port::SystemClock clock;
   // Subcommands print their own results; the boxes go to standard error.
   cli::CliServices services(chosen == script ? &std::cout : &std::cerr);
@@ -106,5 +110,5 @@ int main(int argc, char** argv) {
     status = table.at(command).run(session, chosen->remaining());
   }
   if (opens_port) form.Destroy();
-  return status;
+  return cli::InterruptRequested() ? cli::InterruptExitStatus() : status;
 }

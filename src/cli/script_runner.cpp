@@ -337,7 +337,8 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptLine& line) {
 
 int ScriptRunner::Run(std::istream& script, std::ostream& err) {
   std::string text;
-  for (long number = 1; std::getline(script, text); ++number) {
+  // An interrupt ends the script before its next line.
+  for (long number = 1; !loop_.Interrupted() && std::getline(script, text); ++number) {
     auto parsed = ParseScriptLine(text);
     if (auto* bad = std::get_if<ScriptError>(&parsed)) {
       err << "line " << number << ": " << bad->message << '\n';

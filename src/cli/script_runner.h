@@ -34,8 +34,9 @@ std::variant<std::monostate, ScriptLine, ScriptError> ParseScriptLine(std::strin
 class ScriptRunner {
  public:
   ScriptRunner(app::TForm1& form, CliServices& services, EventLoop& loop, std::ostream& out);
-  // Runs the script to its end: 0; 2 on the first bad line (message on
-  // `err`, naming the line), after which nothing runs.
+  // Runs the script to its end, or to an interrupt of the event loop: 0; 2
+  // on the first bad line (message on `err`, naming the line), after which
+  // nothing runs.
   int Run(std::istream& script, std::ostream& err);
   // Runs one parsed line; an error message when the control is unknown or
   // of the wrong kind.

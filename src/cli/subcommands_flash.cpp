@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/form.h"
 #include "cli/subcommand_steps.h"
@@ -82,19 +83,27 @@ int Download(Session& session, const std::vector<std::string>& args) {
   session.loop.Track();
 
   if (session.progress_to_terminal) {
-    form.OnProgress = [&session](const std::string& event, long value, long max) {
-      session.err << '\r' << event << ' ' << value << '/' << max << std::flush;
+    form.OnProgress = [&session, &form](const std::string& event, long value, long max) {
+      std::string line = event + ' ' + std::to_string(value) + '/' + std::to_string(max);
+      if (!form.ReadRate.Caption.empty()) line += ", " + form.ReadRate.Caption;
+      session.services.ShowProgress(line);
     };
   }
   form.read_flash.Click();
   session.loop.Track();
   form.OnProgress = nullptr;
-  if (session.progress_to_terminal) session.err << '\n';
+  session.services.EndProgress();
 
-  if (!form.LastMeasurementFile().empty())
-    session.out << std::filesystem::absolute(form.LastMeasurementFile()).string() << '\n';
-  const auto& readout = form.LastReadout();
-  return readout && readout->Status == logger::ReadoutStatus::success ? 0 : kFailed;
+  const std::string& file = form.LastMeasurementFile();
+  if (file.empty()) return kFailed;
+  const std::string path = std::filesystem::absolute(file).string();
+  // Standard output names only a file that holds every record.
+  if (form.LastMeasurementFileComplete()) {
+    session.out << path << '\n';
+    return 0;
+  }
+  session.err << "datalogger-cli: download: incomplete file: " << path << '\n';
+  return kFailed;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,6 +17,11 @@
 static void InitResources() { Q_INIT_RESOURCE(datalogger); }
 
 namespace gui {
+namespace {
+
+constexpr const char* kStopReadoutQuestion = "A readout is running. Stop it and close the window?";
+
+}  // namespace
 
 // A model timer and the Qt timer that runs it.
 struct FormView::ModelTimer {
@@ -73,9 +80,58 @@ QKeySequence FormView::ServiceChord() {
   return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12);
 }
 
+// The input while a readout polls for its stop: Esc asks it, a click
+// reaches the Cancel button only, and every other key, click, wheel turn,
+// shortcut or drop is dropped. The window's own events (paint, close,
+// timers) pass.
+class FormView::ReadoutInput final : public QObject {
+ public:
+  explicit ReadoutInput(FormView& view) : view_(view) {}
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (view_.asking_) return false;  // the close question is modal by itself
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        // Taken as a key, so that no shortcut fires; the key-press follows.
+        event->accept();
+        return true;
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) view_.RequestStop();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        // The window hands the mouse on to the widget under it.
+        return target->isWidgetType() && target != view_.stop_button_;
+      case QEvent::Shortcut:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  FormView& view_;
+};
+
 void FormView::Run(const std::function<void()>& event) {
   if (running_ > 0) return;
   app::TObject* const focus_before = form_.ActiveControl();
+  stop_requested_ = false;
   ++running_;
   try {
     event();
@@ -88,7 +144,29 @@ void FormView::Run(const std::function<void()>& event) {
   Refresh();
   SyncTimers();
   if (form_.ActiveControl() != focus_before) FocusLater(form_.ActiveControl());
+  // The close asked during a readout, once the readout and its box are over.
+  if (close_after_run_ && modal_depth_ == 0) {
+    close_after_run_ = false;
+    close();
+    return;
+  }
   FirePendingTimers();
+}
+
+bool FormView::PollStop() {
+  ProcessEventsInHandler(QEventLoop::AllEvents);
+  return stop_requested_;
+}
+
+bool FormView::AskToStopReadout() {
+  asking_ = true;
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(app::kApplicationTitle),
+                  QString::fromUtf8(kStopReadoutQuestion), QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.setDefaultButton(QMessageBox::Yes);
+  const bool yes = box.exec() == QMessageBox::Yes;
+  asking_ = false;
+  return yes;
 }
 
 void FormView::Refresh() {
@@ -101,7 +179,16 @@ void FormView::RepaintNow(const app::TObject& control) {
   for (const std::string& name : {control.Name(), form_.BarProgress.Name()})
     if (auto* widget = qobject_cast<QWidget*>(Widget(name)); widget && widget->isVisible())
       widget->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ProcessEventsInHandler(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FormView::ProcessEventsInHandler(QEventLoop::ProcessEventsFlags flags) {
+  // Input sent straight to a widget (not queued by the window system) is
+  // filtered as well.
+  ReadoutInput input(*this);
+  QCoreApplication::instance()->installEventFilter(&input);
+  QCoreApplication::processEvents(flags);
+  QCoreApplication::instance()->removeEventFilter(&input);
 }
 
 FormView::ModalScope::ModalScope(FormView* view) : view_(view) {
@@ -110,10 +197,13 @@ FormView::ModalScope::ModalScope(FormView* view) : view_(view) {
   view_->SyncTimers();
   saved_running_ = view_->running_;
   view_->running_ = 0;
+  ++view_->modal_depth_;
 }
 
 FormView::ModalScope::~ModalScope() {
-  if (view_ != nullptr) view_->running_ = saved_running_;
+  if (view_ == nullptr) return;
+  view_->running_ = saved_running_;
+  --view_->modal_depth_;
 }
 
 void FormView::SetServiceAreaShown(bool shown) {
@@ -127,9 +217,14 @@ QObject* FormView::Widget(const std::string& name) const {
 }
 
 void FormView::closeEvent(QCloseEvent* event) {
-  // The window closes between handlers only.
+  // The window closes between handlers only; a readout is stopped first,
+  // after a question, and the window closes at its end.
   if (running_ > 0) {
     event->ignore();
+    if (form_.CancelRead.Visible && !close_after_run_ && AskToStopReadout()) {
+      RequestStop();
+      close_after_run_ = true;
+    }
     return;
   }
   QMainWindow::closeEvent(event);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QEventLoop>
 #include <QKeySequence>
 #include <QMainWindow>
 
@@ -42,9 +43,18 @@ class FormView final : public QMainWindow {
   // Every widget from the model.
   void Refresh();
   // Paints `control` and the gauge now, in the middle of a long handler:
-  // paint and timer events are handled, input waits, and a timer that
-  // comes due waits until the handler has ended.
+  // paint and timer events are handled, input waits (but Esc and Cancel
+  // ask the stop), and a timer that comes due waits until the handler has
+  // ended.
   void RepaintNow(const app::TObject& control);
+
+  // The stop of a running readout, asked by the operator (Cancel, Esc, a
+  // confirmed close) or by a signal; cleared when the next event starts.
+  void RequestStop() { stop_requested_ = true; }
+  // Asked by the window services between two blocks of a readout: handles
+  // pending events, of the input only the stop (Cancel, Esc) and the
+  // window's close; true once a stop was asked.
+  bool PollStop();
 
   // Held while a handler shows a modal box: the window shows the model,
   // and the model's timers may fire inside the box.
@@ -77,6 +87,7 @@ class FormView final : public QMainWindow {
  private:
   struct ModelTimer;
   class ControlEvents;
+  class ReadoutInput;
 
   // Building the window (form_view_layout.cpp).
   QWidget* BuildMainPanel();
@@ -93,6 +104,8 @@ class FormView final : public QMainWindow {
   QWidget* Bind(app::TStringGrid& grid);
   QWidget* Bind(app::TSpinEdit& spin);
   QWidget* Bind(app::TGauge& gauge);
+  // The readout's Cancel: shown while a readout runs, a click asks the stop.
+  QWidget* BindStop(app::TButton& button);
   void Register(app::TObject& control, QObject* object, std::function<void()> refresh);
   void BindTimers();
   bool Shown(const app::TObject& control) const { return control.Visible || service_shown_; }
@@ -102,10 +115,20 @@ class FormView final : public QMainWindow {
   void FirePendingTimers();
   void ApplyWindowSize();
   void FocusLater(app::TObject* control);
+  // Handles pending events of `flags` inside a running handler, with the
+  // input of a readout filtered (ReadoutInput).
+  void ProcessEventsInHandler(QEventLoop::ProcessEventsFlags flags);
+  // The question before a close stops a running readout; true for Yes.
+  bool AskToStopReadout();
 
   app::TForm1& form_;
   app::WindowServices& services_;
   int running_ = 0;
+  int modal_depth_ = 0;
+  bool stop_requested_ = false;
+  bool asking_ = false;          // the close question is open: its input passes
+  bool close_after_run_ = false;  // a close waits for the readout's end
+  QWidget* stop_button_ = nullptr;
   bool service_shown_ = false;
   int frame_width_;
   int frame_height_;

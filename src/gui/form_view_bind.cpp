@@ -180,6 +180,20 @@ QWidget* FormView::Bind(app::TButton& button) {
   return widget;
 }
 
+QWidget* FormView::BindStop(app::TButton& button) {
+  auto* widget = new QPushButton(Show(button.Caption));
+  widget->setAutoDefault(false);
+  // It acts inside the running readout, which polls for it; no event of
+  // the model runs.
+  connect(widget, &QPushButton::clicked, this, [this] { RequestStop(); });
+  stop_button_ = widget;
+  Register(button, widget, [widget, &button] {
+    if (widget->text() != Show(button.Caption)) widget->setText(Show(button.Caption));
+    widget->setVisible(button.Visible);
+  });
+  return widget;
+}
+
 QWidget* FormView::Bind(app::TLabel& label) {
   auto* widget = new QLabel(Show(label.Caption));
   Register(label, widget, [this, widget, &label] {

@@ -140,9 +140,15 @@ QWidget* FormView::BuildMainPanel() {
   state->addWidget(Bind(form_.Label46), 1, 2, Qt::AlignRight);
   state->addWidget(Bind(form_.memory), 2, 0);
   state->addWidget(Bind(form_.read_flash), 2, 1, 1, 2);
-  state->addWidget(Bind(form_.BarProgress), 3, 0, 1, 3);
-  state->addWidget(Bind(form_.start_dl), 4, 0);
-  state->addWidget(Bind(form_.stop_dl), 4, 1, 1, 2);
+  // The readout's stop and pace beside the gauge, shown while it runs.
+  auto* gauge = new QHBoxLayout;
+  gauge->setSpacing(kSpacing);
+  gauge->addWidget(Bind(form_.BarProgress), 1);
+  gauge->addWidget(BindStop(form_.CancelRead));
+  state->addLayout(gauge, 3, 0, 1, 3);
+  state->addWidget(Bind(form_.ReadRate), 4, 0, 1, 3);
+  state->addWidget(Bind(form_.start_dl), 5, 0);
+  state->addWidget(Bind(form_.stop_dl), 5, 1, 1, 2);
   state->setColumnStretch(0, 1);
   state->setColumnStretch(1, 1);
   QGroupBox* state_group = Group(tr("data logger"), state);

@@ -9,6 +9,7 @@
 
 #include "app/form.h"
 #include "gui/form_view.h"
+#include "gui/interrupt_notifier.h"
 #include "gui/plot_menu.h"
 #include "gui/qt_services.h"
 #include "port/clock.h"
@@ -46,6 +47,13 @@ int main(int argc, char** argv) {
     gui::FormView view(form, services);
     services.SetView(&view);
     gui::AddPlotMenu(view);
+    // SIGINT and SIGTERM stop a readout and end the loop; the port is
+    // closed below, as after the window's close. The status is 128 + the
+    // signal's number.
+    gui::InterruptNotifier interrupts([&view](int signal_number) {
+      view.RequestStop();
+      QApplication::exit(128 + signal_number);
+    });
     view.Run([&form] { form.Create(); });
     view.show();
     const int status = QApplication::exec();

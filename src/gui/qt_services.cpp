@@ -70,4 +70,6 @@ void QtServices::Repaint(const app::TObject& control) {
   if (view_ != nullptr) view_->RepaintNow(control);
 }
 
+bool QtServices::StopRequested() { return view_ != nullptr && view_->PollStop(); }
+
 }  // namespace gui

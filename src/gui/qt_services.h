@@ -1,5 +1,6 @@
 // The window services of the desktop: Qt's message boxes and file dialogs,
-// and the repaint of the view in the middle of a long handler.
+// the repaint of the view in the middle of a long handler, and the stop
+// that the operator asks of a running readout.
 #pragma once
 
 #include "app/window_services.h"
@@ -18,6 +19,7 @@ class QtServices final : public app::WindowServices {
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
   void Repaint(const app::TObject& control) override;
+  bool StopRequested() override;
 
  private:
   FormView* view_ = nullptr;

@@ -16,8 +16,15 @@ using testing_support::ExpectedMeasurementFile;
 using testing_support::FileContents;
 using testing_support::FormFixture;
 
-// The name for the fixture's device text and local time.
+// The name for the fixture's device text and local time, and the name of
+// the file that a readout stopped short leaves.
 constexpr const char* kFileName = "empty_2026_12_22_10_30_0.txt";
+constexpr const char* kIncompleteName = "empty_2026_12_22_10_30_0_incomplete.txt";
+
+// The message of a readout that failed at `where` ("sector 0, block 1").
+std::string ReadErrorAt(const std::string& where) {
+  return "read error at " + where + " - the rows read before are kept in " + kIncompleteName;
+}
 
 // Each test runs in a folder of its own, as the current directory.
 class FlashReadout : public ::testing::Test {
@@ -180,7 +187,7 @@ TEST_F(FlashReadout, AnErasedValueAsTheLastWordOfABlockEndsTheReadoutAfterThatBl
   EXPECT_TRUE(FileContents(kFileName).ends_with("\t65535\t\r\n"));
 }
 
-TEST_F(FlashReadout, ThirtyTwoSectorsWithoutAnEndMarkEndTheReadoutWithoutAMessage) {
+TEST_F(FlashReadout, ThirtyTwoSectorsWithoutAnEndMarkSayTheWholeFlashWasReadAndKeepTheFile) {
   // Every sector: a header without mask bits, then an end-of-data record,
   // and no block ends in an erased word.
   auto image = Flash().Bytes();
@@ -193,7 +200,11 @@ TEST_F(FlashReadout, ThirtyTwoSectorsWithoutAnEndMarkEndTheReadoutWithoutAMessag
   for (std::uint8_t sector = 0; sector < 32; ++sector)
     if (sector != 4) Flash().MarkSector(sector, 1, 100);
   ReadSeries();
-  EXPECT_TRUE(Messages().empty());
+  // Every record of the flash is in the file: it is a complete one.
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"read the whole flash (32 sectors) without an end mark"});
+  EXPECT_EQ(f.form->LastMeasurementFile(), kFileName);
+  EXPECT_TRUE(f.form->LastMeasurementFileComplete());
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 1u + 32 * 256);
   EXPECT_EQ(requests[1], "0500");
@@ -206,10 +217,11 @@ TEST_F(FlashReadout, NoReplyToTheFirstRequestLeavesAnEmptyFile) {
   Flash().Record(SmallSeries({0x01, 0, 0, 0, 0, 0, 0, 0, 0}, 5));
   Flash().faults.silent_after_blocks = 0;
   ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{"read error"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{ReadErrorAt("sector 0, block 0")});
   EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000"}));
-  EXPECT_TRUE(std::filesystem::exists(kFileName));
-  EXPECT_EQ(FileContents(kFileName), "");
+  EXPECT_FALSE(std::filesystem::exists(kFileName));
+  EXPECT_TRUE(std::filesystem::exists(kIncompleteName));
+  EXPECT_EQ(FileContents(kIncompleteName), "");
   EXPECT_EQ(f.form->Status.Panels[1], "Read Bytes:0");
   EXPECT_EQ(f.form->BarProgress.Progress, 0);
 }
@@ -220,10 +232,10 @@ TEST_F(FlashReadout, ALoggerFallingSilentKeepsEveryRowWrittenBefore) {
   Flash().Record(series);
   Flash().faults.silent_after_blocks = 1;
   ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{"read error"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{ReadErrorAt("sector 0, block 1")});
   sim::SimSeries first_block = series;
   first_block.records.resize(41);
-  EXPECT_EQ(FileContents(kFileName),
+  EXPECT_EQ(FileContents(kIncompleteName),
             ExpectedMeasurementFile(series.masks, {&first_block}, DisplayMode::moisture));
 }
 
@@ -243,11 +255,11 @@ TEST_F(FlashReadout, ACorruptBlockIsNotWalkedAndEndsTheReadoutWithReadErrorAlone
   Flash().Record(series);
   Flash().faults.bad_digit_block = 0x0001;
   ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{"read error"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{ReadErrorAt("sector 0, block 1")});
   EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000", "0001"}));
   sim::SimSeries first_block = series;
   first_block.records.resize(41);
-  EXPECT_EQ(FileContents(kFileName),
+  EXPECT_EQ(FileContents(kIncompleteName),
             ExpectedMeasurementFile(series.masks, {&first_block}, DisplayMode::moisture));
 }
 
@@ -267,13 +279,18 @@ TEST_F(FlashReadout, ARecordCutAtASectorEndEndsItsRowThere) {
 
 TEST_F(FlashReadout, AFileThatCannotBeCreatedIsReportedAndNothingIsRequested) {
   Flash().Record(SmallSeries({0x01, 0, 0, 0, 0, 0, 0, 0, 0}, 5));
-  // A folder of the file's name: even root cannot open it for writing.
-  std::filesystem::create_directory(kFileName);
-  ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{std::string("cannot create the file ") + kFileName});
-  EXPECT_TRUE(f.Wire().empty());
-  EXPECT_EQ(f.form->LastMeasurementFile(), "");
-  EXPECT_EQ(f.form->BarProgress.Progress, 0);
+  // A folder of the file's name or of its working name: even root cannot
+  // open it for writing, nor rename a file over it.
+  for (const std::string& blocked : {std::string(kFileName), std::string(kFileName) + ".part"}) {
+    SCOPED_TRACE(blocked);
+    std::filesystem::create_directory(blocked);
+    ReadSeries();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"cannot create the file " + blocked});
+    EXPECT_TRUE(f.Wire().empty());
+    EXPECT_EQ(f.form->LastMeasurementFile(), "");
+    EXPECT_EQ(f.form->BarProgress.Progress, 0);
+    std::filesystem::remove(blocked);
+  }
 }
 
 TEST_F(FlashReadout, AWriteErrorEndsTheReadoutWithReadErrorNeverSuccessful) {
@@ -282,10 +299,16 @@ TEST_F(FlashReadout, AWriteErrorEndsTheReadoutWithReadErrorNeverSuccessful) {
     SCOPED_TRACE(count);
     Flash().Erase();
     Flash().Record(sim::FiveQuantitySeries(0, count));
-    std::filesystem::remove(kFileName);
-    std::filesystem::create_symlink("/dev/full", kFileName);
+    // The rows go to the file's working name.
+    const std::string part = std::string(kFileName) + ".part";
+    std::filesystem::remove(kIncompleteName);
+    std::filesystem::create_symlink("/dev/full", part);
     ReadSeries();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"read error"});
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("read error at sector 0, block ")) << messages[0];
+    EXPECT_TRUE(messages[0].ends_with(kIncompleteName)) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(kFileName));
     if (count == 3000) {
       EXPECT_LT(Requests().size(), 1u + 256 + 96);  // ended early
     }

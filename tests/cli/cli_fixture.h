@@ -2,6 +2,7 @@
 // in-memory line and a virtual clock.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,7 +45,9 @@ struct CliFixture {
   port::MemoryPort* port = nullptr;
   std::ostringstream out;
   std::ostringstream err;
-  cli::CliServices services{&err};
+  // The stop of a running readout, as an interrupt gives it; never when empty.
+  std::function<bool()> stop;
+  cli::CliServices services{&err, [this] { return stop && stop(); }};
   std::unique_ptr<app::TForm1> form;
   std::unique_ptr<cli::EventLoop> loop;
   cli::SubcommandTable table;

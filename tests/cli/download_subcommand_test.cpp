@@ -9,6 +9,7 @@
 #include "cli/cli_fixture.h"
 #include "support/form_fixture.h"
 #include "support/measurement_file_model.h"
+#include "support/readout_stop.h"
 
 namespace {
 
@@ -47,6 +48,27 @@ TEST_F(DownloadFixture, TheAddressGoesToTheCurrentDeviceAndProgressToATerminal) 
   EXPECT_NE(err.str().find("\rblock 1/"), std::string::npos);
   EXPECT_NE(err.str().find("\rblock 12/12"), std::string::npos);
   EXPECT_TRUE(fs::exists(kFileName));
+  // The progress line shows the pace, and it is ended before the box.
+  EXPECT_NE(err.str().find(" blocks/s"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("\n{\"message\":\"read successful\"}\n"), std::string::npos) << err.str();
+}
+
+TEST_F(DownloadFixture, AStopBetweenBlocksKeepsTheIncompleteFileAndFails) {
+  // Stopped from the fourth poll on, as an interrupt between blocks does.
+  std::size_t polls = 0;
+  stop = [&polls] { return ++polls >= 4; };
+  const sim::SimSeries series = sim::FiveQuantitySeries(0, 100);
+  device->flash.Record(series);
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_TRUE(out.str().empty()) << out.str();
+  const fs::path incomplete = folder / "empty_2026_12_22_10_30_0_incomplete.txt";
+  EXPECT_NE(err.str().find("readout stopped before sector 0, block 4"), std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("incomplete file: " + incomplete.string()), std::string::npos);
+  const sim::SimSeries read = testing_support::SeriesBeforeBlock(series, 4);
+  EXPECT_EQ(testing_support::FileContents(incomplete.string()),
+            testing_support::ExpectedMeasurementFile(series.masks, {&read},
+                                                     logger::DisplayMode::moisture));
 }
 
 TEST_F(DownloadFixture, FailuresGiveANonZeroStatus) {
@@ -54,12 +76,19 @@ TEST_F(DownloadFixture, FailuresGiveANonZeroStatus) {
   EXPECT_EQ(Run({}), 1);
   EXPECT_NE(err.str().find("no series 0"), std::string::npos);
   EXPECT_TRUE(out.str().empty());
-  // A readout that ends in "read error" still names its file.
+  // A readout that ends in "read error" names its incomplete file on
+  // standard error alone.
   device->flash.Record(sim::FiveQuantitySeries(0, 100));
   device->flash.faults.silent_after_blocks = 3;
   EXPECT_EQ(Run({}), 1);
-  EXPECT_EQ(out.str(), (folder / kFileName).string() + "\n");
-  EXPECT_NE(err.str().find("read error"), std::string::npos);
+  EXPECT_TRUE(out.str().empty()) << out.str();
+  const fs::path incomplete = folder / "empty_2026_12_22_10_30_0_incomplete.txt";
+  EXPECT_NE(err.str().find("read error at sector 0, block 3"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("datalogger-cli: download: incomplete file: " + incomplete.string() + "\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(fs::exists(incomplete));
+  EXPECT_FALSE(fs::exists(kFileName));
   // Words it does not take, and a folder it cannot work in.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--address", "256"}, {"--address"}, {"x"}, {"1", "2"}})

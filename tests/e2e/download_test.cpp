@@ -44,6 +44,10 @@ TEST(Download, TheNewestSeriesOfTheDemoLoggerByteForByteInBothModes) {
     const std::filesystem::path file = FirstLine(result.out);
     EXPECT_EQ(file.parent_path(), folder.path());
     EXPECT_TRUE(file.filename().string().starts_with("empty_")) << file;
+    // The file alone, under its name: no working file left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
     EXPECT_EQ(testing_support::FileContents(file.string()),
               testing_support::ExpectedMeasurementFile(series.masks, {&series}, mode));
   }
@@ -72,7 +76,10 @@ TEST(Download, ALoggerThatVanishesMidReadoutEndsItWithReadErrorAndKeepsTheRows) 
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("read error"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("read successful"), std::string::npos) << result.err;
-  const std::string written = testing_support::FileContents(FirstLine(result.out));
+  EXPECT_TRUE(result.out.empty()) << result.out;
+  const std::string incomplete = testing_support::IncompleteFilePath(result.err);
+  EXPECT_TRUE(incomplete.ends_with("_incomplete.txt")) << result.err;
+  const std::string written = testing_support::FileContents(incomplete);
   const sim::SimSeries series = sim::FiveQuantitySeries(0);
   const std::string whole =
       testing_support::ExpectedMeasurementFile(series.masks, {&series}, logger::DisplayMode::moisture);

@@ -46,11 +46,10 @@ const sim::SimSeries& DemoSeries() {
   return series;
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 struct Download {
   CliResult result;
-  std::string file;  // the measurement file's bytes
+  std::string file;  // the bytes of the incomplete file it names
+  std::vector<std::string> files;  // what the output folder holds
   double seconds = 0;
 };
 
@@ -62,7 +61,10 @@ Download RunDownload(const SimProcess& simulator) {
   Download download;
   download.result = RunCli(DATALOGGER_CLI, run, 30);
   download.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  download.file = FileContents(FirstLine(download.result.out));
+  const std::string incomplete = testing_support::IncompleteFilePath(download.result.err);
+  if (!incomplete.empty()) download.file = FileContents(incomplete);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    download.files.push_back(entry.path().filename().string());
   return download;
 }
 
@@ -73,10 +75,18 @@ std::string FileBeforeBlock(std::size_t blocks) {
   return ExpectedMeasurementFile(DemoSeries().masks, {&read}, logger::DisplayMode::moisture);
 }
 
-void ExpectReadErrorAlone(const CliResult& result) {
+// "read error", and the rows in STEM_incomplete.txt alone: no path on
+// standard output, no file under the complete name, no working file left.
+void ExpectReadErrorAlone(const Download& download) {
+  const CliResult& result = download.result;
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("read error"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("read error at sector "), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("read successful"), std::string::npos) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+  ASSERT_EQ(download.files.size(), 1u);
+  EXPECT_TRUE(download.files[0].ends_with("_incomplete.txt")) << download.files[0];
+  EXPECT_EQ(std::filesystem::path(testing_support::IncompleteFilePath(result.err)).filename(),
+            download.files[0]);
 }
 
 std::vector<std::string> Messages(const CliResult& result) {
@@ -95,7 +105,7 @@ TEST(FaultLine, TheDeviceVanishingMidReadoutKeepsTheRowsBeforeAndEndsWithReadErr
     SimProcess simulator(DATALOGGER_SIM, {"--fault", "vanish-after-block=" + std::to_string(k)});
     ASSERT_TRUE(simulator.running());
     const Download download = RunDownload(simulator);
-    ExpectReadErrorAlone(download.result);
+    ExpectReadErrorAlone(download);
     EXPECT_EQ(download.file, FileBeforeBlock(k));
     EXPECT_LT(download.seconds, 10.0);
   }
@@ -108,7 +118,7 @@ TEST(FaultLine, SilenceOrABadBlockMidReadoutKeepsTheRowsOfTheGoodBlocksBefore) {
       SimProcess simulator(DATALOGGER_SIM, {"--fault", fault + std::to_string(k)});
       ASSERT_TRUE(simulator.running());
       const Download download = RunDownload(simulator);
-      ExpectReadErrorAlone(download.result);
+      ExpectReadErrorAlone(download);
       EXPECT_EQ(download.file, FileBeforeBlock(k));
     }
   }
@@ -122,7 +132,7 @@ TEST(FaultLine, AFloodDuringAReadoutEndsItWithReadErrorAndNoRowFromTheNoise) {
   SimProcess simulator(DATALOGGER_SIM, {"--fault", "flood=RR"});
   ASSERT_TRUE(simulator.running());
   const Download download = RunDownload(simulator);
-  ExpectReadErrorAlone(download.result);
+  ExpectReadErrorAlone(download);
   EXPECT_LT(PeakChildRss(), kMemoryBound);
   std::size_t requested = 0;
   for (const auto& frame : simulator.Frames()) requested += frame.command == "RR" && !frame.payload.empty();

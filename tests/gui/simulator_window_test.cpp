@@ -146,4 +146,67 @@ TEST(SimulatorWindow, AReadoutPaintsTheGaugeBlockByBlockAndEndsReadSuccessful) {
   EXPECT_GT(std::filesystem::file_size(w.folder.path() / file), 100u);
 }
 
+// What the operator does while a readout runs to stop it.
+enum class Stop { escape, cancel, close };
+
+struct StopCase {
+  const char* name;
+  Stop stop;
+};
+
+// Esc, the Cancel beside the gauge, or closing the window (after its
+// question) stops the readout after the current block: the rows read stay
+// in the incomplete file, and the message says where it stopped. Cancel and
+// the pace are shown while the readout runs, and only then.
+TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
+  for (const StopCase& c : {StopCase{"Esc", Stop::escape}, StopCase{"Cancel", Stop::cancel},
+                            StopCase{"close", Stop::close}}) {
+    SCOPED_TRACE(c.name);
+    SimWindow w;
+    ASSERT_TRUE(w.sim.running());
+    // The window's close must not end the test program's application.
+    QApplication::setQuitOnLastWindowClosed(false);
+    w.Click("read_info");
+    ASSERT_FALSE(w.Items("memory").isEmpty());
+    auto* cancel = w.Get<QPushButton>("CancelRead");
+    auto* pace = w.Get<QLabel>("ReadRate");
+    EXPECT_FALSE(cancel->isVisible());
+    bool shown_while_running = false;
+    QString pace_while_running;
+    // Some blocks into the readout.
+    QTimer::singleShot(400, w.view.get(), [&] {
+      shown_while_running = cancel->isVisible();
+      pace_while_running = pace->text();
+      // Other input does not reach the model meanwhile.
+      QTest::mouseClick(w.Get<QPushButton>("switch_mois_eps"), Qt::LeftButton);
+      switch (c.stop) {
+        case Stop::escape: QTest::keyClick(w.view.get(), Qt::Key_Escape); break;
+        case Stop::cancel: QTest::mouseClick(cancel, Qt::LeftButton); break;
+        case Stop::close: w.view->close(); break;
+      }
+    });
+    w.Click("read_flash");
+    EXPECT_TRUE(shown_while_running);
+    EXPECT_TRUE(pace_while_running.contains(QStringLiteral(" blocks/s"))) << pace_while_running.toStdString();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(pace->isVisible());
+    EXPECT_EQ(w.form->switch_mois_eps.Tag, 0);
+    const std::string file = w.form->Status.Panels[2];
+    EXPECT_TRUE(file.ends_with("_incomplete.txt")) << file;
+    EXPECT_TRUE(std::filesystem::exists(w.folder.path() / file)) << file;
+    std::vector<std::string> expected;
+    if (c.stop == Stop::close) expected.push_back("A readout is running. Stop it and close the window?");
+    ASSERT_EQ(w.boxes.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(w.boxes.begin(), w.boxes.end() - 1), expected);
+    EXPECT_TRUE(w.boxes.back().starts_with("readout stopped before sector 0, block ")) << w.boxes.back();
+    EXPECT_TRUE(w.boxes.back().ends_with("kept in " + file)) << w.boxes.back();
+    // The readout ended well before the series' end.
+    ASSERT_TRUE(w.form->LastReadout());
+    EXPECT_EQ(w.form->LastReadout()->Status, logger::ReadoutStatus::cancelled);
+    EXPECT_LT(w.form->LastReadout()->BlocksRead, 300u);
+    EXPECT_EQ(w.view->isVisible(), c.stop != Stop::close);
+    QApplication::setQuitOnLastWindowClosed(true);
+  }
+}
+
 }  // namespace

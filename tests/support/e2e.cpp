@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -234,7 +236,8 @@ std::vector<JsonLine> CliResult::Lines() const {
   return lines;
 }
 
-CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s) {
+CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s,
+                 const std::function<void(pid_t)>& while_running) {
   TempDir dir;
   const fs::path in_path = dir.path() / "stdin";
   const fs::path out_path = dir.path() / "stdout";
@@ -247,6 +250,7 @@ CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s) {
   if (in >= 0 && out >= 0 && err >= 0) {
     const pid_t pid = Spawn(cli_path, run.args, in, out, err, run.env);
     if (pid > 0) {
+      if (while_running) while_running(pid);
       if (!EndsWithin(pid, limit_s * 1000)) {
         ADD_FAILURE() << cli_path << " still running after " << limit_s << " s; killed";
         kill(pid, SIGKILL);
@@ -265,6 +269,53 @@ CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s) {
 
 CliResult RunScript(const std::string& cli_path, const std::string& port, const std::string& script) {
   return RunCli(cli_path, {{"--port", port, "script", "-"}, script, {}});
+}
+
+std::string IncompleteFilePath(const std::string& err) {
+  const std::string mark = "datalogger-cli: download: incomplete file: ";
+  const std::size_t at = err.find(mark);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + mark.size();
+  return err.substr(start, err.find('\n', start) - start);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : fs::directory_iterator(fds, ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(entry.path(), link_ec) == path) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> OpenAsNobody(const std::string& path) {
+  if (geteuid() != 0) return "not root";
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(255);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    _exit(fd >= 0 ? 0 : errno);
+  }
+  if (child < 0) return std::string("fork: ") + std::strerror(errno);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return "the child did not end";
+  const int code = WEXITSTATUS(status);
+  if (code == 0) return std::nullopt;
+  if (code == 255) return "cannot become nobody";
+  return std::strerror(code);
 }
 
 }  // namespace testing_support

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,9 +102,26 @@ struct CliResult {
   std::vector<JsonLine> Lines() const;
 };
 
-// Runs datalogger-cli to its end, at most `limit_s` seconds.
-CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60);
+// Runs datalogger-cli to its end, at most `limit_s` seconds. While it runs,
+// `while_running` gets its process id (to send it a signal, say).
+CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60,
+                 const std::function<void(pid_t)>& while_running = {});
 // `datalogger-cli --port PORT script -` with `script` on standard input.
 CliResult RunScript(const std::string& cli_path, const std::string& port, const std::string& script);
+
+// The path that `download` names on standard error for a readout stopped
+// short ("" when it names none).
+std::string IncompleteFilePath(const std::string& err);
+
+// Waits (at most `limit_ms`) until `condition` holds; true if it did.
+bool WaitUntil(const std::function<bool()>& condition, int limit_ms);
+// Whether process `pid` has `path` open.
+bool HoldsOpen(pid_t pid, const std::string& path);
+
+// Tries to open `path` for reading and writing as the user nobody (uid
+// 65534), as another user's program would open a port: nullopt when it
+// opened, else the system's reason. Only root can become nobody; without
+// root the answer is "not root".
+std::optional<std::string> OpenAsNobody(const std::string& path);
 
 }  // namespace testing_support

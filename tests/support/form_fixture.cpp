@@ -36,6 +36,11 @@ bool RecordingServices::RunFileDialog(app::TFileDialog& dialog) {
 
 void RecordingServices::Repaint(const app::TObject&) { ++repaints; }
 
+bool RecordingServices::StopRequested() {
+  ++stop_polls;
+  return stop_at_poll && stop_polls >= *stop_at_poll;
+}
+
 std::vector<std::string> RecordingServices::Messages() const {
   std::vector<std::string> out;
   for (const auto& e : events)

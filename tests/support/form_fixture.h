@@ -30,11 +30,16 @@ class RecordingServices final : public app::WindowServices {
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
   void Repaint(const app::TObject& control) override;
+  // Counts the polls; the operator asks for the stop at poll `stop_at_poll`
+  // (from 1; never when unset) and keeps asking from then on.
+  bool StopRequested() override;
 
   std::vector<Event> events;
   std::deque<bool> answers;
   std::deque<std::optional<std::string>> choices;
   int repaints = 0;
+  std::size_t stop_polls = 0;
+  std::optional<std::size_t> stop_at_poll;
   // Called inside a message box, where Timer3 may fire.
   std::function<void()> inside_modal_box;
 

@@ -1,0 +1,42 @@
+#include "logger/readout_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace logger {
+namespace {
+
+constexpr std::string_view kTextExtension = ".txt";
+
+}  // namespace
+
+std::string PartFileName(const std::string& name) { return name + ".part"; }
+
+std::string IncompleteFileName(const std::string& name) {
+  std::string_view stem = name;
+  if (stem.ends_with(kTextExtension)) stem.remove_suffix(kTextExtension.size());
+  return std::string(stem) + "_incomplete.txt";
+}
+
+std::optional<std::string> TReadoutFile::Open() {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name_, ignored)) return name_;
+  if (!writer_.Open(PartFileName(name_))) return PartFileName(name_);
+  return std::nullopt;
+}
+
+TFileEnd TReadoutFile::Finish(bool complete) {
+  const bool stored = writer_.Close();
+  const std::string part = PartFileName(name_);
+  TFileEnd end;
+  end.complete = complete && stored;
+  end.path = end.complete ? name_ : IncompleteFileName(name_);
+  std::error_code failed;
+  std::filesystem::rename(part, end.path, failed);
+  if (failed) {
+    end = {part, false, "cannot rename it to " + end.path + ": " + failed.message()};
+  }
+  return end;
+}
+
+}  // namespace logger
