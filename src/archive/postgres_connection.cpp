@@ -155,8 +155,8 @@ ArchiveError Connection::ConnectError(const char* const* keys, const char* const
     return refused("login refused: the server asks for a password and none is given (in the URI, PGPASSFILE or "
                    "~/.pgpass) (" + cause + ")");
   }
-  if (PQconnectionUsedPassword(conn_.get()) == 1) return refused("login refused (" + cause + ")");
-  // Asked again without logging in: is there a server at all?
+  // Asked again without logging in: is there a server at all? One that
+  // answers refused the role, its password or the database.
   switch (PQpingParams(keys, values, 1)) {
     case PQPING_NO_ATTEMPT:
       return refused("cannot be opened: not a valid connection URI (" + cause + ")");
@@ -167,7 +167,7 @@ ArchiveError Connection::ConnectError(const char* const* keys, const char* const
     case PQPING_OK:
       break;
   }
-  return refused("cannot be opened: " + cause);
+  return refused("login refused (" + cause + ")");
 }
 
 void Connection::Fail(const PGresult* result) const {
@@ -181,7 +181,7 @@ void Connection::Fail(const PGresult* result) const {
     }
     if (state == "55P03") return {Cause::kBusy, BusyText(busy_timeout_)};  // lock_not_available
     if (state == "25006") return {Cause::kReadOnly, "read-only: the archive cannot be written (" + text + ")"};
-    if (state == "42501") return {Cause::kReadOnly, "read-only: this role may not do it (" + text + ")"};
+    if (state == "42501") return {Cause::kReadOnly, "read-only for this role (" + text + ")"};
     if (state == "53100") return {Cause::kFull, "disk full: the database server cannot store more (" + text + ")"};
     // Data exceptions and integrity violations: a value the archive refuses.
     if (state.starts_with("22") || state.starts_with("23")) return {Cause::kInvalid, text};
