@@ -151,7 +151,7 @@ VALUES (timestamptz 'epoch' + $1::bigint * interval '1 millisecond',
 )sql";
 
 constexpr const char* kSyncLog = R"sql(
-SELECT floor(extract(epoch FROM g.started) * 1000)::bigint, floor(extract(epoch FROM g.ended) * 1000)::bigint,
+SELECT round(extract(epoch FROM g.started) * 1000)::bigint, round(extract(epoch FROM g.ended) * 1000)::bigint,
        l.identity, g.series_id, g.records_new, g.blocks_read, g.complete, g.error
 FROM datalogger.sync_log g JOIN datalogger.logger l ON l.id = g.logger_id
 ORDER BY g.id
@@ -237,13 +237,15 @@ RecordArrays ArraysOf(std::span<const Record> records) {
 
 class PostgresArchive final : public Archive {
  public:
-  PostgresArchive(std::string_view uri, const OpenOptions& options) : db_(uri, LocationForMessages(uri), options) {
+  PostgresArchive(std::string_view uri, const OpenOptions& options)
+      : db_(uri, LocationForMessages(uri), options), reading_(options.access == Access::kRead) {
     PrepareArchive(db_, options.access);
   }
 
   const std::string& Location() const override { return db_.Location(); }
 
   SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) override {
+    CheckWritable();
     if (const auto fault = SeriesKeyFault(key)) Refuse(*fault);
     const std::int64_t logger = LoggerId(key.logger);
     const std::string masks_text = ByteaText(masks);
@@ -253,6 +255,7 @@ class PostgresArchive final : public Archive {
   }
 
   std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records, const Position& reached) override {
+    CheckWritable();
     const Result found = db_.Exec("SELECT masks, first_sector FROM datalogger.series WHERE id = $1::bigint", {series});
     if (found.Rows() == 0) Refuse("no series " + std::to_string(series));
     std::vector<std::uint8_t> stored;
@@ -312,6 +315,7 @@ class PostgresArchive final : public Archive {
   }
 
   void LogSync(const SyncLogEntry& entry) override {
+    CheckWritable();
     if (const auto fault = SyncEntryFault(entry)) Refuse(*fault);
     const std::int64_t logger = LoggerId(entry.logger);
     db_.Exec(kAddSync, {Milliseconds(entry.started), Milliseconds(entry.ended), logger,
@@ -340,6 +344,12 @@ class PostgresArchive final : public Archive {
  private:
   [[noreturn]] void Refuse(const std::string& what) const {
     throw ArchiveError(Cause::kInvalid, Message(Location(), what));
+  }
+
+  // The server refuses a reader's writes too (its transactions are
+  // read-only); this says so in the archive's words.
+  void CheckWritable() const {
+    if (reading_) throw ArchiveError(Cause::kReadOnly, Message(Location(), "read-only: the archive is open for reading"));
   }
 
   // The id of a row found or added by `attempt`, asked once more when a
@@ -376,6 +386,7 @@ class PostgresArchive final : public Archive {
   }
 
   Connection db_;
+  bool reading_;
 };
 
 }  // namespace
