@@ -58,8 +58,8 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-// The keywords of every connection; the URI's own settings override the
-// time-out before it, and not the ones after it.
+// The keywords of every connection, read in order: the URI may set its own
+// connect_timeout, and the text the archive exchanges is always UTF-8.
 struct ConnectParams {
   explicit ConnectParams(std::string_view uri) : dbname(uri) {}
   std::string dbname;
