@@ -6,6 +6,13 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# The PostgreSQL archive cases run against a throwaway server of their own,
+# started once for both builds and removed however the run ends.
+pg_cluster=$(mktemp -d /tmp/datalogger-pg.XXXXXX)
+trap 'scripts/postgres-test-cluster.sh stop "$pg_cluster"' EXIT
+DATALOGGER_TEST_POSTGRESQL=$(scripts/postgres-test-cluster.sh start "$pg_cluster")
+export DATALOGGER_TEST_POSTGRESQL
+
 jobs=$(nproc)
 programs=(datalogger datalogger-cli datalogger-sim datalogger-plot datalogger-window-shot)
 

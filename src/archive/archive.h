@@ -1,7 +1,8 @@
 // The archive: every record ever collected from the data loggers, each kept
 // once, with the series it belongs to, the position a readout of that series
 // has reached, and a log of the syncs. One interface; the back end is chosen
-// by the location given to OpenArchive (an SQLite file now).
+// by the location given to OpenArchive (an SQLite file or a PostgreSQL
+// database).
 //
 // Times are the logger's own: SecondsSince2000 counts as the logger sent
 // them, standard time, no summer hour. Values are the raw 16-bit words of

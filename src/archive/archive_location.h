@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace archive {
 
@@ -24,5 +25,9 @@ bool IsPostgresUri(std::string_view location);
 
 // The location for messages: a URI's password is replaced by "***".
 std::string LocationForMessages(std::string_view location);
+
+// The passwords written in a URI, as written (percent-encoded), so that a
+// message quoting them can hide them too.
+std::vector<std::string> PasswordsIn(std::string_view location);
 
 }  // namespace archive

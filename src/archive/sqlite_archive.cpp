@@ -3,14 +3,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <numeric>
 #include <system_error>
 
+#include "archive/archive_messages.h"
 #include "archive/record_words.h"
 #include "archive/sqlite_connection.h"
+#include "archive/stored_values.h"
 
 namespace archive {
 
@@ -18,12 +17,10 @@ namespace {
 
 using Cause = ArchiveError::Cause;
 using sqlite::Connection;
-using sqlite::Message;
 using sqlite::ResetAtExit;
 using sqlite::Statement;
 using sqlite::WriteTransaction;
 
-constexpr int kSectors = 32;
 constexpr std::int64_t kLastTime = 0xFFFFFFFF;
 
 constexpr const char* kSchema = R"sql(
@@ -220,26 +217,6 @@ Target OpenTarget(const std::filesystem::path& file, Access access) {
   return {file.string(), SQLITE_OPEN_READONLY};
 }
 
-std::int64_t Milliseconds(std::chrono::system_clock::time_point time) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-}
-
-std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds) {
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(milliseconds)));
-}
-
-ChannelMasks MasksOf(std::span<const std::uint8_t> stored) {
-  ChannelMasks masks{};
-  std::copy_n(stored.begin(), std::min(stored.size(), masks.size()), masks.begin());
-  return masks;
-}
-
-std::size_t ChannelCount(const ChannelMasks& masks) {
-  return std::accumulate(masks.begin(), masks.end(), std::size_t{0},
-                         [](std::size_t sum, std::uint8_t mask) { return sum + std::popcount(mask); });
-}
-
 class SqliteArchive final : public Archive {
  public:
   SqliteArchive(const std::filesystem::path& file, const OpenOptions& options)
@@ -254,8 +231,7 @@ class SqliteArchive final : public Archive {
   const std::string& Location() const override { return db_.Location(); }
 
   SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) override {
-    if (key.logger.empty()) Refuse("a series needs the identity of its logger");
-    if (key.first_sector >= kSectors) Refuse("no sector " + std::to_string(key.first_sector));
+    if (const auto fault = SeriesKeyFault(key)) Refuse(*fault);
     WriteTransaction transaction(db_);
     const std::int64_t logger = LoggerId(key.logger);
     std::optional<SeriesId> id = FindSeriesId(logger, key);
@@ -276,15 +252,7 @@ class SqliteArchive final : public Archive {
   std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records, const Position& reached) override {
     const std::optional<ChannelMasks> masks = SeriesMasks(series);
     if (!masks) Refuse("no series " + std::to_string(series));
-    const std::size_t channels = ChannelCount(*masks);
-    for (const Record& record : records) {
-      if (record.words.size() != channels) {
-        Refuse("a record of series " + std::to_string(series) + " at time " + std::to_string(record.time) +
-               " has " + std::to_string(record.words.size()) + " values, the series records " +
-               std::to_string(channels) + " channels");
-      }
-    }
-    if (reached.sector >= kSectors) Refuse("no sector " + std::to_string(reached.sector));
+    if (const auto fault = BatchFault(series, ChannelCount(*masks), records, reached)) Refuse(*fault);
 
     WriteTransaction transaction(db_);
     std::uint64_t added = 0;
@@ -342,17 +310,14 @@ class SqliteArchive final : public Archive {
     while (query.Step()) {
       const auto time = static_cast<std::uint32_t>(query.Int(0));
       if (!DecodeWords(query.Blob(1), words)) {
-        throw ArchiveError(Cause::kCannotOpen,
-                           Message(Location(), "the archive is damaged (the record of series " +
-                                                   std::to_string(series) + " at time " + std::to_string(time) +
-                                                   " has an odd number of bytes)"));
+        throw ArchiveError(Cause::kCannotOpen, Message(Location(), DamagedRecordText(series, time)));
       }
       visit(RecordView{time, words});
     }
   }
 
   void LogSync(const SyncLogEntry& entry) override {
-    if (entry.logger.empty()) Refuse("a sync needs the identity of its logger");
+    if (const auto fault = SyncEntryFault(entry)) Refuse(*fault);
     WriteTransaction transaction(db_);
     Statement& add = statements_->add_sync;
     const ResetAtExit reset(add);

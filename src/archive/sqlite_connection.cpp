@@ -9,11 +9,6 @@ namespace {
 
 using Cause = ArchiveError::Cause;
 
-std::string Duration(std::chrono::milliseconds time) {
-  if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";
-  return std::to_string(time.count()) + " ms";
-}
-
 std::string SystemText(int system_errno) { return std::generic_category().message(system_errno); }
 
 bool NotWritable(int system_errno) {
@@ -21,14 +16,6 @@ bool NotWritable(int system_errno) {
 }
 
 }  // namespace
-
-std::string Message(const std::string& location, std::string_view what) {
-  std::string text = "archive ";
-  text += location;
-  text += ": ";
-  text += what;
-  return text;
-}
 
 ArchiveError ErrorOf(const std::string& location, int result_code, int system_errno,
                      std::string_view sqlite_text, std::chrono::milliseconds busy_timeout) {
@@ -39,8 +26,7 @@ ArchiveError ErrorOf(const std::string& location, int result_code, int system_er
   switch (result_code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return error(Cause::kBusy, "archive is busy: another program kept it locked for over " +
-                                     Duration(busy_timeout) + "; try again when it is done");
+      return error(Cause::kBusy, BusyText(busy_timeout));
     case SQLITE_NOTADB:
       return error(Cause::kNotAnArchive, "not an archive: the file is not an SQLite database");
     case SQLITE_CORRUPT:

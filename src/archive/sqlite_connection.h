@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "archive/archive.h"
+#include "archive/archive_messages.h"
 
 namespace archive::sqlite {
 
@@ -18,9 +19,6 @@ namespace archive::sqlite {
 // error number where the failure came from the operating system.
 ArchiveError ErrorOf(const std::string& location, int result_code, int system_errno,
                      std::string_view sqlite_text, std::chrono::milliseconds busy_timeout);
-
-// "archive LOCATION: WHAT".
-std::string Message(const std::string& location, std::string_view what);
 
 class Connection {
  public:

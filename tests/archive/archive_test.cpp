@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -124,11 +123,6 @@ std::vector<Record> ReadAll(const Archive& archive, SeriesId series, const TimeR
   return records;
 }
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The error that `open` throws; a failed expectation if it throws none.
 template <class F>
 std::optional<ArchiveError> ErrorOf(F&& open) {
@@ -152,6 +146,7 @@ void ExpectError(const std::optional<ArchiveError>& error, Cause cause, const st
 struct Context {
   const Backend& backend;
   fs::path folder;
+  archive_test::Places& places;
   std::string location;
 };
 
@@ -411,20 +406,16 @@ void RefusesWhatIsNotItsArchive(const Context& c) {
       {"another program's database", Spoil::kOtherProgram, Cause::kNotAnArchive, "another program"},
       {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 2"},
   };
-  int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string location = c.backend.location(c.folder / std::to_string(n++));
-    fs::create_directories(fs::path(location).parent_path());
+    const std::string location = c.places.New();
     c.backend.spoil(location, row.spoil);
-    const std::string before = c.backend.files ? FileBytes(location) : "";
+    const std::string before = c.backend.contents(location);
     for (const archive::Access access : {archive::Access::kWrite, archive::Access::kRead}) {
       ExpectError(ErrorOf([&] { archive::OpenArchive(location, {.access = access}); }), row.cause, location,
                   row.words);
     }
-    if (c.backend.files) {
-      EXPECT_EQ(FileBytes(location), before);
-    }
+    EXPECT_EQ(c.backend.contents(location), before);
   }
 }
 
@@ -442,14 +433,7 @@ void ReadingNeedsAnArchive(const Context& c) {
   ExpectError(ErrorOf([&] { reader->AddSeries({"T2", 0, 0}, kMasks); }), Cause::kReadOnly, c.location, "read-only");
 }
 
-void PostgresIsNotInThisBuild(const Context&) {
-  ExpectError(ErrorOf([] { archive::OpenArchive("postgresql://collector:secret@db.example/archive"); }),
-              Cause::kUnsupported, "postgresql://collector:***@db.example/archive",
-              "not supported in this build");
-}
-
 void ReadOnlyArchive(const Context& c) {
-  if (!c.backend.files) GTEST_SKIP() << "its archives are not files";
   OwnFileSystem place(c.folder / "ro", 4096);
   const std::string location = (place.Folder() / "archive.sqlite").string();
   const Batch batch = MakeBatch(0, 10);
@@ -477,7 +461,6 @@ void ReadOnlyArchive(const Context& c) {
 }
 
 void FullDisk(const Context& c) {
-  if (!c.backend.files) GTEST_SKIP() << "its archives are not files";
   OwnFileSystem place(c.folder / "small", 256);
   if (!place.Mounted()) GTEST_SKIP() << place.WhyNot();
   const std::string location = (place.Folder() / "archive.sqlite").string();
@@ -509,6 +492,7 @@ void FullDisk(const Context& c) {
 struct Case {
   const char* name;
   void (*run)(const Context&);
+  bool files_only = false;  // a case of archives in files and folders
 };
 
 const Case kCases[] = {
@@ -523,21 +507,32 @@ const Case kCases[] = {
     {"SecondWriterWaitsThenIsBusy", SecondWriterWaitsThenIsBusy},
     {"RefusesWhatIsNotItsArchive", RefusesWhatIsNotItsArchive},
     {"ReadingNeedsAnArchive", ReadingNeedsAnArchive},
-    {"PostgresIsNotInThisBuild", PostgresIsNotInThisBuild},
-    {"ReadOnlyArchive", ReadOnlyArchive},
-    {"FullDisk", FullDisk},
+    {"ReadOnlyArchive", ReadOnlyArchive, true},
+    {"FullDisk", FullDisk, true},
 };
+
+// Every case with every back end it applies to.
+std::vector<std::tuple<Case, Backend>> Runs() {
+  std::vector<std::tuple<Case, Backend>> runs;
+  for (const Backend& backend : archive_test::Backends()) {
+    for (const Case& test_case : kCases) {
+      if (!test_case.files_only || backend.files) runs.emplace_back(test_case, backend);
+    }
+  }
+  return runs;
+}
 
 class ArchiveCase : public testing::TestWithParam<std::tuple<Case, Backend>> {};
 
 TEST_P(ArchiveCase, Runs) {
   const auto& [test_case, backend] = GetParam();
+  if (!backend.unavailable.empty()) GTEST_SKIP() << backend.unavailable;
   TempFolder folder;
-  test_case.run(Context{backend, folder.path(), backend.location(folder.path())});
+  const std::unique_ptr<archive_test::Places> places = backend.places(folder.path());
+  test_case.run(Context{backend, folder.path(), *places, places->New()});
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveCase,
-                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(archive_test::Backends())),
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveCase, testing::ValuesIn(Runs()),
                          [](const testing::TestParamInfo<ArchiveCase::ParamType>& row) {
                            return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
                          });

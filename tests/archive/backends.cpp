@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "archive/archive.h"
+#include "postgres_server.h"
 
 namespace archive_test {
 
@@ -29,6 +31,7 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 void SpoilSqlite(const std::string& path, Spoil kind) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   switch (kind) {
     case Spoil::kNotADatabase:
       std::ofstream(path) << "time\tM1\n2006-3-18  12:0:0 \t23.4\t\r\n";
@@ -43,13 +46,60 @@ void SpoilSqlite(const std::string& path, Spoil kind) {
   }
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Files in folders of the case's folder: the first is data/archive.sqlite,
+// then 1/data/archive.sqlite, ...
+class Files final : public Places {
+ public:
+  explicit Files(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::string New() override {
+    const std::filesystem::path folder = made_ == 0 ? folder_ : folder_ / std::to_string(made_);
+    ++made_;
+    return (folder / "data" / "archive.sqlite").string();
+  }
+
+ private:
+  std::filesystem::path folder_;
+  int made_ = 0;
+};
+
+// The archive's schema of another program, or an archive of another version.
+void SpoilPostgres(const std::string& uri, Spoil kind) {
+  if (kind == Spoil::kOtherVersion) archive::OpenArchive(uri);
+  const std::shared_ptr<PGconn> db = Connect(uri);
+  switch (kind) {
+    case Spoil::kNotADatabase:
+      archive_test::Exec(db.get(),
+           "CREATE SCHEMA datalogger; CREATE TABLE datalogger.schema_version(note text);"
+           " INSERT INTO datalogger.schema_version VALUES ('kept')");
+      return;
+    case Spoil::kOtherProgram:
+      archive_test::Exec(db.get(),
+           "CREATE SCHEMA datalogger; CREATE TABLE datalogger.logger(name text PRIMARY KEY);"
+           " CREATE TABLE datalogger.record(logger text REFERENCES datalogger.logger, note text);"
+           " INSERT INTO datalogger.logger VALUES ('kept'); INSERT INTO datalogger.record VALUES ('kept', 'x')");
+      return;
+    case Spoil::kOtherVersion:
+      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 2");
+      return;
+  }
+}
+
 }  // namespace
 
 std::vector<Backend> Backends() {
+  const std::optional<std::string> server = TestServer();
   return {
       Backend{
           .name = "sqlite",
-          .location = [](const std::filesystem::path& folder) { return (folder / "data" / "archive.sqlite").string(); },
+          .unavailable = {},
+          .places = [](const std::filesystem::path& folder) -> std::unique_ptr<Places> {
+            return std::make_unique<Files>(folder);
+          },
           .hold_write_lock =
               [](const std::string& location) -> std::shared_ptr<void> {
             std::shared_ptr<sqlite3> db = RawConnection(location);
@@ -57,7 +107,25 @@ std::vector<Backend> Backends() {
             return db;  // closing it rolls back and lets go
           },
           .spoil = SpoilSqlite,
+          .contents = FileBytes,
           .files = true,
+      },
+      Backend{
+          .name = "postgresql",
+          .unavailable = server ? "" : std::string(kServerVariable) + " is not set: no PostgreSQL server to "
+                                                                       "test against (scripts/test.sh starts one)",
+          .places = [server](const std::filesystem::path&) -> std::unique_ptr<Places> {
+            return std::make_unique<Databases>(server.value_or(""));
+          },
+          .hold_write_lock =
+              [](const std::string& location) -> std::shared_ptr<void> {
+            std::shared_ptr<PGconn> db = Connect(location);
+            // Readers pass; every writer of records waits.
+            archive_test::Exec(db.get(), "BEGIN; LOCK TABLE datalogger.record IN EXCLUSIVE MODE");
+            return db;  // closing it rolls back and lets go
+          },
+          .spoil = SpoilPostgres,
+          .contents = Contents,
       },
   };
 }

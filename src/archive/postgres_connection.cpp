@@ -1,0 +1,215 @@
+#include "archive/postgres_connection.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "archive/archive_location.h"
+#include "archive/archive_messages.h"
+
+namespace archive::postgres {
+
+namespace {
+
+using Cause = ArchiveError::Cause;
+
+constexpr std::string_view kHidden = "***";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A URI's %XX escapes decoded; a broken escape is kept as it is.
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+// libpq's texts run over lines ("...failed: Connection refused\n\tIs the
+// server running..."): one line for a message.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    while (i + 1 < text.size() && text[i + 1] == '\t') ++i;
+    line += ' ';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The keywords of every connection, read in order: the URI may set its own
+// connect_timeout, and the text the archive exchanges is always UTF-8.
+struct ConnectParams {
+  explicit ConnectParams(std::string_view uri) : dbname(uri) {}
+  std::string dbname;
+  const char* const keys[5] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
+  const char* const values[5] = {"10", dbname.c_str(), "UTF8", "datalogger", nullptr};
+};
+
+}  // namespace
+
+std::string ByteaText(std::span<const std::uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "\\x";
+  for (const std::uint8_t byte : bytes) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0F];
+  }
+  return text;
+}
+
+std::string_view Result::Text(int row, int column) const {
+  return {PQgetvalue(result_.get(), row, column),
+          static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
+}
+
+std::int64_t Result::Int(int row, int column) const {
+  const std::string_view text = Text(row, column);
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+bool Result::Bytes(int row, int column, std::vector<std::uint8_t>& bytes) const {
+  const std::string_view text = Text(row, column);
+  if (!text.starts_with("\\x") || text.size() % 2 != 0) return false;
+  bytes.resize((text.size() - 2) / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int high = HexDigit(text[2 + 2 * i]);
+    const int low = HexDigit(text[3 + 2 * i]);
+    if (high < 0 || low < 0) return false;
+    bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
+std::uint64_t Result::Changed() const { return std::strtoull(PQcmdTuples(result_.get()), nullptr, 10); }
+
+Connection::Connection(std::string_view uri, std::string location, const OpenOptions& options)
+    : conn_(nullptr, PQfinish),
+      uri_(uri),
+      location_(std::move(location)),
+      busy_timeout_(options.busy_timeout) {
+  for (const std::string& password : PasswordsIn(uri)) {
+    passwords_.push_back(password);
+    passwords_.push_back(PercentDecoded(password));
+  }
+  const ConnectParams params(uri);
+  conn_.reset(PQconnectdbParams(params.keys, params.values, 1));
+  if (!conn_) throw ArchiveError(Cause::kFailed, Message(location_, "cannot be opened: out of memory"));
+  // The server's notices ("schema ... already exists, skipping") are not the
+  // operator's business.
+  PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
+  if (PQstatus(conn_.get()) != CONNECTION_OK) throw ConnectError(params.keys, params.values);
+  Exec("SELECT set_config('lock_timeout', $1, false), set_config('default_transaction_read_only', $2, false),"
+       " set_config('bytea_output', 'hex', false)",
+       {std::to_string(busy_timeout_.count()) + "ms", options.access == Access::kRead ? "on" : "off"});
+}
+
+Result Connection::Exec(const char* sql, std::initializer_list<Param> params) const {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const Param& param : params) values.push_back(param.text ? param.text->c_str() : nullptr);
+  Result result(PQexecParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0));
+  const ExecStatusType status = PQresultStatus(result.Handle());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.Handle());
+  return result;
+}
+
+void Connection::Script(const char* sql) const {
+  const Result result(PQexec(conn_.get(), sql));
+  if (PQresultStatus(result.Handle()) != PGRES_COMMAND_OK) Fail(result.Handle());
+}
+
+void Connection::RollBack() const {
+  if (PQtransactionStatus(conn_.get()) == PQTRANS_IDLE) return;
+  PQclear(PQexec(conn_.get(), "ROLLBACK"));
+}
+
+ArchiveError Connection::ConnectError(const char* const* keys, const char* const* values) const {
+  const std::string cause = Hidden(OneLine(PQerrorMessage(conn_.get())));
+  const auto refused = [&](const std::string& what) { return ArchiveError(Cause::kCannotOpen, Message(location_, what)); };
+  if (PQconnectionNeedsPassword(conn_.get()) == 1) {
+    return refused("login refused: the server asks for a password and none is given (in the URI, PGPASSFILE or "
+                   "~/.pgpass) (" + cause + ")");
+  }
+  // Asked again without logging in: is there a server at all? One that
+  // answers refused the role, its password or the database.
+  switch (PQpingParams(keys, values, 1)) {
+    case PQPING_NO_ATTEMPT:
+      return refused("cannot be opened: not a valid connection URI (" + cause + ")");
+    case PQPING_NO_RESPONSE:
+      return refused("cannot be opened: no database server answers (" + cause + ")");
+    case PQPING_REJECT:
+      return refused("cannot be opened: the database server takes no connections now (" + cause + ")");
+    case PQPING_OK:
+      break;
+  }
+  return refused("login refused (" + cause + ")");
+}
+
+void Connection::Fail(const PGresult* result) const {
+  const char* primary = result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const char* code = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const std::string text = Hidden(OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get())));
+  const std::string state = code != nullptr ? code : "";
+  const auto [cause, what] = [&]() -> std::pair<Cause, std::string> {
+    if (PQstatus(conn_.get()) == CONNECTION_BAD || state.starts_with("08")) {
+      return {Cause::kCannotOpen, "the connection to the database server is lost (" + text + ")"};
+    }
+    if (state == "55P03") return {Cause::kBusy, BusyText(busy_timeout_)};  // lock_not_available
+    if (state == "25006") return {Cause::kReadOnly, "read-only: the archive cannot be written (" + text + ")"};
+    if (state == "42501") return {Cause::kReadOnly, "read-only for this role (" + text + ")"};
+    if (state == "53100") return {Cause::kFull, "disk full: the database server cannot store more (" + text + ")"};
+    // Data exceptions and integrity violations: a value the archive refuses.
+    if (state.starts_with("22") || state.starts_with("23")) return {Cause::kInvalid, text};
+    return {Cause::kFailed, text};
+  }();
+  throw ArchiveError(cause, Message(location_, what));
+}
+
+std::string Connection::Hidden(std::string_view text) const {
+  // The URI is marked before the passwords go, so that a password that is
+  // also a word of the URI ("postgres") leaves the location whole.
+  static constexpr std::string_view kUri = "\x01";
+  std::string shown(text);
+  ReplaceAll(shown, uri_, kUri);
+  for (const std::string& password : passwords_) ReplaceAll(shown, password, kHidden);
+  ReplaceAll(shown, kUri, location_);
+  return shown;
+}
+
+Transaction::Transaction(const Connection& connection) : connection_(connection) { connection_.Exec("BEGIN"); }
+
+Transaction::~Transaction() {
+  if (open_) connection_.RollBack();
+}
+
+void Transaction::Commit() {
+  connection_.Exec("COMMIT");
+  open_ = false;
+}
+
+}  // namespace archive::postgres

@@ -1,0 +1,29 @@
+#include "archive/stored_values.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+namespace archive {
+
+std::size_t ChannelCount(const ChannelMasks& masks) {
+  return std::accumulate(masks.begin(), masks.end(), std::size_t{0},
+                         [](std::size_t sum, std::uint8_t mask) { return sum + std::popcount(mask); });
+}
+
+ChannelMasks MasksOf(std::span<const std::uint8_t> stored) {
+  ChannelMasks masks{};
+  std::copy_n(stored.begin(), std::min(stored.size(), masks.size()), masks.begin());
+  return masks;
+}
+
+std::int64_t Milliseconds(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(milliseconds)));
+}
+
+}  // namespace archive
