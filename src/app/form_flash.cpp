@@ -1,6 +1,7 @@
 // The flash readout into the measurement file.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/form.h"
 #include "logger/flash_readout.h"
@@ -24,17 +25,22 @@ bool ReadToTheEnd(logger::ReadoutStatus status) {
 std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file) {
   std::string text = result.Status == logger::ReadoutStatus::cancelled
                          ? std::string("readout stopped before")
-                         : std::string(msg::kReadError) + " at";
+                         : std::string("stopped at");
   text += " sector " + std::to_string(result.At.Sector) + ", block " +
           std::to_string(result.At.Block) + " - the rows read before are kept in " + file.path;
   if (!file.error.empty()) text += " (" + file.error + ")";
   return text;
 }
 
-// The message that ends a readout, once its file has its name.
-std::string EndMessage(const logger::TReadoutResult& result, const logger::TFileEnd& file) {
-  if (!file.complete) return StopText(result, file);
-  return result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful : kWholeFlashRead;
+// The boxes that end a readout, once its file has its name: a failed one
+// keeps the system's own "read error" and then tells where it stopped.
+std::vector<std::string> EndMessages(const logger::TReadoutResult& result,
+                                     const logger::TFileEnd& file) {
+  if (file.complete)
+    return {result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful
+                                                            : kWholeFlashRead};
+  if (result.Status == logger::ReadoutStatus::cancelled) return {StopText(result, file)};
+  return {msg::kReadError, StopText(result, file)};
 }
 
 }  // namespace
@@ -72,7 +78,7 @@ void TForm1::read_flashClick(TObject*) {
   last_measurement_file_ = end.path;
   last_measurement_file_complete_ = end.complete;
   Status.Panels[2] = end.path;
-  ShowMessage(EndMessage(*last_readout_, end));
+  for (const std::string& text : EndMessages(*last_readout_, end)) ShowMessage(text);
   BarProgress.Progress = 0;
 }
 

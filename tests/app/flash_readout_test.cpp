@@ -21,9 +21,10 @@ using testing_support::FormFixture;
 constexpr const char* kFileName = "empty_2026_12_22_10_30_0.txt";
 constexpr const char* kIncompleteName = "empty_2026_12_22_10_30_0_incomplete.txt";
 
-// The message of a readout that failed at `where` ("sector 0, block 1").
-std::string ReadErrorAt(const std::string& where) {
-  return "read error at " + where + " - the rows read before are kept in " + kIncompleteName;
+// The boxes of a readout that failed at `where` ("sector 0, block 1").
+std::vector<std::string> ReadErrorAt(const std::string& where) {
+  return {"read error",
+          "stopped at " + where + " - the rows read before are kept in " + kIncompleteName};
 }
 
 // Each test runs in a folder of its own, as the current directory.
@@ -217,7 +218,7 @@ TEST_F(FlashReadout, NoReplyToTheFirstRequestLeavesAnEmptyFile) {
   Flash().Record(SmallSeries({0x01, 0, 0, 0, 0, 0, 0, 0, 0}, 5));
   Flash().faults.silent_after_blocks = 0;
   ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{ReadErrorAt("sector 0, block 0")});
+  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 0"));
   EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000"}));
   EXPECT_FALSE(std::filesystem::exists(kFileName));
   EXPECT_TRUE(std::filesystem::exists(kIncompleteName));
@@ -232,7 +233,7 @@ TEST_F(FlashReadout, ALoggerFallingSilentKeepsEveryRowWrittenBefore) {
   Flash().Record(series);
   Flash().faults.silent_after_blocks = 1;
   ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{ReadErrorAt("sector 0, block 1")});
+  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 1"));
   sim::SimSeries first_block = series;
   first_block.records.resize(41);
   EXPECT_EQ(FileContents(kIncompleteName),
@@ -255,7 +256,7 @@ TEST_F(FlashReadout, ACorruptBlockIsNotWalkedAndEndsTheReadoutWithReadErrorAlone
   Flash().Record(series);
   Flash().faults.bad_digit_block = 0x0001;
   ReadSeries();
-  EXPECT_EQ(Messages(), std::vector<std::string>{ReadErrorAt("sector 0, block 1")});
+  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 1"));
   EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000", "0001"}));
   sim::SimSeries first_block = series;
   first_block.records.resize(41);
@@ -305,9 +306,10 @@ TEST_F(FlashReadout, AWriteErrorEndsTheReadoutWithReadErrorNeverSuccessful) {
     std::filesystem::create_symlink("/dev/full", part);
     ReadSeries();
     const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].starts_with("read error at sector 0, block ")) << messages[0];
-    EXPECT_TRUE(messages[0].ends_with(kIncompleteName)) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "read error");
+    EXPECT_TRUE(messages[1].starts_with("stopped at sector 0, block ")) << messages[1];
+    EXPECT_TRUE(messages[1].ends_with(kIncompleteName)) << messages[1];
     EXPECT_FALSE(std::filesystem::exists(kFileName));
     if (count == 3000) {
       EXPECT_LT(Requests().size(), 1u + 256 + 96);  // ended early

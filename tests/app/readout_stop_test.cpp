@@ -75,10 +75,11 @@ TEST_P(ReadoutStop, TheIncompleteFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTh
   const std::string where = " sector " + std::to_string(stop.block / 256) + ", block " +
                             std::to_string(stop.block % 256);
   const std::string kept = std::string(" - the rows read before are kept in ") + kIncompleteName;
-  EXPECT_EQ(f.services.Messages(),
-            std::vector<std::string>{(stop.stop == Stop::cancel ? "readout stopped before"
-                                                                : "read error at") +
-                                     where + kept});
+  const std::vector<std::string> expected_boxes =
+      stop.stop == Stop::cancel
+          ? std::vector<std::string>{"readout stopped before" + where + kept}
+          : std::vector<std::string>{"read error", "stopped at" + where + kept};
+  EXPECT_EQ(f.services.Messages(), expected_boxes);
   EXPECT_EQ(f.form->LastMeasurementFile(), kIncompleteName);
   EXPECT_FALSE(f.form->LastMeasurementFileComplete());
   EXPECT_EQ(f.form->Status.Panels[2], kIncompleteName);

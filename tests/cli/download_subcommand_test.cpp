@@ -83,7 +83,7 @@ TEST_F(DownloadFixture, FailuresGiveANonZeroStatus) {
   EXPECT_EQ(Run({}), 1);
   EXPECT_TRUE(out.str().empty()) << out.str();
   const fs::path incomplete = folder / "empty_2026_12_22_10_30_0_incomplete.txt";
-  EXPECT_NE(err.str().find("read error at sector 0, block 3"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("stopped at sector 0, block 3"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("datalogger-cli: download: incomplete file: " + incomplete.string() + "\n"),
             std::string::npos)
       << err.str();

@@ -80,7 +80,7 @@ std::string FileBeforeBlock(std::size_t blocks) {
 void ExpectReadErrorAlone(const Download& download) {
   const CliResult& result = download.result;
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("read error at sector "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("stopped at sector "), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("read successful"), std::string::npos) << result.err;
   EXPECT_TRUE(result.out.empty()) << result.out;
   ASSERT_EQ(download.files.size(), 1u);
