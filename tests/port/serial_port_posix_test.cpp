@@ -20,6 +20,7 @@
 
 #include "port/bytes.h"
 #include "support/open_error_printer.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,30 +31,7 @@ using std::chrono::milliseconds;
 // Late is allowed up to this much; early never.
 constexpr milliseconds kMargin{2000};
 
-struct Pty {
-  int master = -1;
-  std::string slave;
-
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) return;
-    char name[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-      CloseMaster();
-      return;
-    }
-    slave = name;
-  }
-  ~Pty() { CloseMaster(); }
-  bool ok() const { return master >= 0; }
-  void CloseMaster() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-};
+using testing_support::Pty;
 
 class PosixSerialPortTest : public ::testing::Test {
  protected:
