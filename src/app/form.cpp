@@ -228,9 +228,7 @@ void TForm1::WriteGridCaptions() {
 
 void TForm1::FormCreate(TObject*) {
   WriteGridCaptions();
-  const std::string device =
-      options_.startup_device.value_or(options_.port_names.DevicePath("com5"));
-  if (!OpenPort(device, devlink::kStartupTimeouts)) ShowMessage(msg::kPortUsed);
+  OpenPort(options_.startup_device.value_or("com5"), devlink::kStartupTimeouts);
 }
 
 void TForm1::FormDestroy(TObject*) { link_.Close(); }
