@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->capture_default_str()
       ->type_name("X");
-  app.set_version_flag("--version", "datalogger-sim 1.1");
+  app.set_version_flag("--version", "datalogger-sim " DATALOGGER_VERSION);
   CLI11_PARSE(app, argc, argv);
 
   sim::SimBus bus;
