@@ -18,6 +18,7 @@
 #include "port/bytes.h"
 #include "port/memory_port.h"
 #include "sim/sim_bus.h"
+#include "support/echo_line.h"
 #include "support/open_error_printer.h"
 
 namespace {
@@ -67,16 +68,7 @@ TEST_F(DeviceLinkTest, AGoneLineIsToldFromATimeOut) {
   EXPECT_FALSE(link.LineGone());
 }
 
-// A line that hands every byte written straight back, as an adapter that
-// hears its own sending does; no device answers.
-class EchoLine final : public port::LineEndpoint {
- public:
-  void OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
-                   port::MemoryLine& line) override {
-    const auto n = static_cast<std::int64_t>(bytes.size());
-    line.SendToHost(bytes, arrival_us - n * line.ByteUs());
-  }
-};
+using testing_support::EchoLine;
 
 // Every request that reads a reply, run as its exchange runs, on an echoing
 // line: the echo is no answer. The count is 0 and the buffer keeps what it
