@@ -235,9 +235,7 @@ void TForm1::WriteGridCaptions() {
 void TForm1::FormCreate(TObject*) {
   WriteGridCaptions();
   port_name_ = options_.startup_device.value_or("com5");
-  const std::string device =
-      options_.startup_device.value_or(options_.port_names.DevicePath(port_name_));
-  if (!OpenPort(device, devlink::kStartupTimeouts)) ShowMessage(msg::kPortUsed);
+  OpenPort(port_name_, devlink::kStartupTimeouts);
 }
 
 void TForm1::FormDestroy(TObject*) { link_.Close(); }

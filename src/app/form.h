@@ -75,7 +75,8 @@ inline constexpr const char* kModbusAddress = "100";
 }  // namespace startup
 
 struct FormOptions {
-  // The device that start-up opens in place of the default port "com5".
+  // The port that start-up opens in place of the default port "com5": a
+  // device path, or a port name mapped through port_names.
   std::optional<std::string> startup_device;
   port::PortNameMap port_names{};
 };
@@ -335,7 +336,10 @@ class TForm1 {
   void Wire();
   void Bind(const EventSource& source, const FormHandler& handler);
   void WriteGridCaptions();
-  bool OpenPort(const std::string& device_path, const port::ReadTimeouts& timeouts);
+  // Opens the port named `port_name` ("com5", or a device path); when it
+  // does not open, tells why (app/port_messages.h) and the link stays
+  // closed.
+  void OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts);
 
   // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
   // A read of the logger's records kept as the last one, its counts shown

@@ -16,6 +16,7 @@
 #include "cli/event_loop.h"
 #include "cli/interrupt.h"
 #include "cli/script_runner.h"
+#include "cli/subcommand_steps.h"
 #include "cli/subcommands.h"
 #include "port/clock.h"
 #include "port/line_port.h"
@@ -35,6 +36,11 @@ std::string CommandList(const cli::SubcommandTable& table) {
   return list;
 }
 
+// A word the command line does not take, as one line.
+std::string NotTaken(const std::string& word) {
+  return (word.starts_with('-') ? "unknown option '" : "unexpected argument '") + word + "'";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,34 +55,69 @@ int main(int argc, char** argv) {
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};
   std::optional<std::string> device;
   app.add_option("--port", device,
-                 "the serial device to open in place of the port com5\n"
-                 "(/dev/ttyUSB0, or the pseudo-terminal of datalogger-sim)")
-      ->type_name("DEVICE");
-  app.set_version_flag("--version", "datalogger-cli 1.1");
+                 "the port to open in place of com5: a name (com5, COM3; see the\n"
+                 "ports folder) or a device path (/dev/ttyUSB0, the pseudo-terminal\n"
+                 "of datalogger-sim)")
+      ->type_name("PORT");
+  app.set_version_flag("--version", "datalogger-cli " DATALOGGER_VERSION);
   app.require_subcommand(1);
+  // Words it does not know are told below, one line each.
+  app.allow_extras();
   app.footer(CommandList(table));
 
   std::string script_path = "-";
   // The command list of the help is the footer, with each command's words.
   CLI::App* script = app.add_subcommand("script", "run a script of window events")->group("");
   script->add_option("FILE", script_path, "the script; - or nothing for standard input");
-  // Each subcommand reads its own words.
-  for (const auto& [name, command] : table)
-    app.add_subcommand(name, command.summary)->prefix_command()->allow_extras()->group("");
+  script->footer("");
+  // Each subcommand reads its own words, its --help included.
+  for (const auto& [name, command] : table) {
+    CLI::App* sub = app.add_subcommand(name, command.summary)->prefix_command()->allow_extras();
+    sub->group("");
+    sub->set_help_flag();
+  }
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    if (!app.remaining().empty() && app.get_subcommands().empty()) {
-      std::cerr << "datalogger-cli: unknown command '" << app.remaining().front() << "'\n"
-                << "Run with --help for more information.\n";
-      return kUsageError;
+    // --help and --version.
+    if (error.get_exit_code() == 0) return app.exit(error);
+    // Anything else: one line that names what is wrong.
+    std::cerr << "datalogger-cli: ";
+    const std::vector<std::string> left = app.remaining();
+    if (app.get_subcommands().empty() && !left.empty()) {
+      std::cerr << (left.front().starts_with('-') ? "unknown option '" : "unknown command '")
+                << left.front() << "' (datalogger-cli --help lists them)\n";
+    } else if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&error)) {
+      std::cerr << "a command is needed (datalogger-cli --help lists them)\n";
+    } else {
+      std::cerr << error.what() << '\n';
     }
-    const int status = app.exit(error);
-    return status == 0 ? 0 : kUsageError;
+    return kUsageError;
+  }
+  if (const std::vector<std::string> left = app.remaining(); !left.empty()) {
+    std::cerr << "datalogger-cli: " << NotTaken(left.front())
+              << " (datalogger-cli --help lists them)\n";
+    return kUsageError;
   }
   const CLI::App* chosen = app.get_subcommands().front();
   const std::string command = chosen->get_name();
+  if (chosen == script && !script->remaining().empty()) {
+    std::cerr << "datalogger-cli script: " << NotTaken(script->remaining().front()) << '\n';
+    return kUsageError;
+  }
+  if (chosen != script) {
+    // Help and wrong words are told before the port opens.
+    const cli::Subcommand& subcommand = table.at(command);
+    if (cli::AsksForHelp(chosen->remaining())) {
+      std::cout << cli::SubcommandHelp(command, subcommand);
+      return 0;
+    }
+    if (const auto error = cli::WordsError(subcommand, chosen->remaining())) {
+      std::cerr << "datalogger-cli " << command << ": " << *error << '\n';
+      return kUsageError;
+    }
+  }
 
   std::ifstream file;
   if (chosen == script && script_path != "-") {

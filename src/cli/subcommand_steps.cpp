@@ -1,5 +1,7 @@
 #include "cli/subcommand_steps.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
 
 namespace cli {
@@ -61,8 +63,94 @@ bool Sent(Session& session, std::size_t expected) {
 }
 
 int Usage(Session& session, const std::string& usage) {
-  session.err << "usage: datalogger-cli [--port DEVICE] " << usage << '\n';
+  session.err << "usage: datalogger-cli [--port PORT] " << usage << '\n';
   return kUsage;
+}
+
+Word AddressOption() {
+  return {"--address", "N", "the device to address, 0 to 255 (else the current one, 254 at start-up)"};
+}
+
+namespace {
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+const Word* FindOption(const Subcommand& command, const std::string& word) {
+  for (const Word& option : command.options)
+    if (option.name == word) return &option;
+  return nullptr;
+}
+
+// The choices of a word named "read|set"; none for a value ("FILE").
+std::vector<std::string> Choices(const Word& word) {
+  std::vector<std::string> choices;
+  if (word.name.empty() || !std::islower(static_cast<unsigned char>(word.name[0]))) return choices;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = word.name.find('|', start)) != std::string::npos; start = bar + 1)
+    choices.push_back(word.name.substr(start, bar - start));
+  choices.push_back(word.name.substr(start));
+  return choices;
+}
+
+std::string Column(std::string left, const std::string& help) {
+  left = "  " + left;
+  left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+  return left + help + '\n';
+}
+
+}  // namespace
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& word) { return word == "--help" || word == "-h"; });
+}
+
+std::string SubcommandHelp(const std::string& name, const Subcommand& command) {
+  std::string text = "usage: datalogger-cli [--port PORT] " + command.usage + "\n" +
+                     command.summary + "\n";
+  if (!command.words.empty()) text += "\nArguments:\n";
+  for (const Word& word : command.words)
+    text += Column(word.optional ? "[" + word.name + "]" : word.name, word.help);
+  text += "\nOptions:\n";
+  for (const Word& option : command.options)
+    text += Column(option.name + (option.value.empty() ? "" : " " + option.value), option.help);
+  if (command.opens_port)
+    text += Column("--port PORT", "before " + name +
+                                      ": the port to open in place of com5, a name (com5, "
+                                      "COM3) or a device path");
+  text += Column("-h, --help", "print this help");
+  return text;
+}
+
+std::optional<std::string> WordsError(const Subcommand& command,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!IsOption(args[i])) {
+      words.push_back(args[i]);
+      continue;
+    }
+    const Word* option = FindOption(command, args[i]);
+    if (option == nullptr) return "unknown option '" + args[i] + "'";
+    if (option->value.empty()) continue;
+    if (i + 1 >= args.size()) return option->name + " needs a value (" + option->value + ")";
+    const std::string& value = args[++i];
+    if (option->name == "--address" && !IsAddress(value))
+      return "--address takes a device address from 0 to 255, not '" + value + "'";
+  }
+  for (std::size_t k = 0; k < command.words.size(); ++k) {
+    const Word& word = command.words[k];
+    if (k >= words.size()) {
+      if (!word.optional) return "missing argument " + word.name;
+      continue;
+    }
+    const auto choices = Choices(word);
+    if (!choices.empty() && std::find(choices.begin(), choices.end(), words[k]) == choices.end())
+      return "unexpected argument '" + words[k] + "' (" + word.name + ")";
+  }
+  if (words.size() > command.words.size())
+    return "unexpected argument '" + words[command.words.size()] + "'";
+  return std::nullopt;
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,5 +60,15 @@ bool ApplyAddress(Session& session, const std::string& address);
 bool Sent(Session& session, std::size_t expected);
 
 int Usage(Session& session, const std::string& usage);
+
+// True when the words ask for the subcommand's help (--help or -h).
+bool AsksForHelp(const std::vector<std::string>& args);
+// `datalogger-cli NAME --help`: its usage, its words and its options.
+std::string SubcommandHelp(const std::string& name, const Subcommand& command);
+// What is wrong with `args` for `command`, as one line ("unknown option
+// '--force'", "missing argument FILE", "--address takes a device address
+// from 0 to 255, not '300'"); nullopt when nothing is.
+std::optional<std::string> WordsError(const Subcommand& command,
+                                      const std::vector<std::string>& args);
 
 }  // namespace cli

@@ -27,6 +27,15 @@ struct Session {
   std::istream* terminal = nullptr;
 };
 
+// A word a subcommand takes, or one of its options: for `SUB --help`, and
+// for the check of its words before the port opens.
+struct Word {
+  std::string name;   // "read|set" (one of these), "FILE"; "--address", "--yes"
+  std::string value;  // what an option takes ("N"); "" for a switch and for words
+  std::string help;
+  bool optional = false;  // for words
+};
+
 struct Subcommand {
   std::string usage;    // "clock read|set"
   std::string summary;  // one line for --help
@@ -35,7 +44,12 @@ struct Subcommand {
   // False for a subcommand that works on files alone: start-up then leaves
   // the serial port closed.
   bool opens_port = true;
+  std::vector<Word> words;    // in their order
+  std::vector<Word> options;  // in any order, anywhere among the words
 };
+
+// The option most subcommands take.
+Word AddressOption();
 
 using SubcommandTable = std::map<std::string, Subcommand>;
 

@@ -181,13 +181,26 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddArchiveSubcommands(SubcommandTable& table) {
-  table["archive"] = {kListUsage, "the series in the archive, one JSON line each, oldest first",
-                      ArchiveCommand, false};
+  const Word archive_option{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"};
+  table["archive"] = {kListUsage,
+                      "the series in the archive, one JSON line each, oldest first",
+                      ArchiveCommand,
+                      false,
+                      {{"list", "", "list the series of the archive"}},
+                      {archive_option}};
   table["export"] = {"export SERIES [OPTIONS]",
                      "a series of the archive into a file, printing its path; options:\n"
                      "                            --archive A, --format measurement|csv, --eps,\n"
                      "                            --from TIME, --to TIME, --output PATH",
-                     ExportCommand, false};
+                     ExportCommand,
+                     false,
+                     {{"SERIES", "", "the series' number, as `archive list` gives it"}},
+                     {archive_option,
+                      {"--format", "F", "measurement (the default) or csv"},
+                      {"--eps", "", "permittivity instead of moisture"},
+                      {"--from", "TIME", "the first record time kept (ISO 8601, as the file shows it)"},
+                      {"--to", "TIME", "the last record time kept"},
+                      {"--output", "PATH", "a file, or an existing folder (default: the current one)"}}};
 }
 
 }  // namespace cli

@@ -113,7 +113,12 @@ void AddFlashSubcommands(SubcommandTable& table) {
       "download [OPTIONS] [N]",
       "series N (0 newest) into a measurement file, printing its path;\n"
       "                            options: --address A, --eps (permittivity), --output DIR",
-      Download};
+      Download,
+      true,
+      {{"N", "", "the series, 0 the newest (the default), as the logger lists them", true}},
+      {AddressOption(),
+       {"--eps", "", "permittivity instead of moisture in the file"},
+       {"--output", "DIR", "the folder of the measurement file (else the current one)"}}};
 }
 
 }  // namespace cli

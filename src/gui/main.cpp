@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "app/form.h"
 #include "gui/form_view.h"
@@ -14,6 +16,7 @@
 #include "gui/qt_services.h"
 #include "port/clock.h"
 #include "port/line_port.h"
+#include "port/port_names.h"
 
 namespace {
 
@@ -28,9 +31,32 @@ bool HasDisplay() {
   return false;
 }
 
+// --help and --version answer at once, without a display; nullopt to
+// open the window.
+std::optional<int> Answer(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--version") {
+      std::printf("datalogger %s\n", DATALOGGER_VERSION);
+      return 0;
+    }
+    if (word == "--help" || word == "-h") {
+      std::printf(
+          "usage: datalogger [--help] [--version]\n"
+          "The window \"%s\": it opens the port com5 at start-up; the menu \"Select Com\n"
+          "Port\" chooses COM1 to COM8. Port names are links in %s.\n"
+          "Without a display, datalogger-cli does the same jobs.\n",
+          app::kApplicationTitle, port::PortNameMap::DefaultFolder().c_str());
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = Answer(argc, argv)) return *status;
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "datalogger: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "

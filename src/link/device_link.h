@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "port/clock.h"
 #include "port/serial_port.h"
@@ -22,8 +23,11 @@ class TDeviceLink {
  public:
   TDeviceLink(std::unique_ptr<port::SerialPort> serial, port::Clock& clock);
 
-  // Opens the device path and configures it (time-outs, then both purges).
-  // False when it cannot be opened; LastOpenError() then says why.
+  // Opens the device path and configures it (time-outs, then both purges),
+  // then lets a line that is still talking (the rest of an answer to a
+  // program before) fall quiet and drops what came, so that it is never
+  // taken for the answer to the first request. False when it cannot be
+  // opened; LastOpenError() then says why.
   bool Open(const std::string& device_path, const port::ReadTimeouts& timeouts);
   void Close();
   bool IsOpen() const { return serial_->IsOpen(); }
@@ -40,12 +44,19 @@ class TDeviceLink {
   std::uint32_t Send(std::span<const std::uint8_t> bytes);
   // A write without clearing anything (per-block and bootloader writes).
   std::uint32_t Write(std::span<const std::uint8_t> bytes);
+  // The count received. The first read after a request's opening purge
+  // that brings back nothing but the start of what was written since (a
+  // line that echoes) is no answer: it reports 0 and leaves `buffer` as it
+  // was.
   std::uint32_t Read(std::span<std::uint8_t> buffer);
   void PurgeReceive();
+  // Clears the transmit buffer; it opens a request.
   void PurgeTransmit();
-  // Waits until the previous request has left the driver's queue; the purge
-  // that opens a request comes after it.
-  void DrainOutput() { serial_->DrainOutput(); }
+  // Waits until the previous request has left the driver's queue and its
+  // line time has passed since it was written (a pseudo-terminal and some
+  // USB adapters report an empty queue while bytes are still on their
+  // way); the purge that opens a request comes after it.
+  void DrainOutput();
   void Sleep(std::uint32_t ms) { clock_.SleepMs(ms); }
 
   std::uint32_t BytesWritten() const { return bytes_written_; }
@@ -63,8 +74,18 @@ class TDeviceLink {
   port::Clock& clock_;
   port::ReadTimeouts timeouts_{};
   std::optional<port::OpenError> last_open_error_;
+  // Lets the line fall quiet after an open; drops what comes meanwhile.
+  void AwaitQuietLine();
+  bool IsEcho(std::span<const std::uint8_t> received) const;
+
   std::uint32_t bytes_written_ = 0;
   std::uint32_t bytes_read_ = 0;
+  // When the last byte written leaves the line, on the clock's scale.
+  std::int64_t line_free_us_ = 0;
+  // What was written since the transmit purge that opened the request (its
+  // first bytes, enough to tell an echo), and whether a byte came since.
+  std::vector<std::uint8_t> written_since_purge_;
+  bool read_since_purge_ = false;
   std::uint8_t address_ = 254;
 };
 

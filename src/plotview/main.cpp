@@ -55,11 +55,37 @@ std::string ParseArgs(const std::vector<std::string>& args, PlotArgs& out) {
   return "";
 }
 
+constexpr const char* kUsage = "datalogger-cli plot FILE --png OUT [--width W --height H]";
+
+// --help and --version answer at once, without Qt; nullopt for a plot.
+std::optional<int> Answer(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--version") {
+      std::cout << "datalogger-plot " DATALOGGER_VERSION "\n";
+      return 0;
+    }
+    if (word == "--help" || word == "-h") {
+      std::cout << "usage: datalogger-plot FILE --png OUT [--width W --height H]\n"
+                << "Draws a measurement file's charts into a PNG, without a display\n"
+                << "(datalogger-cli plot runs it with the same words).\n\n"
+                << "  FILE          the measurement file\n"
+                << "  --png OUT     the picture to write\n"
+                << "  --width W     its width in pixels, " << kMinSide << " to " << kMaxSide
+                << " (1200)\n"
+                << "  --height H    its height in pixels, " << kMinSide << " to " << kMaxSide
+                << " (800)\n"
+                << "  --version     print the version\n";
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
 int RunPlot(const std::vector<std::string>& words, char* program_name) {
+  if (const auto status = Answer(words)) return *status;
   PlotArgs args;
   if (const std::string failure = ParseArgs(words, args); !failure.empty()) {
-    std::cerr << "datalogger-cli plot: " << failure << "\n"
-                << "usage: datalogger-cli plot FILE --png OUT [--width W --height H]\n";
+    std::cerr << "datalogger-cli plot: " << failure << " (usage: " << kUsage << ")\n";
     return 2;
   }
   auto result = plot::ReadMeasurementFile(args.file);

@@ -30,14 +30,36 @@ std::filesystem::path PortNameMap::LinkPath(const std::string& name) const {
   return folder_ / Lower(name);
 }
 
-std::string PortNameMap::DevicePath(const std::string& name) const {
-  const std::filesystem::path link = LinkPath(name);
+bool PortNameMap::IsPortName(const std::string& text) {
+  return !text.empty() && text.find('/') == std::string::npos;
+}
+
+std::optional<std::filesystem::path> PortNameMap::FindEntry(const std::string& name) const {
   std::error_code ec;
-  if (std::filesystem::is_symlink(link, ec)) {
-    std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+  const std::filesystem::path exact = LinkPath(name);
+  if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
+  // Another spelling of the name; the first in name order, so that the
+  // choice does not depend on the folder's order.
+  std::optional<std::filesystem::path> found;
+  const std::string wanted = Lower(name);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    const std::filesystem::path& path = entry.path();
+    if (Lower(path.filename().string()) == wanted && (!found || path < *found)) found = path;
+  }
+  return found;
+}
+
+std::string PortNameMap::DevicePath(const std::string& name) const {
+  if (!IsPortName(name)) return name;
+  if (const auto entry = FindEntry(name)) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(*entry, ec)))
+      return entry->string();
+    const std::filesystem::path target = std::filesystem::read_symlink(*entry, ec);
+    if (ec) return entry->string();
     // A link to tcp://HOST:PORT dangles as a path; its text is the line.
-    if (!ec && IsTcpLocation(target.string())) return target.string();
-    if (!ec) return target.is_absolute() ? target.string() : (folder_ / target).string();
+    if (IsTcpLocation(target.string())) return target.string();
+    return target.is_absolute() ? target.string() : (folder_ / target).string();
   }
   const std::string lower = Lower(name);
   if (lower.size() > 3 && lower.compare(0, 3, "com") == 0) {

@@ -7,11 +7,14 @@
 //
 // (the folder is $XDG_CONFIG_HOME/datalogger/ports when XDG_CONFIG_HOME is
 // set). A name without a link maps to the matching standard serial port,
-// COMn to /dev/ttyS(n-1). Names are case-insensitive: "COM5" and "com5" are
-// the same link. The simulator links a name to its pseudo-terminal.
+// COMn to /dev/ttyS(n-1). Names are case-insensitive: "COM5", "com5" and a
+// link written "COM5" are the same. Anything else in the folder under the
+// name (a file, a folder) is what the name stands for, so that opening it
+// says what is wrong. The simulator links a name to its pseudo-terminal.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace port {
@@ -23,10 +26,18 @@ class PortNameMap {
 
   explicit PortNameMap(std::filesystem::path folder = DefaultFolder());
 
-  // The device path that `name` ("com5", "COM3") stands for.
+  // A text with a "/" is a device path; anything else is a port name.
+  static bool IsPortName(const std::string& text);
+
+  // The device path that `name` ("com5", "COM3") stands for; a device path
+  // stands for itself.
   std::string DevicePath(const std::string& name) const;
-  // The link file for `name` in the folder.
+  // The link file for `name` in the folder, in lower case (as links are
+  // made).
   std::filesystem::path LinkPath(const std::string& name) const;
+  // The entry of the folder that holds `name`, whatever its case (a link,
+  // dangling or not, or any other file); nullopt when there is none.
+  std::optional<std::filesystem::path> FindEntry(const std::string& name) const;
   const std::filesystem::path& Folder() const { return folder_; }
 
  private:

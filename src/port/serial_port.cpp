@@ -13,6 +13,7 @@ OpenError OpenErrorFromErrno(int error) {
       case ENXIO:
       case ENODEV:
       case EIO:  // a serial device node with no hardware behind it
+      case ELOOP:  // a link that points back at itself leads to no device
       // A TCP line: nothing listens at the address, or nothing answers.
       case ECONNREFUSED:
       case ETIMEDOUT:

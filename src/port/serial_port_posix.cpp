@@ -82,7 +82,13 @@ void PosixSerialPort::PurgeReceive() {
 }
 
 void PosixSerialPort::PurgeTransmit() {
-  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+  if (fd_ < 0) return;
+  // Only what the driver still holds is purged. A pseudo-terminal reports
+  // nothing held, yet its flush drops what the far side has not read yet:
+  // bytes that a real line would have sent already.
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued <= 0) return;
+  tcflush(fd_, TCOFLUSH);
 }
 
 void PosixSerialPort::DrainOutput() {

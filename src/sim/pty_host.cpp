@@ -108,10 +108,11 @@ void PtyHost::ReceiveFromProgram() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;
     if (n <= 0) Fail("reading the pseudo-terminal");
+    const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
+    if (on_bytes) on_bytes(bytes);
     // A pseudo-terminal does not pace what the program writes: the bytes
     // of one read arrived together.
-    bus_.Receive(std::span(buffer.data(), static_cast<std::size_t>(n)), port::MonotonicNowUs(),
-                 responder_, 0);
+    bus_.Receive(bytes, port::MonotonicNowUs(), responder_, 0);
     const auto& frames = bus_.frames();
     for (; frames_reported_ < frames.size(); ++frames_reported_)
       if (on_frame) on_frame(frames[frames_reported_]);

@@ -68,6 +68,8 @@ class PtyHost {
 
   // Called for every frame the devices receive.
   std::function<void(const SimFrame&)> on_frame;
+  // Called with every byte the program writes, in order, frames or not.
+  std::function<void(std::span<const std::uint8_t>)> on_bytes;
   // Where the devices' answers queue, for adding bytes of one's own.
   SimResponder& responder() { return responder_; }
 

@@ -94,7 +94,7 @@ TEST_F(OneWire, StopsAfterSixtyFourCodesAndSaysSo) {
 }
 
 // An adapter that sends every byte it is given straight back: each "1S"
-// reads the first 16 bytes of its own frame, which pass for a code.
+// would read the first 16 bytes of its own frame as a code.
 struct EchoingAdapter final : port::LineEndpoint {
   void OnHostBytes(std::span<const std::uint8_t> bytes, std::int64_t arrival_us,
                    port::MemoryLine& line) override {
@@ -102,13 +102,16 @@ struct EchoingAdapter final : port::LineEndpoint {
   }
 };
 
-TEST(OneWireEcho, AnEchoingLineEndsAtTheLimitToo) {
+// The echo of a request is no answer: the search ends at once and says so.
+TEST(OneWireEcho, AnEchoingLineIsNoAnswer) {
   FormFixture f(false);
   EchoingAdapter echo;
   f.port->SetDevice(&echo);
   f.form->search1wire1.Click();
-  EXPECT_EQ(f.form->onewire.Items, Items(64, std::string(16, '\xFF')));
-  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{kSearchLimit});
+  EXPECT_TRUE(f.form->onewire.Items.empty());
+  ASSERT_EQ(f.services.Messages().size(), 1u);
+  EXPECT_TRUE(f.services.Messages()[0].starts_with("No answer from address 254"))
+      << f.services.Messages()[0];
 }
 
 }  // namespace

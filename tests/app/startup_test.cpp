@@ -55,7 +55,9 @@ TEST(Startup, NoPortShowsTheMessageAndTheWindowStillWorks) {
   auto missing = std::make_unique<port::MemoryPort>(f.line, nullptr, "/dev/elsewhere");
   app::TForm1 form(services, clock, std::move(missing), options);
   form.Create();
-  EXPECT_EQ(services.Messages(), std::vector<std::string>{"Port is already used"});
+  EXPECT_EQ(services.Messages(),
+            std::vector<std::string>{"Port /dev/does-not-exist: no device (No such file or "
+                                     "directory) - check the cable"});
   EXPECT_TRUE(form.com[4]->Checked);
   form.start_dl.Click();
   EXPECT_EQ(form.Status.Panels[0], "Send Bytes:0");
@@ -68,7 +70,11 @@ TEST(PortMenu, ReopensWithMenuTimeoutsOrLeavesThePortClosed) {
   form.com[2]->Click();
   EXPECT_TRUE(form.com[2]->Checked);
   EXPECT_FALSE(form.com[4]->Checked);
-  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"Port is already used"});
+  const port::PortNameMap names;
+  EXPECT_EQ(f.services.Messages(),
+            std::vector<std::string>{"Port COM3 (" + names.DevicePath("COM3") +
+                                     "): no device (No such file or directory) - check the "
+                                     "cable and the link " + (names.Folder() / "com3").string()});
   EXPECT_FALSE(form.Link().IsOpen());
 }
 

@@ -124,13 +124,13 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
        2, "--from 2006-10-29T03:00:00 lies after --to 2006-10-29T02:00:00"},
       {"an unknown format", {"export", "1", "--archive", archive_, "--format", "xlsx"}, 2,
        "unknown format 'xlsx'"},
-      {"no series", {"export", "--archive", archive_}, 2, "which series?"},
+      {"no series", {"export", "--archive", archive_}, 2, "missing argument SERIES"},
       {"a series that is no number", {"export", "one", "--archive", archive_}, 2, "not 'one'"},
       {"series 0", {"export", "0", "--archive", archive_}, 2, "not '0'"},
-      {"an unknown option", {"export", "1", "--archive", archive_, "--all"}, 2, "unexpected '--all'"},
+      {"an unknown option", {"export", "1", "--archive", archive_, "--all"}, 2, "unknown option '--all'"},
       {"an option without its value", {"export", "1", "--archive"}, 2, "--archive needs a value"},
-      {"archive without list", {"archive", "--archive", archive_}, 2, "usage: "},
-      {"list with an unknown option", {"archive", "list", "--eps"}, 2, "usage: "},
+      {"archive without list", {"archive", "--archive", archive_}, 2, "missing argument list"},
+      {"list with an unknown option", {"archive", "list", "--eps"}, 2, "unknown option '--eps'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -115,7 +115,8 @@ TEST(ScriptEndToEnd, APortThatCannotBeOpenedIsReportedAndTheScriptGoesOn) {
   ASSERT_EQ(result.status, 0) << result.err;
   const auto lines = result.Lines();
   ASSERT_EQ(lines.size(), 2u) << result.out;
-  EXPECT_EQ(lines[0], JsonLine::parse(R"({"message":"Port is already used"})"));
+  EXPECT_EQ(lines[0], JsonLine::parse(R"({"message":"Port /nonexistent/tty: no device (No such )"
+                                      R"(file or directory) - check the cable"})"));
   EXPECT_EQ(lines[1]["panels"][0], "Send Bytes:0");
 }
 

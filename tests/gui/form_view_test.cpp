@@ -340,7 +340,11 @@ TEST(FormView, ThePortMenuIsOneRadioGroup) {
   EXPECT_TRUE(w.form.com[2]->Checked);
   EXPECT_TRUE(w.Get<QAction>("com31")->isChecked());
   EXPECT_FALSE(w.Get<QAction>("com51")->isChecked());
-  EXPECT_EQ(w.f.services.Messages(), std::vector<std::string>{"Port is already used"});
+  const port::PortNameMap names;
+  EXPECT_EQ(w.f.services.Messages(),
+            std::vector<std::string>{"Port COM3 (" + names.DevicePath("COM3") +
+                                     "): no device (No such file or directory) - check the "
+                                     "cable and the link " + (names.Folder() / "com3").string()});
   ExpectShowsAll(w.view);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -79,6 +80,43 @@ TEST(PortNames, ALinkToATcpLocationNamesTheServersLine) {
   const port::PortNameMap names(folder.path);
   EXPECT_EQ(names.DevicePath("com5"), "tcp://10.0.0.7:4001");
   EXPECT_EQ(names.DevicePath("com6"), "tcp://[fe80::1]:950");
+}
+
+// Whatever the folder holds under a name, in any case of the name, is what
+// the name stands for: a link written in upper case, a link to nothing, a
+// link in a loop, a file that is no link. Opening it then says what is
+// wrong; the name never falls back to another device.
+TEST(PortNames, AnyEntryOfTheFolderStandsForItsNameWhateverItsCase) {
+  LinkFolder folder;
+  fs::create_symlink("/dev/ttyACM0", folder.path / "COM5");
+  fs::create_symlink("/dev/ttyUSB9", folder.path / "Com6");  // a device that is not there
+  fs::create_symlink("com7", folder.path / "com7");          // points at itself
+  std::ofstream(folder.path / "com8") << "not a link";
+  fs::create_directory(folder.path / "COM4");
+  const port::PortNameMap names(folder.path);
+  struct Case {
+    const char* name;
+    std::string device;
+  };
+  for (const Case& c : {Case{"com5", "/dev/ttyACM0"}, Case{"COM5", "/dev/ttyACM0"},
+                        Case{"cOm6", "/dev/ttyUSB9"}, Case{"COM7", (folder.path / "com7").string()},
+                        Case{"com8", (folder.path / "com8").string()},
+                        Case{"com4", (folder.path / "COM4").string()},
+                        Case{"COM3", "/dev/ttyS2"}}) {
+    EXPECT_EQ(names.DevicePath(c.name), c.device) << c.name;
+  }
+  EXPECT_EQ(names.FindEntry("com5"), folder.path / "COM5");
+  EXPECT_EQ(names.FindEntry("com3"), std::nullopt);
+}
+
+TEST(PortNames, ATextWithASlashIsADevicePathAndNoName) {
+  LinkFolder folder;
+  fs::create_symlink("/dev/ttyACM0", folder.path / "com5");
+  const port::PortNameMap names(folder.path);
+  EXPECT_TRUE(port::PortNameMap::IsPortName("com5"));
+  EXPECT_FALSE(port::PortNameMap::IsPortName("/dev/ttyUSB0"));
+  EXPECT_FALSE(port::PortNameMap::IsPortName("./com5"));
+  EXPECT_EQ(names.DevicePath("./com5"), "./com5");
 }
 
 TEST(PortNames, TheFolderFollowsTheUsersConfigurationHome) {

@@ -4,6 +4,7 @@
 #include "port/serial_port_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "port/bytes.h"
 #include "support/open_error_printer.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,30 +32,7 @@ using std::chrono::milliseconds;
 // Late is allowed up to this much; early never.
 constexpr milliseconds kMargin{2000};
 
-struct Pty {
-  int master = -1;
-  std::string slave;
-
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) return;
-    char name[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-      CloseMaster();
-      return;
-    }
-    slave = name;
-  }
-  ~Pty() { CloseMaster(); }
-  bool ok() const { return master >= 0; }
-  void CloseMaster() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-};
+using testing_support::Pty;
 
 class PosixSerialPortTest : public ::testing::Test {
  protected:
@@ -139,6 +118,28 @@ TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), request);
 }
 
+// A pseudo-terminal holds nothing to send, yet its flush would drop what
+// the far side has not read yet: a request written just before the purge
+// that opens the next one reaches the far side whole.
+TEST_F(PosixSerialPortTest, PurgeTransmitKeepsWhatTheFarSideHasNotReadYet) {
+  const std::string request(26, '\xFF');
+  std::size_t lost = 0;
+  for (int round = 0; round < 2000; ++round) {
+    ASSERT_EQ(port.Write(port::AsBytes(request)), request.size());
+    port.PurgeTransmit();
+    std::string got;
+    char buffer[64];
+    pollfd p{pty.master, POLLIN, 0};
+    while (got.size() < request.size() && poll(&p, 1, 50) > 0) {
+      const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    lost += got != request;
+  }
+  EXPECT_EQ(lost, 0u);
+}
+
 TEST_F(PosixSerialPortTest, PurgeReceiveDropsWhatHasArrived) {
   pty.Send("stale");
   // Let the bytes reach the port's queue before purging.
@@ -220,6 +221,9 @@ TEST(PosixSerialPort, AFailedOpenNamesItsCause) {
   const std::string file = dir.Write("notes.txt", "text");
   const std::string fifo = (dir.path() / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = (dir.path() / "com5").string();
+  ASSERT_EQ(symlink("com5", loop.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/ttyUSB9", (dir.path() / "com5-dangling").c_str()), 0);
   // Held as the program itself holds a port it has open.
   const int held = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(held, 0);
@@ -240,6 +244,8 @@ TEST(PosixSerialPort, AFailedOpenNamesItsCause) {
       // Opened without waiting for a writer, or the test would hang here.
       {"FIFO", fifo, port::OpenCause::not_a_terminal},
       {"pseudo-terminal held by another program", pty.slave, port::OpenCause::busy},
+      {"link in a loop", loop, port::OpenCause::no_device},
+      {"link to nothing", (dir.path() / "com5-dangling").string(), port::OpenCause::no_device},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

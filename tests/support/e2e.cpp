@@ -137,6 +137,8 @@ SimProcess::SimProcess(const std::string& sim_path, std::vector<std::string> arg
   args.push_back("--until-stdin-closes");
   args.push_back("--log-frames");
   args.push_back((dir_.path() / "frames.jsonl").string());
+  args.push_back("--log-bytes");
+  args.push_back((dir_.path() / "bytes.bin").string());
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
@@ -224,6 +226,8 @@ TcpBridge::~TcpBridge() {
   if (!EndsWithin(pid_, 5000)) kill(pid_, SIGKILL);
   Reap(pid_);
 }
+
+std::string SimProcess::Bytes() const { return ReadFile(dir_.path() / "bytes.bin"); }
 
 std::vector<JsonLine> CliResult::Lines() const {
   std::vector<JsonLine> lines;

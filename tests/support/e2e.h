@@ -39,8 +39,9 @@ struct LoggedFrame {
   std::string payload;  // UTF-8, bytes 0x80 to 0xFF as U+0080 to U+00FF
 };
 
-// A running datalogger-sim. It is started with --until-stdin-closes and
-// --log-frames, so the helper can end it and read what it received.
+// A running datalogger-sim. It is started with --until-stdin-closes,
+// --log-frames and --log-bytes, so the helper can end it and read what it
+// received.
 class SimProcess {
  public:
   // Starts the simulator with `args` and waits (at most 10 s) for the slave
@@ -56,6 +57,8 @@ class SimProcess {
   pid_t pid() const { return pid_; }
   // Every frame received so far, in order.
   std::vector<LoggedFrame> Frames() const;
+  // Every byte received so far, frames or not, in order (--log-bytes).
+  std::string Bytes() const;
   // Ends the simulator (end of its standard input; SIGTERM, then SIGKILL if
   // it lingers) and returns its exit status (-1 if it died of a signal).
   int Stop();

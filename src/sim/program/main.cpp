@@ -17,6 +17,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
   std::string scenario = "demo";
   std::vector<std::string> devices;
   std::optional<std::string> frame_log;
+  std::optional<std::string> byte_log;
   bool until_stdin_closes = false;
   std::vector<std::string> fault_texts;
   std::optional<std::uint32_t> record_every;
@@ -192,6 +194,9 @@ int main(int argc, char** argv) {
   app.add_option("--log-frames", frame_log,
                  "write every frame received as a JSON line to FILE (- for standard error)")
       ->type_name("FILE");
+  app.add_option("--log-bytes", byte_log,
+                 "write every byte received, frames or not, as it came to FILE")
+      ->type_name("FILE");
   app.add_flag("--until-stdin-closes", until_stdin_closes,
                "stop at the end of standard input as well");
   app.add_option("--fault", fault_texts,
@@ -217,7 +222,7 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->capture_default_str()
       ->type_name("X");
-  app.set_version_flag("--version", "datalogger-sim 1.1");
+  app.set_version_flag("--version", "datalogger-sim " DATALOGGER_VERSION);
   CLI11_PARSE(app, argc, argv);
 
   sim::SimBus bus;
@@ -279,6 +284,19 @@ int main(int argc, char** argv) {
         return 1;
       }
       log = &log_file;
+    }
+    std::ofstream byte_file;
+    if (byte_log) {
+      byte_file.open(*byte_log, std::ios::binary);
+      if (!byte_file) {
+        std::cerr << "datalogger-sim: cannot create " << *byte_log << '\n';
+        return 1;
+      }
+      host.on_bytes = [&byte_file](std::span<const std::uint8_t> bytes) {
+        byte_file.write(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()));
+        byte_file.flush();
+      };
     }
     std::size_t block_requests = 0;
     bool flooded = false;

@@ -1,0 +1,94 @@
+// The conventions every subcommand keeps, on the program itself: a usage
+// error exits 2 with one line that names it, before any port is opened;
+// SUB --help lists that subcommand's own words and options.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace {
+
+using testing_support::CliResult;
+using testing_support::RunCli;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+struct UsageCase {
+  std::vector<std::string> args;  // after --port (a port that does not exist)
+  std::string line;               // the one line on standard error
+};
+
+TEST(Usage, EveryUsageErrorExitsTwoWithOneLineThatNamesIt) {
+  const UsageCase cases[] = {
+      {{"state", "--address", "300"},
+       "datalogger-cli state: --address takes a device address from 0 to 255, not '300'"},
+      {{"clock", "read", "--address", "x"},
+       "datalogger-cli clock: --address takes a device address from 0 to 255, not 'x'"},
+      {{"config", "--address"}, "datalogger-cli config: --address needs a value (N)"},
+      {{"start", "--verbose"}, "datalogger-cli start: unknown option '--verbose'"},
+      {{"search", "--address", "5"}, "datalogger-cli search: unknown option '--address'"},
+      {{"modbus-address", "7", "--force"}, "datalogger-cli modbus-address: unknown option '--force'"},
+      {{"download", "--output"}, "datalogger-cli download: --output needs a value (DIR)"},
+      {{"clock"}, "datalogger-cli clock: missing argument read|set"},
+      {{"clock", "now"}, "datalogger-cli clock: unexpected argument 'now' (read|set)"},
+      {{"modbus-address"}, "datalogger-cli modbus-address: missing argument NEW"},
+      {{"firmware"}, "datalogger-cli firmware: missing argument flash|version"},
+      {{"probe-config", "save"}, "datalogger-cli probe-config: missing argument FILE"},
+      {{"stop", "now"}, "datalogger-cli stop: unexpected argument 'now'"},
+      {{"plot", "m.txt", "--png"}, "datalogger-cli plot: --png needs a value (OUT)"},
+      {{"sync-everything"},
+       "datalogger-cli: unknown command 'sync-everything' (datalogger-cli --help lists them)"},
+      {{"--verbose", "state"},
+       "datalogger-cli: unknown option '--verbose' (datalogger-cli --help lists them)"},
+      {{}, "datalogger-cli: a command is needed (datalogger-cli --help lists them)"},
+      {{"script", "--verbose"}, "datalogger-cli script: unknown option '--verbose'"},
+      {{"script", "a.txt", "b.txt"}, "datalogger-cli script: unexpected argument 'b.txt'"},
+  };
+  for (const UsageCase& c : cases) {
+    std::vector<std::string> args{"--port", "/nonexistent/tty"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.line);
+    const CliResult result = RunCli(DATALOGGER_CLI, {args, "", {}});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.line + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(Usage, EachSubcommandsHelpListsItsOwnWordsAndOptions) {
+  struct HelpCase {
+    std::string command;
+    std::vector<std::string> lists;  // words and options its help names
+  };
+  const HelpCase cases[] = {
+      {"state", {"--address N"}},
+      {"clock", {"read|set", "--address N"}},
+      {"download", {"[N]", "--eps", "--output DIR", "--address N"}},
+      {"modbus-address", {"NEW", "--yes"}},
+      {"firmware", {"flash|version", "[FILE]"}},
+      {"probe-config", {"save|load", "FILE"}},
+      {"plot", {"FILE", "--png OUT", "--width W", "--height H"}},
+      {"search", {"-h, --help"}},
+  };
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const std::string help : {"--help", "-h"}) {
+      const CliResult result =
+          RunCli(DATALOGGER_CLI, {{"--port", "/nonexistent/tty", c.command, help}, "", {}});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");  // the port is not opened for it
+      EXPECT_EQ(FirstLine(result.out).rfind("usage: datalogger-cli [--port PORT] " + c.command, 0),
+                0u)
+          << result.out;
+      for (const std::string& word : c.lists)
+        EXPECT_NE(result.out.find("  " + word), std::string::npos) << word << " in\n" << result.out;
+      // Its own help, not the list of every command again.
+      for (const char* other : {"Commands:", "sensors", "script"})
+        EXPECT_EQ(result.out.find(other), std::string::npos) << other << " in\n" << result.out;
+    }
+  }
+}
+
+}  // namespace
