@@ -1,5 +1,5 @@
 // The window services of the command line: every box and dialog becomes a
-// JSON line on the output; confirmations and file dialogs take their answers
+// JSON line on the output; confirmations, file dialogs and text inputs take their answers
 // from queues that the script (or a subcommand) fills.
 #pragma once
 
@@ -22,6 +22,9 @@ class CliServices final : public app::WindowServices {
   bool Confirm(const std::string& text, const std::string& title) override;
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
+  // A text input takes the next answer of the file dialogs' queue: a
+  // script's "choose PATH" answers "Other..." of the port menu too.
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& text) override;
   void Repaint(const app::TObject&) override {}
 
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
@@ -35,6 +38,7 @@ class CliServices final : public app::WindowServices {
 
  private:
   void Line(const Json& json);
+  std::optional<std::string> NextChoice();
   std::ostream* out_;
   std::deque<bool> answers_;
   std::deque<std::optional<std::string>> choices_;

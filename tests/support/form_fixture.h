@@ -15,13 +15,13 @@
 
 namespace testing_support {
 
-// Records what the window showed; confirmations and dialogs answer from
-// queues (empty: No, cancel).
+// Records what the window showed; confirmations, dialogs and text inputs
+// answer from queues (empty: No, cancel).
 class RecordingServices final : public app::WindowServices {
  public:
   struct Event {
-    std::string kind;  // "message", "confirm", "error", "open", "save"
-    std::string text;  // message, question or file name proposed
+    std::string kind;  // "message", "confirm", "error", "open", "save", "ask"
+    std::string text;  // message, question, file name or text proposed
     std::string title;
     int filter_index = 0;
   };
@@ -29,11 +29,13 @@ class RecordingServices final : public app::WindowServices {
   bool Confirm(const std::string& text, const std::string& title) override;
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& text) override;
   void Repaint(const app::TObject& control) override;
 
   std::vector<Event> events;
   std::deque<bool> answers;
   std::deque<std::optional<std::string>> choices;
+  std::deque<std::optional<std::string>> typed;  // answers of AskText
   int repaints = 0;
   // Called inside a message box, where Timer3 may fire.
   std::function<void()> inside_modal_box;
