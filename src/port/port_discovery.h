@@ -43,6 +43,7 @@ struct FoundPort {
   std::string maker;
   std::string model;
   std::string serial;
+  friend bool operator==(const FoundPort&, const FoundPort&) = default;
 };
 
 // Every port found, each device once: USB adapters first, then the UARTs,
