@@ -17,6 +17,7 @@
 #include "cli/script_runner.h"
 #include "cli/subcommands.h"
 #include "port/clock.h"
+#include "port/port_discovery.h"
 #include "port/serial_port_posix.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
   cli::AddPlotSubcommands(table);
+  cli::AddPortsSubcommands(table);
 
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};
   std::optional<std::string> device;
@@ -90,7 +92,10 @@ int main(int argc, char** argv) {
   cli::CliServices services(chosen == script ? &std::cout : &std::cerr);
   app::FormOptions options;
   options.startup_device = device;
+  options.port_search = port::DiscoveryRootsFromEnvironment();
   app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>(), options);
+  // The port menu's found ports, for scripts to click.
+  if (chosen == script) form.FindPorts();
   const bool opens_port = command == "script" || table.at(command).opens_port;
   if (opens_port) form.Create();
   cli::EventLoop loop(form, clock);
