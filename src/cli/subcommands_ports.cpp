@@ -13,7 +13,7 @@
 namespace cli {
 namespace {
 
-constexpr const char* kUsageText = "ports | ports link NAME DEVICE";
+constexpr const char* kUsageText = "ports [link NAME DEVICE]";
 
 Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 
@@ -69,7 +69,7 @@ int PortsCommand(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddPortsSubcommands(SubcommandTable& table) {
-  table["ports"] = {kUsageText, "the serial ports found, and the port names linked to them",
+  table["ports"] = {kUsageText, "list the serial ports found (JSON lines); link: point port name NAME at DEVICE",
                     PortsCommand, false};
 }
 
