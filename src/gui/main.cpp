@@ -8,10 +8,14 @@
 #include <memory>
 
 #include "app/form.h"
+#include "archive/archive_location.h"
 #include "gui/form_view.h"
-#include "gui/plot_menu.h"
+#include "gui/help_menu.h"
 #include "gui/qt_services.h"
+#include "gui/window_memory.h"
+#include "gui/window_menus.h"
 #include "port/clock.h"
+#include "port/port_discovery.h"
 #include "port/serial_port_posix.h"
 
 namespace {
@@ -38,18 +42,26 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("datalogger"));
+  QApplication::setOrganizationName(QStringLiteral("datalogger"));
+  QApplication::setApplicationVersion(gui::ProgramVersion());
   QApplication::setDesktopFileName(QStringLiteral("datalogger"));
   try {
     port::SystemClock clock;
     gui::QtServices services;
-    app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>());
+    app::FormOptions options;
+    options.port_search = port::DiscoveryRootsFromEnvironment();
+    app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>(), options);
     gui::FormView view(form, services);
     services.SetView(&view);
-    gui::AddPlotMenu(view);
+    const auto archive = archive::DefaultArchivePathFromEnvironment();
+    gui::AddWindowMenus(view, archive ? QString::fromStdString(archive->string()) : QString());
+    form.FindPorts();
+    gui::WindowMemory memory(view);
     view.Run([&form] { form.Create(); });
     view.show();
     const int status = QApplication::exec();
     form.Destroy();
+    memory.Save();
     services.SetView(nullptr);
     return status;
   } catch (const std::exception& error) {
