@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,19 @@ TEST(PortsSubcommand, ScriptsChooseAFoundPortOrOtherAndTheSimulatorAnswers) {
     ASSERT_EQ(sim.Frames().size(), 1u);
     EXPECT_EQ(sim.Frames()[0].command, "DB");
   }
+}
+
+TEST(PortsSubcommand, TheCommandLineStartsWithCom5WhateverTheWindowKept) {
+  Machine m;
+  fs::create_directories(m.config.path() / "datalogger");
+  std::ofstream(m.config.path() / "datalogger" / "datalogger.conf")
+      << "[port]\nitem=com31\ndevice=/dev/ttyS2\n";
+  const CliResult result = m.Run({"script"}, "print com51\nprint com31\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto lines = result.Lines();
+  ASSERT_GE(lines.size(), 2u) << result.out;
+  EXPECT_EQ(lines[lines.size() - 2]["checked"], true);
+  EXPECT_EQ(lines.back()["checked"], false);
 }
 
 }  // namespace

@@ -23,20 +23,28 @@ struct PortTreeForm {
     adapter = tree.ById(kAdapterById, "ttyUSB0");
     tree.UsbDevice("ttyUSB0", 2, "FTDI", "FT232R USB UART", "A50285BI");
     tree.Uart(0, "4", "0x3F8");
-    bus.AddDevice(254, "T12345FE");
+    device = &bus.AddDevice(254, "T12345FE");
+    Restart();
+  }
+  // A new window model on the same machine, as the next run of the program
+  // (not yet created).
+  void Restart() {
+    form.reset();
     auto memory_port = std::make_unique<port::MemoryPort>(line, &bus, adapter);
     port = memory_port.get();
     app::FormOptions options;
-    options.port_names = port::PortNameMap(tree.Dev().parent_path() / "ports");
+    options.port_names = port::PortNameMap(PortsFolder());
     options.port_search = tree.Roots();
     form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
   }
+  std::filesystem::path PortsFolder() const { return tree.Dev().parent_path() / "ports"; }
 
   FakePortTree tree;
   std::string adapter;  // the by-id link, where the line answers
   port::VirtualClock clock;
   port::MemoryLine line{clock};
   sim::SimBus bus;
+  sim::SimDevice* device = nullptr;
   RecordingServices services;
   port::MemoryPort* port = nullptr;
   std::unique_ptr<app::TForm1> form;
