@@ -2,6 +2,7 @@
 // has nobody at the window.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/window_services.h"
@@ -14,6 +15,9 @@ class QuietServices final : public app::WindowServices {
   bool Confirm(const std::string&, const std::string&) override { return false; }
   void ShowError(const std::string&) override {}
   bool RunFileDialog(app::TFileDialog&) override { return false; }
+  std::optional<std::string> AskText(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
   void Repaint(const app::TObject&) override {}
 };
 

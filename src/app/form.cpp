@@ -129,6 +129,7 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
            &Timer3, &Timer5, &OpenDialog1, &SaveDialog1})
     Register(*c);
   Wire();
+  AddOtherPortItem();
 }
 
 TForm1::~TForm1() = default;

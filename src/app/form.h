@@ -5,7 +5,8 @@
 // Handlers are split into files by area: form.cpp (construction, binding,
 // start-up, the window's own handlers), form_wiring.cpp (which events run
 // which handler), form_entry.cpp (entry filters),
-// form_port.cpp (port menu), form_logger.cpp, form_flash.cpp, form_bus.cpp,
+// form_port.cpp (port menu), form_ports_found.cpp (the port menu's items
+// beyond com1 to com8), form_logger.cpp, form_flash.cpp, form_bus.cpp,
 // form_probe.cpp, form_files.cpp, form_firmware.cpp.
 #pragma once
 
@@ -35,6 +36,7 @@
 #include "logger/recorded_series.h"
 #include "probe/probe_read.h"
 #include "port/clock.h"
+#include "port/port_discovery.h"
 #include "port/port_names.h"
 #include "port/serial_port.h"
 
@@ -79,6 +81,8 @@ struct FormOptions {
   // device path, or a port name mapped through port_names.
   std::optional<std::string> startup_device;
   port::PortNameMap port_names{};
+  // Where FindPorts looks for the serial ports of the machine.
+  port::DiscoveryRoots port_search{};
 };
 
 class TForm1 {
@@ -234,6 +238,45 @@ class TForm1 {
   TMenuItem Onewire1{"Onewire1", "AUX IN", false};
   TMenuItem search1wire1{"search1wire1", "Search sensors"};
 
+  // --- The port menu beyond com1 to com8 (form_ports_found.cpp) --------
+  // After com81 the port menu lists the serial ports found on the machine
+  // (items port_ttyUSB0, port_ttyS0, ...) and then OtherPort1 "Other...",
+  // which asks for any device path. All are radio items of ComPort1 beside
+  // com11 to com81 and open their device as com11Click opens COMn. They are
+  // not among Controls(), which is the window as it is described, but
+  // Find() knows them, so scripts click them like the others.
+  struct FoundPortItem {
+    std::unique_ptr<TMenuItem> item;
+    port::FoundPort port;
+  };
+  TMenuItem OtherPort1{"OtherPort1", "Other..."};
+  // Looks for the machine's ports again; the items change only when the
+  // ports do, and FoundPortsGeneration() then counts up.
+  void FindPorts();
+  const std::vector<FoundPortItem>& FoundPorts() const { return found_ports_; }
+  unsigned long FoundPortsGeneration() const { return found_generation_; }
+  // The device a port item opens: COMn through the port names, a found
+  // port's by-id link (else its node), the path last given to "Other...".
+  std::string PortItemDevice(const TMenuItem& item) const;
+  // What a menu item opens: com1 to com8 their name COM1 to COM8 (the ports
+  // folder maps it), a found port or "Other..." its device path.
+  std::string PortOfItem(const TMenuItem& item) const;
+  // Start-up opens this port in place of "com5", and its item takes the
+  // check mark: the com item named `item_name`, else the found port whose
+  // device is `device`, else "Other..." with `device`. Before Create().
+  void StartWithPort(const std::string& item_name, const std::string& device);
+  // A port chosen from the menu in this run: the item and its device.
+  struct PortChoice {
+    std::string item;
+    std::string device;
+  };
+  const std::optional<PortChoice>& LastPortChoice() const { return last_port_choice_; }
+  // The device path last opened or tried ("" before start-up).
+  const std::string& PortDevice() const { return port_device_; }
+  const port::PortNameMap& PortNames() const { return options_.port_names; }
+  void FoundPortClick(TObject* Sender);
+  void OtherPortClick(TObject* Sender);
+
   // --- Status bar, timers, dialogs --------------------------------------
   TStatusBar Status{"Status"};
   TTimer Timer3{"Timer3", 400};
@@ -339,7 +382,13 @@ class TForm1 {
   // Opens the port named `port_name` ("com5", or a device path); when it
   // does not open, tells why (app/port_messages.h) and the link stays
   // closed.
-  void OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts);
+  bool OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts);
+  // A choice of the port menu: check mark, close, open with the menu's
+  // time-outs, the cause told when it does not open.
+  void ChoosePort(TMenuItem& item, const std::string& port_name);
+  // "Other..." at the end of the port menu, known by name.
+  void AddOtherPortItem();
+  TNotifyEvent RunsThroughEvents(void (TForm1::*handler)(TObject*));
 
   // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
   // A read of the logger's records kept as the last one, its counts shown
@@ -403,6 +452,12 @@ class TForm1 {
   // The window's own events, bound from the wiring table like the controls'.
   TNotifyEvent on_create_;
   TNotifyEvent on_destroy_;
+
+  std::vector<FoundPortItem> found_ports_;
+  unsigned long found_generation_ = 0;
+  std::string other_device_;
+  std::optional<PortChoice> last_port_choice_;
+  std::string port_device_;
 
   bus::TDeferredReply deferred_;
   logger::TLoggerConfigImage logger_config_;

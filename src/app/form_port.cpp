@@ -3,22 +3,30 @@
 
 namespace app {
 
-void TForm1::OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts) {
+bool TForm1::OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts) {
   const port::PortNameMap& names = options_.port_names;
   const std::string device = names.DevicePath(port_name);
-  if (link_.Open(device, timeouts)) return;
+  port_device_ = device;
+  if (link_.Open(device, timeouts)) return true;
   std::optional<std::filesystem::path> link;
   if (port::PortNameMap::IsPortName(port_name))
     link = names.FindEntry(port_name).value_or(names.LinkPath(port_name));
   ShowMessage(msg::PortNotOpened(port_name, device, *link_.LastOpenError(), link));
+  return false;
 }
 
 void TForm1::com11Click(TObject* Sender) {
   auto* item = static_cast<TMenuItem*>(Sender);
-  item->SetChecked(true);
+  ChoosePort(*item, PortOfItem(*item));
+}
+
+void TForm1::ChoosePort(TMenuItem& item, const std::string& port_name) {
+  item.SetChecked(true);
   link_.Close();
-  port_name_ = item->Caption;
-  OpenPort("COM" + std::to_string(item->Tag), devlink::kMenuTimeouts);
+  // The port as the operator knows it: the menu's caption for com1 to com8.
+  port_name_ = port::PortNameMap::IsPortName(port_name) ? item.Caption : port_name;
+  last_port_choice_ = PortChoice{item.Name(), port_name};
+  OpenPort(port_name, devlink::kMenuTimeouts);
 }
 
 }  // namespace app

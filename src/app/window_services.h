@@ -1,9 +1,10 @@
 // What the window model needs from whoever shows it to a person: message
-// and confirmation boxes, the standard error box, file dialogs, repaint, and
-// whether the operator asked a long handler to stop.
+// and confirmation boxes, the standard error box, file dialogs, a line of
+// text, repaint, and whether the operator asked a long handler to stop.
 // The Qt view, the script runner and the tests each implement it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/controls.h"
@@ -23,6 +24,10 @@ class WindowServices {
   // Runs the dialog; on a choice sets dialog.FileName (a path) and returns
   // true.
   virtual bool RunFileDialog(TFileDialog& dialog) = 0;
+  // A line of text typed by the operator (a device path), starting from
+  // `text`; nullopt when cancelled.
+  virtual std::optional<std::string> AskText(const std::string& prompt,
+                                             const std::string& text) = 0;
   // Paints `control` now, in the middle of a long handler.
   virtual void Repaint(const TObject& control) = 0;
   // Asked by a readout between two blocks: true once the operator asked it

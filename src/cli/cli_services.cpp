@@ -49,12 +49,24 @@ void CliServices::ShowError(const std::string& message) {
   Line({{"error", message}});
 }
 
-bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
+std::optional<std::string> CliServices::NextChoice() {
   std::optional<std::string> choice;
   if (!choices_.empty()) {
     choice = choices_.front();
     choices_.pop_front();
   }
+  return choice;
+}
+
+std::optional<std::string> CliServices::AskText(const std::string& prompt, const std::string& text) {
+  std::optional<std::string> choice = NextChoice();
+  Line({{"dialog", "text"}, {"prompt", prompt}, {"text", text},
+        {"answer", choice ? Json(*choice) : Json(nullptr)}});
+  return choice;
+}
+
+bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
+  std::optional<std::string> choice = NextChoice();
   Line({{"dialog", dialog.DialogMode == app::TFileDialog::Mode::open ? "open" : "save"},
         {"file_name", devlink::Latin1ToUtf8(dialog.FileName)},
         {"filter_index", dialog.FilterIndex},

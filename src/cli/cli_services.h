@@ -1,7 +1,7 @@
 // The window services of the command line: every box and dialog becomes a
-// JSON line on the output; confirmations and file dialogs take their answers
-// from queues that the script (or a subcommand) fills. A readout's stop is
-// an interrupt (SIGINT, SIGTERM).
+// JSON line on the output; confirmations, file dialogs and text inputs take
+// their answers from queues that the script (or a subcommand) fills. A
+// readout's stop is an interrupt (SIGINT, SIGTERM).
 #pragma once
 
 #include <deque>
@@ -27,6 +27,9 @@ class CliServices final : public app::WindowServices {
   bool Confirm(const std::string& text, const std::string& title) override;
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
+  // A text input takes the next answer of the file dialogs' queue: a
+  // script's "choose PATH" answers "Other..." of the port menu too.
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& text) override;
   void Repaint(const app::TObject&) override {}
   bool StopRequested() override { return stop_(); }
 
@@ -46,6 +49,7 @@ class CliServices final : public app::WindowServices {
 
  private:
   void Line(const Json& json);
+  std::optional<std::string> NextChoice();
   std::ostream* out_;
   std::function<bool()> stop_;
   std::size_t progress_width_ = 0;  // of the open progress line; 0 when none

@@ -20,6 +20,7 @@
 #include "cli/subcommands.h"
 #include "port/clock.h"
 #include "port/line_port.h"
+#include "port/port_discovery.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   cli::AddFirmwareSubcommands(table);
   cli::AddArchiveSubcommands(table);
   cli::AddPlotSubcommands(table);
+  cli::AddPortsSubcommands(table);
 
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};
   std::optional<std::string> device;
@@ -136,7 +138,10 @@ int main(int argc, char** argv) {
   cli::CliServices services(chosen == script ? &std::cout : &std::cerr);
   app::FormOptions options;
   options.startup_device = device;
+  options.port_search = port::DiscoveryRootsFromEnvironment();
   app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
+  // The port menu's found ports, for scripts to click.
+  if (chosen == script) form.FindPorts();
   const bool opens_port = command == "script" || table.at(command).opens_port;
   if (opens_port) form.Create();
   cli::EventLoop loop(form, clock);

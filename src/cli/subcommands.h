@@ -59,6 +59,7 @@ void AddBusSubcommands(SubcommandTable& table);
 void AddFirmwareSubcommands(SubcommandTable& table);
 // `archive list` and `export`: they read the archive, never the port.
 void AddArchiveSubcommands(SubcommandTable& table);
+void AddPortsSubcommands(SubcommandTable& table);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 

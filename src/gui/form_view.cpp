@@ -35,7 +35,7 @@ FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* pa
     : QMainWindow(parent), form_(form), services_(services),
       frame_width_(form.Width - form.ClientWidth), frame_height_(form.Height - form.ClientHeight) {
   InitResources();
-  // A compact face: the window's size is fixed, and it carries many controls.
+  // A compact face: the window carries many controls at its smallest size.
   QFont face = font();
   face.setPointSizeF(8);
   setFont(face);
@@ -72,6 +72,7 @@ FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* pa
   // Long handlers report their progress; the gauge shows it at once.
   form_.OnProgress = [this](const std::string&, long, long) { RepaintNow(form_.BarProgress); };
   Refresh();
+  resize(minimumSize());
 }
 
 FormView::~FormView() { form_.OnProgress = nullptr; }
@@ -289,9 +290,11 @@ void FormView::ApplyWindowSize() {
   // client area rather than out of the main panel.
   QTabBar* tabs = notebook_->tabBar();
   const int tab_height = tabs->isVisibleTo(notebook_) ? tabs->sizeHint().height() : 0;
+  // The model's size is the smallest the window gets; larger, the grids
+  // and lists take the room.
   const QSize size(form_.Width - frame_width_,
                    form_.Height - frame_height_ + menu_height + tab_height);
-  if (this->size() != size || minimumSize() != size) setFixedSize(size);
+  if (minimumSize() != size) setMinimumSize(size);
 }
 
 void FormView::FocusLater(app::TObject* control) {

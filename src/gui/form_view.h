@@ -18,6 +18,8 @@
 
 #include "app/form.h"
 
+class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -80,6 +82,8 @@ class FormView final : public QMainWindow {
   // What shows the control `name`: its widget, menu action or Qt timer;
   // nullptr for the file dialogs, which exist only while they run.
   QObject* Widget(const std::string& name) const;
+  // Runs after every refresh of the widgets (after each event).
+  void OnRefresh(std::function<void()> refresh) { refreshers_.push_back(std::move(refresh)); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -93,7 +97,14 @@ class FormView final : public QMainWindow {
   QWidget* BuildMainPanel();
   QWidget* BuildServicePage();
   void BuildMenus();
+  // An action for a model menu item, before `before` (nullptr: at the end).
+  QAction* BindMenuItem(QMenu* menu, app::TMenuItem& item, QAction* before);
   void BuildStatusBar();
+  // The port menu (form_view_ports.cpp): com1 to com8 saying where each
+  // name points, the ports found on the machine, "Other...".
+  void BuildPortMenu(QMenu* menu);
+  void ShowWherePortsPoint();
+  void SyncFoundPorts(QMenu* menu);
 
   // One widget per model control, kept in step with it (form_view_bind.cpp).
   QWidget* Bind(app::TButton& button);
@@ -113,6 +124,7 @@ class FormView final : public QMainWindow {
   void SyncTimers();
   void TimerDue(ModelTimer& timer);
   void FirePendingTimers();
+  // The model's window size as the window's minimum.
   void ApplyWindowSize();
   void FocusLater(app::TObject* control);
   // Handles pending events of `flags` inside a running handler, with the
@@ -136,6 +148,11 @@ class FormView final : public QMainWindow {
   std::map<std::string, QObject*> widgets_;
   std::vector<std::function<void()>> refreshers_;
   std::vector<std::unique_ptr<ModelTimer>> timers_;
+  QActionGroup* port_group_ = nullptr;
+  QAction* found_none_ = nullptr;  // "no serial port found"
+  QAction* found_end_ = nullptr;   // the separator before "Other..."
+  std::vector<QAction*> found_actions_;
+  unsigned long found_generation_shown_ = 0;
 };
 
 }  // namespace gui

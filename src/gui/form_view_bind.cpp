@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include "gui/form_view.h"
+#include "gui/grid_fill.h"
 #include "gui/key_codes.h"
 
 namespace gui {
@@ -48,8 +49,9 @@ void HandOverToModel(QLineEdit* line) {
 }
 
 // The whole grid shows: the caption column as wide as its widest caption,
-// and a column that a value outgrows widens to it (never narrows).
-void FitToTexts(QTableWidget* table) {
+// and a column that a value outgrows widens to it (never narrows). That is
+// the grid's natural size; it fills any room beyond.
+void FitToTexts(FillingTable* table) {
   QHeaderView* rows = table->verticalHeader();
   QHeaderView* columns = table->horizontalHeader();
   int caption_width = 0;
@@ -57,16 +59,13 @@ void FitToTexts(QTableWidget* table) {
     if (const QTableWidgetItem* item = table->verticalHeaderItem(r))
       caption_width = std::max(caption_width, rows->fontMetrics().horizontalAdvance(item->text()));
   rows->setFixedWidth(caption_width + 12);
-  for (int c = 0; c < table->columnCount(); ++c) {
-    int width = columns->sectionSize(c);
+  QList<int> widths = table->NaturalColumnWidths();
+  for (int c = 0; c < table->columnCount(); ++c)
     for (int r = 0; r < table->rowCount(); ++r)
       if (const QTableWidgetItem* item = table->item(r, c))
-        width = std::max(width, table->fontMetrics().horizontalAdvance(item->text()) + 10);
-    if (width != columns->sectionSize(c)) columns->resizeSection(c, width);
-  }
+        widths[c] = std::max(widths[c], table->fontMetrics().horizontalAdvance(item->text()) + 10);
   columns->setFixedHeight(columns->fontMetrics().height() + 6);
-  table->setFixedSize(rows->width() + columns->length() + 2 * table->frameWidth(),
-                      columns->height() + rows->length() + 2 * table->frameWidth());
+  table->SetNaturalColumnWidths(widths);
 }
 
 }  // namespace
@@ -251,7 +250,7 @@ QWidget* FormView::Bind(app::TComboBox& combo) {
 }
 
 QWidget* FormView::Bind(app::TCheckListBox& list) {
-  auto* widget = new QListWidget;
+  auto* widget = new FillingList;
   for (const std::string& item : list.Items) {
     auto* row = new QListWidgetItem(Show(item), widget);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -280,7 +279,7 @@ QWidget* FormView::Bind(app::TCheckListBox& list) {
 // Row 0 and column 0 of a model grid are its captions: they become the
 // table's headers, and the other cells its items.
 QWidget* FormView::Bind(app::TStringGrid& grid) {
-  auto* widget = new QTableWidget(grid.RowCount() - 1, grid.ColCount() - 1);
+  auto* widget = new FillingTable(grid.RowCount() - 1, grid.ColCount() - 1);
   widget->setCornerButtonEnabled(false);
   for (int r = 1; r < grid.RowCount(); ++r)
     for (int c = 1; c < grid.ColCount(); ++c) widget->setItem(r - 1, c - 1, new QTableWidgetItem);

@@ -1,6 +1,5 @@
 // Where the controls sit: the main panel with its groups, the service page,
 // the menus and the status bar.
-#include <QActionGroup>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,12 +9,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "gui/form_view.h"
+#include "gui/grid_fill.h"
+#include "gui/menu_text.h"
 
 namespace gui {
 namespace {
@@ -41,12 +43,12 @@ QLabel* Heading(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::A
   return label;
 }
 
-// A check list exactly eight rows high.
+// A check list at least `width` wide and eight rows high.
 QWidget* FitList(QWidget* widget, int width) {
-  auto* list = static_cast<QListWidget*>(widget);
+  auto* list = static_cast<FillingList*>(widget);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setFixedSize(width, list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
+  list->SetNaturalWidth(width);
   return list;
 }
 
@@ -86,7 +88,7 @@ QWidget* FormView::BuildMainPanel() {
                                                                      Qt::AlignCenter);
     head->setFixedWidth(48);
     channels->addWidget(head, 0, i, Qt::AlignHCenter);
-    channels->addWidget(FitList(Bind(*form_.CH[i + 1]), 48), 1, i, Qt::AlignHCenter);
+    channels->addWidget(FitList(Bind(*form_.CH[i + 1]), 48), 1, i);
     QWidget* set = Bind(*form_.sS[i]);
     QWidget* clear = Bind(*form_.cS[i]);
     set->setFixedWidth(48);
@@ -96,14 +98,14 @@ QWidget* FormView::BuildMainPanel() {
   }
   auto* logger_parameters = new QHBoxLayout;
   logger_parameters->setSpacing(kSpacing);
-  logger_parameters->addWidget(FitTable(Bind(form_.DLparameters), 44));
+  logger_parameters->addWidget(FitTable(Bind(form_.DLparameters), 44), 1);
   auto* config_buttons = new QVBoxLayout;
   config_buttons->setSpacing(kSpacing);
   config_buttons->addWidget(Bind(form_.read_dl_cfg));
   config_buttons->addWidget(Bind(form_.send_dl_cfg));
   logger_parameters->addLayout(config_buttons);
   channels->addLayout(logger_parameters, 4, 0, 1, 5);
-  channels->setRowStretch(5, 1);
+  channels->setRowStretch(1, 1);  // the lists take the height
   QGroupBox* channel_group = Group(tr("CHANNEL CONFIGURATION"), channels);
 
   // Device search.
@@ -171,13 +173,12 @@ QWidget* FormView::BuildMainPanel() {
 
   auto* left = new QVBoxLayout;
   left->setSpacing(kSpacing);
-  left->addWidget(channel_group);
+  left->addWidget(channel_group, 1);
   left->addWidget(modbus_group);
-  left->addStretch(1);
 
   auto* top = new QHBoxLayout;
   top->setSpacing(kSpacing);
-  top->addLayout(left);
+  top->addLayout(left, 1);
   top->addLayout(right, 1);
 
   // Serial numbers of the auxiliary sensors: two rows of eight, the
@@ -199,9 +200,8 @@ QWidget* FormView::BuildMainPanel() {
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(4, 4, 4, 2);
   layout->setSpacing(kSpacing);
-  layout->addLayout(top);
+  layout->addLayout(top, 1);
   layout->addWidget(sensor_group);
-  layout->addStretch(1);
   return panel;
 }
 
@@ -217,16 +217,14 @@ QWidget* FormView::BuildServicePage() {
   measure->addWidget(FitTable(Bind(form_.param1), 44));
   auto* grids = new QHBoxLayout;
   grids->setSpacing(kSpacing);
-  grids->addWidget(Group(Latin1("SEARCH PARAMETERS"), search), 0, Qt::AlignTop);
-  grids->addWidget(Group(Latin1("MUX_TDR_CHANNEL 0-7"), mux), 0, Qt::AlignTop);
-  grids->addWidget(Group(Latin1("MEASURE "), measure), 0, Qt::AlignTop);
-  grids->addStretch(1);
+  grids->addWidget(Group(Latin1("SEARCH PARAMETERS"), search), 1);
+  grids->addWidget(Group(Latin1("MUX_TDR_CHANNEL 0-7"), mux), 1);
+  grids->addWidget(Group(Latin1("MEASURE "), measure), 1);
 
   auto* calibration = Tight(new QVBoxLayout);
   calibration->addWidget(FitTable(Bind(form_.cal_con), 56));
   calibration->addWidget(Heading(Latin1("CALC")));
   calibration->addWidget(FitTable(Bind(form_.temperature_coef), 56));
-  calibration->addStretch(1);
 
   // The probe's configuration bits.
   auto* bits = Tight(new QGridLayout);
@@ -237,9 +235,8 @@ QWidget* FormView::BuildServicePage() {
   }
   auto* middle = new QHBoxLayout;
   middle->setSpacing(kSpacing);
-  middle->addWidget(Group(Latin1("CALIBRATION CONDUCTIVITY"), calibration), 0, Qt::AlignTop);
-  middle->addWidget(Group(QString(), bits), 0, Qt::AlignTop);
-  middle->addStretch(1);
+  middle->addWidget(Group(Latin1("CALIBRATION CONDUCTIVITY"), calibration), 1);
+  middle->addWidget(Group(QString(), bits), 1);
 
   // Address, one-wire sensors, generator settings: captions left, fields right.
   auto* settings = Tight(new QGridLayout);
@@ -286,11 +283,10 @@ QWidget* FormView::BuildServicePage() {
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(kSpacing);
-  layout->addLayout(grids);
-  layout->addLayout(middle);
+  layout->addLayout(grids, 1);
+  layout->addLayout(middle, 1);
   layout->addLayout(lower);
   layout->addWidget(Group(Latin1("to send"), commands));
-  layout->addStretch(1);
 
   auto* scroll = new QScrollArea;
   scroll->setWidget(page);
@@ -299,30 +295,60 @@ QWidget* FormView::BuildServicePage() {
   return scroll;
 }
 
+// The menu bar: the window's File menu, which holds the model's menu
+// "File" (service area) and Quit, then the model's menus. The window adds
+// View and Help after them (AddWindowMenus).
 void FormView::BuildMenus() {
-  for (app::TMenuItem* top : {&form_.File1, &form_.Read1, &form_.ComPort1, &form_.Tarvik1,
-                              &form_.Onewire1}) {
-    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(top->Caption));
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->setObjectName(QStringLiteral("FileMenu"));
+  QAction* file_section = file->addSection(Latin1(form_.File1.Caption.c_str()));
+  Register(form_.File1, file_section,
+           [this, file_section] { file_section->setVisible(Shown(form_.File1)); });
+  for (app::TMenuItem* item : form_.File1.Children) BindMenuItem(file, *item, nullptr);
+  file->addSeparator();
+  QAction* quit = file->addAction(tr("&Quit"));
+  quit->setObjectName(QStringLiteral("Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  addAction(quit);  // the shortcut works while the menu is closed
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+
+  for (app::TMenuItem* top : {&form_.Read1, &form_.ComPort1, &form_.Tarvik1, &form_.Onewire1}) {
+    QMenu* menu = menuBar()->addMenu(MenuText(top->Name(), top->Caption));
     menu->menuAction()->setToolTip(QString::fromLatin1(top->Hint));
-    auto* group = new QActionGroup(menu);
-    group->setExclusive(false);  // the model moves the check mark
     Register(*top, menu->menuAction(), [this, menu, top] {
       menu->menuAction()->setVisible(Shown(*top));
     });
-    for (app::TMenuItem* item : top->Children) {
-      QAction* action = menu->addAction(QString::fromLatin1(item->Caption));
-      action->setCheckable(item->RadioItem || item->Checked);
-      if (item->RadioItem) group->addAction(action);
-      connect(action, &QAction::triggered, this, [this, item] { Run([item] { item->Click(); }); });
-      Register(*item, action, [this, action, item] {
-        if (action->text() != QString::fromLatin1(item->Caption))
-          action->setText(QString::fromLatin1(item->Caption));
-        if (item->Checked && !action->isCheckable()) action->setCheckable(true);
-        action->setChecked(item->Checked);
-        action->setVisible(Shown(*item));
-      });
+    if (top == &form_.ComPort1) {
+      BuildPortMenu(menu);
+      continue;
     }
+    for (app::TMenuItem* item : top->Children) BindMenuItem(menu, *item, nullptr);
   }
+
+  // F10 opens the first menu; the arrows go on from there.
+  auto* menu_key = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menu_key, &QShortcut::activated, this, [this] {
+    for (QAction* action : menuBar()->actions())
+      if (action->isVisible()) {
+        menuBar()->setActiveAction(action);
+        return;
+      }
+  });
+}
+
+QAction* FormView::BindMenuItem(QMenu* menu, app::TMenuItem& item, QAction* before) {
+  auto* action = new QAction(MenuText(item.Name(), item.Caption), menu);
+  menu->insertAction(before, action);
+  action->setCheckable(item.RadioItem || item.Checked);
+  connect(action, &QAction::triggered, this, [this, &item] { Run([&item] { item.Click(); }); });
+  Register(item, action, [this, action, &item] {
+    const QString text = MenuText(item.Name(), item.Caption);
+    if (action->text() != text) action->setText(text);
+    if (item.Checked && !action->isCheckable()) action->setCheckable(true);
+    action->setChecked(item.Checked);
+    action->setVisible(Shown(item));
+  });
+  return action;
 }
 
 void FormView::BuildStatusBar() {

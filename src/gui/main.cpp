@@ -10,12 +10,16 @@
 #include <string_view>
 
 #include "app/form.h"
+#include "archive/archive_location.h"
 #include "gui/form_view.h"
+#include "gui/help_menu.h"
 #include "gui/interrupt_notifier.h"
-#include "gui/plot_menu.h"
 #include "gui/qt_services.h"
+#include "gui/window_memory.h"
+#include "gui/window_menus.h"
 #include "port/clock.h"
 #include "port/line_port.h"
+#include "port/port_discovery.h"
 #include "port/port_names.h"
 
 namespace {
@@ -65,14 +69,21 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("datalogger"));
+  QApplication::setOrganizationName(QStringLiteral("datalogger"));
+  QApplication::setApplicationVersion(gui::ProgramVersion());
   QApplication::setDesktopFileName(QStringLiteral("datalogger"));
   try {
     port::SystemClock clock;
     gui::QtServices services;
-    app::TForm1 form(services, clock, std::make_unique<port::LinePort>());
+    app::FormOptions options;
+    options.port_search = port::DiscoveryRootsFromEnvironment();
+    app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
     gui::FormView view(form, services);
     services.SetView(&view);
-    gui::AddPlotMenu(view);
+    const auto archive = archive::DefaultArchivePathFromEnvironment();
+    gui::AddWindowMenus(view, archive ? QString::fromStdString(archive->string()) : QString());
+    form.FindPorts();
+    gui::WindowMemory memory(view);
     // SIGINT and SIGTERM stop a readout and end the loop; the port is
     // closed below, as after the window's close. The status is 128 + the
     // signal's number.
@@ -84,6 +95,7 @@ int main(int argc, char** argv) {
     view.show();
     const int status = QApplication::exec();
     form.Destroy();
+    memory.Save();
     services.SetView(nullptr);
     return status;
   } catch (const std::exception& error) {

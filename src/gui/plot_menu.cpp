@@ -12,9 +12,9 @@
 namespace gui {
 
 QMenu* AddPlotMenu(gui::FormView& view) {
-  QMenu* menu = view.menuBar()->addMenu("View");
-  QAction* open = menu->addAction("Plot measurement file...");
-  QAction* last = menu->addAction("Plot last download");
+  QMenu* menu = view.menuBar()->addMenu("&View");
+  QAction* open = menu->addAction("&Plot measurement file...");
+  QAction* last = menu->addAction("Plot &last download");
   const auto last_file = [&view] { return QString::fromStdString(view.Form().LastMeasurementFile()); };
   last->setEnabled(false);
   QObject::connect(menu, &QMenu::aboutToShow, menu, [last, last_file] { last->setEnabled(!last_file().isEmpty()); });

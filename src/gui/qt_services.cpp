@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "app/form.h"
@@ -64,6 +65,16 @@ bool QtServices::RunFileDialog(app::TFileDialog& dialog) {
   std::filesystem::current_path(QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString(),
                                 ignored);
   return true;
+}
+
+std::optional<std::string> QtServices::AskText(const std::string& prompt, const std::string& text) {
+  FormView::ModalScope modal(view_);
+  QInputDialog input(view_);
+  input.setWindowTitle(Utf8(app::kApplicationTitle));
+  input.setLabelText(Utf8(prompt));
+  input.setTextValue(QFile::decodeName(text.c_str()));
+  if (input.exec() != QDialog::Accepted) return std::nullopt;
+  return QFile::encodeName(input.textValue().trimmed()).toStdString();
 }
 
 void QtServices::Repaint(const app::TObject& control) {

@@ -18,6 +18,7 @@ class QtServices final : public app::WindowServices {
   bool Confirm(const std::string& text, const std::string& title) override;
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& text) override;
   void Repaint(const app::TObject& control) override;
   bool StopRequested() override;
 

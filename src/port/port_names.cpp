@@ -70,4 +70,28 @@ std::string PortNameMap::DevicePath(const std::string& name) const {
   return name;
 }
 
+bool PortNameMap::IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name.find('/') == std::string_view::npos &&
+         name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> PortNameMap::SetLink(const std::string& name,
+                                                const std::string& device) const {
+  if (!IsPlainName(name)) return "'" + name + "' is not a port name";
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) return "cannot make the folder " + folder_.string() + ": " + ec.message();
+  // A new link beside the old one, renamed over it: the name never dangles.
+  const fs::path link = LinkPath(name);
+  const fs::path fresh = folder_ / ("." + Lower(name) + ".new");
+  fs::remove(fresh, ec);
+  fs::create_symlink(device, fresh, ec);
+  if (!ec) fs::rename(fresh, link, ec);
+  if (!ec) return std::nullopt;
+  std::error_code ignored;
+  fs::remove(fresh, ignored);
+  return "cannot link " + link.string() + " to " + device + ": " + ec.message();
+}
+
 }  // namespace port

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace port {
 
@@ -39,6 +40,11 @@ class PortNameMap {
   // dangling or not, or any other file); nullopt when there is none.
   std::optional<std::filesystem::path> FindEntry(const std::string& name) const;
   const std::filesystem::path& Folder() const { return folder_; }
+  // Points `name` at `device` (made or replaced in one step; the folder is
+  // made if needed); the reason when it cannot. `name` must be plain.
+  std::optional<std::string> SetLink(const std::string& name, const std::string& device) const;
+  // A name that stays inside the folder: not empty, no slash, no "..".
+  static bool IsPlainName(std::string_view name);
 
  private:
   std::filesystem::path folder_;

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "gui/form_view.h"
+#include "gui/menu_text.h"
 #include "support/form_fixture.h"
 
 namespace {
@@ -130,7 +131,8 @@ void ExpectShows(gui::FormView& view, app::TObject& control) {
     case app::ControlKind::menu_item: {
       auto& item = static_cast<app::TMenuItem&>(control);
       auto* action = qobject_cast<QAction*>(object);
-      EXPECT_EQ(action->text(), Show(item.Caption));
+      // As the menu shows it: the mnemonic's marker is no part of the text.
+      EXPECT_EQ(gui::ShownText(action->text()), Show(item.Caption));
       EXPECT_EQ(action->isChecked(), item.Checked);
       break;
     }
@@ -153,7 +155,7 @@ QString TextOf(QObject* object) {
   if (auto* label = qobject_cast<QLabel*>(object)) return label->text();
   if (auto* line = qobject_cast<QLineEdit*>(object)) return line->text();
   if (auto* combo = qobject_cast<QComboBox*>(object)) return combo->currentText();
-  if (auto* action = qobject_cast<QAction*>(object)) return action->text();
+  if (auto* action = qobject_cast<QAction*>(object)) return gui::ShownText(action->text());
   return QStringLiteral("<no text>");
 }
 

@@ -18,14 +18,14 @@ TEST(PlotMenu, ViewMenuOffersBothPlotsAndWaitsForADownload) {
   gui::FormView view(*f.form, f.services);
   QMenu* menu = gui::AddPlotMenu(view);
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->title(), "View");
+  EXPECT_EQ(menu->title(), "&View");
   EXPECT_TRUE(menu->menuAction()->isVisible());
   EXPECT_EQ(view.menuBar()->actions().back(), menu->menuAction());
   const auto actions = menu->actions();
   ASSERT_EQ(actions.size(), 2);
-  EXPECT_EQ(actions[0]->text(), "Plot measurement file...");
+  EXPECT_EQ(actions[0]->text(), "&Plot measurement file...");
   EXPECT_TRUE(actions[0]->isEnabled());
-  EXPECT_EQ(actions[1]->text(), "Plot last download");
+  EXPECT_EQ(actions[1]->text(), "Plot &last download");
   // No readout has written a file yet.
   ASSERT_TRUE(f.form->LastMeasurementFile().empty());
   emit menu->aboutToShow();

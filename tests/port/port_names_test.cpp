@@ -8,6 +8,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -23,23 +26,7 @@ struct LinkFolder {
   ~LinkFolder() { fs::remove_all(path); }
 };
 
-// Sets an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 TEST(PortNames, WithoutALinkComNIsTheStandardSerialPort) {
   LinkFolder folder;
@@ -129,6 +116,39 @@ TEST(PortNames, TheFolderFollowsTheUsersConfigurationHome) {
     ScopedEnv home("HOME", "/home/op");
     EXPECT_EQ(port::PortNameMap::DefaultFolder(), fs::path("/home/op/.config/datalogger/ports"));
   }
+}
+
+TEST(PortNames, OnlyPlainNamesGetALink) {
+  struct Case {
+    const char* name;
+    bool plain;
+  };
+  for (const Case& c : {Case{"com5", true}, Case{"COM12", true}, Case{"field-site_2", true},
+                        Case{"", false}, Case{".", false}, Case{"..", false},
+                        Case{"a/b", false}, Case{"/dev/ttyS0", false}, Case{"x..y", false},
+                        Case{"../com5", false}})
+    EXPECT_EQ(port::PortNameMap::IsPlainName(c.name), c.plain) << c.name;
+}
+
+TEST(PortNames, SetLinkMakesTheFolderAndReplacesALink) {
+  LinkFolder folder;
+  const port::PortNameMap names(folder.path / "ports");
+  EXPECT_EQ(names.SetLink("COM5", "/dev/ttyUSB0"), std::nullopt);
+  EXPECT_EQ(names.DevicePath("com5"), "/dev/ttyUSB0");
+  EXPECT_EQ(names.SetLink("com5", "/dev/ttyACM1"), std::nullopt);
+  EXPECT_EQ(names.DevicePath("COM5"), "/dev/ttyACM1");
+  // Nothing else is left in the folder.
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(names.Folder()))
+    entries.push_back(entry.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"com5"});
+  // A name that would leave the folder, and a folder in the way.
+  EXPECT_NE(names.SetLink("../com5", "/dev/ttyUSB0"), std::nullopt);
+  fs::create_directory(names.Folder() / "com6");
+  const auto error = names.SetLink("com6", "/dev/ttyUSB0");
+  ASSERT_NE(error, std::nullopt);
+  EXPECT_NE(error->find("com6"), std::string::npos) << *error;
+  EXPECT_TRUE(fs::is_directory(names.Folder() / "com6"));
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ bool RecordingServices::RunFileDialog(app::TFileDialog& dialog) {
   return true;
 }
 
+std::optional<std::string> RecordingServices::AskText(const std::string& prompt,
+                                                      const std::string& text) {
+  events.push_back({"ask", text, prompt, 0});
+  if (typed.empty()) return std::nullopt;
+  std::optional<std::string> answer = typed.front();
+  typed.pop_front();
+  return answer;
+}
+
 void RecordingServices::Repaint(const app::TObject&) { ++repaints; }
 
 bool RecordingServices::StopRequested() {

@@ -15,13 +15,13 @@
 
 namespace testing_support {
 
-// Records what the window showed; confirmations and dialogs answer from
-// queues (empty: No, cancel).
+// Records what the window showed; confirmations, dialogs and text inputs
+// answer from queues (empty: No, cancel).
 class RecordingServices final : public app::WindowServices {
  public:
   struct Event {
-    std::string kind;  // "message", "confirm", "error", "open", "save"
-    std::string text;  // message, question or file name proposed
+    std::string kind;  // "message", "confirm", "error", "open", "save", "ask"
+    std::string text;  // message, question, file name or text proposed
     std::string title;
     int filter_index = 0;
   };
@@ -29,6 +29,7 @@ class RecordingServices final : public app::WindowServices {
   bool Confirm(const std::string& text, const std::string& title) override;
   void ShowError(const std::string& message) override;
   bool RunFileDialog(app::TFileDialog& dialog) override;
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& text) override;
   void Repaint(const app::TObject& control) override;
   // Counts the polls; the operator asks for the stop at poll `stop_at_poll`
   // (from 1; never when unset) and keeps asking from then on.
@@ -37,6 +38,7 @@ class RecordingServices final : public app::WindowServices {
   std::vector<Event> events;
   std::deque<bool> answers;
   std::deque<std::optional<std::string>> choices;
+  std::deque<std::optional<std::string>> typed;  // answers of AskText
   int repaints = 0;
   std::size_t stop_polls = 0;
   std::optional<std::size_t> stop_at_poll;

@@ -1,0 +1,31 @@
+// The menu "Help": the window's help page (F1), shown in a window of its
+// own, and "About Data Logger": the version, Qt's version, the port in use
+// and where it points, the archive's place.
+#pragma once
+
+#include <QString>
+
+class QMenu;
+
+namespace gui {
+
+class FormView;
+
+struct AboutFacts {
+  QString version;     // the program's
+  QString qt_version;  // the Qt library's, as it runs
+  QString port;        // the port menu's choice: "com5"
+  QString device;      // where it points: "/dev/ttyUSB0"
+  bool port_open = false;
+  QString archive;     // the archive's location; empty without one
+};
+
+// The text of the About box.
+QString AboutText(const AboutFacts& facts);
+// The program's version.
+QString ProgramVersion();
+
+// `archive` is the archive's location as the window uses it.
+QMenu* AddHelpMenu(FormView& view, const QString& archive);
+
+}  // namespace gui

@@ -1,0 +1,13 @@
+#include "gui/window_menus.h"
+
+#include "gui/help_menu.h"
+#include "gui/plot_menu.h"
+
+namespace gui {
+
+void AddWindowMenus(FormView& view, const QString& archive) {
+  AddPlotMenu(view);
+  AddHelpMenu(view, archive);
+}
+
+}  // namespace gui

@@ -1,0 +1,15 @@
+// The window's own menus after the model's: "View" (plots), then "Help".
+// A menu added later goes here too, between them, so that the menu bar is
+// built in this one place and FormView.
+#pragma once
+
+#include <QString>
+
+namespace gui {
+
+class FormView;
+
+// `archive` is the archive's location as the window uses it.
+void AddWindowMenus(FormView& view, const QString& archive);
+
+}  // namespace gui

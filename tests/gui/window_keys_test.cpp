@@ -1,0 +1,164 @@
+// The window from the keyboard and at any size: mnemonics on every menu,
+// F10, Ctrl+Q, F1 and About; its described size as its smallest, and the
+// grids and lists taking the room of a larger window.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "gui/form_view.h"
+#include "gui/help_menu.h"
+#include "gui/menu_text.h"
+#include "gui/window_menus.h"
+#include "support/form_fixture.h"
+
+namespace {
+
+constexpr const char* kArchive = "/home/op/.local/share/datalogger/archive.sqlite";
+
+struct KeyWindow {
+  KeyWindow() {
+    gui::AddWindowMenus(view, kArchive);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+  }
+  ~KeyWindow() {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  QMenu* MenuTitled(const QString& shown) {
+    for (QAction* action : view.menuBar()->actions())
+      if (gui::ShownText(action->text()) == shown) return action->menu();
+    ADD_FAILURE() << shown.toStdString();
+    return nullptr;
+  }
+
+  testing_support::FormFixture f;
+  gui::FormView view{*f.form, f.services};
+};
+
+TEST(WindowKeys, EveryMenuAndEntryHasItsOwnMnemonic) {
+  KeyWindow w;
+  w.view.SetServiceAreaShown(true);
+  std::vector<QString> titles;
+  for (QAction* action : w.view.menuBar()->actions()) titles.push_back(action->text());
+  EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Read", "Select &Com Port", "&Tarvik",
+                                          "&AUX IN", "&View", "&Help"}));
+  // Within each menu every entry has a letter, and no two the same.
+  for (QAction* top : w.view.menuBar()->actions()) {
+    SCOPED_TRACE(top->text().toStdString());
+    std::set<int> letters;
+    for (QAction* entry : top->menu()->actions()) {
+      if (entry->isSeparator() || !entry->isEnabled()) continue;
+      const int letter = QKeySequence::mnemonic(entry->text())[0].toCombined();
+      EXPECT_NE(letter, 0) << entry->text().toStdString();
+      EXPECT_TRUE(letters.insert(letter).second) << entry->text().toStdString();
+    }
+  }
+  // The model's captions stay as they are.
+  EXPECT_EQ(w.f.form->ComPort1.Caption, "Select Com Port");
+  EXPECT_EQ(w.f.form->com[4]->Caption, "com5");
+}
+
+TEST(WindowKeys, AltLetterAndF10OpenTheMenus) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* menu;
+  };
+  for (const Case& c : {Case{Qt::Key_C, Qt::AltModifier, "Select Com Port"},
+                        Case{Qt::Key_H, Qt::AltModifier, "Help"},
+                        Case{Qt::Key_F10, Qt::NoModifier, "File"}}) {
+    SCOPED_TRACE(c.menu);
+    KeyWindow w;
+    QTest::keyClick(&w.view, c.key, c.modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), w.MenuTitled(c.menu));
+  }
+}
+
+TEST(WindowKeys, CtrlQQuitsAndF1ShowsTheHelpPage) {
+  KeyWindow w;
+  QTest::keyClick(&w.view, Qt::Key_F1);
+  auto* help = w.view.findChild<QDialog*>(QStringLiteral("Help"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  const QString page = help->findChild<QTextBrowser*>()->toPlainText();
+  EXPECT_TRUE(page.contains("Ctrl+Q")) << page.toStdString();
+  EXPECT_TRUE(page.contains("What the window remembers"));
+  help->close();
+
+  QTest::keyClick(&w.view, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(w.view.isVisible());
+}
+
+TEST(WindowKeys, AboutNamesVersionsPortAndArchive) {
+  KeyWindow w;
+  auto* about = w.view.findChild<QAction*>(QStringLiteral("AboutBox"));
+  ASSERT_NE(about, nullptr);
+  about->trigger();
+  auto* box = w.view.findChild<QMessageBox*>(QStringLiteral("About"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), gui::AboutText({gui::ProgramVersion(), qVersion(), "com5",
+                                         testing_support::kTestDevice, true, kArchive}));
+  box->close();
+
+  struct Case {
+    gui::AboutFacts facts;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{{"1.1", "6.4.2", "com5", "/dev/ttyUSB0", true, kArchive},
+                "Data Logger 1.1\nVersion 1.1, Qt 6.4.2\nPort: com5 -> /dev/ttyUSB0 (open)\n"
+                "Archive: /home/op/.local/share/datalogger/archive.sqlite"},
+           Case{{"1.1", "6.4.2", "com3", "/dev/ttyS2", false, ""},
+                "Data Logger 1.1\nVersion 1.1, Qt 6.4.2\nPort: com3 -> /dev/ttyS2 (not open)\n"
+                "Archive: none"},
+       })
+    EXPECT_EQ(gui::AboutText(c.facts), c.text);
+  EXPECT_EQ(gui::ProgramVersion(), "1.1");
+}
+
+TEST(WindowSize, TheDescribedSizeIsTheSmallestAndLargerTheGridsAndListsGrow) {
+  KeyWindow w;
+  const QSize smallest = w.view.size();
+  EXPECT_EQ(w.view.minimumSize(), smallest);
+  EXPECT_EQ(w.view.centralWidget()->width(), 553);
+  EXPECT_EQ(w.view.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));  // it may maximize
+
+  auto* grid = qobject_cast<QTableWidget*>(w.view.Widget("DLparameters"));
+  auto* list = qobject_cast<QListWidget*>(w.view.Widget("CH1"));
+  auto* sensor = qobject_cast<QWidget*>(w.view.Widget("dl_1wch1"));
+  const QSize grid_size = grid->size();
+  const int column = grid->columnWidth(0);
+  const QSize list_size = list->size();
+  const int sensor_width = sensor->width();
+
+  w.view.resize(smallest + QSize(300, 200));
+  QApplication::processEvents();
+  EXPECT_GT(grid->width(), grid_size.width());
+  EXPECT_GT(grid->columnWidth(0), column);  // the columns share the room
+  EXPECT_GT(list->width(), list_size.width());
+  EXPECT_GT(list->height(), list_size.height());
+  EXPECT_GT(list->visualItemRect(list->item(7)).bottom(), list_size.height());  // rows spread
+  EXPECT_GT(sensor->width(), sensor_width);
+
+  // Never smaller than described.
+  w.view.resize(200, 100);
+  QApplication::processEvents();
+  EXPECT_EQ(w.view.size(), smallest);
+  EXPECT_EQ(grid->size(), grid_size);
+}
+
+}  // namespace
