@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
   socat lintian file man-db
+  # The Debian package and its checks (scripts/test.sh, tests/docs).
+  dpkg-dev desktop-file-utils bash-completion
 )
 
 missing=()

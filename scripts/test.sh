@@ -38,3 +38,36 @@ run_suite() {
 
 run_suite dev
 run_suite sanitize
+
+# The Debian package: built from the release preset, checked by lintian
+# (errors fail, warnings are listed), installed with apt-get, its programs,
+# manual and completion tried from the installed paths, then removed again
+# whatever they gave.
+installed_package_works() {
+  /usr/bin/datalogger-cli --version &&
+    [ "$(man -w datalogger-cli)" = /usr/share/man/man1/datalogger-cli.1.gz ] &&
+    /usr/bin/datalogger-sim --help >/dev/null &&
+    bash -c '. /usr/share/bash-completion/bash_completion &&
+             __load_completion datalogger-cli && complete -p datalogger-cli'
+}
+
+check_package() {
+  local sudo_cmd=() status=0
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$jobs"
+  rm -f build/release/datalogger_*.deb
+  cmake --build build/release --target package
+  local deb=(build/release/datalogger_*_amd64.deb)
+  lintian --fail-on error "${deb[0]}"
+  # Its dependencies are here already; its recommends would stay behind.
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "./${deb[0]}"
+  installed_package_works || status=$?
+  "${sudo_cmd[@]}" apt-get remove -y -qq datalogger
+  if [ $status -ne 0 ]; then
+    echo "scripts/test.sh: the installed package does not work" >&2
+    return $status
+  fi
+}
+check_package
