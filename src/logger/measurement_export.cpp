@@ -181,7 +181,9 @@ void TMeasurementExport::WriteOut() {
     failed_ = true;
     written = WholeLinesLength(std::string_view(lines_).substr(0, written));
     whole_length_ += static_cast<std::int64_t>(written);
-    (void)::ftruncate(fd_, static_cast<off_t>(whole_length_));
+    if (::ftruncate(fd_, static_cast<off_t>(whole_length_)) != 0) {
+      // Nothing more to do: the readout already ends with its error.
+    }
   } else {
     whole_length_ += static_cast<std::int64_t>(written);
   }
