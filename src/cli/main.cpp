@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   cli::AddFlashSubcommands(table);
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
+  cli::AddSyncSubcommands(table);
   cli::AddPlotSubcommands(table);
 
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};

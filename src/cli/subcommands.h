@@ -43,6 +43,7 @@ void AddLoggerSubcommands(SubcommandTable& table);
 void AddFlashSubcommands(SubcommandTable& table);
 void AddBusSubcommands(SubcommandTable& table);
 void AddFirmwareSubcommands(SubcommandTable& table);
+void AddSyncSubcommands(SubcommandTable& table);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 
