@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "collect/block_commits.h"
 #include "collect/position_check.h"
 #include "collect/walked_records.h"
 #include "logger/flash_readout.h"
@@ -48,6 +49,7 @@ class SeriesSyncRun {
     try {
       while (Attempt()) {
       }
+      result_.records_new += commits_.Drain();
       Describe();
     } catch (const archive::ArchiveError& error) {
       result_.error = SyncError::archive_failed;
@@ -122,6 +124,8 @@ class SeriesSyncRun {
   // One readout from `start` over the rest of the series' sectors; what it
   // walks is stored block by block once the series is placed.
   Pass Read(TBlockAddress start, PositionCheck* check) {
+    // What the pass asks of the archive comes after every earlier commit.
+    result_.records_new += commits_.Drain();
     WalkedRecords records(start);
     Pass pass;
     logger::TReadoutHooks hooks;
@@ -149,6 +153,8 @@ class SeriesSyncRun {
     }
     Store(records, check);
     if (check && check->Verdict() == PositionCheck::State::failed) return Stop::check_failed;
+    // Drain tells why.
+    if (commits_.Failed()) return Stop::cancel;
     if (hooks_.cancel && hooks_.cancel()) return Stop::cancel;
     return Stop::none;
   }
@@ -211,7 +217,7 @@ class SeriesSyncRun {
     if (fresh.empty()) return;
     const std::uint64_t before = position_ ? position_->records : 0;
     const archive::Position reached{last.Sector, last.Block, before + fresh.size(), fresh.back().time};
-    result_.records_new += archive_.CommitBlocks(*series_, fresh, reached);
+    commits_.Push(*series_, std::move(fresh), reached);
     position_ = reached;
   }
 
@@ -266,6 +272,7 @@ class SeriesSyncRun {
   const SyncHooks& hooks_;
   const std::size_t sectors_;
   SeriesSync result_;
+  BlockCommits commits_{archive_};
   std::size_t expected_ = 0;
   archive::SeriesKey key_;
   archive::ChannelMasks masks_{};

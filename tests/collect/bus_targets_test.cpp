@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Asked for, it is synced even behind an "A" entry.
         TargetCase{"AnAddressOfAProbeEntry", {"A0000011"}, 17, {{17, "A0000011"}}},
         TargetCase{"AnAddressThatDoesNotAnswer", {"T12345FE"}, 5, {{5, "address-5"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {
   testing_support::LinkFixture f;

@@ -56,7 +56,9 @@ TEST_P(SyncRetries, AskAFailedBlockAgainUpToTheRetriesThenGiveUpKeepingWhatCameB
   constexpr int kSpoiled = 20;
   f.port->SpoilBlock(kSpoiled, c.how, c.times);
 
-  const collect::SeriesSync done = f.SyncOne({.retries = c.retries});
+  collect::SyncOptions options;
+  options.retries = c.retries;
+  const collect::SeriesSync done = f.SyncOne(options);
 
   const std::vector<int> asked = f.LastSyncBlocks();
   EXPECT_EQ(done.blocks_read, asked.size());
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"BadBlockTwice", Spoil::bad_digit, 2, 2, true},
                       RetryCase{"BadBlockBeyondTheRetries", Spoil::bad_digit, 3, 2, false},
                       RetryCase{"ShortBlockWithoutRetries", Spoil::short_reply, 1, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- The check of the stored position ----
 
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SyncCheck,
                                            CheckCase{"ADayMore", 144, CheckCase::none},
                                            CheckCase{"AStoredValueChanged", 144, CheckCase::value_changed},
                                            CheckCase{"TheLastStoredRecordGone", 0, CheckCase::last_record_erased}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- A cleared logger ----
 
@@ -223,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"ShorterThanItsData", {{0, 1}}, 0x0200, true, {0}, 2184},
         // Fills past a sector's size.
         TableCase{"FillsPastTheSector", {{0, 1}, {1, 1}}, 0xFFFF, true, {0, 1}, 3000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Cancel, silence, a gone line ----
 

@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BreakCase{"DeviceVanishes", {"--fault", "vanish-after-block=150"}, BreakCase::none},
                       BreakCase{"SimulatorKilled", {}, BreakCase::simulator},
                       BreakCase{"ProgramKilled", {}, BreakCase::program}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- A wrapped ring ----
 
