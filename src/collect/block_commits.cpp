@@ -30,11 +30,15 @@ bool BlockCommits::Failed() {
   return failure_ != nullptr;
 }
 
-std::uint64_t BlockCommits::Drain() {
+void BlockCommits::Drain() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-  return std::exchange(added_, 0);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+std::uint64_t BlockCommits::Added() {
+  std::lock_guard lock(mutex_);
+  return added_;
 }
 
 void BlockCommits::Work() {

@@ -28,9 +28,11 @@ class BlockCommits {
             const archive::Position& reached);
   // A commit has failed; what is pushed after it is dropped.
   bool Failed();
-  // Waits until every commit pushed is made; gives the number of records
-  // they added. Throws the ArchiveError of a failed commit.
-  std::uint64_t Drain();
+  // Waits until every commit pushed is made. Throws the ArchiveError of a
+  // failed commit.
+  void Drain();
+  // The records the commits made so far added.
+  std::uint64_t Added();
 
  private:
   struct Commit {

@@ -49,12 +49,13 @@ class SeriesSyncRun {
     try {
       while (Attempt()) {
       }
-      result_.records_new += commits_.Drain();
+      commits_.Drain();
       Describe();
     } catch (const archive::ArchiveError& error) {
       result_.error = SyncError::archive_failed;
       result_.detail = error.what();
     }
+    result_.records_new = commits_.Added();
     return result_;
   }
 
@@ -125,7 +126,7 @@ class SeriesSyncRun {
   // walks is stored block by block once the series is placed.
   Pass Read(TBlockAddress start, PositionCheck* check) {
     // What the pass asks of the archive comes after every earlier commit.
-    result_.records_new += commits_.Drain();
+    commits_.Drain();
     WalkedRecords records(start);
     Pass pass;
     logger::TReadoutHooks hooks;

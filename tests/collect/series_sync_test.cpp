@@ -327,3 +327,56 @@ TEST(SyncOfAWrappedRing, GoesOnInTheStoredSeriesWhoseFirstSectorTheRingOverwrote
 }
 
 }  // namespace
+
+// ---- An archive that fails ----
+
+// The archive, its commits failing from the `good`-th on, as a full disk does.
+class FillingArchive final : public archive::Archive {
+ public:
+  FillingArchive(archive::Archive& inner, std::size_t good) : inner_(inner), good_(good) {}
+  const std::string& Location() const override { return inner_.Location(); }
+  archive::SeriesId AddSeries(const archive::SeriesKey& k, const archive::ChannelMasks& m) override {
+    return inner_.AddSeries(k, m);
+  }
+  std::uint64_t CommitBlocks(archive::SeriesId s, std::span<const archive::Record> r,
+                             const archive::Position& p) override {
+    if (commits_++ >= good_)
+      throw archive::ArchiveError(archive::ArchiveError::Cause::kFull,
+                                  "archive " + Location() + ": disk full: the archive cannot grow");
+    return inner_.CommitBlocks(s, r, p);
+  }
+  std::optional<archive::Position> GetPosition(archive::SeriesId s) const override { return inner_.GetPosition(s); }
+  std::vector<archive::SeriesInfo> ListSeries() const override { return inner_.ListSeries(); }
+  std::vector<archive::SeriesInfo> FindSeries(std::string_view l) const override { return inner_.FindSeries(l); }
+  std::optional<archive::SeriesInfo> GetSeries(archive::SeriesId s) const override { return inner_.GetSeries(s); }
+  void ForEachRecord(archive::SeriesId s, const archive::TimeRange& r,
+                     const std::function<void(const archive::RecordView&)>& v) const override {
+    inner_.ForEachRecord(s, r, v);
+  }
+  void LogSync(const archive::SyncLogEntry& e) override { inner_.LogSync(e); }
+  std::vector<archive::SyncLogEntry> SyncLog() const override { return inner_.SyncLog(); }
+
+ private:
+  archive::Archive& inner_;
+  std::size_t good_;
+  std::size_t commits_ = 0;
+};
+
+TEST(SyncIntoAFailingArchive, StopsWithTheArchivesMessageKeepingTheBlocksCommittedBefore) {
+  SyncFixture f;
+  const sim::SimSeries series = sim::FiveQuantitySeries(0);
+  f.device.flash.Record(series);
+  FillingArchive filling(*f.store, 10);
+
+  const collect::LoggerSync done = collect::SyncLogger(f.link, filling, {254, "T12345FE"}, {}, {});
+
+  ASSERT_EQ(done.series.size(), 1u);
+  const collect::SeriesSync& failed = done.series.front();
+  EXPECT_EQ(failed.error, SyncError::archive_failed);
+  EXPECT_EQ(failed.ErrorMessage(), "archive " + f.store->Location() + ": disk full: the archive cannot grow");
+  // Block by block: the ten blocks before the failing commit are kept.
+  const auto stored = f.store->ListSeries();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(f.Stored(stored.front().id), AsStored(EndingBefore(series, 10)));
+  EXPECT_EQ(failed.records_new, EndingBefore(series, 10).size());
+}
