@@ -10,11 +10,14 @@
 // series without its last 144 records (a day at 10 minutes).
 //
 // Usage: sync_bench [--bin DIR] [--baud N] [--fifo N]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,12 +87,33 @@ double SyncFloor(std::size_t blocks, std::uint32_t baud) {
          static_cast<double>(blocks) * BlockFloor(baud);
 }
 
+// FillArchive in a child process of its own: a child's peak resident size
+// starts from its parent's, so the bench keeps small what it spawns from.
+void FillArchiveApart(const fs::path& archive, int sectors, std::size_t missing) {
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    try {
+      FillArchive(archive, sectors, missing);
+      _exit(0);
+    } catch (const std::exception& error) {
+      std::cerr << "sync_bench: " << error.what() << '\n';
+      _exit(1);
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) Fail("waitpid");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the archive for the revisit could not be filled");
+}
+
+fs::path ArchiveOf(const fs::path& work, const Case& c) { return work / c.name / "archive.sqlite"; }
+
 Result Run(const Programs& programs, const fs::path& work, const Case& c, std::uint32_t baud) {
   Result result{c, {}, 0, 0, 0, {}};
   const fs::path folder = work / c.name;
-  fs::create_directories(folder);
-  const fs::path archive = folder / "archive.sqlite";
-  if (c.archived_missing > 0) FillArchive(archive, c.sectors, c.archived_missing);
+  const fs::path archive = ArchiveOf(work, c);
   Simulator simulator(programs, c.sectors, baud);
   const fs::path out = folder / "stdout.txt";
   if (c.run == Case::download) {
@@ -148,18 +172,31 @@ int main(int argc, char** argv) {
       {"revisit, 16 sectors", 16, Case::sync, kNewRecords},
   };
   std::vector<Result> results(cases.size());
+  auto run = [&](std::size_t i) {
+    try {
+      results[i] = Run(programs, work, cases[i], baud);
+    } catch (const std::exception& error) {
+      results[i] = {cases[i], {}, 0, 0, 0, error.what()};
+    }
+  };
+  // The archives first, before any thread; the short revisit alone, then
+  // the long runs side by side.
+  try {
+    for (const Case& c : cases) {
+      fs::create_directories(work / c.name);
+      if (c.archived_missing > 0) FillArchiveApart(ArchiveOf(work, c), c.sectors, c.archived_missing);
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "sync_bench: " << error.what() << '\n';
+    fs::remove_all(work);
+    return 1;
+  }
   std::vector<std::thread> threads;
-  std::mutex mutex;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    threads.emplace_back([&, i] {
-      try {
-        results[i] = Run(programs, work / std::to_string(i), cases[i], baud);
-      } catch (const std::exception& error) {
-        results[i] = {cases[i], {}, 0, 0, 0, error.what()};
-      }
-      std::lock_guard lock(mutex);
-      std::cerr << "sync_bench: " << cases[i].name << " done\n";
-    });
+    if (cases[i].archived_missing > 0) run(i);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].archived_missing == 0) threads.emplace_back(run, i);
   }
   for (auto& t : threads) t.join();
   fs::remove_all(work);

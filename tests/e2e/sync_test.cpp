@@ -311,4 +311,34 @@ TEST(Sync, ARingThatWrapsOverAStoredSeriesLeavesItWholeInTheArchive) {
   EXPECT_EQ(ArchiveText(archive).find(older_records.substr(0, older_records.find("series 2"))), 0u);
 }
 
+// Words it does not take, and an archive it cannot open: nothing on
+// standard output, a message on standard error.
+TEST(Sync, RefusesBadArgumentsAndAnArchiveItCannotOpen) {
+  SimProcess simulator(DATALOGGER_SIM);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--retries", "-1"}, 2, "usage: datalogger-cli [--port DEVICE] sync"},
+      {{"--retries"}, 2, "usage:"},
+      {{"--address", "256"}, 2, "usage:"},
+      {{"--all"}, 2, "usage:"},
+      {{"--archive", "/proc/self/archive.sqlite"}, 1, "archive /proc/self/archive.sqlite:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    CliRun run;
+    run.args = {"--port", simulator.slave_path(), "sync"};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    const CliResult result = RunCli(DATALOGGER_CLI, run);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // Nothing reached the logger.
+  EXPECT_TRUE(simulator.Frames().empty());
+}
+
 }  // namespace
