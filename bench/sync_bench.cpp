@@ -9,7 +9,8 @@
 // over the in-memory line (virtual time) from a logger that holds the
 // series without its last 144 records (a day at 10 minutes).
 //
-// Usage: sync_bench [--bin DIR] [--baud N] [--fifo N]
+// Usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit]
+// (--revisit: that case alone, some seconds)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,13 +149,20 @@ int main(int argc, char** argv) {
   fs::path bin = OwnFolder();
   std::uint32_t baud = port::kLineBaud;
   std::size_t fifo = 16;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool revisit_only = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--bin") bin = argv[i + 1];
+    if (option == "--revisit") {
+      revisit_only = true;
+      --i;
+    } else if (i + 1 == argc) {
+      std::cerr << "sync_bench: " << option << " needs a value\n";
+      return 2;
+    } else if (option == "--bin") bin = argv[i + 1];
     else if (option == "--baud") baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
     else if (option == "--fifo") fifo = std::stoul(argv[i + 1]);
     else {
-      std::cerr << "usage: sync_bench [--bin DIR] [--baud N] [--fifo N]\n";
+      std::cerr << "usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit]\n";
       return 2;
     }
   }
@@ -165,12 +173,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path work = pattern;
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"first sync, 16 sectors", 16, Case::sync, 0},
       {"download, 16 sectors", 16, Case::download, 0},
       {"first sync, 1 sector", 1, Case::sync, 0},
       {"revisit, 16 sectors", 16, Case::sync, kNewRecords},
   };
+  if (revisit_only) cases.erase(cases.begin(), cases.end() - 1);
   std::vector<Result> results(cases.size());
   auto run = [&](std::size_t i) {
     try {

@@ -15,7 +15,7 @@ namespace collect {
 // A read of the search reply ends once the line has been quiet this long:
 // the devices answer within the search's wait, so their entries are in by
 // then. With no byte at all it waits as long as the port's time-outs say.
-inline constexpr std::uint32_t kSearchQuietMs = 10;
+inline constexpr std::uint32_t kSearchQuietMs = 5;
 
 // Sends "B" to every device, waits the search's 300 ms and reads the
 // entries (up to 256 characters, 8 an entry, each up to its first NUL).
