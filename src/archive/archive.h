@@ -73,9 +73,9 @@ struct TimeRange {
   std::optional<std::uint32_t> to;
 };
 
-// How far the records of a series are committed: the last block whose
-// records are all in the archive, and what a resumed readout needs to check
-// that block again when it reads it once more.
+// How far the records of a series are committed: the block where the last
+// stored record begins (a readout from there meets that record whole), and
+// what a resumed readout needs to check it when it reads that block again.
 struct Position {
   std::uint8_t sector = 0;
   std::uint8_t block = 0;

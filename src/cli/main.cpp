@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
   cli::AddArchiveSubcommands(table);
+  cli::AddSyncSubcommands(table);
   cli::AddPlotSubcommands(table);
   cli::AddPortsSubcommands(table);
 

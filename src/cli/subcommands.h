@@ -60,6 +60,8 @@ void AddFirmwareSubcommands(SubcommandTable& table);
 // `archive list` and `export`: they read the archive, never the port.
 void AddArchiveSubcommands(SubcommandTable& table);
 void AddPortsSubcommands(SubcommandTable& table);
+// `sync`: the loggers' new records into the archive.
+void AddSyncSubcommands(SubcommandTable& table);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 

@@ -1,0 +1,92 @@
+#include "collect/sync.h"
+
+#include <chrono>
+
+#include "collect/series_sync.h"
+#include "logger/logger_reads.h"
+
+namespace collect {
+namespace {
+
+bool EndsTheLogger(SyncError error) {
+  return error == SyncError::no_answer || error == SyncError::cancelled ||
+         error == SyncError::archive_failed;
+}
+
+bool EndsTheSync(const LoggerSync& logger) {
+  return !logger.series.empty() && (logger.series.back().error == SyncError::cancelled ||
+                                    logger.series.back().error == SyncError::archive_failed);
+}
+
+// The state, asked again while it comes short or garbled.
+std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsigned retries,
+                                              SyncError& error) {
+  for (unsigned attempt = 0;; ++attempt) {
+    const logger::TLoggerStateRead read = logger::ReadLoggerState(link);
+    if (read.Value) return read.Value;
+    error = read.Status == devlink::ReplyStatus::no_reply ? SyncError::no_answer : SyncError::bad_reply;
+    if (error == SyncError::no_answer || attempt >= retries) return std::nullopt;
+  }
+}
+
+// Writes the entry to the sync log; a log that cannot be written makes the
+// series fail with the archive's message, the records staying stored.
+void Log(archive::Archive& archive, std::chrono::system_clock::time_point started, SeriesSync& series) {
+  try {
+    archive.LogSync({started, std::chrono::system_clock::now(), series.logger, series.series,
+                     series.records_new, series.blocks_read, series.Complete(),
+                     series.Complete() ? "" : series.ErrorMessage()});
+  } catch (const archive::ArchiveError& error) {
+    series.error = SyncError::archive_failed;
+    series.detail = error.what();
+  }
+}
+
+}  // namespace
+
+std::vector<logger::TRecordedSeries> SeriesToSync(const logger::TLoggerState& state, bool all_series) {
+  std::vector<logger::TRecordedSeries> listed = logger::WalkSectorTable(state.Sectors);
+  if (!all_series && listed.size() > 1) listed.resize(1);
+  return {listed.rbegin(), listed.rend()};
+}
+
+LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive, const SyncTarget& target,
+                      const SyncOptions& options, const SyncHooks& hooks) {
+  LoggerSync done{target.logger, target.address, {}};
+  auto finish = [&](std::chrono::system_clock::time_point started, SeriesSync series) {
+    Log(archive, started, series);
+    if (hooks.series_done) hooks.series_done(series);
+    done.series.push_back(std::move(series));
+  };
+  link.SetAddress(target.address);
+  const auto started = std::chrono::system_clock::now();
+  SyncError error = SyncError::none;
+  const auto state = ReadState(link, options.retries, error);
+  if (!state) {
+    SeriesSync failed;
+    failed.logger = target.logger;
+    failed.error = error;
+    finish(started, std::move(failed));
+    return done;
+  }
+  for (const logger::TRecordedSeries& listed : SeriesToSync(*state, options.all_series)) {
+    const auto series_started = std::chrono::system_clock::now();
+    finish(series_started, SyncSeries(link, archive, {target.logger, listed}, options.retries, hooks));
+    if (EndsTheLogger(done.series.back().error)) break;
+  }
+  return done;
+}
+
+SyncReport Sync(devlink::TDeviceLink& link, archive::Archive& archive, const SyncOptions& options,
+                const SyncHooks& hooks) {
+  SyncReport report;
+  report.entries = SearchBus(link);
+  report.targets = SyncTargets(report.entries, options.address);
+  for (const SyncTarget& target : report.targets) {
+    report.loggers.push_back(SyncLogger(link, archive, target, options, hooks));
+    if (EndsTheSync(report.loggers.back())) break;
+  }
+  return report;
+}
+
+}  // namespace collect

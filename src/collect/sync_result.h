@@ -1,0 +1,80 @@
+// What a sync did: per series the fields of the line that
+// `datalogger-cli sync` prints, per logger its series, and what the caller
+// sees of a running sync (progress, cancel).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace collect {
+
+enum class SyncError {
+  none,
+  no_answer,         // silence, or the line is gone
+  bad_block,         // a block still short or garbled after its retries
+  bad_reply,         // the logger state still short or garbled after its retries
+  cancelled,         // the cancel check said so
+  archive_mismatch,  // the stored position's block no longer holds what the archive has
+  archive_failed,    // the archive refused or failed a write; its message is the detail
+};
+
+// "no answer", "bad block", "bad reply", "cancelled", "archive mismatch",
+// "archive failed".
+std::string_view ErrorText(SyncError error);
+
+// One series worked on (or a logger that failed before a series was found:
+// then `series`, `first_sector` and the times are absent).
+struct SeriesSync {
+  std::string logger;
+  std::optional<archive::SeriesId> series;
+  // The series' identity in the archive: where it started and its first
+  // record's time.
+  std::optional<std::uint8_t> first_sector;
+  std::optional<std::uint32_t> first_time;
+  std::optional<std::uint32_t> last_time;  // of the archive's last record of it
+  std::uint64_t records_new = 0;
+  std::uint64_t records_total = 0;  // the archive's, after the sync
+  std::uint64_t blocks_read = 0;    // block requests sent, retries and checks included
+  SyncError error = SyncError::none;
+  std::string detail;  // the archive's message, for archive_failed
+
+  bool Complete() const { return error == SyncError::none; }
+  // ErrorText, or the archive's message.
+  std::string ErrorMessage() const;
+};
+
+struct LoggerSync {
+  std::string logger;
+  std::uint8_t address = 0;
+  std::vector<SeriesSync> series;
+};
+
+// The series under way: blocks requested so far and the count it expects
+// in all, for a rate and the time left.
+struct SyncProgress {
+  std::string_view logger;
+  std::size_t blocks_done = 0;
+  std::size_t blocks_expected = 0;
+};
+
+// Every hook may be empty.
+struct SyncHooks {
+  std::function<void(const SyncProgress&)> progress;  // after each block request
+  std::function<bool()> cancel;                       // asked between two requests
+  std::function<void(const SeriesSync&)> series_done;  // as each series is logged
+};
+
+struct SyncOptions {
+  std::optional<std::uint8_t> address;  // that address alone
+  bool all_series = false;              // every listed series, not just the newest
+  unsigned retries = 2;                 // per block, and for the logger state
+};
+
+}  // namespace collect

@@ -1,0 +1,58 @@
+// The records of a readout as a sync stores them: each whole record with
+// the block where it begins, which is where a later readout has to start
+// to see it again.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "archive/archive.h"
+#include "logger/flash_readout.h"
+
+namespace collect {
+
+struct WalkedRecord {
+  archive::Record record;
+  logger::TBlockAddress begins;
+};
+
+// The sink of one readout that starts at `start`. It is told of every block
+// request (the readout's block hook), so it knows the sector under way and
+// where in it each record begins: records run on without gaps from word 5
+// of a sector's block 0.
+class WalkedRecords final : public logger::TReadoutSink {
+ public:
+  explicit WalkedRecords(logger::TBlockAddress start) : start_(start) {}
+
+  void BlockRequested(logger::TBlockAddress at);
+  // The channel masks of the readout's first sector; none before its
+  // header came.
+  const std::optional<logger::TChannelMasks>& Masks() const { return masks_; }
+  // The whole records found since the last call, in order. A record with
+  // fewer values than the masks' channels (cut at a sector's end) is left
+  // out: it cannot be stored.
+  std::vector<WalkedRecord> Take();
+  // The first of them, if any, without taking it.
+  const WalkedRecord* First() const { return whole_.empty() ? nullptr : &whole_.front(); }
+
+  void WriteHeadLine(const logger::TChannelMasks& masks) override;
+  void TimeField(std::uint32_t seconds_since_2000) override;
+  void ValueField(int quantity, std::uint16_t word) override;
+  void EndRow() override;
+  bool Good() const override { return true; }
+  bool Flush() override { return true; }
+
+ private:
+  logger::TBlockAddress start_;
+  bool started_ = false;
+  std::optional<logger::TChannelMasks> masks_;
+  std::size_t channels_ = 0;
+  std::uint8_t sector_ = 0;
+  std::size_t next_word_ = 0;  // in the sector, where the next record begins
+  std::optional<WalkedRecord> current_;
+  std::uint8_t current_sector_ = 0;
+  std::vector<WalkedRecord> whole_;
+};
+
+}  // namespace collect

@@ -1,0 +1,61 @@
+// Which loggers a sync works on and the identity each gets from the
+// entries of the bus search; the search itself on the in-memory line.
+#include "collect/bus_targets.h"
+
+#include <gtest/gtest.h>
+
+#include "support/link_fixture.h"
+
+namespace {
+
+using collect::SyncTarget;
+
+struct TargetCase {
+  const char* name;
+  std::vector<std::string> entries;
+  std::optional<std::uint8_t> address;
+  std::vector<std::pair<int, std::string>> targets;
+};
+
+class SyncTargets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(SyncTargets, NameEachAddressByItsLastEntry) {
+  const TargetCase& c = GetParam();
+  std::vector<std::pair<int, std::string>> got;
+  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.address)) got.emplace_back(t.address, t.logger);
+  EXPECT_EQ(got, c.targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SyncTargets,
+    ::testing::Values(
+        TargetCase{"OneLogger", {"T12345FE"}, std::nullopt, {{254, "T12345FE"}}},
+        TargetCase{"AProbeEntryIsLeftOut", {"A0000011", "T12345FE"}, std::nullopt, {{254, "T12345FE"}}},
+        // "H" means 254 whatever its last characters say.
+        TargetCase{"OneAddressTwoEntries", {"H000000F", "T10000FE", "X00000A1"}, std::nullopt,
+                   {{254, "T10000FE"}, {161, "X00000A1"}}},
+        TargetCase{"AnEntryWithoutAnAddress", {"X00000G1", "T12345FE"}, std::nullopt, {{254, "T12345FE"}}},
+        TargetCase{"NothingFound", {}, std::nullopt, {}},
+        TargetCase{"AnAddressFoundByTheSearch", {"T10000FE", "T12345FE"}, 254, {{254, "T12345FE"}}},
+        // Asked for, it is synced even behind an "A" entry.
+        TargetCase{"AnAddressOfAProbeEntry", {"A0000011"}, 17, {{17, "A0000011"}}},
+        TargetCase{"AnAddressThatDoesNotAnswer", {"T12345FE"}, 5, {{5, "address-5"}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {
+  testing_support::LinkFixture f;
+  f.bus.AddDevice(17, "A0000011");
+  const std::int64_t start = f.clock.MonotonicUs();
+  const std::vector<std::string> entries = collect::SearchBus(f.link);
+  EXPECT_EQ(entries, (std::vector<std::string>{"T12345FE", "A0000011"}));
+  ASSERT_EQ(f.bus.frames().size(), 1u);
+  EXPECT_EQ(f.bus.frames().front().letters, "B");
+  EXPECT_EQ(f.bus.frames().front().address, 0);
+  // The wait, then a read that ends once the line is quiet.
+  EXPECT_GE(f.clock.MonotonicUs() - start, 300'000);
+  EXPECT_LT(f.clock.MonotonicUs() - start, 300'000 + 100'000);
+  // The port's own time-outs hold again afterwards.
+  EXPECT_EQ(f.port->Timeouts(), devlink::kStartupTimeouts);
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// The sync of a logger's series into the archive on the in-memory line:
+// what it reads, what it stores, and how it ends when blocks fail, the
+// flash no longer matches the archive, the logger was cleared, the state
+// lists absurd sectors, the caller cancels or the ring has wrapped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "sim/sim_flash.h"
+#include "sync_fixture.h"
+
+namespace {
+
+using collect::SyncError;
+using collect_test::AsStored;
+using collect_test::Spoil;
+using collect_test::SyncFixture;
+
+constexpr std::size_t kLength = 15;  // words of a five-quantity record
+constexpr std::size_t kWordsPerBlock = logger::kBlockWords;
+
+// Flash word (in its sector) where record i of a series begins.
+std::size_t RecordWord(std::size_t i) { return logger::kFirstRecordWord + kLength * i; }
+
+// The records of `series` (within its first sector) whose last word lies
+// before block `block`.
+std::vector<sim::SimRecord> EndingBefore(const sim::SimSeries& series, std::size_t block) {
+  std::vector<sim::SimRecord> records;
+  for (std::size_t i = 0; i < series.records.size() && RecordWord(i + 1) <= block * kWordsPerBlock; ++i)
+    records.push_back(series.records[i]);
+  return records;
+}
+
+std::size_t CountOf(const std::vector<int>& blocks, int block) {
+  return static_cast<std::size_t>(std::count(blocks.begin(), blocks.end(), block));
+}
+
+// ---- Retries ----
+
+struct RetryCase {
+  const char* name;
+  Spoil how;
+  unsigned times;    // replies of the block spoiled
+  unsigned retries;  // --retries
+  bool complete;
+};
+
+class SyncRetries : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(SyncRetries, AskAFailedBlockAgainUpToTheRetriesThenGiveUpKeepingWhatCameBefore) {
+  const RetryCase& c = GetParam();
+  SyncFixture f;
+  const sim::SimSeries series = sim::FiveQuantitySeries(0, 600);
+  f.device.flash.Record(series);
+  constexpr int kSpoiled = 20;
+  f.port->SpoilBlock(kSpoiled, c.how, c.times);
+
+  collect::SyncOptions options;
+  options.retries = c.retries;
+  const collect::SeriesSync done = f.SyncOne(options);
+
+  const std::vector<int> asked = f.LastSyncBlocks();
+  EXPECT_EQ(done.blocks_read, asked.size());
+  EXPECT_EQ(CountOf(asked, kSpoiled), 1 + std::min(c.times, c.retries));
+  ASSERT_TRUE(done.series);
+  if (c.complete) {
+    EXPECT_TRUE(done.Complete()) << done.ErrorMessage();
+    EXPECT_EQ(f.Stored(*done.series), AsStored(series.records));
+    EXPECT_EQ(done.records_new, series.records.size());
+  } else {
+    EXPECT_EQ(done.error, SyncError::bad_block);
+    EXPECT_EQ(done.ErrorMessage(), "bad block");
+    EXPECT_EQ(f.Stored(*done.series), AsStored(EndingBefore(series, kSpoiled)));
+    EXPECT_EQ(done.records_new, EndingBefore(series, kSpoiled).size());
+  }
+  const archive::SyncLogEntry logged = f.store->SyncLog().back();
+  EXPECT_EQ(logged.complete, c.complete);
+  EXPECT_EQ(logged.error, c.complete ? "" : "bad block");
+  EXPECT_EQ(logged.blocks_read, done.blocks_read);
+  EXPECT_EQ(logged.records_new, done.records_new);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SyncRetries,
+    ::testing::Values(RetryCase{"ShortBlockOnce", Spoil::short_reply, 1, 2, true},
+                      RetryCase{"BadBlockTwice", Spoil::bad_digit, 2, 2, true},
+                      RetryCase{"BadBlockBeyondTheRetries", Spoil::bad_digit, 3, 2, false},
+                      RetryCase{"ShortBlockWithoutRetries", Spoil::short_reply, 1, 0, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- The check of the stored position ----
+
+struct CheckCase {
+  const char* name;
+  std::size_t appended;  // records the logger adds after the first sync
+  // What else happens to the flash: a stored value changed, or the flash
+  // erased from the last stored record on.
+  enum { none, value_changed, last_record_erased } change;
+};
+
+class SyncCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
+  const CheckCase& c = GetParam();
+  SyncFixture f;
+  const sim::SimSeries all = sim::FiveQuantitySeries(0, 600 + c.appended);
+  sim::SimSeries first = all;
+  first.records.resize(600);
+  f.device.flash.Record(first);
+  const collect::SeriesSync before = f.SyncOne();
+  ASSERT_TRUE(before.Complete());
+  for (std::size_t i = 600; i < all.records.size(); ++i)
+    f.device.flash.Append(all.records[i], all.masks);
+  const std::size_t last_word = RecordWord(599);
+  auto flash = f.device.flash.Bytes();
+  if (c.change == CheckCase::value_changed) flash[2 * (last_word + 3)] ^= 0x01;
+  if (c.change == CheckCase::last_record_erased)
+    std::fill(flash.begin() + static_cast<std::ptrdiff_t>(2 * last_word), flash.begin() + logger::kSectorBytes, 0xFF);
+
+  const collect::SeriesSync done = f.SyncOne();
+
+  ASSERT_EQ(done.series, before.series);
+  const std::vector<int> asked = f.LastSyncBlocks();
+  const int last_block = static_cast<int>(last_word / kWordsPerBlock);
+  // Block 0 names the series, block 0 again gives the readout its header,
+  // then the block where the last stored record begins.
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ((std::vector<int>{asked[0], asked[1], asked[2]}), (std::vector<int>{0, 0, last_block}));
+  if (c.change == CheckCase::none) {
+    EXPECT_TRUE(done.Complete()) << done.ErrorMessage();
+    EXPECT_EQ(done.records_new, c.appended);
+    EXPECT_EQ(f.Stored(*done.series), AsStored(all.records));
+    // Only the blocks that hold new records, besides the three.
+    const std::size_t end_block = RecordWord(all.records.size()) / kWordsPerBlock;
+    EXPECT_EQ(asked.size(), 3 + end_block - static_cast<std::size_t>(last_block));
+  } else {
+    EXPECT_EQ(done.error, SyncError::archive_mismatch);
+    EXPECT_EQ(done.records_new, 0u);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(f.Stored(*done.series), AsStored(first.records));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SyncCheck,
+                         ::testing::Values(CheckCase{"NothingNew", 0, CheckCase::none},
+                                           CheckCase{"ADayMore", 144, CheckCase::none},
+                                           CheckCase{"AStoredValueChanged", 144, CheckCase::value_changed},
+                                           CheckCase{"TheLastStoredRecordGone", 0, CheckCase::last_record_erased}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- A cleared logger ----
+
+TEST(SyncOfAClearedLogger, StartsANewSeriesAndKeepsTheOldOne) {
+  SyncFixture f;
+  const sim::SimSeries old_series = sim::FiveQuantitySeries(0, 600);
+  f.device.flash.Record(old_series);
+  const collect::SeriesSync old_sync = f.SyncOne();
+  // Cleared, then recording anew from the same sector, later.
+  f.device.flash.Erase();
+  const sim::SimSeries new_series = sim::FiveQuantitySeries(0, 400, old_series.records.back().time + 86400);
+  f.device.flash.Record(new_series);
+
+  const collect::SeriesSync new_sync = f.SyncOne();
+
+  ASSERT_TRUE(new_sync.Complete()) << new_sync.ErrorMessage();
+  ASSERT_TRUE(new_sync.series && old_sync.series);
+  EXPECT_NE(*new_sync.series, *old_sync.series);
+  EXPECT_EQ(new_sync.first_time, new_series.records.front().time);
+  EXPECT_EQ(f.Stored(*old_sync.series), AsStored(old_series.records));
+  EXPECT_EQ(f.Stored(*new_sync.series), AsStored(new_series.records));
+  EXPECT_EQ(f.store->ListSeries().size(), 2u);
+}
+
+// ---- Absurd sector tables ----
+
+struct TableCase {
+  const char* name;
+  std::vector<std::pair<int, int>> slots;  // sector, tag; the others free
+  std::uint16_t fill;                      // of every used slot
+  bool flash_holds_series;                 // the 3000 records from sector 0
+  std::set<int> sectors_read;              // the only sectors it may ask for
+  std::size_t records;                     // stored
+};
+
+class SyncOfAbsurdTables : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(SyncOfAbsurdTables, ReadOnlyTheListedSectorsAndEnd) {
+  const TableCase& c = GetParam();
+  SyncFixture f;
+  const sim::SimSeries series = sim::FiveQuantitySeries(0);
+  if (c.flash_holds_series) f.device.flash.Record(series);
+  std::array<std::uint8_t, 96> table;
+  table.fill(0xFF);
+  for (const auto& [sector, tag] : c.slots) {
+    table[3 * sector] = static_cast<std::uint8_t>(tag);
+    table[3 * sector + 1] = static_cast<std::uint8_t>(c.fill >> 8);
+    table[3 * sector + 2] = static_cast<std::uint8_t>(c.fill & 0xFF);
+  }
+  f.device.logger.sector_table = table;
+
+  const collect::SeriesSync done = f.SyncOne();
+
+  EXPECT_TRUE(done.Complete()) << done.ErrorMessage();
+  for (int block : f.LastSyncBlocks()) EXPECT_TRUE(c.sectors_read.contains(block / 256)) << block;
+  const std::size_t stored = done.series ? f.Stored(*done.series).size() : 0;
+  EXPECT_EQ(stored, c.records);
+  EXPECT_EQ(done.records_total, c.records);
+}
+
+std::vector<std::pair<int, int>> EverySlot(int tag) {
+  std::vector<std::pair<int, int>> slots;
+  for (int s = 0; s < 32; ++s) slots.emplace_back(s, tag);
+  return slots;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SyncOfAbsurdTables,
+    ::testing::Values(
+        // No free slot: one series over the whole ring; the data ends in sector 1.
+        TableCase{"EverySlotOneSeries", EverySlot(0), 0x0100, true, {0, 1}, 3000},
+        // A series listed where the flash is erased: nothing to name it by.
+        TableCase{"ASeriesOnErasedFlash", {{31, 3}}, 0x0400, false, {31}, 0},
+        // The state lists one sector, the data goes on into the next.
+        TableCase{"ShorterThanItsData", {{0, 1}}, 0x0200, true, {0}, 2184},
+        // Fills past a sector's size.
+        TableCase{"FillsPastTheSector", {{0, 1}, {1, 1}}, 0xFFFF, true, {0, 1}, 3000}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Cancel, silence, a gone line ----
+
+TEST(SyncInterrupted, KeepsWhatCameAndTheNextSyncGivesTheSameArchiveAsOneUnbroken) {
+  const sim::SimSeries series = sim::FiveQuantitySeries(0);
+  SyncFixture unbroken;
+  unbroken.device.flash.Record(series);
+  const collect::SeriesSync whole = unbroken.SyncOne();
+  ASSERT_TRUE(whole.Complete());
+
+  struct Case {
+    const char* name;
+    std::function<collect::SyncHooks(SyncFixture&)> break_it;
+    SyncError error;
+  };
+  const std::vector<Case> cases = {
+      {"Cancelled",
+       [](SyncFixture&) {
+         collect::SyncHooks hooks;
+         hooks.cancel = [asked = 0]() mutable { return ++asked > 100; };
+         return hooks;
+       },
+       SyncError::cancelled},
+      {"LineGone",
+       [](SyncFixture& f) {
+         f.port->Inner().CutLineAt(f.clock.MonotonicUs() + 8'000'000);
+         return collect::SyncHooks{};
+       },
+       SyncError::no_answer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncFixture f;
+    f.device.flash.Record(series);
+    const collect::SeriesSync broken = f.SyncOne({}, c.break_it(f));
+    EXPECT_EQ(broken.error, c.error);
+    ASSERT_TRUE(broken.series);
+    const std::size_t kept = f.Stored(*broken.series).size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, series.records.size());
+    EXPECT_EQ(broken.records_new, kept);
+
+    // A new line to a logger with the same flash, into the same archive.
+    SyncFixture again;
+    again.device.flash.Record(series);
+    again.store = std::move(f.store);
+    const collect::SeriesSync resumed = again.SyncOne();
+    EXPECT_TRUE(resumed.Complete()) << resumed.ErrorMessage();
+    EXPECT_EQ(resumed.series, broken.series);
+    EXPECT_EQ(again.Stored(*resumed.series), unbroken.Stored(*whole.series));
+    EXPECT_EQ(again.store->GetPosition(*resumed.series), unbroken.store->GetPosition(*whole.series));
+  }
+}
+
+TEST(SyncOfASilentLogger, SaysNoAnswerWithoutASeries) {
+  SyncFixture f;
+  f.device.flash.Record(sim::FiveQuantitySeries(0, 100));
+  f.device.faults.silent = true;
+  const collect::SeriesSync done = f.SyncOne();
+  EXPECT_EQ(done.ErrorMessage(), "no answer");
+  EXPECT_FALSE(done.series);
+  EXPECT_TRUE(f.store->ListSeries().empty());
+  ASSERT_EQ(f.store->SyncLog().size(), 1u);
+  EXPECT_EQ(f.store->SyncLog().front().error, "no answer");
+}
+
+// ---- A wrapped ring ----
+
+TEST(SyncOfAWrappedRing, GoesOnInTheStoredSeriesWhoseFirstSectorTheRingOverwrote) {
+  SyncFixture f;
+  const sim::SimSeries layout = sim::FiveQuantitySeries(0, 0);
+  const std::uint32_t start = 331300800;
+  std::vector<sim::SimRecord> recorded;
+  auto record = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto time = start + static_cast<std::uint32_t>(60 * recorded.size());
+      recorded.push_back({time, f.device.site.Values(layout.masks, time)});
+      f.device.flash.Append(recorded.back(), layout.masks);
+    }
+  };
+  record(3000);  // sectors 0 and 1
+  const collect::SeriesSync first = f.SyncOne();
+  ASSERT_TRUE(first.Complete());
+  // On until the ring has wrapped over sector 0: the series now starts at 1.
+  record(66000);
+  const auto listed = logger::WalkSectorTable(f.device.flash.SectorTable());
+  ASSERT_EQ(listed.size(), 1u);
+  ASSERT_EQ(listed.front().FirstSector, 1);
+
+  const collect::SeriesSync second = f.SyncOne();
+
+  EXPECT_TRUE(second.Complete()) << second.ErrorMessage();
+  EXPECT_EQ(second.series, first.series);
+  EXPECT_EQ(second.first_sector, 0);
+  EXPECT_EQ(second.first_time, start);
+  EXPECT_EQ(second.records_new, 66000u);
+  EXPECT_EQ(f.Stored(*second.series), AsStored(recorded));
+  EXPECT_EQ(f.store->ListSeries().size(), 1u);
+}
+
+}  // namespace
+
+// ---- An archive that fails ----
+
+// The archive, its commits failing from the `good`-th on, as a full disk does.
+class FillingArchive final : public archive::Archive {
+ public:
+  FillingArchive(archive::Archive& inner, std::size_t good) : inner_(inner), good_(good) {}
+  const std::string& Location() const override { return inner_.Location(); }
+  archive::SeriesId AddSeries(const archive::SeriesKey& k, const archive::ChannelMasks& m) override {
+    return inner_.AddSeries(k, m);
+  }
+  std::uint64_t CommitBlocks(archive::SeriesId s, std::span<const archive::Record> r,
+                             const archive::Position& p) override {
+    if (commits_++ >= good_)
+      throw archive::ArchiveError(archive::ArchiveError::Cause::kFull,
+                                  "archive " + Location() + ": disk full: the archive cannot grow");
+    return inner_.CommitBlocks(s, r, p);
+  }
+  std::optional<archive::Position> GetPosition(archive::SeriesId s) const override { return inner_.GetPosition(s); }
+  std::vector<archive::SeriesInfo> ListSeries() const override { return inner_.ListSeries(); }
+  std::vector<archive::SeriesInfo> FindSeries(std::string_view l) const override { return inner_.FindSeries(l); }
+  std::optional<archive::SeriesInfo> GetSeries(archive::SeriesId s) const override { return inner_.GetSeries(s); }
+  void ForEachRecord(archive::SeriesId s, const archive::TimeRange& r,
+                     const std::function<void(const archive::RecordView&)>& v) const override {
+    inner_.ForEachRecord(s, r, v);
+  }
+  void LogSync(const archive::SyncLogEntry& e) override { inner_.LogSync(e); }
+  std::vector<archive::SyncLogEntry> SyncLog() const override { return inner_.SyncLog(); }
+
+ private:
+  archive::Archive& inner_;
+  std::size_t good_;
+  std::size_t commits_ = 0;
+};
+
+TEST(SyncIntoAFailingArchive, StopsWithTheArchivesMessageKeepingTheBlocksCommittedBefore) {
+  SyncFixture f;
+  const sim::SimSeries series = sim::FiveQuantitySeries(0);
+  f.device.flash.Record(series);
+  FillingArchive filling(*f.store, 10);
+
+  const collect::LoggerSync done = collect::SyncLogger(f.link, filling, {254, "T12345FE"}, {}, {});
+
+  ASSERT_EQ(done.series.size(), 1u);
+  const collect::SeriesSync& failed = done.series.front();
+  EXPECT_EQ(failed.error, SyncError::archive_failed);
+  EXPECT_EQ(failed.ErrorMessage(), "archive " + f.store->Location() + ": disk full: the archive cannot grow");
+  // Block by block: the ten blocks before the failing commit are kept.
+  const auto stored = f.store->ListSeries();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(f.Stored(stored.front().id), AsStored(EndingBefore(series, 10)));
+  EXPECT_EQ(failed.records_new, EndingBefore(series, 10).size());
+}
