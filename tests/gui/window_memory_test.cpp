@@ -34,8 +34,10 @@ struct Runs {
     series.records = {{331300800, {2000}}, {331300860, {2037}}};
     p.device->flash.Record(series);
   }
-  // One run of the window up to its start-up.
+  // One run of the window up to its start-up; the view of a run before
+  // must be gone (it holds the window it showed).
   std::unique_ptr<gui::FormView> Start() {
+    memory.reset();
     p.Restart();
     auto view = std::make_unique<gui::FormView>(*p.form, p.services);
     p.form->FindPorts();
@@ -96,6 +98,8 @@ TEST(WindowMemory, TheNextRunOpensThePortChosenInTheFoldersAndSizeKept) {
 
     fs::current_path(r.elsewhere);
     r.p.services.Clear();
+    r.memory.reset();
+    view.reset();
     auto next = r.Start();
     EXPECT_TRUE(r.p.form->FoundPorts().at(0).item->Checked);
     EXPECT_FALSE(r.p.form->com[4]->Checked);
