@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A throwaway PostgreSQL 15 cluster for the archive tests, in a folder of its
+# A throwaway PostgreSQL cluster for the archive tests, in a folder of its
 # own: it listens on a unix socket in that folder and on no TCP port, so it
 # never meets another cluster of the machine.
 #
@@ -12,7 +12,14 @@
 # calling user.
 set -euo pipefail
 
-bin=${POSTGRESQL_BIN:-/usr/lib/postgresql/15/bin}
+# The server programs of Debian's newest installed PostgreSQL (15 on Debian
+# 12), unless POSTGRESQL_BIN names others.
+newest_bin() {
+  local found
+  found=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1) || true
+  echo "${found:-/usr/lib/postgresql/15/bin}"
+}
+bin=${POSTGRESQL_BIN:-$(newest_bin)}
 port=5432  # names the socket file in FOLDER only
 
 usage() {

@@ -21,13 +21,18 @@ bool ReadToTheEnd(logger::ReadoutStatus status) {
   return status == logger::ReadoutStatus::success || status == logger::ReadoutStatus::no_end_mark;
 }
 
-// Where a readout stopped short and which file keeps its rows.
-std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file) {
+// Where a readout stopped short, why when the file failed (`write_error`),
+// and which file keeps its rows.
+std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
+                     const std::string& write_error) {
   std::string text = result.Status == logger::ReadoutStatus::cancelled
                          ? std::string("readout stopped before")
                          : std::string("stopped at");
   text += " sector " + std::to_string(result.At.Sector) + ", block " +
-          std::to_string(result.At.Block) + " - the rows read before are kept in " + file.path;
+          std::to_string(result.At.Block);
+  if (result.Status == logger::ReadoutStatus::write_failed && !write_error.empty())
+    text += ": cannot write the file: " + write_error;
+  text += " - the rows read before are kept in " + file.path;
   if (!file.error.empty()) text += " (" + file.error + ")";
   return text;
 }
@@ -35,12 +40,13 @@ std::string StopText(const logger::TReadoutResult& result, const logger::TFileEn
 // The boxes that end a readout, once its file has its name: a failed one
 // keeps the system's own "read error" and then tells where it stopped.
 std::vector<std::string> EndMessages(const logger::TReadoutResult& result,
-                                     const logger::TFileEnd& file) {
+                                     const logger::TFileEnd& file, const std::string& write_error) {
   if (file.complete)
     return {result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful
                                                             : kWholeFlashRead};
-  if (result.Status == logger::ReadoutStatus::cancelled) return {StopText(result, file)};
-  return {msg::kReadError, StopText(result, file)};
+  const std::string stop = StopText(result, file, write_error);
+  if (result.Status == logger::ReadoutStatus::cancelled) return {stop};
+  return {msg::kReadError, stop};
 }
 
 }  // namespace
@@ -78,7 +84,8 @@ void TForm1::read_flashClick(TObject*) {
   last_measurement_file_ = end.path;
   last_measurement_file_complete_ = end.complete;
   Status.Panels[2] = end.path;
-  for (const std::string& text : EndMessages(*last_readout_, end)) ShowMessage(text);
+  for (const std::string& text : EndMessages(*last_readout_, end, file.Writer().Error()))
+    ShowMessage(text);
   BarProgress.Progress = 0;
 }
 

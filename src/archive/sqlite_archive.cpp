@@ -1,5 +1,6 @@
 #include "archive/sqlite_archive.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -438,7 +439,16 @@ class SqliteArchive final : public Archive {
 
 }  // namespace
 
+// A device, a FIFO or a folder is no database: SQLite would read a device
+// for ever, wait for a FIFO's writer, or fail with a text that hides why.
+void CheckRegularFile(const std::filesystem::path& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  throw ArchiveError(Cause::kNotAnArchive, Message(file.string(), "not an archive: not a regular file"));
+}
+
 std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file, const OpenOptions& options) {
+  CheckRegularFile(file);
   if (options.access == Access::kWrite) {
     CreateFolder(file, file.string());
     CheckWritable(file, file.string());

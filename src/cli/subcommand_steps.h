@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "cli/subcommands.h"
+#include "link/command_table.h"
+#include "link/timed_read.h"
 
 namespace cli {
 
@@ -60,6 +63,28 @@ bool ApplyAddress(Session& session, const std::string& address);
 bool Sent(Session& session, std::size_t expected);
 
 int Usage(Session& session, const std::string& usage);
+
+// After the timed read of `letters`: false, with a note, when its reply did
+// not come whole (the window has shown its box already).
+template <typename T>
+bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& read,
+              std::string_view letters) {
+  const auto status = read ? read->Status : devlink::ReplyStatus::no_reply;
+  if (status != devlink::ReplyStatus::no_reply && status != devlink::ReplyStatus::short_reply)
+    return true;
+  session.err << "datalogger-cli: "
+              << (status == devlink::ReplyStatus::no_reply ? "no answer from the logger"
+                                                           : "the logger's reply came short")
+              << " (" << (read ? read->Counts.Received : 0) << " of "
+              << devlink::Command(letters).reply_length << " bytes)\n";
+  return false;
+}
+
+// The reply came whole and decoded; a bad digit has shown its box already.
+template <typename T>
+bool Decoded(const std::optional<devlink::TReadResult<T>>& read) {
+  return read && read->Status == devlink::ReplyStatus::ok;
+}
 
 // True when the words ask for the subcommand's help (--help or -h).
 bool AsksForHelp(const std::vector<std::string>& args);

@@ -22,9 +22,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kListUsage = "archive list [--archive A]";
-constexpr const char* kExportUsage =
-    "export SERIES [--archive A] [--format measurement|csv] [--eps] [--from TIME] [--to TIME] "
-    "[--output PATH]";
 
 // The archive of --archive, else the default one, opened for reading;
 // nullptr after telling why not.
@@ -146,8 +143,9 @@ std::string RangeText(const collect::ExportRequest& request) {
 }
 
 int ExportCommand(Session& session, const std::vector<std::string>& args) {
+  // The one line that names what is wrong has gone out already.
   const auto parsed = ParseExport(args, session.err);
-  if (!parsed) return Usage(session, kExportUsage);
+  if (!parsed) return kUsage;
   const auto store = OpenForReading(session, "export", parsed->archive);
   if (!store) return kFailed;
   const collect::ExportRequest& request = parsed->request;

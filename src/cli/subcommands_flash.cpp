@@ -74,6 +74,9 @@ int Download(Session& session, const std::vector<std::string>& args) {
 
   form.read_info.Click();
   session.loop.Track();
+  // The series are those of a state that came whole, never of silence.
+  const auto& state = form.LastLoggerStateRead();
+  if (!Answered(session, state, "DI") || !Decoded(state)) return kFailed;
   if (static_cast<std::size_t>(options->series) >= form.memory.Items.size()) {
     session.err << "datalogger-cli: download: the logger lists no series " << options->series
                 << " (it lists " << form.memory.Items.size() << ")\n";

@@ -14,28 +14,6 @@
 namespace cli {
 namespace {
 
-// After the timed read of `letters`: false, with a note, when its reply did
-// not come whole (the window has shown its box already).
-template <typename T>
-bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& read,
-              std::string_view letters) {
-  const auto status = read ? read->Status : devlink::ReplyStatus::no_reply;
-  if (status != devlink::ReplyStatus::no_reply && status != devlink::ReplyStatus::short_reply)
-    return true;
-  session.err << "datalogger-cli: "
-              << (status == devlink::ReplyStatus::no_reply ? "no answer from the logger"
-                                                           : "the logger's reply came short")
-              << " (" << (read ? read->Counts.Received : 0) << " of "
-              << devlink::Command(letters).reply_length << " bytes)\n";
-  return false;
-}
-
-// The reply came whole and decoded; a bad digit has shown its box already.
-template <typename T>
-bool Decoded(const std::optional<devlink::TReadResult<T>>& read) {
-  return read && read->Status == devlink::ReplyStatus::ok;
-}
-
 // The time the last clock read gave, with how far it is from the PC's;
 // what came instead when it gave none.
 std::string ClockLine(const app::TForm1& form) {

@@ -161,6 +161,7 @@ void TMeasurementExport::AppendLine(std::string_view line) {
   // A line for a file that is not open is lost: that is a failed write too.
   if (fd_ < 0) {
     failed_ = true;
+    error_ = "the file is not open";
     return;
   }
   lines_ += line;
@@ -172,7 +173,10 @@ void TMeasurementExport::WriteOut() {
   while (written < lines_.size()) {
     const ssize_t n = ::write(fd_, lines_.data() + written, lines_.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      error_ = n < 0 ? std::strerror(errno) : "the file takes no more bytes";
+      break;
+    }
     written += static_cast<std::size_t>(n);
   }
   if (written < lines_.size()) {

@@ -56,6 +56,9 @@ class TMeasurementExport final : public TReadoutSink {
   void EndRow() override;
   // False once a write has failed.
   bool Good() const override { return !failed_; }
+  // Why the write failed, as the system tells it ("No space left on
+  // device"); "" while none has.
+  const std::string& Error() const { return error_; }
   bool Flush() override;
   bool Close();
 
@@ -66,6 +69,7 @@ class TMeasurementExport final : public TReadoutSink {
   DisplayMode mode_;
   int fd_ = -1;
   bool failed_ = false;
+  std::string error_;
   std::int64_t whole_length_ = 0;  // the bytes in the file, whole lines all
   std::string lines_;              // whole lines not yet written
   std::string row_;                // the fields of the row not yet ended

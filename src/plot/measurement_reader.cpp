@@ -1,5 +1,9 @@
 #include "plot/measurement_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -241,8 +245,22 @@ ReadResult ReadMeasurementFile(const std::string& path) {
     result.failure = std::string(what) + " " + path + ": " + std::strerror(errno);
     return result;
   };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return failed("cannot open");
+  // O_NONBLOCK so that a FIFO without a writer does not hold the open; only
+  // a regular file has an end to read to.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed("cannot open");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    ReadResult result;
+    result.failure = "cannot open " + path + ": it is not a regular file";
+    return result;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    return failed("cannot open");
+  }
   // Once through for the number of lines, so that the columns are laid out
   // once at their size; then the rows, a piece of the file at a time: the
   // text is never held whole.

@@ -58,8 +58,9 @@ std::optional<OpenError> PosixSerialPort::Open(const std::string& device_path) {
   current.c_cflag |= CLOCAL;
   tcsetattr(fd, TCSANOW, &current);
   if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) return Refuse(fd, errno);
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // It stays O_NONBLOCK: reads wait in poll, and a write to a line that
+  // takes nothing (a stalled adapter, flow control held off) gives up
+  // instead of holding the program past any signal.
   ConfigureLine(fd);
   fd_ = fd;
   line_gone_ = false;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,6 +89,13 @@ PtyHost::PtyHost(SimBus& bus, std::uint32_t baud, std::size_t fifo)
     errno = error;
     Fail(slave_path_.c_str());
   }
+  // Only the programs' opens count: the sim's own came before the watch.
+  opens_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (opens_watch_ >= 0 &&
+      inotify_add_watch(opens_watch_, slave_path_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    ::close(opens_watch_);
+    opens_watch_ = -1;
+  }
   // Raw from the start: a new terminal echoes and edits lines, which would
   // send the program's own bytes back before it has set the line itself.
   termios tio{};
@@ -97,6 +106,7 @@ PtyHost::PtyHost(SimBus& bus, std::uint32_t baud, std::size_t fifo)
 }
 
 PtyHost::~PtyHost() {
+  if (opens_watch_ >= 0) ::close(opens_watch_);
   ::close(own_slave_);
   ::close(master_);
 }
@@ -133,8 +143,27 @@ void PtyHost::SendDue() {
   }
 }
 
+void PtyHost::FollowOpens() {
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(opens_watch_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      if (event->mask & IN_OPEN) ++programs_open_;
+      if ((event->mask & IN_CLOSE) && --programs_open_ <= 0) {
+        programs_open_ = 0;
+        ioctl(own_slave_, TIOCNXCL);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
 void PtyHost::Serve(std::span<const int> watch, const std::function<bool(int fd)>& stop) {
-  std::vector<pollfd> fds{{master_, POLLIN, 0}};
+  // The opens' watch (or an unused slot) comes second, then `watch`.
+  std::vector<pollfd> fds{{master_, POLLIN, 0}, {opens_watch_, POLLIN, 0}};
   for (int fd : watch) fds.push_back({fd, POLLIN, 0});
   for (;;) {
     SendDue();
@@ -149,7 +178,8 @@ void PtyHost::Serve(std::span<const int> watch, const std::function<bool(int fd)
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) Fail("ppoll");
     if (fds[0].revents != 0) ReceiveFromProgram();
-    for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (fds[1].revents != 0) FollowOpens();
+    for (std::size_t i = 2; i < fds.size(); ++i) {
       if (fds[i].revents == 0 || !stop(fds[i].fd)) continue;
       // What the program wrote before the stop still reaches the devices
       // (and the frame log).

@@ -76,6 +76,9 @@ class PtyHost {
  private:
   void ReceiveFromProgram();
   void SendDue();
+  // Counts the programs' opens and closes of the slave side; at the last
+  // close clears the exclusive mark, which a killed program left set.
+  void FollowOpens();
 
   SimBus& bus_;
   PacedResponder responder_;
@@ -83,6 +86,11 @@ class PtyHost {
   // Held open so that the master never reads EIO while the program has
   // closed the port, and the program can reopen it.
   int own_slave_ = -1;
+  // A serial port's exclusive mark goes with its last close; a
+  // pseudo-terminal's stays while the master is open, so the sim watches
+  // the slave's opens and closes (inotify) and clears it.
+  int opens_watch_ = -1;
+  int programs_open_ = 0;
   std::string slave_path_;
   std::size_t frames_reported_ = 0;
 };

@@ -310,6 +310,9 @@ TEST_F(FlashReadout, AWriteErrorEndsTheReadoutWithReadErrorNeverSuccessful) {
     EXPECT_EQ(messages[0], "read error");
     EXPECT_TRUE(messages[1].starts_with("stopped at sector 0, block ")) << messages[1];
     EXPECT_TRUE(messages[1].ends_with(kIncompleteName)) << messages[1];
+    // The operator learns that the disk, not the logger, failed.
+    EXPECT_NE(messages[1].find("cannot write the file: No space left on device"), std::string::npos)
+        << messages[1];
     EXPECT_FALSE(std::filesystem::exists(kFileName));
     if (count == 3000) {
       EXPECT_LT(Requests().size(), 1u + 256 + 96);  // ended early

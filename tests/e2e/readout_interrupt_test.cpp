@@ -119,6 +119,10 @@ TEST(ReadoutInterrupt, AnInterruptClosesThePortSoAnotherUserCanOpenIt) {
       {"script in a wait, SIGTERM", "script", SIGTERM, 143},
       {"script in a wait, SIGINT", "script", SIGINT, 130},
       {"download mid-readout, SIGTERM", "download", SIGTERM, 143},
+      // Killed outright, the program closes nothing itself: the line is
+      // free once the system has closed its descriptor, as a serial
+      // port's is.
+      {"download mid-readout, SIGKILL", "download", SIGKILL, -1},
   };
   for (const ReleaseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +152,11 @@ TEST(ReadoutInterrupt, AnInterruptClosesThePortSoAnotherUserCanOpenIt) {
       kill(pid, c.signal_number);
     });
     EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.signal_number == SIGKILL) {
+      // The simulator frees its terminal once it has seen the close.
+      EXPECT_TRUE(testing_support::WaitUntil(
+          [&] { return testing_support::OpenAsNobody(slave) == std::nullopt; }, 10'000));
+    }
     EXPECT_EQ(testing_support::OpenAsNobody(slave), std::nullopt);
   }
 }

@@ -37,11 +37,14 @@ TEST(SilentLine, ReadingSubcommandsFailAndSayNobodyAnswered) {
   ASSERT_TRUE(stopped.simulator.running());
   const std::string port = stopped.simulator.slave_path();
   const std::string no_answer = "No answer from address 254 on " + port;
+  const testing_support::TempDir folder;
   const Case cases[] = {
       {{"clock", "set"}, no_answer.c_str()},
       {{"clock", "read"}, no_answer.c_str()},
       {{"state"}, no_answer.c_str()},
       {{"search"}, "no device answered the search"},
+      // Not "the logger lists no series 0": it said nothing at all.
+      {{"download", "--output", folder.path().string()}, "no answer from the logger (0 of 212 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -1,5 +1,7 @@
 #include "plot/measurement_reader.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -285,6 +287,22 @@ TEST(MeasurementFile, ReadsFromDiskAndNamesTheFileWhenItFails) {
   const auto missing = (dir / "missing.txt").string();
   EXPECT_EQ(plot::ReadMeasurementFile(missing).failure,
             "cannot open " + missing + ": No such file or directory");
+  std::filesystem::remove_all(dir);
+}
+
+// What is no file (an endless device, a FIFO without a writer, a folder) is
+// refused at once by name, not read for ever or waited on.
+TEST(MeasurementFile, APathThatIsNoRegularFileIsRefused) {
+  const auto dir = std::filesystem::temp_directory_path() / "plot_reader_special_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo, dir.string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(plot::ReadMeasurementFile(path).failure,
+              "cannot open " + path + ": it is not a regular file");
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,20 @@ TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {
   char buffer[16];
   const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), request);
+}
+
+// A far side that takes nothing (a stalled adapter, a device that only
+// talks) fills the line's queue; the write then gives up with what went out
+// instead of waiting for ever, and the line is not taken for gone.
+TEST_F(PosixSerialPortTest, AWriteToALineThatTakesNothingGivesUp) {
+  const std::string flood(1 << 20, 'A');
+  auto write = std::async(std::launch::async, [&] { return port.Write(port::AsBytes(flood)); });
+  if (write.wait_for(std::chrono::seconds{30}) != std::future_status::ready) {
+    ADD_FAILURE() << "the write still waits for a far side that reads nothing";
+    pty.CloseMaster();  // lets the write end, so that the test can
+  }
+  EXPECT_LT(write.get(), flood.size());
+  EXPECT_FALSE(port.LineGone());
 }
 
 // A pseudo-terminal holds nothing to send, yet its flush would drop what
