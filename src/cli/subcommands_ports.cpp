@@ -75,7 +75,8 @@ void AddPortsSubcommands(SubcommandTable& table) {
                     false,
                     {{"link", "", "point a port name at a device", true},
                      {"NAME", "", "the port name, e.g. com5", true},
-                     {"DEVICE", "", "a device path or tcp://HOST:PORT", true}}};
+                     {"DEVICE", "", "a device path or tcp://HOST:PORT", true}},
+                    {}};
 }
 
 }  // namespace cli

@@ -76,7 +76,7 @@ TEST(ClockSubcommand, SetFailsWhenTheReadBackIsMissingOrOff) {
 }
 
 TEST(LoggerSubcommands, SilenceIsToldWithTheAddressAndThePort) {
-  for (const std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"clock", "read"}, {"state"}, {"config"}}) {
     SCOPED_TRACE(args[0]);
     CliFixture f;
