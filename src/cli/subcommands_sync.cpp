@@ -42,7 +42,7 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
     } else if (word == "--archive" && has_value) {
       parsed.archive = args[++i];
     } else if (word == "--address" && has_value && IsAddress(args[i + 1])) {
-      parsed.options.address = static_cast<std::uint8_t>(std::stoi(args[++i]));
+      parsed.options.addresses = {static_cast<std::uint8_t>(std::stoi(args[++i]))};
     } else if (word == "--retries" && has_value && IsCount(args[i + 1])) {
       parsed.options.retries = static_cast<unsigned>(std::stoi(args[++i]));
     } else {
