@@ -11,26 +11,20 @@
 //
 // Usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit]
 // (--revisit: that case alone, some seconds)
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "archive/archive.h"
+#include "archive_fill.h"
 #include "bench_process.h"
-#include "collect/sync.h"
 #include "logger/flash_block.h"
-#include "port/memory_port.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_flash.h"
 
 namespace {
 
@@ -38,27 +32,6 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 constexpr std::size_t kNewRecords = 144;
-
-std::size_t RecordsPerSector() {
-  const std::size_t words = logger::TFlashSectorHeader::FromMasks(sim::FiveQuantitySeries(0, 0).masks).RecordLength;
-  return (logger::kSectorBytes / 2 - logger::kFirstRecordWord) / words;
-}
-
-// The bench bus's series without its newest `missing` records, synced into
-// `archive` over the in-memory line.
-void FillArchive(const fs::path& archive, int sectors, std::size_t missing) {
-  port::VirtualClock clock;
-  port::MemoryLine line{clock};
-  sim::SimBus bus;
-  sim::SimDevice& logger = bus.AddDevice(254, "T12345FE");
-  logger.flash.Record(sim::FiveQuantitySeries(0, RecordsPerSector() * static_cast<std::size_t>(sectors) - missing));
-  devlink::TDeviceLink link(std::make_unique<port::MemoryPort>(line, &bus, "/dev/bench"), clock);
-  link.Open("/dev/bench", devlink::kStartupTimeouts);
-  const auto store = archive::OpenArchive(archive.string());
-  const collect::LoggerSync done = collect::SyncLogger(link, *store, {254, "T12345FE"}, {}, {});
-  if (done.series.size() != 1 || !done.series[0].Complete())
-    throw std::runtime_error("the archive for the revisit could not be filled");
-}
 
 struct Case {
   std::string name;
@@ -76,37 +49,9 @@ struct Result {
   std::string failure;
 };
 
-// The number after `"key":` in a line of sync's output; none without it.
-std::optional<std::size_t> Field(const std::string& line, const std::string& key) {
-  const std::size_t at = line.find('"' + key + "\":");
-  if (at == std::string::npos) return std::nullopt;
-  return std::stoul(line.substr(at + key.size() + 3));
-}
-
 double SyncFloor(std::size_t blocks, std::uint32_t baud) {
   return devlink::Command("B").wait_ms / 1000.0 + TimedReadFloor("DI", baud) +
          static_cast<double>(blocks) * BlockFloor(baud);
-}
-
-// FillArchive in a child process of its own: a child's peak resident size
-// starts from its parent's, so the bench keeps small what it spawns from.
-void FillArchiveApart(const fs::path& archive, int sectors, std::size_t missing) {
-  const pid_t pid = fork();
-  if (pid < 0) Fail("fork");
-  if (pid == 0) {
-    try {
-      FillArchive(archive, sectors, missing);
-      _exit(0);
-    } catch (const std::exception& error) {
-      std::cerr << "sync_bench: " << error.what() << '\n';
-      _exit(1);
-    }
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) Fail("waitpid");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("the archive for the revisit could not be filled");
 }
 
 fs::path ArchiveOf(const fs::path& work, const Case& c) { return work / c.name / "archive.sqlite"; }
@@ -193,7 +138,7 @@ int main(int argc, char** argv) {
   try {
     for (const Case& c : cases) {
       fs::create_directories(work / c.name);
-      if (c.archived_missing > 0) FillArchiveApart(ArchiveOf(work, c), c.sectors, c.archived_missing);
+      if (c.archived_missing > 0) FillArchiveApart(ArchiveOf(work, c).string(), c.sectors, c.archived_missing);
     }
   } catch (const std::exception& error) {
     std::cerr << "sync_bench: " << error.what() << '\n';

@@ -64,6 +64,19 @@ CREATE TABLE sync_log (
 );
 )sql";
 
+// Two writers of the same series may commit out of order: the position kept
+// is the furthest, by records read, then by blocks from the series' first
+// sector, the sectors being a ring.
+constexpr const char* kSetPosition = R"sql(
+INSERT INTO position(series_id, sector, block, records, last_time) VALUES (?1, ?2, ?3, ?4, ?5)
+ON CONFLICT(series_id) DO UPDATE
+SET sector = excluded.sector, block = excluded.block, records = excluded.records, last_time = excluded.last_time
+WHERE (excluded.records, (excluded.sector - (SELECT first_sector FROM series WHERE id = ?1) + 32) % 32 * 256
+                          + excluded.block)
+    > (position.records, (position.sector - (SELECT first_sector FROM series WHERE id = ?1) + 32) % 32 * 256
+                         + position.block)
+)sql";
+
 // Series with their counts; ?1 a logger's identity or NULL, ?2 a series id or NULL.
 constexpr const char* kSelectSeries = R"sql(
 SELECT s.id, l.identity, s.first_sector, s.first_time, s.masks,
@@ -364,10 +377,7 @@ class SqliteArchive final : public Archive {
           series_masks(db, "SELECT masks FROM series WHERE id = ?1"),
           add_series(db, "INSERT INTO series(logger_id, first_sector, first_time, masks) VALUES (?1, ?2, ?3, ?4)"),
           insert_record(db, "INSERT INTO record(series_id, time, words) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"),
-          set_position(db,
-                       "INSERT INTO position(series_id, sector, block, records, last_time) VALUES (?1, ?2, ?3, ?4, ?5)"
-                       " ON CONFLICT(series_id) DO UPDATE SET sector = excluded.sector, block = excluded.block,"
-                       " records = excluded.records, last_time = excluded.last_time"),
+          set_position(db, kSetPosition),
           get_position(db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
           select_series(db, kSelectSeries),
           add_sync(db,

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   cli::AddFirmwareSubcommands(table);
   cli::AddArchiveSubcommands(table);
   cli::AddSyncSubcommands(table);
+  cli::AddCollectSubcommands(table);
   cli::AddPlotSubcommands(table);
   cli::AddPortsSubcommands(table);
 

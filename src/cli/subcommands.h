@@ -62,6 +62,7 @@ void AddArchiveSubcommands(SubcommandTable& table);
 void AddPortsSubcommands(SubcommandTable& table);
 // `sync`: the loggers' new records into the archive.
 void AddSyncSubcommands(SubcommandTable& table);
+void AddCollectSubcommands(SubcommandTable& table);  // `collect`: every station of a file at once
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 

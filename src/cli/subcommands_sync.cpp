@@ -4,6 +4,7 @@
 // terminal.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,8 +15,8 @@
 #include "cli/interrupt.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
+#include "cli/sync_line.h"
 #include "collect/sync.h"
-#include "logger/clock.h"
 
 namespace cli {
 namespace {
@@ -42,7 +43,7 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
     } else if (word == "--archive" && has_value) {
       parsed.archive = args[++i];
     } else if (word == "--address" && has_value && IsAddress(args[i + 1])) {
-      parsed.options.address = static_cast<std::uint8_t>(std::stoi(args[++i]));
+      parsed.options.addresses = {static_cast<std::uint8_t>(std::stoi(args[++i]))};
     } else if (word == "--retries" && has_value && IsCount(args[i + 1])) {
       parsed.options.retries = static_cast<unsigned>(std::stoi(args[++i]));
     } else {
@@ -50,39 +51,6 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
     }
   }
   return parsed;
-}
-
-// A logger time as the measurement file shows it (the summer hour added),
-// in ISO 8601 without a zone: 2006-03-18T12:00:00.
-std::string IsoTime(std::uint32_t count) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  std::sscanf(logger::DeviceTimeToText(count).c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day,
-              &hour, &minute, &second);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute,
-                second);
-  return text;
-}
-
-template <typename T, typename Show>
-Json OrNull(const std::optional<T>& value, Show show) {
-  return value ? Json(show(*value)) : Json(nullptr);
-}
-
-Json SeriesLine(const collect::SeriesSync& series) {
-  auto same = [](auto v) { return v; };
-  Json line;
-  line["logger"] = series.logger;
-  line["series"] = OrNull(series.series, same);
-  line["first_sector"] = OrNull(series.first_sector, [](std::uint8_t s) { return int{s}; });
-  line["first_time"] = OrNull(series.first_time, IsoTime);
-  line["last_time"] = OrNull(series.last_time, IsoTime);
-  line["records_new"] = series.records_new;
-  line["records_total"] = series.records_total;
-  line["blocks_read"] = series.blocks_read;
-  line["complete"] = series.Complete();
-  if (!series.Complete()) line["error"] = series.ErrorMessage();
-  return line;
 }
 
 // "T12345FE: 120/4097 blocks, 9.6 blocks/s, 6:59 left", over itself.

@@ -46,15 +46,18 @@ std::string LoggerIdentity(const std::vector<std::string>& entries, std::uint8_t
 }
 
 std::vector<SyncTarget> SyncTargets(const std::vector<std::string>& entries,
-                                    std::optional<std::uint8_t> address) {
-  if (address) return {{*address, LoggerIdentity(entries, *address)}};
+                                    const std::vector<std::uint8_t>& addresses) {
   std::vector<SyncTarget> targets;
+  const auto listed = [&](std::uint8_t address) {
+    return std::any_of(targets.begin(), targets.end(), [&](const SyncTarget& t) { return t.address == address; });
+  };
+  for (const std::uint8_t address : addresses) {
+    if (!listed(address)) targets.push_back({address, LoggerIdentity(entries, address)});
+  }
+  if (!addresses.empty()) return targets;
   for (const std::string& entry : entries) {
     const auto found = bus::EntryAddress(entry);
-    if (!found) continue;
-    const bool listed = std::any_of(targets.begin(), targets.end(),
-                                    [&](const SyncTarget& t) { return t.address == *found; });
-    if (listed || bus::SetsAddressOnly(*NamingEntry(entries, *found))) continue;
+    if (!found || listed(*found) || bus::SetsAddressOnly(*NamingEntry(entries, *found))) continue;
     targets.push_back({*found, LoggerIdentity(entries, *found)});
   }
   return targets;

@@ -81,7 +81,7 @@ SyncReport Sync(devlink::TDeviceLink& link, archive::Archive& archive, const Syn
                 const SyncHooks& hooks) {
   SyncReport report;
   report.entries = SearchBus(link);
-  report.targets = SyncTargets(report.entries, options.address);
+  report.targets = SyncTargets(report.entries, options.addresses);
   for (const SyncTarget& target : report.targets) {
     report.loggers.push_back(SyncLogger(link, archive, target, options, hooks));
     if (EndsTheSync(report.loggers.back())) break;

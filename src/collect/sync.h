@@ -1,4 +1,4 @@
-// The sync: the loggers the bus search finds (or the one address asked
+// The sync: the loggers the bus search finds (or the addresses asked
 // for), for each its state ("DI") and the series it lists, each collected
 // into the archive (series_sync.h) and written to the archive's sync log.
 #pragma once

@@ -72,7 +72,7 @@ struct SyncHooks {
 };
 
 struct SyncOptions {
-  std::optional<std::uint8_t> address;  // that address alone
+  std::vector<std::uint8_t> addresses;  // these alone, in this order; none: every logger found
   bool all_series = false;              // every listed series, not just the newest
   unsigned retries = 2;                 // per block, and for the logger state
 };

@@ -267,6 +267,40 @@ void RangeBoundsAreInclusive(const Context& c) {
   }
 }
 
+// Two collectors of one series commit out of order: whichever commits last,
+// the position kept is the furthest, by records read, then by blocks from
+// the series' first sector (sector 30 here, so the ring wraps to 0 after 31).
+void KeepsTheFurthestPosition(const Context& c) {
+  struct Row {
+    const char* name;
+    Position first;
+    Position then;
+    Position kept;
+  };
+  constexpr Position kBehind{30, 10, 100, 1000};
+  constexpr Position kAhead{31, 0, 200, 2000};
+  constexpr Position kRingEnd{31, 255, 300, 3000};
+  constexpr Position kPastRingEnd{0, 1, 300, 3000};  // no new record begins in these blocks
+  const std::vector<Row> rows = {
+      {"further commits last", kBehind, kAhead, kAhead},
+      {"behind commits last", kAhead, kBehind, kAhead},
+      {"same records, further past the ring's end", kRingEnd, kPastRingEnd, kPastRingEnd},
+      {"same records, behind before the ring's end", kPastRingEnd, kRingEnd, kPastRingEnd},
+      {"more records, nearer the first sector", {31, 255, 299, 2990}, {30, 1, 300, 3000}, {30, 1, 300, 3000}},
+      {"the same position again", kAhead, kAhead, kAhead},
+  };
+  auto archive = archive::OpenArchive(c.location);
+  std::uint32_t first_time = 100000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SeriesId id = archive->AddSeries({"T12345FE", 30, first_time += 86400}, {});
+    archive->CommitBlocks(id, std::vector<Record>{{row.first.last_time, {}}}, row.first);
+    archive->CommitBlocks(id, std::vector<Record>{{row.then.last_time, {}}}, row.then);
+    EXPECT_EQ(archive->GetPosition(id), row.kept);
+    EXPECT_EQ(archive->GetSeries(id)->records, row.first.last_time == row.then.last_time ? 1u : 2u);
+  }
+}
+
 void SyncLogKeepsEverySync(const Context& c) {
   using namespace std::chrono;
   const system_clock::time_point start{milliseconds(1700000000123)};
@@ -500,6 +534,7 @@ const Case kCases[] = {
     {"RecordsStoredOnce", RecordsStoredOnce},
     {"ClearedLoggerGivesANewSeries", ClearedLoggerGivesANewSeries},
     {"RangeBoundsAreInclusive", RangeBoundsAreInclusive},
+    {"KeepsTheFurthestPosition", KeepsTheFurthestPosition},
     {"SyncLogKeepsEverySync", SyncLogKeepsEverySync},
     {"RefusesWhatItCannotStore", RefusesWhatItCannotStore},
     {"SurvivesAKillMidBatch", SurvivesAKillMidBatch},

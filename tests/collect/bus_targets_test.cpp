@@ -13,7 +13,7 @@ using collect::SyncTarget;
 struct TargetCase {
   const char* name;
   std::vector<std::string> entries;
-  std::optional<std::uint8_t> address;
+  std::vector<std::uint8_t> addresses;
   std::vector<std::pair<int, std::string>> targets;
 };
 
@@ -22,24 +22,27 @@ class SyncTargets : public ::testing::TestWithParam<TargetCase> {};
 TEST_P(SyncTargets, NameEachAddressByItsLastEntry) {
   const TargetCase& c = GetParam();
   std::vector<std::pair<int, std::string>> got;
-  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.address)) got.emplace_back(t.address, t.logger);
+  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.addresses)) got.emplace_back(t.address, t.logger);
   EXPECT_EQ(got, c.targets);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SyncTargets,
     ::testing::Values(
-        TargetCase{"OneLogger", {"T12345FE"}, std::nullopt, {{254, "T12345FE"}}},
-        TargetCase{"AProbeEntryIsLeftOut", {"A0000011", "T12345FE"}, std::nullopt, {{254, "T12345FE"}}},
+        TargetCase{"OneLogger", {"T12345FE"}, {}, {{254, "T12345FE"}}},
+        TargetCase{"AProbeEntryIsLeftOut", {"A0000011", "T12345FE"}, {}, {{254, "T12345FE"}}},
         // "H" means 254 whatever its last characters say.
-        TargetCase{"OneAddressTwoEntries", {"H000000F", "T10000FE", "X00000A1"}, std::nullopt,
+        TargetCase{"OneAddressTwoEntries", {"H000000F", "T10000FE", "X00000A1"}, {},
                    {{254, "T10000FE"}, {161, "X00000A1"}}},
-        TargetCase{"AnEntryWithoutAnAddress", {"X00000G1", "T12345FE"}, std::nullopt, {{254, "T12345FE"}}},
-        TargetCase{"NothingFound", {}, std::nullopt, {}},
-        TargetCase{"AnAddressFoundByTheSearch", {"T10000FE", "T12345FE"}, 254, {{254, "T12345FE"}}},
+        TargetCase{"AnEntryWithoutAnAddress", {"X00000G1", "T12345FE"}, {}, {{254, "T12345FE"}}},
+        TargetCase{"NothingFound", {}, {}, {}},
+        TargetCase{"AnAddressFoundByTheSearch", {"T10000FE", "T12345FE"}, {254}, {{254, "T12345FE"}}},
+        // A station's list: in its order, each named by the search.
+        TargetCase{"SeveralAddressesInTheirOrder", {"T10000FE", "X00000A1"}, {161, 5, 254, 5},
+                   {{161, "X00000A1"}, {5, "address-5"}, {254, "T10000FE"}}},
         // Asked for, it is synced even behind an "A" entry.
-        TargetCase{"AnAddressOfAProbeEntry", {"A0000011"}, 17, {{17, "A0000011"}}},
-        TargetCase{"AnAddressThatDoesNotAnswer", {"T12345FE"}, 5, {{5, "address-5"}}}),
+        TargetCase{"AnAddressOfAProbeEntry", {"A0000011"}, {17}, {{17, "A0000011"}}},
+        TargetCase{"AnAddressThatDoesNotAnswer", {"T12345FE"}, {5}, {{5, "address-5"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {

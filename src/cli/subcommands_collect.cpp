@@ -1,0 +1,240 @@
+// collect: every station of a station file synced as `sync` would, all
+// stations at once. A bus is one line, so each station has a worker thread
+// of its own with its own port and its own archive connection, and syncs
+// its loggers one after the other. The workers share nothing but the
+// output, which takes each line whole; the station lines follow once every
+// worker has ended, in the order of the file.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/port_messages.h"
+#include "archive/archive.h"
+#include "archive/archive_location.h"
+#include "cli/interrupt.h"
+#include "cli/json.h"
+#include "cli/subcommand_steps.h"
+#include "cli/sync_line.h"
+#include "collect/station_file.h"
+#include "collect/sync.h"
+#include "link/device_link.h"
+#include "port/clock.h"
+#include "port/line_port.h"
+#include "port/tcp_location.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kCollectUsage = "collect STATIONS [--archive A]";
+
+struct CollectArguments {
+  std::string stations;
+  std::optional<std::string> archive;
+};
+
+std::optional<CollectArguments> ParseCollect(const std::vector<std::string>& args) {
+  CollectArguments parsed;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--archive" && i + 1 < args.size()) {
+      parsed.archive = args[++i];
+    } else if (args[i].starts_with("--")) {
+      return std::nullopt;
+    } else {
+      words.push_back(args[i]);
+    }
+  }
+  if (words.size() != 1) return std::nullopt;
+  parsed.stations = words.front();
+  return parsed;
+}
+
+// Standard output and standard error as the workers share them: each line
+// is written whole, never into another.
+class SharedLines {
+ public:
+  SharedLines(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  void Out(const Json& line) {
+    const std::string text = Dump(line) + '\n';
+    const std::lock_guard lock(mutex_);
+    out_ << text << std::flush;
+  }
+  void Err(const std::string& line) {
+    const std::lock_guard lock(mutex_);
+    err_ << line << '\n' << std::flush;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+// A station with what its worker needs of the program's settings, all
+// found before the workers start.
+struct StationJob {
+  collect::Station station;
+  std::string device;                         // what its port opens
+  std::optional<std::filesystem::path> link;  // the ports folder's entry of a port name
+  std::optional<std::string> archive;         // none: no archive given and no default
+};
+
+struct StationResult {
+  bool complete = false;
+  std::string error;
+};
+
+// The first series that is not complete, as "T12345FE: no answer".
+std::optional<std::string> FirstFailure(const collect::SyncReport& report) {
+  for (const collect::LoggerSync& logger : report.loggers) {
+    for (const collect::SeriesSync& series : logger.series) {
+      if (!series.Complete()) return logger.logger + ": " + series.ErrorMessage();
+    }
+  }
+  return std::nullopt;
+}
+
+StationResult CollectStation(const StationJob& job, SharedLines& lines) {
+  const std::string& port = job.station.port;
+  const auto fail = [&](const std::string& why) {
+    lines.Err("datalogger-cli: collect: station " + port + ": " + why);
+    return StationResult{false, why};
+  };
+  if (!job.archive) return fail("no archive given, and neither XDG_DATA_HOME nor HOME is set");
+  std::unique_ptr<archive::Archive> store;
+  try {
+    store = archive::OpenArchive(*job.archive);
+  } catch (const archive::ArchiveError& error) {
+    return fail(error.what());
+  }
+  port::SystemClock clock;
+  devlink::TDeviceLink link(std::make_unique<port::LinePort>(), clock);
+  if (!link.Open(job.device, devlink::kStartupTimeouts))
+    return fail(app::msg::PortNotOpened(port, job.device, *link.LastOpenError(), job.link));
+
+  collect::SyncHooks hooks;
+  hooks.cancel = InterruptRequested;
+  hooks.series_done = [&](const collect::SeriesSync& series) {
+    Json line = SeriesLine(series);
+    line["port"] = port;
+    lines.Out(line);
+  };
+  collect::SyncOptions options;
+  options.addresses = job.station.addresses;
+  const collect::SyncReport report = collect::Sync(link, *store, options, hooks);
+  link.Close();
+  if (report.targets.empty()) return fail("no logger answered the search");
+  if (const auto failure = FirstFailure(report)) return fail(*failure);
+  return StationResult{true, ""};
+}
+
+// The worker of one station: whatever goes wrong in it fails that station.
+void RunStation(const StationJob& job, SharedLines& lines, StationResult& result) {
+  try {
+    result = CollectStation(job, lines);
+  } catch (const std::exception& error) {
+    lines.Err("datalogger-cli: collect: station " + job.station.port + ": " + error.what());
+    result = {false, error.what()};
+  }
+}
+
+// The line a port opens, for telling two stations on one line: a device
+// path with its links resolved (/dev/serial/by-id/... is its /dev/ttyUSB0).
+std::string LineOf(const port::PortNameMap& names, const std::string& port) {
+  const std::string device = names.DevicePath(port);
+  if (port::IsTcpLocation(device)) return device;
+  std::error_code ignored;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(device, ignored);
+  return resolved.empty() ? device : resolved.string();
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::error_code(errno, std::generic_category()).message();
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+Json StationLine(const collect::Station& station, const StationResult& result) {
+  Json line;
+  line["station"] = station.port;
+  line["complete"] = result.complete;
+  if (!result.complete) line["error"] = result.error;
+  return line;
+}
+
+int Collect(Session& session, const std::vector<std::string>& args) {
+  const auto parsed = ParseCollect(args);
+  if (!parsed) return Usage(session, kCollectUsage);
+  std::string why;
+  const std::optional<std::string> text = ReadFile(parsed->stations, why);
+  if (!text) {
+    session.err << "datalogger-cli: collect: the station file " << parsed->stations << ": " << why << '\n';
+    return kUsage;
+  }
+  const port::PortNameMap& names = session.form.PortNames();
+  const collect::StationFile file = collect::ParseStationFile(
+      *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });
+  for (const std::string& error : file.errors) session.err << "datalogger-cli: collect: " << error << '\n';
+  if (!file.errors.empty()) return kUsage;
+
+  const std::optional<std::string> default_archive =
+      parsed->archive ? parsed->archive
+                      : [] {
+                          const auto path = archive::DefaultArchivePathFromEnvironment();
+                          return path ? std::optional(path->string()) : std::nullopt;
+                        }();
+  std::vector<StationJob> jobs;
+  for (const collect::Station& station : file.stations) {
+    StationJob& job = jobs.emplace_back(StationJob{station, names.DevicePath(station.port), std::nullopt,
+                                                   station.archive ? station.archive : default_archive});
+    if (port::PortNameMap::IsPortName(station.port))
+      job.link = names.FindEntry(station.port).value_or(names.LinkPath(station.port));
+  }
+
+  InstallInterruptHandlers();
+  SharedLines lines(session.out, session.err);
+  std::vector<StationResult> results(jobs.size());
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      workers.emplace_back(RunStation, std::cref(jobs[i]), std::ref(lines), std::ref(results[i]));
+  }
+  bool all_complete = true;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    lines.Out(StationLine(jobs[i].station, results[i]));
+    all_complete = all_complete && results[i].complete;
+  }
+  if (InterruptRequested()) return InterruptExitStatus();
+  return all_complete ? 0 : kFailed;
+}
+
+}  // namespace
+
+void AddCollectSubcommands(SubcommandTable& table) {
+  table["collect"] = {kCollectUsage,
+                      "sync every station of a station file, all at once;\n"
+                      "                            one JSON line per series, then one per station",
+                      Collect,
+                      false,
+                      {{"STATIONS", "", "the station file (TOML, [[station]] tables)"}},
+                      {{"--archive", "A", "the archive of the stations that name none"}}};
+}
+
+}  // namespace cli

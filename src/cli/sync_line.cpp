@@ -1,0 +1,32 @@
+#include "cli/sync_line.h"
+
+#include "collect/shown_time.h"
+
+namespace cli {
+namespace {
+
+template <typename T, typename Show>
+Json OrNull(const std::optional<T>& value, Show show) {
+  return value ? Json(show(*value)) : Json(nullptr);
+}
+
+}  // namespace
+
+Json SeriesLine(const collect::SeriesSync& series) {
+  auto same = [](auto v) { return v; };
+  const auto iso_time = [](std::uint32_t count) { return collect::IsoTime(count); };
+  Json line;
+  line["logger"] = series.logger;
+  line["series"] = OrNull(series.series, same);
+  line["first_sector"] = OrNull(series.first_sector, [](std::uint8_t s) { return int{s}; });
+  line["first_time"] = OrNull(series.first_time, iso_time);
+  line["last_time"] = OrNull(series.last_time, iso_time);
+  line["records_new"] = series.records_new;
+  line["records_total"] = series.records_total;
+  line["blocks_read"] = series.blocks_read;
+  line["complete"] = series.Complete();
+  if (!series.Complete()) line["error"] = series.ErrorMessage();
+  return line;
+}
+
+}  // namespace cli

@@ -1,0 +1,143 @@
+// The station file of `collect`: what good files give, and the one line
+// that names each fault of a bad one.
+#include "collect/station_file.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using collect::ParseStationFile;
+using collect::Station;
+
+// The ports folder of these cases: com5 and com6 lead to the same adapter.
+std::string LineOf(const std::string& port) {
+  static const std::map<std::string, std::string> names = {
+      {"com5", "/dev/ttyUSB0"}, {"com6", "/dev/ttyUSB0"}, {"com7", "tcp://10.0.0.7:4001"}};
+  const auto found = names.find(port);
+  return found == names.end() ? port : found->second;
+}
+
+struct Good {
+  const char* name;
+  const char* text;
+  std::vector<Station> stations;
+};
+
+class GoodFile : public testing::TestWithParam<Good> {};
+
+TEST_P(GoodFile, GivesItsStations) {
+  const auto file = ParseStationFile(GetParam().text, "stations.toml", LineOf);
+  EXPECT_EQ(file.errors, std::vector<std::string>{});
+  ASSERT_EQ(file.stations.size(), GetParam().stations.size());
+  for (std::size_t i = 0; i < file.stations.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Station& got = file.stations[i];
+    const Station& want = GetParam().stations[i];
+    EXPECT_EQ(got.port, want.port);
+    EXPECT_EQ(got.addresses, want.addresses);
+    EXPECT_EQ(got.archive, want.archive);
+    EXPECT_EQ(got.line, want.line);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stations, GoodFile,
+    testing::Values(
+        Good{"one_port", "[[station]]\nport = \"/dev/ttyUSB0\"\n", {{"/dev/ttyUSB0", {}, std::nullopt, 1}}},
+        Good{"every_key_and_kind_of_port",
+             "# the field site\n"
+             "[[station]]\n"
+             "port = \"com5\"\n"
+             "addresses = [11, 254, 0]\n"
+             "archive = \"postgresql://collector@db/archive\"\n"
+             "\n"
+             "[[station]]\n"
+             "port = \"tcp://[fe80::1]:4001\"\n"
+             "archive = \"/srv/archive.sqlite\"\n"
+             "[[station]]\n"
+             "port = \"tcp://10.0.0.8:4001\"\n",
+             {{"com5", {11, 254, 0}, "postgresql://collector@db/archive", 2},
+              {"tcp://[fe80::1]:4001", {}, "/srv/archive.sqlite", 7},
+              {"tcp://10.0.0.8:4001", {}, std::nullopt, 10}}},
+        Good{"inline_tables", "station = [{port = \"/dev/ttyS0\"}, {port = \"/dev/ttyS1\", addresses = [3]}]\n",
+             {{"/dev/ttyS0", {}, std::nullopt, 1}, {"/dev/ttyS1", {3}, std::nullopt, 1}}}),
+    [](const testing::TestParamInfo<Good>& row) { return std::string(row.param.name); });
+
+struct Bad {
+  const char* name;
+  const char* text;
+  std::vector<std::string> errors;
+};
+
+class BadFile : public testing::TestWithParam<Bad> {};
+
+TEST_P(BadFile, NamesEachFaultAndGivesNoStation) {
+  const auto file = ParseStationFile(GetParam().text, "stations.toml", LineOf);
+  EXPECT_EQ(file.errors, GetParam().errors);
+  EXPECT_TRUE(file.stations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stations, BadFile,
+    testing::Values(
+        Bad{"empty", "", {"stations.toml: no [[station]] in the file"}},
+        Bad{"unknown_key_of_the_file",
+            "archive = \"a.sqlite\"\n[[station]]\nport = \"com5\"\n",
+            {"stations.toml:1: unknown key 'archive' (the file holds [[station]] tables)"}},
+        Bad{"one_table_not_an_array", "[station]\nport = \"com5\"\n",
+            {"stations.toml:1: write each station as a [[station]] table"}},
+        Bad{"unknown_key_of_a_station",
+            "[[station]]\nport = \"com5\"\nadresses = [11]\n",
+            {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, addresses and archive)"}},
+        Bad{"station_without_port",
+            "[[station]]\nport = \"com5\"\n[[station]]\naddresses = [11]\n",
+            {"stations.toml:3: station 2 has no port"}},
+        Bad{"port_not_text", "[[station]]\nport = 5\n", {"stations.toml:2: station 1: port must be a text in quotes"}},
+        Bad{"port_empty", "[[station]]\nport = \"\"\n", {"stations.toml:2: station 1: port is empty"}},
+        Bad{"tcp_without_port_number", "[[station]]\nport = \"tcp://10.0.0.7\"\n",
+            {"stations.toml:2: station 1 (tcp://10.0.0.7): port 'tcp://10.0.0.7' is not tcp://HOST:PORT (PORT 1 to "
+             "65535)"}},
+        Bad{"tcp_port_out_of_range", "[[station]]\nport = \"tcp://10.0.0.7:70000\"\n",
+            {"stations.toml:2: station 1 (tcp://10.0.0.7:70000): port 'tcp://10.0.0.7:70000' is not tcp://HOST:PORT "
+             "(PORT 1 to 65535)"}},
+        Bad{"address_out_of_range", "[[station]]\nport = \"com5\"\naddresses = [11, 256]\n",
+            {"stations.toml:3: station 1 (com5): addresses: 256 is not a bus address from 0 to 255"}},
+        Bad{"address_as_text", "[[station]]\nport = \"com5\"\naddresses = [\"11\"]\n",
+            {"stations.toml:3: station 1 (com5): addresses: '11' is not a bus address from 0 to 255"}},
+        Bad{"address_not_a_list", "[[station]]\nport = \"com5\"\naddresses = 11\n",
+            {"stations.toml:3: station 1 (com5): addresses must be a list of bus addresses, such as [11, 254]"}},
+        Bad{"address_twice", "[[station]]\nport = \"com5\"\naddresses = [11, 12, 11]\n",
+            {"stations.toml:3: station 1 (com5): addresses lists 11 twice"}},
+        Bad{"addresses_empty", "[[station]]\nport = \"com5\"\naddresses = []\n",
+            {"stations.toml:3: station 1 (com5): addresses is empty; leave it out to sync every logger the search "
+             "finds"}},
+        Bad{"archive_of_another_scheme", "[[station]]\nport = \"com5\"\narchive = \"mysql://db/archive\"\n",
+            {"stations.toml:3: station 1 (com5): archive 'mysql://db/archive' is neither a file nor a postgresql:// "
+             "URI"}},
+        Bad{"archive_empty", "[[station]]\nport = \"com5\"\narchive = \"\"\n",
+            {"stations.toml:3: station 1 (com5): archive is empty"}},
+        Bad{"same_port_twice", "[[station]]\nport = \"/dev/ttyS0\"\n[[station]]\nport = \"/dev/ttyS0\"\n",
+            {"stations.toml:3: station 2 (/dev/ttyS0): the same line as station 1 (/dev/ttyS0) at line 1"}},
+        Bad{"two_names_of_one_adapter", "[[station]]\nport = \"com5\"\n[[station]]\nport = \"com6\"\n",
+            {"stations.toml:3: station 2 (com6): the same line as station 1 (com5) at line 1 (/dev/ttyUSB0)"}},
+        Bad{"a_name_and_its_device", "[[station]]\nport = \"tcp://10.0.0.7:4001\"\n[[station]]\nport = \"com7\"\n",
+            {"stations.toml:3: station 2 (com7): the same line as station 1 (tcp://10.0.0.7:4001) at line 1 "
+             "(tcp://10.0.0.7:4001)"}},
+        Bad{"every_fault_at_once",
+            "[[station]]\nport = \"com5\"\ncolour = \"red\"\n[[station]]\naddresses = [300]\n",
+            {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, addresses and archive)",
+             "stations.toml:4: station 2 has no port",
+             "stations.toml:5: station 2: addresses: 300 is not a bus address from 0 to 255"}}),
+    [](const testing::TestParamInfo<Bad>& row) { return std::string(row.param.name); });
+
+// A file that is not TOML names the place of its first fault and what it is.
+TEST(StationFile, NotTomlNamesTheLineAndTheFault) {
+  const auto file = ParseStationFile("[[station]]\nport = /dev/ttyUSB0\n", "stations.toml", LineOf);
+  ASSERT_EQ(file.errors.size(), 1u);
+  EXPECT_TRUE(file.errors[0].starts_with("stations.toml:2: not a TOML file: ")) << file.errors[0];
+  EXPECT_TRUE(file.stations.empty());
+}
+
+}  // namespace
