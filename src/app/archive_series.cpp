@@ -71,4 +71,20 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
   return rows;
 }
 
+std::string ExportOutcomeText(const collect::ExportOutcome& outcome, archive::SeriesId series) {
+  const std::string path = outcome.path.string();
+  switch (outcome.status) {
+    case collect::ExportStatus::written:
+      return "written " + path + " (" + std::to_string(outcome.rows) +
+             (outcome.rows == 1 ? " record)" : " records)");
+    case collect::ExportStatus::cannot_write:
+      return "cannot write " + path + ": " + outcome.error.message();
+    case collect::ExportStatus::no_records:
+      return "series " + std::to_string(series) + " holds no record; nothing written";
+    case collect::ExportStatus::unknown_series:
+      break;
+  }
+  return "the archive holds no series " + std::to_string(series);
+}
+
 }  // namespace app

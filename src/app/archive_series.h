@@ -12,6 +12,7 @@
 
 #include "app/archive_sync.h"
 #include "archive/archive.h"
+#include "collect/series_export.h"
 
 namespace app {
 
@@ -43,5 +44,10 @@ struct SeriesRow {
 // Every series of the archive, oldest first. Throws the archive's
 // ArchiveError.
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings);
+
+// How an export of `series` ended, for the operator: "written PATH
+// (N records)", "cannot write PATH: REASON", "series N holds no record;
+// nothing written", "the archive holds no series N".
+std::string ExportOutcomeText(const collect::ExportOutcome& outcome, archive::SeriesId series);
 
 }  // namespace app
