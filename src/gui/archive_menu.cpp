@@ -11,7 +11,7 @@
 namespace gui {
 
 QMenu* AddArchiveMenu(FormView& view) {
-  QMenu* menu = view.menuBar()->addMenu(QObject::tr("&Archive"));
+  QMenu* menu = view.menuBar()->addMenu(QObject::tr("Arch&ive"));
   QAction* logger = menu->addAction(QObject::tr("&Sync logger"));
   logger->setObjectName(QStringLiteral("SyncLogger"));
   logger->setStatusTip(QObject::tr("collect what the logger at the current address holds and the archive does not"));
