@@ -190,7 +190,7 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
 }
 
 // What the operator does to stop a sync.
-enum class Stop { cancel, escape, close_dialog };
+enum class Stop { cancel, escape, close_dialog, close_window };
 
 // A sync of the whole bus, stopped once its first blocks are in; a click on
 // the window's M/Eps switch comes meanwhile. False if it was not stopped.
@@ -206,6 +206,14 @@ bool SyncStoppedPartWay(ArchiveWindow& w, Stop stop) {
       case Stop::cancel: QTest::mouseClick(w.In<QPushButton>(dialog, "SyncCancel"), Qt::LeftButton); break;
       case Stop::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
       case Stop::close_dialog: dialog->close(); break;
+      case Stop::close_window:
+        // The window asks first; Yes.
+        QTimer::singleShot(50, [] {
+          if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+        });
+        w.view->close();
+        break;
     }
   });
   stopper.start(0);
@@ -213,18 +221,21 @@ bool SyncStoppedPartWay(ArchiveWindow& w, Stop stop) {
   return stopped;
 }
 
-// Cancel, Esc or closing the dialog stops the sync after the current
-// block; what came before is stored; other input meanwhile does not reach
-// the model.
+// Cancel, Esc, closing the dialog or closing the window (after its
+// question) stops the sync after the current block; what came before is
+// stored; other input meanwhile does not reach the model.
 TEST(ArchiveMenu, CancelStopsTheSyncAfterTheCurrentBlock) {
   struct Case {
     const char* name;
     Stop stop;
   };
   for (const Case& c : {Case{"Cancel", Stop::cancel}, Case{"Esc", Stop::escape},
-                        Case{"CloseTheDialog", Stop::close_dialog}}) {
+                        Case{"CloseTheDialog", Stop::close_dialog},
+                        Case{"CloseTheWindow", Stop::close_window}}) {
     SCOPED_TRACE(c.name);
     ArchiveWindow w;
+    // The window's close must not end the test program's application.
+    QApplication::setQuitOnLastWindowClosed(false);
     ASSERT_TRUE(SyncStoppedPartWay(w, c.stop));
     QDialog* dialog = w.Dialog("ArchiveSync");
     ASSERT_NE(dialog, nullptr);
@@ -241,6 +252,8 @@ TEST(ArchiveMenu, CancelStopsTheSyncAfterTheCurrentBlock) {
     EXPECT_EQ(w.form->switch_mois_eps.Tag, 0);
     // The link is the window's again.
     EXPECT_EQ(w.form->Link().Address(), 254);
+    // The window closed once the sync had ended, and only then.
+    EXPECT_EQ(w.view->isVisible(), c.stop != Stop::close_window);
   }
 }
 
