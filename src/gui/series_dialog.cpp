@@ -17,6 +17,7 @@
 #include "app/form.h"
 #include "collect/series_export.h"
 #include "gui/form_view.h"
+#include "gui/table_cell.h"
 #include "plotview/plot_window.h"
 
 namespace gui {
@@ -28,13 +29,6 @@ QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
 // Paths are the file system's bytes.
 QString PathText(const std::filesystem::path& path) { return QFile::decodeName(path.string().c_str()); }
 std::filesystem::path PathOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
-
-QTableWidgetItem* Cell(const QString& text, bool number = false) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return item;
-}
 
 // The window's display mode (its M / Eps switch), as a readout's file has it.
 logger::DisplayMode Mode(FormView& view) {
@@ -106,15 +100,15 @@ void SeriesDialog::Reload() {
   for (const app::SeriesRow& series : rows) {
     const int row = table_->rowCount();
     table_->insertRow(row);
-    auto* id = Cell(QString::number(series.series), true);
+    auto* id = ShownCell(QString::number(series.series), true);
     id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
     table_->setItem(row, 0, id);
-    table_->setItem(row, 1, Cell(Utf8(series.logger)));
-    table_->setItem(row, 2, Cell(Utf8(series.first)));
-    table_->setItem(row, 3, Cell(Utf8(series.last)));
-    table_->setItem(row, 4, Cell(QString::number(series.records), true));
-    table_->setItem(row, 5, Cell(Utf8(series.interval)));
-    table_->setItem(row, 6, Cell(QString::fromLatin1(app::HoldingText(series.held))));
+    table_->setItem(row, 1, ShownCell(Utf8(series.logger)));
+    table_->setItem(row, 2, ShownCell(Utf8(series.first)));
+    table_->setItem(row, 3, ShownCell(Utf8(series.last)));
+    table_->setItem(row, 4, ShownCell(QString::number(series.records), true));
+    table_->setItem(row, 5, ShownCell(Utf8(series.interval)));
+    table_->setItem(row, 6, ShownCell(QString::fromLatin1(app::HoldingText(series.held))));
     if (selected == series.series) select = row;
   }
   table_->resizeColumnsToContents();

@@ -14,18 +14,12 @@
 #include "app/form.h"
 #include "gui/form_view.h"
 #include "gui/series_dialog.h"
+#include "gui/table_cell.h"
 
 namespace gui {
 namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
-
-QTableWidgetItem* Cell(const QString& text, bool number = false) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return item;
-}
 
 }  // namespace
 
@@ -96,11 +90,11 @@ void SyncDialog::ShowPace(const app::SyncPace& pace) {
 void SyncDialog::AddSeriesRow(const collect::SeriesSync& series) {
   const int row = series_->rowCount();
   series_->insertRow(row);
-  series_->setItem(row, 0, Cell(Utf8(series.logger)));
-  series_->setItem(row, 1, Cell(series.series ? QString::number(*series.series) : QString(), true));
-  series_->setItem(row, 2, Cell(QString::number(series.records_new), true));
-  series_->setItem(row, 3, Cell(QString::number(series.records_total), true));
-  series_->setItem(row, 4, Cell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage())));
+  series_->setItem(row, 0, ShownCell(Utf8(series.logger)));
+  series_->setItem(row, 1, ShownCell(series.series ? QString::number(*series.series) : QString(), true));
+  series_->setItem(row, 2, ShownCell(QString::number(series.records_new), true));
+  series_->setItem(row, 3, ShownCell(QString::number(series.records_total), true));
+  series_->setItem(row, 4, ShownCell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage())));
   series_->resizeColumnsToContents();
 }
 
