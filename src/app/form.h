@@ -7,7 +7,8 @@
 // which handler), form_entry.cpp (entry filters),
 // form_port.cpp (port menu), form_ports_found.cpp (the port menu's items
 // beyond com1 to com8), form_logger.cpp, form_flash.cpp, form_bus.cpp,
-// form_probe.cpp, form_files.cpp, form_firmware.cpp.
+// form_probe.cpp, form_files.cpp, form_firmware.cpp; beyond the 49, the sync
+// into the archive in form_archive.cpp.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/archive_sync.h"
 #include "app/controls.h"
 #include "app/form_wiring.h"
 #include "app/window_services.h"
@@ -83,6 +85,9 @@ struct FormOptions {
   port::PortNameMap port_names{};
   // Where FindPorts looks for the serial ports of the machine.
   port::DiscoveryRoots port_search{};
+  // The archive that the menu "Archive" syncs into and lists: a file path
+  // or a postgresql:// URI; "" when there is none.
+  std::string archive;
 };
 
 class TForm1 {
@@ -276,6 +281,18 @@ class TForm1 {
   const port::PortNameMap& PortNames() const { return options_.port_names; }
   void FoundPortClick(TObject* Sender);
   void OtherPortClick(TObject* Sender);
+
+  // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
+  const std::string& ArchiveLocation() const { return options_.archive; }
+  // Syncs the logger at the current address (the one TDR_adr sets), or
+  // every logger the bus search finds, into the archive: every series each
+  // lists. The stop is asked of the window services between two blocks;
+  // the link keeps the current address.
+  void SyncArchive(SyncScope scope, const SyncWatch& watch);
+  // The last sync of this run; nullopt before one.
+  const std::optional<ArchiveSync>& LastSync() const { return last_sync_; }
+  // What the syncs of this run tell of the series the loggers still hold.
+  const LoggerHoldings& Holdings() const { return holdings_; }
 
   // --- Status bar, timers, dialogs --------------------------------------
   TStatusBar Status{"Status"};
@@ -472,6 +489,8 @@ class TForm1 {
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;
+  std::optional<ArchiveSync> last_sync_;
+  LoggerHoldings holdings_;
 };
 
 }  // namespace app

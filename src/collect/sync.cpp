@@ -52,7 +52,7 @@ std::vector<logger::TRecordedSeries> SeriesToSync(const logger::TLoggerState& st
 
 LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive, const SyncTarget& target,
                       const SyncOptions& options, const SyncHooks& hooks) {
-  LoggerSync done{target.logger, target.address, {}};
+  LoggerSync done{target.logger, target.address, {}, std::nullopt};
   auto finish = [&](std::chrono::system_clock::time_point started, SeriesSync series) {
     Log(archive, started, series);
     if (hooks.series_done) hooks.series_done(series);
@@ -69,7 +69,9 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive, con
     finish(started, std::move(failed));
     return done;
   }
-  for (const logger::TRecordedSeries& listed : SeriesToSync(*state, options.all_series)) {
+  const std::vector<logger::TRecordedSeries> to_sync = SeriesToSync(*state, options.all_series);
+  done.series_listed = to_sync.size();
+  for (const logger::TRecordedSeries& listed : to_sync) {
     const auto series_started = std::chrono::system_clock::now();
     finish(series_started, SyncSeries(link, archive, {target.logger, listed}, options.retries, hooks));
     if (EndsTheLogger(done.series.back().error)) break;

@@ -54,6 +54,9 @@ struct LoggerSync {
   std::string logger;
   std::uint8_t address = 0;
   std::vector<SeriesSync> series;
+  // The series its state listed to sync; none when the state did not come.
+  // Fewer in `series` means the sync of the logger stopped early.
+  std::optional<std::size_t> series_listed;
 };
 
 // The series under way: blocks requested so far and the count it expects

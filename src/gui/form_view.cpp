@@ -1,5 +1,6 @@
 #include "gui/form_view.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QCloseEvent>
@@ -104,7 +105,7 @@ class FormView::ReadoutInput final : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove:
         // The window hands the mouse on to the widget under it.
-        return target->isWidgetType() && target != view_.stop_button_;
+        return target->isWidgetType() && !view_.IsStopButton(target);
       case QEvent::Shortcut:
       case QEvent::KeyRelease:
       case QEvent::Wheel:
@@ -157,6 +158,23 @@ void FormView::Run(const std::function<void()>& event) {
 bool FormView::PollStop() {
   ProcessEventsInHandler(QEventLoop::AllEvents);
   return stop_requested_;
+}
+
+void FormView::AddStopButton(QWidget* button) {
+  std::erase_if(other_stop_buttons_, [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+  other_stop_buttons_.emplace_back(button);
+}
+
+bool FormView::IsStopButton(const QObject* target) const {
+  if (target == stop_button_) return true;
+  return std::any_of(other_stop_buttons_.begin(), other_stop_buttons_.end(),
+                     [target](const QPointer<QWidget>& button) { return button == target; });
+}
+
+bool FormView::StopOffered() const {
+  if (form_.CancelRead.Visible) return true;
+  return std::any_of(other_stop_buttons_.begin(), other_stop_buttons_.end(),
+                     [](const QPointer<QWidget>& button) { return button && button->isVisible(); });
 }
 
 bool FormView::AskToStopReadout() {
@@ -222,7 +240,7 @@ void FormView::closeEvent(QCloseEvent* event) {
   // after a question, and the window closes at its end.
   if (running_ > 0) {
     event->ignore();
-    if (form_.CancelRead.Visible && !close_after_run_ && AskToStopReadout()) {
+    if (StopOffered() && !close_after_run_ && AskToStopReadout()) {
       RequestStop();
       close_after_run_ = true;
     }

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/form.h"
 
@@ -57,6 +58,10 @@ class FormView final : public QMainWindow {
   // pending events, of the input only the stop (Cancel, Esc) and the
   // window's close; true once a stop was asked.
   bool PollStop();
+  // A button of another window that asks the stop of the running handler
+  // (the sync's Cancel): its clicks pass while the handler polls, and while
+  // it is shown the window's close asks to stop, as during a readout.
+  void AddStopButton(QWidget* button);
 
   // Held while a handler shows a modal box: the window shows the model,
   // and the model's timers may fire inside the box.
@@ -132,6 +137,9 @@ class FormView final : public QMainWindow {
   void ProcessEventsInHandler(QEventLoop::ProcessEventsFlags flags);
   // The question before a close stops a running readout; true for Yes.
   bool AskToStopReadout();
+  bool IsStopButton(const QObject* target) const;
+  // A stop is offered: the readout's Cancel or another stop button shown.
+  bool StopOffered() const;
 
   app::TForm1& form_;
   app::WindowServices& services_;
@@ -141,6 +149,7 @@ class FormView final : public QMainWindow {
   bool asking_ = false;          // the close question is open: its input passes
   bool close_after_run_ = false;  // a close waits for the readout's end
   QWidget* stop_button_ = nullptr;
+  std::vector<QPointer<QWidget>> other_stop_buttons_;
   bool service_shown_ = false;
   int frame_width_;
   int frame_height_;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/form.h"
@@ -35,26 +36,48 @@ bool HasDisplay() {
   return false;
 }
 
-// --help and --version answer at once, without a display; nullopt to
-// open the window.
+std::string DefaultArchive() {
+  const auto path = archive::DefaultArchivePathFromEnvironment();
+  return path ? path->string() : std::string();
+}
+
+// --help and --version answer at once, without a display, and --archive
+// without its value is a usage error; nullopt to open the window.
 std::optional<int> Answer(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
+    if (word == "--archive" && i + 1 == argc) {
+      std::fprintf(stderr, "datalogger: --archive needs a value: an SQLite file or a postgresql:// URI\n");
+      return 2;
+    }
     if (word == "--version") {
       std::printf("datalogger %s\n", DATALOGGER_VERSION);
       return 0;
     }
     if (word == "--help" || word == "-h") {
       std::printf(
-          "usage: datalogger [--help] [--version]\n"
+          "usage: datalogger [--archive A] [--help] [--version]\n"
           "The window \"%s\": it opens the port com5 at start-up; the menu \"Select Com\n"
           "Port\" chooses COM1 to COM8. Port names are links in %s.\n"
+          "The menu \"Archive\" syncs the loggers into the archive A (an SQLite file or a\n"
+          "postgresql:// URI; by default %s).\n"
           "Without a display, datalogger-cli does the same jobs.\n",
-          app::kApplicationTitle, port::PortNameMap::DefaultFolder().c_str());
+          app::kApplicationTitle, port::PortNameMap::DefaultFolder().c_str(),
+          DefaultArchive().empty() ? "none: neither XDG_DATA_HOME nor HOME is set"
+                                   : DefaultArchive().c_str());
       return 0;
     }
   }
   return std::nullopt;
+}
+
+// The archive of --archive A (the last one given), else the default one;
+// "" without either.
+std::string ArchiveLocation(int argc, char** argv) {
+  std::string location = DefaultArchive();
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string_view(argv[i]) == "--archive") location = argv[++i];
+  return location;
 }
 
 }  // namespace
@@ -77,11 +100,11 @@ int main(int argc, char** argv) {
     gui::QtServices services;
     app::FormOptions options;
     options.port_search = port::DiscoveryRootsFromEnvironment();
+    options.archive = ArchiveLocation(argc, argv);
     app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
     gui::FormView view(form, services);
     services.SetView(&view);
-    const auto archive = archive::DefaultArchivePathFromEnvironment();
-    gui::AddWindowMenus(view, archive ? QString::fromStdString(archive->string()) : QString());
+    gui::AddWindowMenus(view, QString::fromStdString(archive::LocationForMessages(options.archive)));
     form.FindPorts();
     gui::WindowMemory memory(view);
     // SIGINT and SIGTERM stop a readout and end the loop; the port is

@@ -1,5 +1,6 @@
 #include "gui/window_menus.h"
 
+#include "gui/archive_menu.h"
 #include "gui/help_menu.h"
 #include "gui/plot_menu.h"
 
@@ -7,6 +8,7 @@ namespace gui {
 
 void AddWindowMenus(FormView& view, const QString& archive) {
   AddPlotMenu(view);
+  AddArchiveMenu(view);
   AddHelpMenu(view, archive);
 }
 

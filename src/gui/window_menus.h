@@ -1,6 +1,7 @@
-// The window's own menus after the model's: "View" (plots), then "Help".
-// A menu added later goes here too, between them, so that the menu bar is
-// built in this one place and FormView.
+// The window's own menus after the model's: "View" (plots), "Archive"
+// (sync, the archive's series), then "Help". A menu added later goes here
+// too, before "Help", so that the menu bar is built in this one place and
+// FormView.
 #pragma once
 
 #include <QString>

@@ -292,6 +292,33 @@ TEST(SyncOfASilentLogger, SaysNoAnswerWithoutASeries) {
   EXPECT_EQ(f.store->SyncLog().front().error, "no answer");
 }
 
+// What the logger's sync tells of the series its state listed: all of
+// them worked on, fewer after a stop, none known without a state.
+TEST(SyncOfALogger, TellsHowManySeriesItsStateListed) {
+  struct Case {
+    const char* name;
+    bool silent;
+    bool cancel;
+    std::optional<std::size_t> listed;
+    std::size_t worked;
+  };
+  for (const Case& c : {Case{"Whole", false, false, 2, 2}, Case{"Cancelled", false, true, 2, 1},
+                        Case{"Silent", true, false, std::nullopt, 1}}) {
+    SCOPED_TRACE(c.name);
+    SyncFixture f;
+    f.device.flash.Record(sim::FiveQuantitySeries(0, 100));
+    f.device.flash.Record(sim::FiveQuantitySeries(1, 100, 196000000));
+    f.device.faults.silent = c.silent;
+    collect::SyncHooks hooks;
+    if (c.cancel) hooks.cancel = [] { return true; };
+    collect::SyncOptions options;
+    options.all_series = true;
+    const collect::LoggerSync done = f.SyncLogger(options, hooks);
+    EXPECT_EQ(done.series_listed, c.listed);
+    EXPECT_EQ(done.series.size(), c.worked);
+  }
+}
+
 // ---- A wrapped ring ----
 
 TEST(SyncOfAWrappedRing, GoesOnInTheStoredSeriesWhoseFirstSectorTheRingOverwrote) {

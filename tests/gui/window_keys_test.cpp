@@ -54,7 +54,12 @@ TEST(WindowKeys, EveryMenuAndEntryHasItsOwnMnemonic) {
   std::vector<QString> titles;
   for (QAction* action : w.view.menuBar()->actions()) titles.push_back(action->text());
   EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Read", "Select &Com Port", "&Tarvik",
-                                          "&AUX IN", "&View", "&Help"}));
+                                          "&AUX IN", "&View", "Arch&ive", "&Help"}));
+  // The menu bar's letters differ too.
+  std::set<int> menu_letters;
+  for (const QString& title : titles)
+    EXPECT_TRUE(menu_letters.insert(QKeySequence::mnemonic(title)[0].toCombined()).second)
+        << title.toStdString();
   // Within each menu every entry has a letter, and no two the same.
   for (QAction* top : w.view.menuBar()->actions()) {
     SCOPED_TRACE(top->text().toStdString());

@@ -64,12 +64,14 @@ std::vector<std::string> RecordingServices::Errors() const {
   return out;
 }
 
-FormFixture::FormFixture(bool with_device, std::uint8_t address, std::string entry) {
+FormFixture::FormFixture(bool with_device, std::uint8_t address, std::string entry,
+                         std::string archive) {
   if (with_device) device = &bus.AddDevice(address, std::move(entry));
   auto memory_port = std::make_unique<port::MemoryPort>(line, &bus, kTestDevice);
   port = memory_port.get();
   app::FormOptions options;
   options.startup_device = kTestDevice;
+  options.archive = std::move(archive);
   form = std::make_unique<app::TForm1>(services, clock, std::move(memory_port), options);
   form->Create();
   port->ClearEvents();

@@ -55,9 +55,10 @@ inline constexpr const char* kTestDevice = "/dev/test-line";
 
 struct FormFixture {
   // A device at `address` with search entry `entry` is on the bus unless
-  // `with_device` is false. The form is created (FormCreate has run).
+  // `with_device` is false. The form is created (FormCreate has run); its
+  // menu "Archive" works on `archive` ("": none).
   explicit FormFixture(bool with_device = true, std::uint8_t address = 254,
-                       std::string entry = "T12345FE");
+                       std::string entry = "T12345FE", std::string archive = "");
 
   // Lets `ms` pass and fires Timer3 if it is due, as the event loop would.
   void Wait(std::int64_t ms);

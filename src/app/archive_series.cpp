@@ -1,0 +1,90 @@
+#include "app/archive_series.h"
+
+#include <algorithm>
+
+#include "collect/shown_time.h"
+
+namespace app {
+namespace {
+
+// Ends the walk of a series' records once the sample is full.
+struct SampleFull {};
+
+std::vector<std::uint32_t> FirstTimes(const archive::Archive& archive, archive::SeriesId series) {
+  std::vector<std::uint32_t> times;
+  try {
+    archive.ForEachRecord(series, {}, [&times](const archive::RecordView& record) {
+      times.push_back(record.time);
+      if (times.size() == kIntervalSample) throw SampleFull{};
+    });
+  } catch (const SampleFull&) {
+  }
+  return times;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> TypicalInterval(std::span<const std::uint32_t> times) {
+  if (times.size() < 2) return std::nullopt;
+  std::vector<std::uint32_t> steps;
+  for (std::size_t i = 1; i < times.size(); ++i) steps.push_back(times[i] - times[i - 1]);
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return *middle;
+}
+
+std::string IntervalText(std::optional<std::uint32_t> seconds) {
+  if (!seconds) return "";
+  struct Unit {
+    std::uint32_t seconds;
+    const char* name;
+  };
+  static constexpr Unit kUnits[] = {{86400, "d"}, {3600, "h"}, {60, "min"}, {1, "s"}};
+  // The largest unit that fits, and the next one below it where not 0.
+  for (std::size_t i = 0; i < std::size(kUnits); ++i) {
+    const std::uint32_t whole = *seconds / kUnits[i].seconds;
+    if (whole == 0 && kUnits[i].seconds > 1) continue;
+    std::string text = std::to_string(whole) + " " + kUnits[i].name;
+    if (i + 1 < std::size(kUnits)) {
+      const std::uint32_t rest = *seconds % kUnits[i].seconds / kUnits[i + 1].seconds;
+      if (rest > 0) text += " " + std::to_string(rest) + " " + kUnits[i + 1].name;
+    }
+    return text;
+  }
+  return "";
+}
+
+std::string ShownTime(std::uint32_t count) {
+  std::string text = collect::IsoTime(count);
+  std::replace(text.begin(), text.end(), 'T', ' ');
+  return text;
+}
+
+std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings) {
+  std::vector<SeriesRow> rows;
+  for (const archive::SeriesInfo& series : archive.ListSeries()) {
+    const std::vector<std::uint32_t> times = FirstTimes(archive, series.id);
+    rows.push_back({series.id, series.key.logger, times.empty() ? std::string() : ShownTime(times.front()),
+                    series.last_time ? ShownTime(*series.last_time) : std::string(), series.records,
+                    IntervalText(TypicalInterval(times)), holdings.Held(series)});
+  }
+  return rows;
+}
+
+std::string ExportOutcomeText(const collect::ExportOutcome& outcome, archive::SeriesId series) {
+  const std::string path = outcome.path.string();
+  switch (outcome.status) {
+    case collect::ExportStatus::written:
+      return "written " + path + " (" + std::to_string(outcome.rows) +
+             (outcome.rows == 1 ? " record)" : " records)");
+    case collect::ExportStatus::cannot_write:
+      return "cannot write " + path + ": " + outcome.error.message();
+    case collect::ExportStatus::no_records:
+      return "series " + std::to_string(series) + " holds no record; nothing written";
+    case collect::ExportStatus::unknown_series:
+      break;
+  }
+  return "the archive holds no series " + std::to_string(series);
+}
+
+}  // namespace app

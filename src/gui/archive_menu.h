@@ -1,0 +1,14 @@
+// The menu "Archive" of the desktop window: "Sync logger" (the logger at
+// the current address), "Sync all devices on the bus", each in a progress
+// dialog (sync_dialog.h), and "Series in the archive..." (series_dialog.h).
+#pragma once
+
+class QMenu;
+
+namespace gui {
+
+class FormView;
+
+QMenu* AddArchiveMenu(FormView& view);
+
+}  // namespace gui

@@ -1,0 +1,242 @@
+#include "gui/series_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/archive_series.h"
+#include "app/form.h"
+#include "collect/series_export.h"
+#include "gui/form_view.h"
+#include "gui/table_cell.h"
+#include "plotview/plot_window.h"
+
+namespace gui {
+namespace {
+
+constexpr const char* kDialogName = "SeriesInArchive";
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
+// Paths are the file system's bytes.
+QString PathText(const std::filesystem::path& path) { return QFile::decodeName(path.string().c_str()); }
+std::filesystem::path PathOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+// The window's display mode (its M / Eps switch), as a readout's file has it.
+logger::DisplayMode Mode(FormView& view) {
+  return view.Form().switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture
+                                               : logger::DisplayMode::permittivity;
+}
+
+QString Title() { return QString::fromUtf8(app::kApplicationTitle); }
+
+}  // namespace
+
+SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> archive)
+    : QDialog(&view), view_(view), archive_(std::move(archive)) {
+  setObjectName(QString::fromLatin1(kDialogName));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(tr("Series in the archive - %1").arg(Utf8(archive_->Location())));
+  table_ = new QTableWidget(0, 7);
+  table_->setObjectName(QStringLiteral("ArchiveSeriesTable"));
+  table_->setHorizontalHeaderLabels({tr("Series"), tr("Logger"), tr("First record"), tr("Last record"),
+                                     tr("Records"), tr("Interval"), tr("In the logger")});
+  table_->verticalHeader()->hide();
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  status_ = new QLabel;
+  status_->setObjectName(QStringLiteral("ArchiveSeriesStatus"));
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  export_ = new QPushButton(tr("&Export..."));
+  export_->setObjectName(QStringLiteral("ExportSeries"));
+  export_->setToolTip(tr("the selected series into a measurement file or CSV"));
+  plot_ = new QPushButton(tr("&Plot"));
+  plot_->setObjectName(QStringLiteral("PlotSeries"));
+  plot_->setToolTip(tr("the selected series in the plot window"));
+  auto* close = new QPushButton(tr("&Close"));
+  connect(export_, &QPushButton::clicked, this, &SeriesDialog::ExportClicked);
+  connect(plot_, &QPushButton::clicked, this, &SeriesDialog::PlotClicked);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(table_, &QTableWidget::cellDoubleClicked, this, &SeriesDialog::PlotClicked);
+  connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const bool selected = SelectedSeries().has_value();
+    export_->setEnabled(selected);
+    plot_->setEnabled(selected);
+  });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(export_);
+  buttons->addWidget(plot_);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(table_, 1);
+  layout->addWidget(status_);
+  layout->addLayout(buttons);
+  resize(760, 320);
+  Reload();
+}
+
+void SeriesDialog::Reload() {
+  const std::optional<archive::SeriesId> selected = SelectedSeries();
+  std::vector<app::SeriesRow> rows;
+  try {
+    rows = app::SeriesRows(*archive_, view_.Form().Holdings());
+  } catch (const archive::ArchiveError& error) {
+    Tell(Utf8(error.what()), true);
+  }
+  table_->setRowCount(0);
+  int select = -1;
+  for (const app::SeriesRow& series : rows) {
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    auto* id = ShownCell(QString::number(series.series), true);
+    id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
+    table_->setItem(row, 0, id);
+    table_->setItem(row, 1, ShownCell(Utf8(series.logger)));
+    table_->setItem(row, 2, ShownCell(Utf8(series.first)));
+    table_->setItem(row, 3, ShownCell(Utf8(series.last)));
+    table_->setItem(row, 4, ShownCell(QString::number(series.records), true));
+    table_->setItem(row, 5, ShownCell(Utf8(series.interval)));
+    table_->setItem(row, 6, ShownCell(QString::fromLatin1(app::HoldingText(series.held))));
+    if (selected == series.series) select = row;
+  }
+  table_->resizeColumnsToContents();
+  // The newest series, unless one was chosen before.
+  if (select < 0) select = table_->rowCount() - 1;
+  if (select >= 0) table_->selectRow(select);
+  const bool any = SelectedSeries().has_value();
+  export_->setEnabled(any);
+  plot_->setEnabled(any);
+  if (rows.empty() && status_->text().isEmpty()) status_->setText(tr("The archive holds no series yet."));
+}
+
+std::optional<archive::SeriesId> SeriesDialog::SelectedSeries() const {
+  const QList<QTableWidgetItem*> items = table_->selectedItems();
+  for (const QTableWidgetItem* item : items)
+    if (item->column() == 0) return item->data(Qt::UserRole).toLongLong();
+  return std::nullopt;
+}
+
+void SeriesDialog::Tell(const QString& text, bool failed) {
+  status_->setText(text);
+  if (failed) QMessageBox::warning(this, Title(), text);
+}
+
+void SeriesDialog::ExportClicked() {
+  const std::optional<archive::SeriesId> series = SelectedSeries();
+  if (!series) return;
+  std::optional<archive::SeriesInfo> info;
+  try {
+    info = archive_->GetSeries(*series);
+  } catch (const archive::ArchiveError& error) {
+    Tell(Utf8(error.what()), true);
+    return;
+  }
+  if (!info) {
+    Tell(Utf8(app::ExportOutcomeText({collect::ExportStatus::unknown_series, {}, 0, {}}, *series)), true);
+    return;
+  }
+  QFileDialog chooser(this, tr("Export series %1").arg(*series), QDir::currentPath());
+  chooser.setObjectName(QStringLiteral("ExportFile"));
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setFileMode(QFileDialog::AnyFile);
+  const QStringList filters{tr("Measurement file (*.txt)"), tr("CSV (*.csv)")};
+  chooser.setNameFilters(filters);
+  const auto proposed = [&info](collect::ExportFormat format) {
+    return Utf8(collect::ExportFileName(info->key, format));
+  };
+  chooser.selectFile(proposed(collect::ExportFormat::measurement));
+  // The proposed name follows the kind of file chosen.
+  connect(&chooser, &QFileDialog::filterSelected, &chooser, [&](const QString& filter) {
+    chooser.selectFile(proposed(filter == filters[1] ? collect::ExportFormat::csv : collect::ExportFormat::measurement));
+  });
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+  const QString chosen = chooser.selectedFiles().front();
+  // As with every file dialog of the window, the folder chosen becomes the
+  // current one.
+  QDir::setCurrent(QFileInfo(chosen).absolutePath());
+  collect::ExportRequest request;
+  request.series = *series;
+  request.format = chooser.selectedNameFilter() == filters[1] ? collect::ExportFormat::csv
+                                                               : collect::ExportFormat::measurement;
+  request.mode = Mode(view_);
+  request.output = PathOf(chosen);
+  collect::ExportOutcome outcome;
+  try {
+    outcome = collect::ExportSeries(*archive_, request);
+  } catch (const archive::ArchiveError& error) {
+    Tell(Utf8(error.what()), true);
+    return;
+  }
+  Tell(Utf8(app::ExportOutcomeText(outcome, *series)), outcome.status != collect::ExportStatus::written);
+}
+
+void SeriesDialog::PlotClicked() {
+  const std::optional<archive::SeriesId> series = SelectedSeries();
+  if (!series) return;
+  // The series' measurement file, for the plot window's reader; the folder
+  // goes once the plot has read it.
+  const QTemporaryDir folder;
+  if (!folder.isValid()) {
+    Tell(tr("cannot make a temporary folder for the plot: %1").arg(folder.errorString()), true);
+    return;
+  }
+  collect::ExportRequest request;
+  request.series = *series;
+  request.mode = Mode(view_);
+  request.output = PathOf(folder.path());
+  collect::ExportOutcome outcome;
+  try {
+    outcome = collect::ExportSeries(*archive_, request);
+  } catch (const archive::ArchiveError& error) {
+    Tell(Utf8(error.what()), true);
+    return;
+  }
+  if (outcome.status != collect::ExportStatus::written) {
+    Tell(Utf8(app::ExportOutcomeText(outcome, *series)), true);
+    return;
+  }
+  status_->clear();
+  plotview::ShowPlotOfFile(PathText(outcome.path), &view_);
+}
+
+void ShowArchiveSeries(FormView& view) {
+  if (auto* open = dynamic_cast<SeriesDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName)))) {
+    open->Reload();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  const std::string& location = view.Form().ArchiveLocation();
+  if (location.empty()) {
+    QMessageBox::warning(&view, Title(), Utf8(app::sync_msg::kNoArchive));
+    return;
+  }
+  std::unique_ptr<archive::Archive> archive;
+  try {
+    archive = archive::OpenArchive(location, {.access = archive::Access::kRead});
+  } catch (const archive::ArchiveError& error) {
+    QMessageBox::warning(&view, Title(), Utf8(error.what()));
+    return;
+  }
+  auto* dialog = new SeriesDialog(view, std::move(archive));
+  dialog->show();
+}
+
+void RefreshArchiveSeries(FormView& view) {
+  if (auto* open = dynamic_cast<SeriesDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName))))
+    open->Reload();
+}
+
+}  // namespace gui

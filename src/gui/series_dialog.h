@@ -1,0 +1,53 @@
+// The dialog "Series in the archive": a table of the archive's series
+// (app/archive_series.h) with Export, into a measurement file or CSV
+// through a file dialog, and Plot, the plot window over the series'
+// records however many syncs brought them. The plot reads the series as
+// its export writes it: the measurement file, written into a temporary
+// folder and read back by the plot window's own reader.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QDialog>
+
+#include "archive/archive.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace gui {
+
+class FormView;
+
+class SeriesDialog final : public QDialog {
+ public:
+  SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> archive);
+
+  // The table from the archive as it is now.
+  void Reload();
+  // The series of the selected row; nullopt without one.
+  std::optional<archive::SeriesId> SelectedSeries() const;
+
+ private:
+  void ExportClicked();
+  void PlotClicked();
+  // Tells the operator in a box, and in the dialog's status line.
+  void Tell(const QString& text, bool failed);
+
+  FormView& view_;
+  std::unique_ptr<archive::Archive> archive_;
+  QTableWidget* table_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QPushButton* plot_ = nullptr;
+};
+
+// Opens the dialog on the window's archive (for reading), or raises the
+// one already open; tells why when the archive does not open.
+void ShowArchiveSeries(FormView& view);
+// The open dialog, if any, shows the archive anew.
+void RefreshArchiveSeries(FormView& view);
+
+}  // namespace gui

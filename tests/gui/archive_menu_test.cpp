@@ -1,0 +1,368 @@
+// The menu "Archive" of the real window on the simulated logger (the
+// in-memory line, virtual time): a sync in its progress dialog and its
+// Cancel, the table of the archive's series, the export (the same file as
+// `datalogger-cli export` writes) and the plot of a series.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "archive/archive.h"
+#include "collect/series_channels.h"
+#include "gui/form_view.h"
+#include "gui/qt_services.h"
+#include "gui/window_menus.h"
+#include "plotview/plot_charts.h"
+#include "plotview/plot_window.h"
+#include "port/clock.h"
+#include "port/memory_port.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_flash.h"
+#include "support/e2e.h"
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kSecondStart = 196500000;  // after FiveQuantitySeries(0, 200)
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The window with its menus on the in-memory line; the logger at 254 holds
+// two series. The current folder is a fresh one, the archive in it.
+struct ArchiveWindow {
+  ArchiveWindow() : device(bus.AddDevice(254, "T12345FE")) {
+    device.flash.Record(sim::FiveQuantitySeries(0, 200));
+    device.flash.Record(sim::FiveQuantitySeries(1, 150, kSecondStart));
+    app::FormOptions options;
+    options.startup_device = testing_support::kTestDevice;
+    options.archive = archive_path.string();
+    form = std::make_unique<app::TForm1>(
+        services, clock, std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice),
+        options);
+    view = std::make_unique<gui::FormView>(*form, services);
+    services.SetView(view.get());
+    gui::AddWindowMenus(*view, QString::fromStdString(options.archive));
+    view->Run([this] { form->Create(); });
+    view->show();
+  }
+  ~ArchiveWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (qobject_cast<plotview::PlotWindow*>(window) != nullptr) delete window;
+    form->Destroy();
+    services.SetView(nullptr);
+  }
+  QAction* Action(const char* name) {
+    auto* action = view->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  }
+  QDialog* Dialog(const char* name) { return view->findChild<QDialog*>(QString::fromLatin1(name)); }
+  template <typename Widget>
+  Widget* In(QDialog* dialog, const char* name) {
+    auto* widget = dialog != nullptr ? dialog->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  std::unique_ptr<archive::Archive> Archive() const {
+    return archive::OpenArchive(archive_path.string(), {.access = archive::Access::kRead});
+  }
+  // The sync from the menu; the dialog stays open with its outcome.
+  QDialog* Sync(const char* action) {
+    Action(action)->trigger();
+    QDialog* dialog = Dialog("ArchiveSync");
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+  }
+  QTableWidget* SeriesTable() {
+    Action("ArchiveSeries")->trigger();
+    return In<QTableWidget>(Dialog("SeriesInArchive"), "ArchiveSeriesTable");
+  }
+
+  testing_support::TempCurrentDir folder;
+  fs::path archive_path = folder.path() / "archive.sqlite";
+  port::VirtualClock clock;
+  port::MemoryLine line{clock};
+  sim::SimBus bus;
+  sim::SimDevice& device;
+  gui::QtServices services;
+  std::unique_ptr<app::TForm1> form;
+  std::unique_ptr<gui::FormView> view;
+};
+
+std::vector<std::vector<std::string>> Rows(const QTableWidget* table) {
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    rows.emplace_back();
+    for (int c = 0; c < table->columnCount(); ++c)
+      rows.back().push_back(table->item(r, c) != nullptr ? table->item(r, c)->text().toStdString() : "");
+  }
+  return rows;
+}
+
+std::vector<std::string> Heads(const QTableWidget* table) {
+  std::vector<std::string> heads;
+  for (int c = 0; c < table->columnCount(); ++c)
+    heads.push_back(table->horizontalHeaderItem(c)->text().toStdString());
+  return heads;
+}
+
+TEST(ArchiveMenu, SitsBetweenViewAndHelpWithItsItems) {
+  ArchiveWindow w;
+  QStringList titles;
+  for (QAction* menu : w.view->menuBar()->actions()) titles << menu->text();
+  ASSERT_GE(titles.size(), 3);
+  EXPECT_EQ(titles.mid(titles.size() - 3), (QStringList{"&View", "Arch&ive", "&Help"}));
+  QMenu* archive = w.view->menuBar()->actions()[titles.size() - 2]->menu();
+  ASSERT_NE(archive, nullptr);
+  QStringList items;
+  for (QAction* item : archive->actions()) items << (item->isSeparator() ? "-" : item->text());
+  EXPECT_EQ(items, (QStringList{"&Sync logger", "Sync &all devices on the bus", "-",
+                                "S&eries in the archive..."}));
+}
+
+// While the sync runs the dialog shows the series under way, its blocks
+// and pace; at its end every series it worked on and what it collected.
+TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
+  ArchiveWindow w;
+  QStringList stages, paces;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QDialog* dialog = w.Dialog("ArchiveSync")) {
+      stages << w.In<QLabel>(dialog, "SyncStage")->text();
+      paces << w.In<QLabel>(dialog, "SyncPace")->text();
+    }
+  });
+  watch.start(0);
+  QDialog* dialog = w.Sync("SyncLogger");
+  watch.stop();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  ASSERT_FALSE(stages.isEmpty());
+  EXPECT_EQ(stages.front(), "Searching the bus...");
+  EXPECT_TRUE(std::any_of(stages.begin(), stages.end(), [](const QString& s) {
+    return s.startsWith("T12345FE: ") && s.endsWith(" blocks");
+  })) << stages.back().toStdString();
+  EXPECT_TRUE(std::any_of(paces.begin(), paces.end(), [](const QString& p) {
+    return p.contains(" blocks/s, ") && p.endsWith(" left");
+  }));
+
+  const auto* table = w.In<QTableWidget>(dialog, "SyncSeries");
+  EXPECT_EQ(Heads(table),
+            (std::vector<std::string>{"Logger", "Series", "Records new", "Records in all", "Outcome"}));
+  const auto stored = w.Archive()->ListSeries();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
+                             {"T12345FE", std::to_string(stored[0].id), "200", "200", "complete"},
+                             {"T12345FE", std::to_string(stored[1].id), "150", "150", "complete"}}));
+  EXPECT_EQ(w.In<QLabel>(dialog, "SyncEnd")->text(), "2 series, 350 records new");
+  EXPECT_FALSE(w.In<QPushButton>(dialog, "SyncCancel")->isVisible());
+  EXPECT_FALSE(w.In<QProgressBar>(dialog, "SyncGauge")->isVisible());
+  QPushButton* close = w.In<QPushButton>(dialog, "SyncClose");
+  ASSERT_TRUE(close->isVisible());
+  QTest::mouseClick(close, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(w.Dialog("ArchiveSync"), nullptr);
+}
+
+// What the operator does to stop a sync.
+enum class Stop { cancel, escape, close_dialog, close_window };
+
+// A sync of the whole bus, stopped once its first blocks are in; a click on
+// the window's M/Eps switch comes meanwhile. False if it was not stopped.
+bool SyncStoppedPartWay(ArchiveWindow& w, Stop stop) {
+  QTimer stopper;
+  bool stopped = false;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    QDialog* dialog = w.Dialog("ArchiveSync");
+    if (stopped || dialog == nullptr || !w.In<QLabel>(dialog, "SyncStage")->text().contains("/")) return;
+    stopped = true;
+    QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("switch_mois_eps")), Qt::LeftButton);
+    switch (stop) {
+      case Stop::cancel: QTest::mouseClick(w.In<QPushButton>(dialog, "SyncCancel"), Qt::LeftButton); break;
+      case Stop::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+      case Stop::close_dialog: dialog->close(); break;
+      case Stop::close_window:
+        // The window asks first; Yes.
+        QTimer::singleShot(50, [] {
+          if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+        });
+        w.view->close();
+        break;
+    }
+  });
+  stopper.start(0);
+  w.Sync("SyncBus");
+  return stopped;
+}
+
+// Cancel, Esc, closing the dialog or closing the window (after its
+// question) stops the sync after the current block; what came before is
+// stored; other input meanwhile does not reach the model.
+TEST(ArchiveMenu, CancelStopsTheSyncAfterTheCurrentBlock) {
+  struct Case {
+    const char* name;
+    Stop stop;
+  };
+  for (const Case& c : {Case{"Cancel", Stop::cancel}, Case{"Esc", Stop::escape},
+                        Case{"CloseTheDialog", Stop::close_dialog},
+                        Case{"CloseTheWindow", Stop::close_window}}) {
+    SCOPED_TRACE(c.name);
+    ArchiveWindow w;
+    // The window's close must not end the test program's application.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ASSERT_TRUE(SyncStoppedPartWay(w, c.stop));
+    QDialog* dialog = w.Dialog("ArchiveSync");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const auto rows = Rows(w.In<QTableWidget>(dialog, "SyncSeries"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][4], "cancelled");
+    const std::uint64_t kept = std::stoull(rows[0][2]);
+    EXPECT_LT(kept, 200u);
+    EXPECT_TRUE(w.In<QLabel>(dialog, "SyncEnd")->text().endsWith(" - stopped"));
+    const auto stored = w.Archive()->ListSeries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].records, kept);
+    EXPECT_EQ(w.form->switch_mois_eps.Tag, 0);
+    // The link is the window's again.
+    EXPECT_EQ(w.form->Link().Address(), 254);
+    // The window closed once the sync had ended, and only then.
+    EXPECT_EQ(w.view->isVisible(), c.stop != Stop::close_window);
+  }
+}
+
+// The table of the archive's series: one row per series, oldest first;
+// the series the sync of this run met are in the logger, another logger's
+// are unknown.
+TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
+  ArchiveWindow w;
+  {
+    // A series of a logger this run has not synced: every hour from
+    // 2006-01-10 8:00, one record missing.
+    const auto store = archive::OpenArchive(w.archive_path.string());
+    const archive::SeriesId id = store->AddSeries({"T0000009", 7, 190195200}, {0x01, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<archive::Record> records;
+    for (std::uint32_t t : {190195200u, 190198800u, 190202400u, 190209600u}) records.push_back({t, {1500}});
+    store->CommitBlocks(id, records, {7, 0, 4, 190209600});
+  }
+  w.Sync("SyncLogger")->close();
+  const QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Heads(table), (std::vector<std::string>{"Series", "Logger", "First record", "Last record",
+                                                    "Records", "Interval", "In the logger"}));
+  const auto stored = w.Archive()->ListSeries();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(Rows(table),
+            (std::vector<std::vector<std::string>>{
+                {std::to_string(stored[0].id), "T0000009", "2006-01-10 08:00:00", "2006-01-10 12:00:00", "4",
+                 "1 h", "unknown"},
+                {std::to_string(stored[1].id), "T12345FE", "2006-03-18 12:00:00", "2006-03-19 21:10:00", "200",
+                 "10 min", "yes"},
+                {std::to_string(stored[2].id), "T12345FE", "2006-03-24 07:20:00", "2006-03-25 08:10:00", "150",
+                 "10 min", "yes"}}));
+  // The newest series is chosen.
+  ASSERT_EQ(table->selectedItems().size(), 7);
+  EXPECT_EQ(table->selectedItems().front()->row(), 2);
+}
+
+// Export writes the file that `datalogger-cli export` writes of the same
+// series, in either format.
+TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
+  struct Case {
+    const char* format;
+    int filter;  // of the file dialog
+    const char* name;
+  };
+  for (const Case& c : {Case{"measurement", 0, "T12345FE_2006_3_24_7_20_0.txt"},
+                        Case{"csv", 1, "T12345FE_2006_3_24_7_20_0.csv"}}) {
+    SCOPED_TRACE(c.format);
+    ArchiveWindow w;
+    w.Sync("SyncLogger")->close();
+    QTableWidget* table = w.SeriesTable();
+    ASSERT_NE(table, nullptr);
+    QDialog* dialog = w.Dialog("SeriesInArchive");
+    const fs::path written = w.folder.path() / "window" / "export";
+    fs::create_directories(written.parent_path());
+    QString proposed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (chooser == nullptr) return;
+      chooser->selectNameFilter(chooser->nameFilters()[c.filter]);
+      emit chooser->filterSelected(chooser->nameFilters()[c.filter]);
+      proposed = fs::path(chooser->selectedFiles().value(0).toStdString()).filename().c_str();
+      chooser->selectFile(QString::fromStdString(written.string()));
+      static_cast<QDialog*>(chooser)->accept();
+    });
+    answer.start(10);
+    QTest::mouseClick(w.In<QPushButton>(dialog, "ExportSeries"), Qt::LeftButton);
+    answer.stop();
+    EXPECT_EQ(proposed.toStdString(), c.name);
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_TRUE(w.In<QLabel>(dialog, "ArchiveSeriesStatus")->text().startsWith("written "));
+
+    const std::string series = table->item(table->rowCount() - 1, 0)->text().toStdString();
+    const fs::path by_cli = w.folder.path() / "cli-export";
+    const testing_support::CliResult cli = testing_support::RunCli(
+        DATALOGGER_CLI, {{"export", series, "--archive", w.archive_path.string(), "--format", c.format,
+                          "--output", by_cli.string()}, "", {}});
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    EXPECT_GT(fs::file_size(written), 1000u);
+    EXPECT_EQ(FileText(written), FileText(by_cli));
+  }
+}
+
+// Plot opens the plot window over the series' records with its channels,
+// every record of the series whichever sync brought it.
+TEST(ArchiveMenu, PlotShowsTheSeriesInThePlotWindow) {
+  ArchiveWindow w;
+  ASSERT_TRUE(SyncStoppedPartWay(w, Stop::cancel));
+  w.Dialog("ArchiveSync")->close();
+  w.Sync("SyncLogger")->close();
+  QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  // The older one of the two series.
+  table->selectRow(0);
+  QTest::mouseClick(w.In<QPushButton>(w.Dialog("SeriesInArchive"), "PlotSeries"), Qt::LeftButton);
+  plotview::PlotWindow* plot = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<plotview::PlotWindow*>(window)) plot = found;
+  ASSERT_NE(plot, nullptr);
+  EXPECT_TRUE(plot->isVisible());
+  EXPECT_EQ(plot->windowTitle().toStdString(), "Plot - T12345FE_2006_3_18_12_0_0.txt");
+  const archive::SeriesInfo series = w.Archive()->ListSeries().front();
+  const plot::MeasurementTable& shown = plot->Charts().Table();
+  std::vector<std::string> heads;
+  for (const plot::ChannelHead& head : shown.heads) heads.push_back(head.text);
+  EXPECT_EQ(heads, collect::ChannelHeads(series.masks, logger::DisplayMode::moisture));
+  EXPECT_EQ(shown.RowCount(), series.records);
+  EXPECT_EQ(plot->Charts().ChartCount(), 5);
+}
+
+}  // namespace
