@@ -36,21 +36,23 @@ std::vector<archive::Record> Records() {
   records.reserve(kRecords);
   for (int i = 0; i < kRecords; ++i) {
     const auto n = static_cast<std::uint16_t>(i);
-    records.push_back({kSeries.first_time + 600u * static_cast<std::uint32_t>(i),
-                       {n, static_cast<std::uint16_t>(n + 1), 2932, 2940, 512, 600, 2800, 2810, 10130, 10135}});
+    records.push_back(
+        {kSeries.first_time + 600u * static_cast<std::uint32_t>(i),
+         {n, static_cast<std::uint16_t>(n + 1), 2932, 2940, 512, 600, 2800, 2810, 10130, 10135}});
   }
   return records;
 }
 
 // Commits `records` in groups of `per_commit`, each with its position.
-void Store(archive::Archive& archive, archive::SeriesId id, const std::vector<archive::Record>& records,
-           std::size_t per_commit) {
+void Store(archive::Archive& archive, archive::SeriesId id,
+           const std::vector<archive::Record>& records, std::size_t per_commit) {
   for (std::size_t first = 0; first < records.size(); first += per_commit) {
     const std::size_t count = std::min(per_commit, records.size() - first);
     const std::size_t block = (first + count) / 10;
-    archive.CommitBlocks(id, std::span(records).subspan(first, count),
-                         {static_cast<std::uint8_t>(block / 256 % 32), static_cast<std::uint8_t>(block % 256),
-                          first + count, records[first + count - 1].time});
+    archive.CommitBlocks(
+        id, std::span(records).subspan(first, count),
+        {static_cast<std::uint8_t>(block / 256 % 32), static_cast<std::uint8_t>(block % 256),
+         first + count, records[first + count - 1].time});
   }
 }
 
@@ -65,7 +67,12 @@ void BM_StoreRecords(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_StoreRecords)->Arg(10)->Arg(2184)->ArgName("per_commit")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreRecords)
+    ->Arg(10)
+    ->Arg(2184)
+    ->ArgName("per_commit")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same records again: a resumed sync that reads blocks already stored.
 void BM_StoreRecordsAgain(benchmark::State& state) {

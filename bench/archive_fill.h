@@ -26,7 +26,8 @@ namespace bench {
 
 // Records of the bench bus's series in one sector.
 inline std::size_t RecordsPerSector() {
-  const std::size_t words = logger::TFlashSectorHeader::FromMasks(sim::FiveQuantitySeries(0, 0).masks).RecordLength;
+  const std::size_t words =
+      logger::TFlashSectorHeader::FromMasks(sim::FiveQuantitySeries(0, 0).masks).RecordLength;
   return (logger::kSectorBytes / 2 - logger::kFirstRecordWord) / words;
 }
 
@@ -37,7 +38,8 @@ inline void FillArchive(const std::string& location, int sectors, std::size_t mi
   port::MemoryLine line{clock};
   sim::SimBus bus;
   sim::SimDevice& logger = bus.AddDevice(254, "T12345FE");
-  logger.flash.Record(sim::FiveQuantitySeries(0, RecordsPerSector() * static_cast<std::size_t>(sectors) - missing));
+  logger.flash.Record(
+      sim::FiveQuantitySeries(0, RecordsPerSector() * static_cast<std::size_t>(sectors) - missing));
   devlink::TDeviceLink link(std::make_unique<port::MemoryPort>(line, &bus, "/dev/bench"), clock);
   link.Open("/dev/bench", devlink::kStartupTimeouts);
   const auto store = archive::OpenArchive(location);

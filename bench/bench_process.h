@@ -77,9 +77,9 @@ inline void CloseFd(int& fd) {
 // What one process took, from wait4.
 struct Usage {
   double wall_s = 0;
-  double cpu_s = 0;     // user + system
+  double cpu_s = 0;  // user + system
   long peak_rss_kib = 0;
-  int exit_code = -1;   // -1: killed by a signal
+  int exit_code = -1;  // -1: killed by a signal
 };
 
 inline double Seconds(const timeval& t) {
@@ -154,11 +154,11 @@ class Simulator {
     Pipe in;
     Pipe out;
     stop_ = in.write;
-    child_.emplace(std::vector<std::string>{programs.sim, "--scenario",
-                                            "bench-" + std::to_string(sectors), "--baud",
-                                            std::to_string(baud), "--fifo",
-                                            std::to_string(programs.fifo), "--until-stdin-closes"},
-                   in.read, out.write);
+    child_.emplace(
+        std::vector<std::string>{programs.sim, "--scenario", "bench-" + std::to_string(sectors),
+                                 "--baud", std::to_string(baud), "--fifo",
+                                 std::to_string(programs.fifo), "--until-stdin-closes"},
+        in.read, out.write);
     CloseFd(in.read);
     CloseFd(out.write);
     // The first line is the device path.

@@ -16,7 +16,8 @@ constexpr std::size_t kBigFileRecords = 560000;
 
 // Writes the file row by row (nothing of it stays in memory); false if it
 // cannot be written.
-inline bool WriteBigMeasurementFile(const std::string& path, std::size_t records = kBigFileRecords) {
+inline bool WriteBigMeasurementFile(const std::string& path,
+                                    std::size_t records = kBigFileRecords) {
   logger::TMeasurementExport file(logger::DisplayMode::moisture);
   if (!file.Open(path)) return false;
   logger::TChannelMasks masks{};
@@ -30,13 +31,16 @@ inline bool WriteBigMeasurementFile(const std::string& path, std::size_t records
     for (std::size_t p = 0; p < 4; ++p) {
       const bool broken = (i + p * 17) % 997 == 0;
       const double wave = std::sin(day * (0.3 + 0.1 * static_cast<double>(p)));
-      file.ValueField(1, broken ? static_cast<std::uint16_t>(20003 + p) : static_cast<std::uint16_t>(2000 + 1500 * wave));
+      file.ValueField(1, broken ? static_cast<std::uint16_t>(20003 + p)
+                                : static_cast<std::uint16_t>(2000 + 1500 * wave));
     }
     for (std::size_t p = 0; p < 4; ++p) {
       const bool broken = (i + p * 29) % 1009 == 0;
-      const double season = -std::cos(day * 6.2832 / 365.25), daily = std::sin(day * 6.2832 + static_cast<double>(p));
+      const double season = -std::cos(day * 6.2832 / 365.25),
+                   daily = std::sin(day * 6.2832 + static_cast<double>(p));
       file.ValueField(2, broken ? 1600
-                                : static_cast<std::uint16_t>(2782 + 120 * season + 50 * daily - 10 * static_cast<double>(p)));
+                                : static_cast<std::uint16_t>(2782 + 120 * season + 50 * daily -
+                                                             10 * static_cast<double>(p)));
     }
     for (std::size_t p = 0; p < 4; ++p)
       file.ValueField(3, static_cast<std::uint16_t>(1200 + (i / 7 + p * 50) % 1500));

@@ -42,7 +42,8 @@ constexpr std::size_t kNewRecords = 144;
 class Server {
  public:
   Server() {
-    if (const char* given = std::getenv("DATALOGGER_TEST_POSTGRESQL"); given != nullptr && *given != '\0') {
+    if (const char* given = std::getenv("DATALOGGER_TEST_POSTGRESQL");
+        given != nullptr && *given != '\0') {
       uri_ = given;
       return;
     }
@@ -63,8 +64,9 @@ class Server {
   // scripts/postgres-test-cluster.sh COMMAND on the cluster's folder; its
   // first line of output.
   std::string Script(const std::string& command) const {
-    const std::string line = std::string(DATALOGGER_SOURCE_DIR) + "/scripts/postgres-test-cluster.sh " + command +
-                             " '" + cluster_.string() + "'";
+    const std::string line = std::string(DATALOGGER_SOURCE_DIR) +
+                             "/scripts/postgres-test-cluster.sh " + command + " '" +
+                             cluster_.string() + "'";
     FILE* out = popen(line.c_str(), "r");
     if (out == nullptr) Fail("popen");
     std::string text;
@@ -82,11 +84,13 @@ class Databases {
  public:
   explicit Databases(std::string server) : server_(std::move(server)) {}
   ~Databases() {
-    for (const std::string& name : names_) Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    for (const std::string& name : names_)
+      Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
   }
   // A new, empty database's URI.
   std::string New() {
-    const std::string name = "collect_bench_" + std::to_string(getpid()) + "_" + std::to_string(names_.size());
+    const std::string name =
+        "collect_bench_" + std::to_string(getpid()) + "_" + std::to_string(names_.size());
     Exec("CREATE DATABASE " + name);
     names_.push_back(name);
     return server_ + (server_.find('?') == std::string::npos ? "?" : "&") + "dbname=" + name;
@@ -96,8 +100,10 @@ class Databases {
   void Exec(const std::string& sql) const {
     const std::unique_ptr<PGconn, void (*)(PGconn*)> db(PQconnectdb(server_.c_str()), PQfinish);
     if (PQstatus(db.get()) != CONNECTION_OK)
-      throw std::runtime_error("no connection to the PostgreSQL server: " + std::string(PQerrorMessage(db.get())));
-    const std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(db.get(), sql.c_str()), PQclear);
+      throw std::runtime_error("no connection to the PostgreSQL server: " +
+                               std::string(PQerrorMessage(db.get())));
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(db.get(), sql.c_str()),
+                                                                PQclear);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
       throw std::runtime_error(sql + ": " + PQerrorMessage(db.get()));
   }
@@ -113,14 +119,18 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   return lines;
 }
 
-bool Complete(const std::string& line) { return line.find("\"complete\":true") != std::string::npos; }
+bool Complete(const std::string& line) {
+  return line.find("\"complete\":true") != std::string::npos;
+}
 
 // One `sync` of the station into `archive`; throws unless it is complete.
-Usage SyncOnce(const Programs& programs, const std::string& port, const std::string& archive, const fs::path& out) {
+Usage SyncOnce(const Programs& programs, const std::string& port, const std::string& archive,
+               const fs::path& out) {
   const Usage usage = RunCli(programs, port, {"sync", "--archive", archive}, out);
   const auto lines = ReadLines(out);
   if (usage.exit_code != 0 || lines.size() != 1 || !Complete(lines[0]))
-    throw std::runtime_error("sync on " + port + " failed (exit " + std::to_string(usage.exit_code) + ")");
+    throw std::runtime_error("sync on " + port + " failed (exit " +
+                             std::to_string(usage.exit_code) + ")");
   return usage;
 }
 
@@ -130,8 +140,8 @@ struct Parallel {
   std::size_t blocks = 0;  // of one station
 };
 
-Parallel CollectAtOnce(const Programs& programs, const fs::path& work, Databases& databases, int stations,
-                       std::uint32_t baud) {
+Parallel CollectAtOnce(const Programs& programs, const fs::path& work, Databases& databases,
+                       int stations, std::uint32_t baud) {
   std::vector<std::unique_ptr<Simulator>> simulators;
   std::string file_text;
   for (int i = 0; i < stations; ++i) {
@@ -155,7 +165,8 @@ Parallel CollectAtOnce(const Programs& programs, const fs::path& work, Databases
   const auto lines = ReadLines(out);
   const auto complete = std::count_if(lines.begin(), lines.end(), Complete);
   if (result.collect.exit_code != 0 || complete != 2 * stations)
-    throw std::runtime_error("collect failed (exit " + std::to_string(result.collect.exit_code) + ")");
+    throw std::runtime_error("collect failed (exit " + std::to_string(result.collect.exit_code) +
+                             ")");
   return result;
 }
 
@@ -201,17 +212,24 @@ int main(int argc, char** argv) {
     if (i + 1 == argc) {
       std::cerr << "collect_bench: " << option << " needs a value\n";
       return 2;
-    } else if (option == "--bin") bin = argv[i + 1];
-    else if (option == "--baud") baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
-    else if (option == "--fifo") fifo = std::stoul(argv[i + 1]);
-    else if (option == "--stations") stations = std::stoi(argv[i + 1]);
-    else if (option == "--runs") runs = std::stoi(argv[i + 1]);
+    } else if (option == "--bin")
+      bin = argv[i + 1];
+    else if (option == "--baud")
+      baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+    else if (option == "--fifo")
+      fifo = std::stoul(argv[i + 1]);
+    else if (option == "--stations")
+      stations = std::stoi(argv[i + 1]);
+    else if (option == "--runs")
+      runs = std::stoi(argv[i + 1]);
     else {
-      std::cerr << "usage: collect_bench [--bin DIR] [--stations N] [--baud N] [--fifo N] [--runs N]\n";
+      std::cerr
+          << "usage: collect_bench [--bin DIR] [--stations N] [--baud N] [--fifo N] [--runs N]\n";
       return 2;
     }
   }
-  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(), fifo};
+  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(),
+                          fifo};
   char pattern[] = "/tmp/collect_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     std::perror("collect_bench: mkdtemp");
@@ -225,18 +243,20 @@ int main(int argc, char** argv) {
     const Parallel parallel = CollectAtOnce(programs, work, databases, stations, baud);
     const Revisit revisit = RevisitBoth(programs, work, databases, runs, baud);
 
-    std::cout << "datalogger-cli against datalogger-sim at " << baud << " baud (receive FIFO of " << fifo
-              << " bytes), into PostgreSQL; " << std::thread::hardware_concurrency() << " cores\n";
+    std::cout << "datalogger-cli against datalogger-sim at " << baud << " baud (receive FIFO of "
+              << fifo << " bytes), into PostgreSQL; " << std::thread::hardware_concurrency()
+              << " cores\n";
     double slowest = 0;
     for (const Usage& own : parallel.own) slowest = std::max(slowest, own.wall_s);
     char text[256];
     for (std::size_t i = 0; i < parallel.own.size(); ++i) {
-      std::snprintf(text, sizeof text, "station %zu: own sync of %zu blocks %7.2f s\n", i + 1, parallel.blocks,
-                    parallel.own[i].wall_s);
+      std::snprintf(text, sizeof text, "station %zu: own sync of %zu blocks %7.2f s\n", i + 1,
+                    parallel.blocks, parallel.own[i].wall_s);
       std::cout << text;
     }
     std::snprintf(text, sizeof text,
-                  "collect of %d stations at once: %.2f s, %.4f of the slowest own sync (%.2f s); cpu %.2f %%, "
+                  "collect of %d stations at once: %.2f s, %.4f of the slowest own sync (%.2f s); "
+                  "cpu %.2f %%, "
                   "peak RSS %.2f MiB\n",
                   stations, parallel.collect.wall_s, parallel.collect.wall_s / slowest, slowest,
                   100.0 * parallel.collect.cpu_s / parallel.collect.wall_s,
@@ -244,10 +264,11 @@ int main(int argc, char** argv) {
     std::cout << text;
     const double sqlite = Median(revisit.sqlite_s);
     const double postgres = Median(revisit.postgres_s);
-    std::snprintf(text, sizeof text,
-                  "revisit (%zu new records, %zu blocks), median of %d: SQLite %.3f s, PostgreSQL %.3f s, "
-                  "ratio %.4f\n",
-                  kNewRecords, revisit.blocks, runs, sqlite, postgres, postgres / sqlite);
+    std::snprintf(
+        text, sizeof text,
+        "revisit (%zu new records, %zu blocks), median of %d: SQLite %.3f s, PostgreSQL %.3f s, "
+        "ratio %.4f\n",
+        kNewRecords, revisit.blocks, runs, sqlite, postgres, postgres / sqlite);
     std::cout << text;
   } catch (const std::exception& error) {
     std::cerr << "collect_bench: " << error.what() << '\n';

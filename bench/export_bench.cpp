@@ -38,7 +38,8 @@ struct StoredSeries {
     const sim::SimSeries series = sim::FiveQuantitySeries(0, kRecords);
     std::vector<archive::Record> records;
     records.reserve(kRecords);
-    for (const sim::SimRecord& record : series.records) records.push_back({record.time, record.values});
+    for (const sim::SimRecord& record : series.records)
+      records.push_back({record.time, record.values});
     auto writer = archive::OpenArchive((folder.path() / "archive.sqlite").string());
     id = writer->AddSeries({"T12345FE", 0, records.front().time}, series.masks);
     writer->CommitBlocks(id, records, {0, 0, records.size(), records.back().time});
@@ -57,10 +58,11 @@ void BM_ExportSeries(benchmark::State& state) {
   const StoredSeries& stored = Stored();
   auto store = archive::OpenArchive((stored.folder.path() / "archive.sqlite").string(),
                                     {.access = archive::Access::kRead});
-  const collect::ExportRequest request{
-      .series = stored.id,
-      .format = state.range(0) == 1 ? collect::ExportFormat::csv : collect::ExportFormat::measurement,
-      .output = stored.folder.path()};
+  const collect::ExportRequest request{.series = stored.id,
+                                       .format = state.range(0) == 1
+                                                     ? collect::ExportFormat::csv
+                                                     : collect::ExportFormat::measurement,
+                                       .output = stored.folder.path()};
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
     const collect::ExportOutcome outcome = collect::ExportSeries(*store, request);
@@ -73,7 +75,12 @@ void BM_ExportSeries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRecords));
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_ExportSeries)->Arg(0)->Arg(1)->ArgName("csv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportSeries)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("csv")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "big_measurement_file.h"
@@ -62,7 +62,8 @@ const BigFile& File() {
 
 plot::MeasurementTable Read(benchmark::State& state) {
   auto result = plot::ReadMeasurementFile(File().path);
-  if (!result.ok || result.table.RowCount() != bench_support::kBigFileRecords) state.SkipWithError("rows lost");
+  if (!result.ok || result.table.RowCount() != bench_support::kBigFileRecords)
+    state.SkipWithError("rows lost");
   return std::move(result.table);
 }
 
@@ -70,7 +71,8 @@ void Report(benchmark::State& state, double peak_rss_bytes = PeakRssBytes()) {
   state.counters["file_MB"] = File().bytes / 1e6;
   state.counters["peak_rss_MB"] = peak_rss_bytes / 1e6;
   state.counters["rss_per_file_byte"] = peak_rss_bytes / File().bytes;
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bench_support::kBigFileRecords));
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * bench_support::kBigFileRecords));
 }
 
 void BM_ReadBigFile(benchmark::State& state) {
@@ -130,7 +132,8 @@ void RunPlotProgram(benchmark::State& state, const std::string& program) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
-    if (failed != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (failed != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       state.SkipWithError(("cannot run " + program).c_str());
       return;
     }
@@ -152,7 +155,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   benchmark::RegisterBenchmark("BM_ReadBigFile", BM_ReadBigFile)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_ReadAndBuildCharts", BM_ReadAndBuildCharts)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadAndBuildCharts", BM_ReadAndBuildCharts)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadAndRender", BM_ReadAndRender)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -22,9 +22,9 @@ std::string FullFlashFile() {
     const int day = 1 + minutes / 1440 % 28, hour = minutes / 60 % 24, minute = minutes % 60;
     const int month = 1 + minutes / (1440 * 28) % 12;
     const char* moisture2 = i % 997 == 0 ? "ERR003" : "31.4";
-    std::snprintf(row, sizeof row, "2011-%d-%d  %d:%d:0 \t%3.1f\t%s\t%3.1f\t%3.1f\t%d\t%s\t\r\n", month,
-                  day, hour, minute, 20.0 + (i % 300) * 0.1, moisture2, -5.0 + (i % 200) * 0.1,
-                  12.5, 100 + i % 50, i % 1001 == 0 ? "ERR00" : "18.3");
+    std::snprintf(row, sizeof row, "2011-%d-%d  %d:%d:0 \t%3.1f\t%s\t%3.1f\t%3.1f\t%d\t%s\t\r\n",
+                  month, day, hour, minute, 20.0 + (i % 300) * 0.1, moisture2,
+                  -5.0 + (i % 200) * 0.1, 12.5, 100 + i % 50, i % 1001 == 0 ? "ERR00" : "18.3");
     text += row;
   }
   return text;

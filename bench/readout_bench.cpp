@@ -85,11 +85,13 @@ struct ReadoutResult {
 ReadoutResult RunReadout(const Programs& programs, const fs::path& work, int sectors,
                          std::uint32_t baud) {
   ReadoutResult result{sectors, baud, {}, {}, 0, {}};
-  const fs::path folder = work / ("readout_" + std::to_string(sectors) + "_" + std::to_string(baud));
+  const fs::path folder =
+      work / ("readout_" + std::to_string(sectors) + "_" + std::to_string(baud));
   fs::create_directories(folder);
   Simulator simulator(programs, sectors, baud);
   const fs::path out = folder / "stdout.txt";
-  result.cli = RunCli(programs, simulator.path(), {"download", "0", "--output", folder.string()}, out);
+  result.cli =
+      RunCli(programs, simulator.path(), {"download", "0", "--output", folder.string()}, out);
   result.sim = simulator.Stop();
   const std::string file = FirstLine(out);
   if (result.cli.exit_code != 0 || file.empty()) {
@@ -176,10 +178,11 @@ void PrintReadouts(std::uint32_t baud, const std::vector<ReadoutResult>& results
     }
     const std::size_t blocks = BlocksRead(r.sectors);
     const double floor = DownloadFloor(r.sectors, baud);
-    std::snprintf(line, sizeof line, "%7d  %6zu  %8zu  %7.2f  %7.2f  %6.4f  %13.3f  %6.2f  %12.2f  %11.2f\n",
-                  r.sectors, blocks, r.rows, r.cli.wall_s, floor, r.cli.wall_s / floor,
-                  (r.cli.wall_s - floor) * 1e3 / static_cast<double>(blocks),
-                  100.0 * r.cli.cpu_s / r.cli.wall_s, MiB(r.cli.peak_rss_kib), MiB(r.sim.peak_rss_kib));
+    std::snprintf(
+        line, sizeof line, "%7d  %6zu  %8zu  %7.2f  %7.2f  %6.4f  %13.3f  %6.2f  %12.2f  %11.2f\n",
+        r.sectors, blocks, r.rows, r.cli.wall_s, floor, r.cli.wall_s / floor,
+        (r.cli.wall_s - floor) * 1e3 / static_cast<double>(blocks),
+        100.0 * r.cli.cpu_s / r.cli.wall_s, MiB(r.cli.peak_rss_kib), MiB(r.sim.peak_rss_kib));
     std::cout << line;
   }
 }
@@ -272,7 +275,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Case> cases;
     for (long s : sectors)
-      for (long baud : rates) cases.push_back({static_cast<int>(s), static_cast<std::uint32_t>(baud)});
+      for (long baud : rates)
+        cases.push_back({static_cast<int>(s), static_cast<std::uint32_t>(baud)});
     std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) {
       return DownloadFloor(a.sectors, a.baud) > DownloadFloor(b.sectors, b.baud);
     });
@@ -288,17 +292,20 @@ int main(int argc, char** argv) {
           index = next++;
         }
         try {
-          readout_results[index] = RunReadout(programs, work, cases[index].sectors, cases[index].baud);
+          readout_results[index] =
+              RunReadout(programs, work, cases[index].sectors, cases[index].baud);
         } catch (const std::exception& error) {
-          readout_results[index] = {cases[index].sectors, cases[index].baud, {}, {}, 0, error.what()};
+          readout_results[index] = {cases[index].sectors, cases[index].baud, {}, {}, 0,
+                                    error.what()};
         }
         std::lock_guard lock(mutex);
-        std::cerr << "readout_bench: " << cases[index].sectors << " sectors at " << cases[index].baud
-                  << " baud done\n";
+        std::cerr << "readout_bench: " << cases[index].sectors << " sectors at "
+                  << cases[index].baud << " baud done\n";
       }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<std::size_t>(jobs, cases.size()); ++t) threads.emplace_back(worker);
+    for (unsigned t = 0; t < std::min<std::size_t>(jobs, cases.size()); ++t)
+      threads.emplace_back(worker);
     for (auto& t : threads) t.join();
     std::sort(readout_results.begin(), readout_results.end(),
               [](const ReadoutResult& a, const ReadoutResult& b) { return a.sectors < b.sectors; });

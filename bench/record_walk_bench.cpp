@@ -53,15 +53,16 @@ void BM_WalkSector(benchmark::State& state) {
     benchmark::DoNotOptimize(sink.sum_);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(sink.rows_));
-  state.counters["blocks/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * logger::kBlocksPerSector), benchmark::Counter::kIsRate);
+  state.counters["blocks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * logger::kBlocksPerSector),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WalkSector)->Unit(benchmark::kMicrosecond);
 
 // The walk with the export writer: the text of every field, to /dev/null.
 void BM_WalkSectorIntoExport(benchmark::State& state) {
-  const auto mode = state.range(0) == 0 ? logger::DisplayMode::moisture
-                                        : logger::DisplayMode::permittivity;
+  const auto mode =
+      state.range(0) == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity;
   logger::TMeasurementExport file(mode);
   if (!file.Open("/dev/null")) state.SkipWithError("cannot open /dev/null");
   file.WriteHeadLine(logger::TFlashSectorHeader::FromBlock(Sector()[0]).Masks);
@@ -71,8 +72,9 @@ void BM_WalkSectorIntoExport(benchmark::State& state) {
   }
   if (!file.Close()) state.SkipWithError("the export failed");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2184));
-  state.counters["blocks/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * logger::kBlocksPerSector), benchmark::Counter::kIsRate);
+  state.counters["blocks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * logger::kBlocksPerSector),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WalkSectorIntoExport)->Arg(0)->Arg(1)->ArgName("eps")->Unit(benchmark::kMicrosecond);
 

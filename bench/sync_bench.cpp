@@ -63,9 +63,11 @@ Result Run(const Programs& programs, const fs::path& work, const Case& c, std::u
   Simulator simulator(programs, c.sectors, baud);
   const fs::path out = folder / "stdout.txt";
   if (c.run == Case::download) {
-    result.cli = RunCli(programs, simulator.path(), {"download", "0", "--output", folder.string()}, out);
+    result.cli =
+        RunCli(programs, simulator.path(), {"download", "0", "--output", folder.string()}, out);
     result.blocks = static_cast<std::size_t>(c.sectors) * logger::kBlocksPerSector + 1;
-    result.floor_s = TimedReadFloor("DI", baud) + static_cast<double>(result.blocks) * BlockFloor(baud);
+    result.floor_s =
+        TimedReadFloor("DI", baud) + static_cast<double>(result.blocks) * BlockFloor(baud);
     if (result.cli.exit_code != 0) result.failure = "download failed";
     return result;
   }
@@ -103,15 +105,19 @@ int main(int argc, char** argv) {
     } else if (i + 1 == argc) {
       std::cerr << "sync_bench: " << option << " needs a value\n";
       return 2;
-    } else if (option == "--bin") bin = argv[i + 1];
-    else if (option == "--baud") baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
-    else if (option == "--fifo") fifo = std::stoul(argv[i + 1]);
+    } else if (option == "--bin")
+      bin = argv[i + 1];
+    else if (option == "--baud")
+      baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+    else if (option == "--fifo")
+      fifo = std::stoul(argv[i + 1]);
     else {
       std::cerr << "usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit]\n";
       return 2;
     }
   }
-  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(), fifo};
+  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(),
+                          fifo};
   char pattern[] = "/tmp/sync_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     std::perror("sync_bench: mkdtemp");
@@ -138,7 +144,8 @@ int main(int argc, char** argv) {
   try {
     for (const Case& c : cases) {
       fs::create_directories(work / c.name);
-      if (c.archived_missing > 0) FillArchiveApart(ArchiveOf(work, c).string(), c.sectors, c.archived_missing);
+      if (c.archived_missing > 0)
+        FillArchiveApart(ArchiveOf(work, c).string(), c.sectors, c.archived_missing);
     }
   } catch (const std::exception& error) {
     std::cerr << "sync_bench: " << error.what() << '\n';
@@ -155,9 +162,10 @@ int main(int argc, char** argv) {
   for (auto& t : threads) t.join();
   fs::remove_all(work);
 
-  std::cout << "datalogger-cli against datalogger-sim at " << baud << " baud (receive FIFO of " << fifo
-            << " bytes); " << std::thread::hardware_concurrency() << " cores\n"
-            << "case                      blocks  new records   wall s  floor s   ratio   cpu %  peak RSS MiB\n";
+  std::cout << "datalogger-cli against datalogger-sim at " << baud << " baud (receive FIFO of "
+            << fifo << " bytes); " << std::thread::hardware_concurrency() << " cores\n"
+            << "case                      blocks  new records   wall s  floor s   ratio   cpu %  "
+               "peak RSS MiB\n";
   for (const Result& r : results) {
     char text[256];
     if (!r.failure.empty()) {
@@ -165,7 +173,8 @@ int main(int argc, char** argv) {
     } else {
       std::snprintf(text, sizeof text, "%-24s  %6zu  %11zu  %7.2f  %7.2f  %6.4f  %6.2f  %12.2f\n",
                     r.c.name.c_str(), r.blocks, r.records_new, r.cli.wall_s, r.floor_s,
-                    r.cli.wall_s / r.floor_s, 100.0 * r.cli.cpu_s / r.cli.wall_s, MiB(r.cli.peak_rss_kib));
+                    r.cli.wall_s / r.floor_s, 100.0 * r.cli.cpu_s / r.cli.wall_s,
+                    MiB(r.cli.peak_rss_kib));
     }
     std::cout << text;
   }

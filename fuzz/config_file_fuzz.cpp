@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (content->image_text.size() != files::kImageTextLength) std::abort();
   if (!probe::ProbeImageFromText(content->image_text)) std::abort();
   // Saved again, the file opens to the same address and record.
-  const auto again = files::DecodeConfigFile(
-      files::EncodeConfigFile(content->address, content->image_text));
+  const auto again =
+      files::DecodeConfigFile(files::EncodeConfigFile(content->address, content->image_text));
   const auto* same = std::get_if<files::ConfigFileContent>(&again);
   if (same == nullptr || same->address != content->address ||
       same->image_text != content->image_text)

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/form.h"
-#include "quiet_services.h"
 #include "port/memory_port.h"
+#include "quiet_services.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void RunTimer(app::TForm1& form, port::VirtualClock& clock) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The readout writes its file into the current folder.
-  const auto folder = std::filesystem::temp_directory_path() / ("form_reply_fuzz." +
-                                                                 std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("form_reply_fuzz." + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
   return 0;

@@ -9,9 +9,7 @@
 #include "logger/logger_config.h"
 #include "port/bytes.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto config = logger::ParseLoggerConfigReply(std::span(data, size));

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // No walk lists more than the whole flash twice over (a series' fill
   // counts on top of its full sectors).
-  if (blocks > 2 * logger::kSectorCount * (logger::kSectorBytes / logger::kBlockBytes)) std::abort();
+  if (blocks > 2 * logger::kSectorCount * (logger::kSectorBytes / logger::kBlockBytes))
+    std::abort();
   return 0;
 }

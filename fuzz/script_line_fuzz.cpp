@@ -47,7 +47,8 @@ void EmptyCurrentFolder() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A folder of its own, which the chosen files never leave.
-  const fs::path folder = fs::temp_directory_path() / ("script_line_fuzz." + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("script_line_fuzz." + std::to_string(getpid()));
   fs::create_directories(folder);
   fs::current_path(folder);
   return 0;

@@ -1,7 +1,7 @@
 // The search reply: its text, its entries and each entry's address.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string_view>

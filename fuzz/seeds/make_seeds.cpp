@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form.h"
 #include "../quiet_services.h"
+#include "app/form.h"
 #include "files/config_file.h"
 #include "link/hex_codec.h"
 #include "port/memory_port.h"
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
   Write(folder, "hex_file_fuzz", "crlf",
         HexRecord(0, 0, "\x0C\x94\x34\x00") + "\r\n" + HexRecord(0, 4, "0123456789abcdefgh") +
             "\r\n" + HexRecord(1, 0, "") + "\r\n");
-  Write(folder, "hex_file_fuzz", "lf", HexRecord(0, 0x100, "\xFF\x00") + "\n" +
-                                           HexRecord(1, 0, "") + "\n\x1A");
+  Write(folder, "hex_file_fuzz", "lf",
+        HexRecord(0, 0x100, "\xFF\x00") + "\n" + HexRecord(1, 0, "") + "\n\x1A");
   // Scripts that touch each area of the window, for the script target.
   Write(folder, "script_line_fuzz", "logger",
         "click read_info\nclick read_dl_cfg\nspin pll16 3\ntick CH1 0 1\nclick send_dl_cfg\n"

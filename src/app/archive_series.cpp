@@ -64,7 +64,8 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
   std::vector<SeriesRow> rows;
   for (const archive::SeriesInfo& series : archive.ListSeries()) {
     const std::vector<std::uint32_t> times = FirstTimes(archive, series.id);
-    rows.push_back({series.id, series.key.logger, times.empty() ? std::string() : ShownTime(times.front()),
+    rows.push_back({series.id, series.key.logger,
+                    times.empty() ? std::string() : ShownTime(times.front()),
                     series.last_time ? ShownTime(*series.last_time) : std::string(), series.records,
                     IntervalText(TypicalInterval(times)), holdings.Held(series)});
   }
@@ -81,8 +82,7 @@ std::string ExportOutcomeText(const collect::ExportOutcome& outcome, archive::Se
       return "cannot write " + path + ": " + outcome.error.message();
     case collect::ExportStatus::no_records:
       return "series " + std::to_string(series) + " holds no record; nothing written";
-    case collect::ExportStatus::unknown_series:
-      break;
+    case collect::ExportStatus::unknown_series: break;
   }
   return "the archive holds no series " + std::to_string(series);
 }

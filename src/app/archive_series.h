@@ -34,8 +34,8 @@ std::string ShownTime(std::uint32_t count);
 struct SeriesRow {
   archive::SeriesId series = 0;
   std::string logger;
-  std::string first;     // the first stored record's time, "" before any
-  std::string last;      // the last one's
+  std::string first;  // the first stored record's time, "" before any
+  std::string last;   // the last one's
   std::uint64_t records = 0;
   std::string interval;  // IntervalText of the first records
   Holding held = Holding::unknown;

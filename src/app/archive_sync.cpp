@@ -57,7 +57,8 @@ void LoggerHoldings::Take(const collect::LoggerSync& logger) {
     else
       all_identified = false;
   }
-  seen.whole = all_identified && logger.series_listed && *logger.series_listed == logger.series.size();
+  seen.whole =
+      all_identified && logger.series_listed && *logger.series_listed == logger.series.size();
   loggers_[logger.logger] = std::move(seen);
 }
 
@@ -65,7 +66,8 @@ Holding LoggerHoldings::Held(const archive::SeriesInfo& series) const {
   const auto found = loggers_.find(series.key.logger);
   if (found == loggers_.end()) return Holding::unknown;
   const Seen& seen = found->second;
-  if (std::find(seen.series.begin(), seen.series.end(), series.id) != seen.series.end()) return Holding::yes;
+  if (std::find(seen.series.begin(), seen.series.end(), series.id) != seen.series.end())
+    return Holding::yes;
   return seen.whole ? Holding::no : Holding::unknown;
 }
 

@@ -36,7 +36,7 @@ SyncPace PaceOf(const collect::SyncProgress& progress, std::int64_t elapsed_us);
 // What the front end sees of a running sync; every hook may be empty. The
 // stop is asked of the window services, as a readout's.
 struct SyncWatch {
-  std::function<void(const SyncPace&)> progress;                  // after each block request
+  std::function<void(const SyncPace&)> progress;                // after each block request
   std::function<void(const collect::SeriesSync&)> series_done;  // as each series ends
 };
 

@@ -55,7 +55,8 @@ std::uint16_t TTextControl::KeyDown(std::uint16_t key, unsigned shift) {
   return key;
 }
 
-TEdit::TEdit(std::string name, std::string text) : TTextControl(std::move(name), ControlKind::edit) {
+TEdit::TEdit(std::string name, std::string text)
+    : TTextControl(std::move(name), ControlKind::edit) {
   SetText(text);
 }
 
@@ -94,7 +95,9 @@ void TCheckListBox::SetMask(std::uint8_t mask) {
 
 TStringGrid::TStringGrid(std::string name, int cols, int rows)
     : TObject(std::move(name), ControlKind::string_grid),
-      cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
+      cols_(cols),
+      rows_(rows),
+      cells_(static_cast<std::size_t>(cols * rows)) {}
 
 const std::string& TStringGrid::Cell(int col, int row) const {
   return cells_.at(static_cast<std::size_t>(row * cols_ + col));
@@ -115,7 +118,10 @@ TLabel::TLabel(std::string name, std::string caption)
     : TObject(std::move(name), ControlKind::label), Caption(std::move(caption)) {}
 
 TSpinEdit::TSpinEdit(std::string name, int max_value, int value, int tag)
-    : TObject(std::move(name), ControlKind::spin_edit), MaxValue(max_value), Tag(tag), value_(value) {}
+    : TObject(std::move(name), ControlKind::spin_edit),
+      MaxValue(max_value),
+      Tag(tag),
+      value_(value) {}
 
 void TSpinEdit::SetValue(int value) { value_ = std::clamp(value, MinValue, MaxValue); }
 
@@ -160,6 +166,8 @@ TNotebook::TNotebook(std::string name, std::vector<std::string> pages)
 
 TFileDialog::TFileDialog(std::string name, Mode mode, std::string filter, int filter_index)
     : TObject(std::move(name), ControlKind::file_dialog),
-      DialogMode(mode), Filter(std::move(filter)), FilterIndex(filter_index) {}
+      DialogMode(mode),
+      Filter(std::move(filter)),
+      FilterIndex(filter_index) {}
 
 }  // namespace app

@@ -21,8 +21,19 @@ using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, unsigned shift)>;
 
 enum class ControlKind {
-  edit, combo_box, check_list_box, string_grid, button, label, spin_edit, gauge,
-  status_bar, timer, menu_item, notebook, file_dialog
+  edit,
+  combo_box,
+  check_list_box,
+  string_grid,
+  button,
+  label,
+  spin_edit,
+  gauge,
+  status_bar,
+  timer,
+  menu_item,
+  notebook,
+  file_dialog
 };
 const char* KindName(ControlKind kind);
 

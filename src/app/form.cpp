@@ -10,10 +10,20 @@ namespace app {
 namespace {
 
 // The event slot that a handler of each kind fills.
-template <typename Handler> struct SlotFor;
-template <> struct SlotFor<NotifyHandler> { using type = TNotifyEvent; };
-template <> struct SlotFor<KeyPressHandler> { using type = TKeyPressEvent; };
-template <> struct SlotFor<KeyDownHandler> { using type = TKeyEvent; };
+template <typename Handler>
+struct SlotFor;
+template <>
+struct SlotFor<NotifyHandler> {
+  using type = TNotifyEvent;
+};
+template <>
+struct SlotFor<KeyPressHandler> {
+  using type = TKeyPressEvent;
+};
+template <>
+struct SlotFor<KeyDownHandler> {
+  using type = TKeyEvent;
+};
 
 std::array<std::string, 8> NumberItems() { return {"1", "2", "3", "4", "5", "6", "7", "8"}; }
 
@@ -21,7 +31,9 @@ std::array<std::string, 8> NumberItems() { return {"1", "2", "3", "4", "5", "6",
 
 TForm1::TForm1(WindowServices& services, port::Clock& clock,
                std::unique_ptr<port::SerialPort> serial, FormOptions options)
-    : services_(services), clock_(clock), options_(std::move(options)),
+    : services_(services),
+      clock_(clock),
+      options_(std::move(options)),
       link_(std::move(serial), clock) {
   CH[0] = std::make_unique<TCheckListBox>(
       "CH0", std::array<std::string, 8>{"auto_start", "overwrite", "3", "4", "5", "6", "7", "8"});
@@ -39,8 +51,8 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
     cS[i] = std::make_unique<TButton>("cS" + std::to_string(i + 1), "clear all");
   }
   for (int k = 0; k < 16; ++k) {
-    dl_1wch[k] = std::make_unique<TComboBox>("dl_1wch" + std::to_string(k + 1),
-                                            startup::kSensorSerial, 16);
+    dl_1wch[k] =
+        std::make_unique<TComboBox>("dl_1wch" + std::to_string(k + 1), startup::kSensorSerial, 16);
     dl_1wch[k]->MaxLength = 6;
     dl_1wch[k]->Hint = k < 8 ? "assign serial number of sensor to AUX_T channel"
                              : "assign serial number of sensor to AUX_P channel";
@@ -88,7 +100,10 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
   Label46.Visible = false;
   TabbedNotebook1.Visible = false;
   Status.Panels = {" Send Bytes: ", " Read Bytes:", ""};
-  for (TMenuItem* item : {&OpenCFG1, &SaveAs1}) { item->Parent = &File1; File1.Children.push_back(item); }
+  for (TMenuItem* item : {&OpenCFG1, &SaveAs1}) {
+    item->Parent = &File1;
+    File1.Children.push_back(item);
+  }
   for (TMenuItem* item : {&counter1, &broadcast1, &version1, &ChannelCFG1}) {
     item->Parent = &Read1;
     Read1.Children.push_back(item);
@@ -102,26 +117,26 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
 
   // The registry, in the window's order: main panel, service page, menus,
   // status bar, timers, dialogs.
-  for (TObject* c : std::initializer_list<TObject*>{
-           &ComboBox1, &search, &Label5, &clock_drift, &read_data_time, &set_data_time,
-           &DLparameters, &read_dl_cfg, &send_dl_cfg, &switch_mois_eps})
+  for (TObject* c : std::initializer_list<TObject*>{&ComboBox1, &search, &Label5, &clock_drift,
+                                                    &read_data_time, &set_data_time, &DLparameters,
+                                                    &read_dl_cfg, &send_dl_cfg, &switch_mois_eps})
     Register(*c);
   for (auto& c : CH) Register(*c);
   for (auto& b : sS) Register(*b);
   for (auto& b : cS) Register(*b);
   for (auto& c : dl_1wch) Register(*c);
   for (TObject* c : std::initializer_list<TObject*>{
-           &Button2, &read_info, &Label47, &Label3, &Label40, &memory, &read_flash, &BarProgress,
-           &CancelRead, &ReadRate, &start_dl, &stop_dl, &Modbus_adr, &set_modbus_adr, &Label20,
-           &Label46, &Label8, &TabbedNotebook1, &parameters, &channels, &param1, &cal_con,
-           &temperature_coef})
+           &Button2,    &read_info,      &Label47,    &Label3,   &Label40,         &memory,
+           &read_flash, &BarProgress,    &CancelRead, &ReadRate, &start_dl,        &stop_dl,
+           &Modbus_adr, &set_modbus_adr, &Label20,    &Label46,  &Label8,          &TabbedNotebook1,
+           &parameters, &channels,       &param1,     &cal_con,  &temperature_coef})
     Register(*c);
   for (auto& c : CLB) Register(*c);
   for (TObject* c : std::initializer_list<TObject*>{
-           &TDR_adr, &onewire, &nadr1w, &pll16, &div16, &Button22, &Button7, &Button1, &Button5,
-           &read_all, &Button55, &Button6, &power_on_off, &Button8, &Button9, &boot, &Button21,
-           &delay_pll, &File1, &OpenCFG1, &SaveAs1, &Read1, &counter1, &broadcast1, &version1,
-           &ChannelCFG1, &ComPort1})
+           &TDR_adr, &onewire,  &nadr1w,     &pll16,     &div16,       &Button22,     &Button7,
+           &Button1, &Button5,  &read_all,   &Button55,  &Button6,     &power_on_off, &Button8,
+           &Button9, &boot,     &Button21,   &delay_pll, &File1,       &OpenCFG1,     &SaveAs1,
+           &Read1,   &counter1, &broadcast1, &version1,  &ChannelCFG1, &ComPort1})
     Register(*c);
   for (auto& m : com) Register(*m);
   for (TObject* c : std::initializer_list<TObject*>{

@@ -36,11 +36,11 @@
 #include "logger/logger_config_image.h"
 #include "logger/logger_reads.h"
 #include "logger/recorded_series.h"
-#include "probe/probe_read.h"
 #include "port/clock.h"
 #include "port/port_discovery.h"
 #include "port/port_names.h"
 #include "port/serial_port.h"
+#include "probe/probe_read.h"
 
 namespace app {
 
@@ -175,8 +175,8 @@ class TForm1 {
   // CH0 to CH9: the channel lists of the logger configuration; CH1 to CH5
   // on the main panel, CH0 and CH6 to CH9 hidden.
   std::array<std::unique_ptr<TCheckListBox>, 10> CH;
-  std::array<std::unique_ptr<TButton>, 5> sS;  // sS1 .. sS5
-  std::array<std::unique_ptr<TButton>, 5> cS;  // cS1 .. cS5
+  std::array<std::unique_ptr<TButton>, 5> sS;          // sS1 .. sS5
+  std::array<std::unique_ptr<TButton>, 5> cS;          // cS1 .. cS5
   std::array<std::unique_ptr<TComboBox>, 16> dl_1wch;  // dl_1wch1 .. dl_1wch16
   TButton Button2{"Button2", "search AUX IN"};
   TButton read_info{"read_info", "data logger state "};

@@ -34,8 +34,8 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
 
   collect::SyncHooks hooks;
   // Each series' pace counts from its first block request.
-  hooks.progress = [this, &watch, logger = std::string(), started_us = std::int64_t{0}](
-                       const collect::SyncProgress& progress) mutable {
+  hooks.progress = [this, &watch, logger = std::string(),
+                    started_us = std::int64_t{0}](const collect::SyncProgress& progress) mutable {
     const std::int64_t now = clock_.MonotonicUs();
     if (progress.blocks_done <= 1 || progress.logger != logger) {
       logger = progress.logger;

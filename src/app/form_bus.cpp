@@ -134,8 +134,7 @@ void TForm1::ListSensorCodes(const std::vector<std::string>& codes) {
       case bus::SensorFamily::pressure:
         for (int k = 8; k < 16; ++k) dl_1wch[k]->Items.push_back(fragment);
         break;
-      case bus::SensorFamily::other:
-        break;
+      case bus::SensorFamily::other: break;
     }
   }
 }

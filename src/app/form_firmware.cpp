@@ -24,15 +24,13 @@ std::optional<std::string> DownloadMessage(const firmware::TDownloadResult& resu
     case firmware::DownloadStatus::bad_file:
       return "Cannot download " + file + ": line " + std::to_string(result.Problem->line) + " " +
              firmware::HexFaultText(result.Problem->fault);
-    case firmware::DownloadStatus::no_answer:
-      return std::string(firmware::kTimeoutMessage);
+    case firmware::DownloadStatus::no_answer: return std::string(firmware::kTimeoutMessage);
     case firmware::DownloadStatus::stopped:
       if (const auto message = firmware::AnswerMessage(*result.Answer)) {
         return std::string(*message);
       }
       return std::nullopt;
-    case firmware::DownloadStatus::all_accepted:
-      return std::nullopt;
+    case firmware::DownloadStatus::all_accepted: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -28,8 +28,8 @@ std::string StopText(const logger::TReadoutResult& result, const logger::TFileEn
   std::string text = result.Status == logger::ReadoutStatus::cancelled
                          ? std::string("readout stopped before")
                          : std::string("stopped at");
-  text += " sector " + std::to_string(result.At.Sector) + ", block " +
-          std::to_string(result.At.Block);
+  text +=
+      " sector " + std::to_string(result.At.Sector) + ", block " + std::to_string(result.At.Block);
   if (result.Status == logger::ReadoutStatus::write_failed && !write_error.empty())
     text += ": cannot write the file: " + write_error;
   text += " - the rows read before are kept in " + file.path;
@@ -59,9 +59,9 @@ void TForm1::read_flashClick(TObject*) {
     return;
   }
   const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
-  logger::TReadoutFile file(logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
-                            switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture
-                                                     : logger::DisplayMode::permittivity);
+  logger::TReadoutFile file(
+      logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
+      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity);
   if (const auto blocked = file.Open()) {
     // Nothing is asked of the logger when its data has nowhere to go.
     ShowMessage(kCannotCreateFile + *blocked);
@@ -75,8 +75,8 @@ void TForm1::read_flashClick(TObject*) {
   ReadRate.Visible = true;
   // From the series' first sector on, through the newer series, to the end mark.
   const logger::TReadoutHooks hooks = ReadoutHooks(series.BlockCount, clock_.MonotonicUs());
-  last_readout_ = logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount},
-                                    file.Writer(), hooks);
+  last_readout_ =
+      logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount}, file.Writer(), hooks);
   CancelRead.Visible = false;
   ReadRate.Visible = false;
   // The file has its name before the message tells of it.

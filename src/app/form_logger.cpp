@@ -29,8 +29,7 @@ void TForm1::ReadDataTime2Click(TObject*) {
   ShowCounts(read.Counts);
   // Only a time that came is shown; otherwise both labels stay as they were.
   switch (read.Status) {
-    case devlink::ReplyStatus::ok:
-      break;
+    case devlink::ReplyStatus::ok: break;
     case devlink::ReplyStatus::no_reply:
       Label20.Caption = "-------";
       ShowNoAnswer();
@@ -39,8 +38,7 @@ void TForm1::ReadDataTime2Click(TObject*) {
       Label20.Caption = "-------";
       ShowMessage(msg::kMemoryError);
       return;
-    case devlink::ReplyStatus::bad_digit:
-      return;
+    case devlink::ReplyStatus::bad_digit: return;
   }
   Label5.Caption = logger::DeviceTimeToText(*read.Value);
   last_clock_drift_ = logger::ClockDrift(*read.Value, clock_.LocalNow());
@@ -126,10 +124,10 @@ bool TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
   logger_config_ = config->Image;
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
     CH[i]->SetMask(logger_config_.Bytes[i]);
-  DLparameters.SetCell(1, 1, std::to_string(logger::GetParameter(
-                                 logger_config_, logger::ConfigParameter::offs)));
-  DLparameters.SetCell(2, 1, std::to_string(logger::GetParameter(
-                                 logger_config_, logger::ConfigParameter::divs)));
+  DLparameters.SetCell(
+      1, 1, std::to_string(logger::GetParameter(logger_config_, logger::ConfigParameter::offs)));
+  DLparameters.SetCell(
+      2, 1, std::to_string(logger::GetParameter(logger_config_, logger::ConfigParameter::divs)));
   for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
     dl_1wch[k]->SetText(config->Serials[k]);
   return true;
@@ -157,8 +155,8 @@ std::optional<devlink::TCommandFrame> TForm1::EncodeLoggerConfig() {
   // be built.
   logger::TLoggerConfigImage image = logger_config_;
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i) image.Bytes[i] = CH[i]->Mask();
-  for (const auto& [parameter, col] : {std::pair{logger::ConfigParameter::offs, 1},
-                                       std::pair{logger::ConfigParameter::divs, 2}}) {
+  for (const auto& [parameter, col] :
+       {std::pair{logger::ConfigParameter::offs, 1}, std::pair{logger::ConfigParameter::divs, 2}}) {
     const std::int32_t value = StrToInt(DLparameters.Cell(col, 1));
     if (const auto error = logger::ParameterRangeError(parameter, value)) {
       ShowMessage(*error);

@@ -49,11 +49,13 @@ constexpr std::array<ProbeCell, probe::kProbeFieldCount> kProbeCells = [] {
   return cells;
 }();
 
-static_assert([] {
-  for (std::size_t i = 0; i < probe::kProbeFieldCount; ++i)
-    if (kProbeCells[i].kind != probe::kProbeFieldKinds[i]) return false;
-  return true;
-}(), "the window's cells follow the record's fields");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < probe::kProbeFieldCount; ++i)
+        if (kProbeCells[i].kind != probe::kProbeFieldKinds[i]) return false;
+      return true;
+    }(),
+    "the window's cells follow the record's fields");
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -98,8 +100,7 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
     }
     const TStringGrid& grid = this->*cell.grid;
     const std::string name = FieldName(grid, cell);
-    const auto value =
-        cell_value(grid.Cell(cell.col, cell.row), probe::RangeOf(cell.kind), name);
+    const auto value = cell_value(grid.Cell(cell.col, cell.row), probe::RangeOf(cell.kind), name);
     if (!value) return std::nullopt;
     fields[i].value = *value;
     if (cell.kind == FieldKind::coef) {

@@ -93,7 +93,8 @@ std::vector<WiringRow> BuildWiring() {
       {On(E::OnClick, {"Button6"}), DATALOGGER_HANDLER(Button6Click),
        "probe: one byte 0 stops the generator"},
       {On(E::OnClick, {"power_on_off"}), DATALOGGER_HANDLER(power_on_offClick), "probe: SO power"},
-      {{{"Button8", E::OnClick}, {"Timer5", E::OnTimer}}, DATALOGGER_HANDLER(Button8Click),
+      {{{"Button8", E::OnClick}, {"Timer5", E::OnTimer}},
+       DATALOGGER_HANDLER(Button8Click),
        "probe: SR with the channel mask of CLB1"},
 
       // Menus
@@ -167,8 +168,7 @@ EventSlot SlotOf(TObject& control, FormEvent event) {
       if (auto* timer = dynamic_cast<TTimer*>(&control)) return &timer->OnTimer;
       break;
     case FormEvent::OnCreate:
-    case FormEvent::OnDestroy:
-      break;  // the window's own
+    case FormEvent::OnDestroy: break;  // the window's own
   }
   return std::monostate{};
 }

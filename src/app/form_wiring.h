@@ -18,7 +18,14 @@ namespace app {
 class TForm1;
 
 enum class FormEvent {
-  OnCreate, OnDestroy, OnClick, OnChange, OnExit, OnKeyPress, OnKeyDown, OnTimer
+  OnCreate,
+  OnDestroy,
+  OnClick,
+  OnChange,
+  OnExit,
+  OnKeyPress,
+  OnKeyDown,
+  OnTimer
 };
 const char* EventName(FormEvent event);
 

@@ -79,7 +79,7 @@ struct TimeRange {
 struct Position {
   std::uint8_t sector = 0;
   std::uint8_t block = 0;
-  std::uint64_t records = 0;   // records of the series read up to this block
+  std::uint64_t records = 0;    // records of the series read up to this block
   std::uint32_t last_time = 0;  // time of the last of them
   bool operator==(const Position&) const = default;
 };
@@ -100,17 +100,18 @@ struct SyncLogEntry {
 class ArchiveError : public std::runtime_error {
  public:
   enum class Cause {
-    kNotAnArchive,   // not a database, or one of another program
-    kOtherVersion,   // an archive of another schema version
-    kReadOnly,       // the file or its folder cannot be written
-    kFull,           // the disk is full
-    kBusy,           // another program kept it locked past the busy time-out
-    kCannotOpen,     // missing, unreachable, or damaged
-    kUnsupported,    // a back end this build does not have
-    kInvalid,        // a call the archive refuses (unknown series, bad record)
-    kFailed,         // any other failure of the back end
+    kNotAnArchive,  // not a database, or one of another program
+    kOtherVersion,  // an archive of another schema version
+    kReadOnly,      // the file or its folder cannot be written
+    kFull,          // the disk is full
+    kBusy,          // another program kept it locked past the busy time-out
+    kCannotOpen,    // missing, unreachable, or damaged
+    kUnsupported,   // a back end this build does not have
+    kInvalid,       // a call the archive refuses (unknown series, bad record)
+    kFailed,        // any other failure of the back end
   };
-  ArchiveError(Cause cause, const std::string& message) : std::runtime_error(message), cause_(cause) {}
+  ArchiveError(Cause cause, const std::string& message)
+      : std::runtime_error(message), cause_(cause) {}
   Cause cause() const { return cause_; }
 
  private:

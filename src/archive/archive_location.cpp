@@ -20,12 +20,13 @@ std::optional<std::string_view> Environment(const char* name) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> DefaultArchivePath(std::optional<std::string_view> xdg_data_home,
-                                                        std::optional<std::string_view> home) {
+std::optional<std::filesystem::path> DefaultArchivePath(
+    std::optional<std::string_view> xdg_data_home, std::optional<std::string_view> home) {
   if (xdg_data_home && std::filesystem::path(*xdg_data_home).is_absolute()) {
     return std::filesystem::path(*xdg_data_home) / kFolder / kFile;
   }
-  if (home && !home->empty()) return std::filesystem::path(*home) / ".local" / "share" / kFolder / kFile;
+  if (home && !home->empty())
+    return std::filesystem::path(*home) / ".local" / "share" / kFolder / kFile;
   return std::nullopt;
 }
 
@@ -51,7 +52,8 @@ std::vector<Span> PasswordSpans(std::string_view location) {
   // scheme://user:password@host...: the password runs from the first ':'
   // of the user information to the '@' that ends it.
   const std::size_t user_start = location.find("://") + 3;
-  const std::size_t authority_end = std::min(location.find_first_of("/?", user_start), location.size());
+  const std::size_t authority_end =
+      std::min(location.find_first_of("/?", user_start), location.size());
   const std::size_t at = location.rfind('@', authority_end);
   if (at != std::string_view::npos && at >= user_start) {
     const std::size_t colon = location.find(':', user_start);
@@ -81,7 +83,8 @@ std::string LocationForMessages(std::string_view location) {
 std::vector<std::string> PasswordsIn(std::string_view location) {
   std::vector<std::string> passwords;
   for (const Span& span : PasswordSpans(location)) {
-    if (span.end > span.begin) passwords.emplace_back(location.substr(span.begin, span.end - span.begin));
+    if (span.end > span.begin)
+      passwords.emplace_back(location.substr(span.begin, span.end - span.begin));
   }
   return passwords;
 }

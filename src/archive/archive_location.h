@@ -14,8 +14,8 @@ namespace archive {
 // $HOME/.local/share/datalogger/archive.sqlite; an XDG_DATA_HOME that is
 // empty or relative is ignored, as the XDG base directories have it.
 // None without either.
-std::optional<std::filesystem::path> DefaultArchivePath(std::optional<std::string_view> xdg_data_home,
-                                                        std::optional<std::string_view> home);
+std::optional<std::filesystem::path> DefaultArchivePath(
+    std::optional<std::string_view> xdg_data_home, std::optional<std::string_view> home);
 
 // The default path from this process's environment.
 std::optional<std::filesystem::path> DefaultArchivePathFromEnvironment();

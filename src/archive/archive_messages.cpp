@@ -36,13 +36,13 @@ std::optional<std::string> SeriesKeyFault(const SeriesKey& key) {
   return SectorFault(key.first_sector);
 }
 
-std::optional<std::string> BatchFault(SeriesId series, std::size_t channels, std::span<const Record> records,
-                                      const Position& reached) {
+std::optional<std::string> BatchFault(SeriesId series, std::size_t channels,
+                                      std::span<const Record> records, const Position& reached) {
   for (const Record& record : records) {
     if (record.words.size() != channels) {
-      return "a record of series " + std::to_string(series) + " at time " + std::to_string(record.time) + " has " +
-             std::to_string(record.words.size()) + " values, the series records " + std::to_string(channels) +
-             " channels";
+      return "a record of series " + std::to_string(series) + " at time " +
+             std::to_string(record.time) + " has " + std::to_string(record.words.size()) +
+             " values, the series records " + std::to_string(channels) + " channels";
     }
   }
   return SectorFault(reached.sector);

@@ -24,8 +24,8 @@ std::optional<std::string> SeriesKeyFault(const SeriesKey& key);
 
 // Why a batch of a series recording `channels` channels cannot be stored;
 // none when it can.
-std::optional<std::string> BatchFault(SeriesId series, std::size_t channels, std::span<const Record> records,
-                                      const Position& reached);
+std::optional<std::string> BatchFault(SeriesId series, std::size_t channels,
+                                      std::span<const Record> records, const Position& reached);
 
 // Why a sync cannot be logged; none when it can.
 std::optional<std::string> SyncEntryFault(const SyncLogEntry& entry);

@@ -9,7 +9,8 @@ namespace archive {
 
 std::unique_ptr<Archive> OpenArchive(std::string_view location, const OpenOptions& options) {
   if (IsPostgresUri(location)) return OpenPostgresArchive(location, options);
-  if (location.empty()) throw ArchiveError(ArchiveError::Cause::kInvalid, "archive: no location given");
+  if (location.empty())
+    throw ArchiveError(ArchiveError::Cause::kInvalid, "archive: no location given");
   return OpenSqliteArchive(std::filesystem::path(location), options);
 }
 

@@ -177,30 +177,35 @@ Identity ReadIdentity(const Connection& db) {
 bool CheckIdentity(const Identity& identity, const std::string& location) {
   if (identity.version) {
     if (*identity.version == kSchemaVersion) return false;
-    throw ArchiveError(Cause::kOtherVersion,
-                       Message(location, "archive of schema version " + std::to_string(*identity.version) +
-                                             ", this program knows version " + std::to_string(kSchemaVersion) +
-                                             "; left as it is"));
+    throw ArchiveError(
+        Cause::kOtherVersion,
+        Message(location, "archive of schema version " + std::to_string(*identity.version) +
+                              ", this program knows version " + std::to_string(kSchemaVersion) +
+                              "; left as it is"));
   }
   if (!identity.schema || identity.objects == 0) return true;
   throw ArchiveError(Cause::kNotAnArchive,
-                     Message(location, "not an archive: schema datalogger holds tables of another program; "
-                                       "left as it is"));
+                     Message(location,
+                             "not an archive: schema datalogger holds tables of another program; "
+                             "left as it is"));
 }
 
 // Makes the database an archive of this schema, or refuses it untouched.
 void PrepareArchive(const Connection& db, Access access) {
   if (!CheckIdentity(ReadIdentity(db), db.Location())) return;
   if (access == Access::kRead) {
-    throw ArchiveError(Cause::kCannotOpen,
-                       Message(db.Location(), "cannot be opened: this database holds no archive yet"));
+    throw ArchiveError(
+        Cause::kCannotOpen,
+        Message(db.Location(), "cannot be opened: this database holds no archive yet"));
   }
   Transaction transaction(db);
   db.Exec("SELECT pg_catalog.pg_advisory_xact_lock($1::bigint)", {kCreateLock});
   if (CheckIdentity(ReadIdentity(db), db.Location())) {
     db.Script(kSchema);
-    db.Exec("INSERT INTO datalogger.schema_version(application, version) VALUES ($1::text, $2::integer)",
-            {kApplication, kSchemaVersion});
+    db.Exec(
+        "INSERT INTO datalogger.schema_version(application, version) VALUES ($1::text, "
+        "$2::integer)",
+        {kApplication, kSchemaVersion});
   }
   transaction.Commit();
 }
@@ -216,7 +221,8 @@ RecordArrays ArraysOf(std::span<const Record> records) {
   std::vector<const Record*> ordered;
   ordered.reserve(records.size());
   for (const Record& record : records) ordered.push_back(&record);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const Record* a, const Record* b) { return a->time < b->time; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Record* a, const Record* b) { return a->time < b->time; });
   RecordArrays arrays;
   std::vector<std::uint8_t> bytes;
   for (const Record* record : ordered) {
@@ -250,37 +256,46 @@ class PostgresArchive final : public Archive {
     const std::int64_t logger = LoggerId(key.logger);
     const std::string masks_text = ByteaText(masks);
     return FindOrAdd("series", [&] {
-      return db_.Exec(kSeriesId, {logger, std::int64_t{key.first_sector}, std::int64_t{key.first_time}, masks_text});
+      return db_.Exec(kSeriesId, {logger, std::int64_t{key.first_sector},
+                                  std::int64_t{key.first_time}, masks_text});
     });
   }
 
-  std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records, const Position& reached) override {
+  std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records,
+                             const Position& reached) override {
     CheckWritable();
-    const Result found = db_.Exec("SELECT masks, first_sector FROM datalogger.series WHERE id = $1::bigint", {series});
+    const Result found = db_.Exec(
+        "SELECT masks, first_sector FROM datalogger.series WHERE id = $1::bigint", {series});
     if (found.Rows() == 0) Refuse("no series " + std::to_string(series));
     std::vector<std::uint8_t> stored;
     found.Bytes(0, 0, stored);
-    if (const auto fault = BatchFault(series, ChannelCount(MasksOf(stored)), records, reached)) Refuse(*fault);
+    if (const auto fault = BatchFault(series, ChannelCount(MasksOf(stored)), records, reached))
+      Refuse(*fault);
     const RecordArrays arrays = ArraysOf(records);
 
     Transaction transaction(db_);
     const Result inserted = db_.Exec(kInsertRecords, {series, arrays.times, arrays.words});
     db_.Exec(kSetPosition, {series, std::int64_t{reached.sector}, std::int64_t{reached.block},
-                            static_cast<std::int64_t>(reached.records), std::int64_t{reached.last_time},
-                            found.Int(0, 1)});
+                            static_cast<std::int64_t>(reached.records),
+                            std::int64_t{reached.last_time}, found.Int(0, 1)});
     transaction.Commit();
     return inserted.Changed();
   }
 
   std::optional<Position> GetPosition(SeriesId series) const override {
     const Result found = db_.Exec(
-        "SELECT sector, block, records, last_time FROM datalogger.position WHERE series_id = $1::bigint", {series});
+        "SELECT sector, block, records, last_time FROM datalogger.position WHERE series_id = "
+        "$1::bigint",
+        {series});
     if (found.Rows() == 0) return std::nullopt;
-    return Position{static_cast<std::uint8_t>(found.Int(0, 0)), static_cast<std::uint8_t>(found.Int(0, 1)),
-                    static_cast<std::uint64_t>(found.Int(0, 2)), static_cast<std::uint32_t>(found.Int(0, 3))};
+    return Position{
+        static_cast<std::uint8_t>(found.Int(0, 0)), static_cast<std::uint8_t>(found.Int(0, 1)),
+        static_cast<std::uint64_t>(found.Int(0, 2)), static_cast<std::uint32_t>(found.Int(0, 3))};
   }
 
-  std::vector<SeriesInfo> ListSeries() const override { return SelectSeries(std::nullopt, std::nullopt); }
+  std::vector<SeriesInfo> ListSeries() const override {
+    return SelectSeries(std::nullopt, std::nullopt);
+  }
 
   std::vector<SeriesInfo> FindSeries(std::string_view logger) const override {
     return SelectSeries(logger, std::nullopt);
@@ -305,7 +320,8 @@ class PostgresArchive final : public Archive {
       for (int row = 0; row < chunk.Rows(); ++row) {
         const auto time = static_cast<std::uint32_t>(chunk.Int(row, 0));
         if (!chunk.Bytes(row, 1, bytes) || !DecodeWords(bytes, words)) {
-          throw ArchiveError(Cause::kCannotOpen, Message(Location(), DamagedRecordText(series, time)));
+          throw ArchiveError(Cause::kCannotOpen,
+                             Message(Location(), DamagedRecordText(series, time)));
         }
         visit(RecordView{time, words});
       }
@@ -318,10 +334,12 @@ class PostgresArchive final : public Archive {
     CheckWritable();
     if (const auto fault = SyncEntryFault(entry)) Refuse(*fault);
     const std::int64_t logger = LoggerId(entry.logger);
-    db_.Exec(kAddSync, {Milliseconds(entry.started), Milliseconds(entry.ended), logger,
-                        entry.series ? postgres::Param(*entry.series) : postgres::Param(std::nullopt),
-                        static_cast<std::int64_t>(entry.records_new), static_cast<std::int64_t>(entry.blocks_read),
-                        entry.complete ? "true" : "false", entry.error});
+    db_.Exec(
+        kAddSync,
+        {Milliseconds(entry.started), Milliseconds(entry.ended), logger,
+         entry.series ? postgres::Param(*entry.series) : postgres::Param(std::nullopt),
+         static_cast<std::int64_t>(entry.records_new), static_cast<std::int64_t>(entry.blocks_read),
+         entry.complete ? "true" : "false", entry.error});
   }
 
   std::vector<SyncLogEntry> SyncLog() const override {
@@ -349,7 +367,9 @@ class PostgresArchive final : public Archive {
   // The server refuses a reader's writes too (its transactions are
   // read-only); this says so in the archive's words.
   void CheckWritable() const {
-    if (reading_) throw ArchiveError(Cause::kReadOnly, Message(Location(), "read-only: the archive is open for reading"));
+    if (reading_)
+      throw ArchiveError(Cause::kReadOnly,
+                         Message(Location(), "read-only: the archive is open for reading"));
   }
 
   // The id of a row found or added by `attempt`, asked once more when a
@@ -360,16 +380,19 @@ class PostgresArchive final : public Archive {
       const Result row = attempt();
       if (row.Rows() > 0) return row.Int(0, 0);
     }
-    throw ArchiveError(Cause::kFailed, Message(Location(), std::string("the ") + what + " could not be added"));
+    throw ArchiveError(Cause::kFailed,
+                       Message(Location(), std::string("the ") + what + " could not be added"));
   }
 
   std::int64_t LoggerId(std::string_view identity) {
     return FindOrAdd("logger", [&] { return db_.Exec(kLoggerId, {identity}); });
   }
 
-  std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger, std::optional<SeriesId> id) const {
-    const Result rows = db_.Exec(kSelectSeries, {logger ? postgres::Param(*logger) : postgres::Param(std::nullopt),
-                                                 id ? postgres::Param(*id) : postgres::Param(std::nullopt)});
+  std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,
+                                       std::optional<SeriesId> id) const {
+    const Result rows =
+        db_.Exec(kSelectSeries, {logger ? postgres::Param(*logger) : postgres::Param(std::nullopt),
+                                 id ? postgres::Param(*id) : postgres::Param(std::nullopt)});
     std::vector<SeriesInfo> found;
     std::vector<std::uint8_t> masks;
     for (int row = 0; row < rows.Rows(); ++row) {

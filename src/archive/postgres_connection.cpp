@@ -25,7 +25,8 @@ int HexDigit(char c) {
 std::string PercentDecoded(std::string_view text) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
       decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {
@@ -37,7 +38,8 @@ std::string PercentDecoded(std::string_view text) {
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
   if (what.empty()) return;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size())) {
     text.replace(at, what.size(), with);
   }
 }
@@ -63,7 +65,8 @@ std::string OneLine(std::string_view text) {
 struct ConnectParams {
   explicit ConnectParams(std::string_view uri) : dbname(uri) {}
   std::string dbname;
-  const char* const keys[5] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
+  const char* const keys[5] = {"connect_timeout", "dbname", "client_encoding",
+                               "fallback_application_name", nullptr};
   const char* const values[5] = {"10", dbname.c_str(), "UTF8", "datalogger", nullptr};
 };
 
@@ -104,7 +107,9 @@ bool Result::Bytes(int row, int column, std::vector<std::uint8_t>& bytes) const 
   return true;
 }
 
-std::uint64_t Result::Changed() const { return std::strtoull(PQcmdTuples(result_.get()), nullptr, 10); }
+std::uint64_t Result::Changed() const {
+  return std::strtoull(PQcmdTuples(result_.get()), nullptr, 10);
+}
 
 Connection::Connection(std::string_view uri, std::string location, const OpenOptions& options)
     : conn_(nullptr, PQfinish),
@@ -117,22 +122,27 @@ Connection::Connection(std::string_view uri, std::string location, const OpenOpt
   }
   const ConnectParams params(uri);
   conn_.reset(PQconnectdbParams(params.keys, params.values, 1));
-  if (!conn_) throw ArchiveError(Cause::kFailed, Message(location_, "cannot be opened: out of memory"));
+  if (!conn_)
+    throw ArchiveError(Cause::kFailed, Message(location_, "cannot be opened: out of memory"));
   // The server's notices ("schema ... already exists, skipping") are not the
   // operator's business.
-  PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_.get(), [](void*, const char*) {}, nullptr);
   if (PQstatus(conn_.get()) != CONNECTION_OK) throw ConnectError(params.keys, params.values);
-  Exec("SELECT set_config('lock_timeout', $1, false), set_config('default_transaction_read_only', $2, false),"
-       " set_config('bytea_output', 'hex', false)",
-       {std::to_string(busy_timeout_.count()) + "ms", options.access == Access::kRead ? "on" : "off"});
+  Exec(
+      "SELECT set_config('lock_timeout', $1, false), set_config('default_transaction_read_only', "
+      "$2, false),"
+      " set_config('bytea_output', 'hex', false)",
+      {std::to_string(busy_timeout_.count()) + "ms",
+       options.access == Access::kRead ? "on" : "off"});
 }
 
 Result Connection::Exec(const char* sql, std::initializer_list<Param> params) const {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const Param& param : params) values.push_back(param.text ? param.text->c_str() : nullptr);
-  Result result(PQexecParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                             nullptr, 0));
+  Result result(PQexecParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr,
+                             values.data(), nullptr, nullptr, 0));
   const ExecStatusType status = PQresultStatus(result.Handle());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.Handle());
   return result;
@@ -150,10 +160,15 @@ void Connection::RollBack() const {
 
 ArchiveError Connection::ConnectError(const char* const* keys, const char* const* values) const {
   const std::string cause = Hidden(OneLine(PQerrorMessage(conn_.get())));
-  const auto refused = [&](const std::string& what) { return ArchiveError(Cause::kCannotOpen, Message(location_, what)); };
+  const auto refused = [&](const std::string& what) {
+    return ArchiveError(Cause::kCannotOpen, Message(location_, what));
+  };
   if (PQconnectionNeedsPassword(conn_.get()) == 1) {
-    return refused("login refused: the server asks for a password and none is given (in the URI, PGPASSFILE or "
-                   "~/.pgpass) (" + cause + ")");
+    return refused(
+        "login refused: the server asks for a password and none is given (in the URI, PGPASSFILE "
+        "or "
+        "~/.pgpass) (" +
+        cause + ")");
   }
   // Asked again without logging in: is there a server at all? One that
   // answers refused the role, its password or the database.
@@ -163,26 +178,30 @@ ArchiveError Connection::ConnectError(const char* const* keys, const char* const
     case PQPING_NO_RESPONSE:
       return refused("cannot be opened: no database server answers (" + cause + ")");
     case PQPING_REJECT:
-      return refused("cannot be opened: the database server takes no connections now (" + cause + ")");
-    case PQPING_OK:
-      break;
+      return refused("cannot be opened: the database server takes no connections now (" + cause +
+                     ")");
+    case PQPING_OK: break;
   }
   return refused("login refused (" + cause + ")");
 }
 
 void Connection::Fail(const PGresult* result) const {
-  const char* primary = result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const char* primary =
+      result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   const char* code = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  const std::string text = Hidden(OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get())));
+  const std::string text =
+      Hidden(OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get())));
   const std::string state = code != nullptr ? code : "";
   const auto [cause, what] = [&]() -> std::pair<Cause, std::string> {
     if (PQstatus(conn_.get()) == CONNECTION_BAD || state.starts_with("08")) {
       return {Cause::kCannotOpen, "the connection to the database server is lost (" + text + ")"};
     }
     if (state == "55P03") return {Cause::kBusy, BusyText(busy_timeout_)};  // lock_not_available
-    if (state == "25006") return {Cause::kReadOnly, "read-only: the archive cannot be written (" + text + ")"};
+    if (state == "25006")
+      return {Cause::kReadOnly, "read-only: the archive cannot be written (" + text + ")"};
     if (state == "42501") return {Cause::kReadOnly, "read-only for this role (" + text + ")"};
-    if (state == "53100") return {Cause::kFull, "disk full: the database server cannot store more (" + text + ")"};
+    if (state == "53100")
+      return {Cause::kFull, "disk full: the database server cannot store more (" + text + ")"};
     // Data exceptions and integrity violations: a value the archive refuses.
     if (state.starts_with("22") || state.starts_with("23")) return {Cause::kInvalid, text};
     return {Cause::kFailed, text};
@@ -201,7 +220,9 @@ std::string Connection::Hidden(std::string_view text) const {
   return shown;
 }
 
-Transaction::Transaction(const Connection& connection) : connection_(connection) { connection_.Exec("BEGIN"); }
+Transaction::Transaction(const Connection& connection) : connection_(connection) {
+  connection_.Exec("BEGIN");
+}
 
 Transaction::~Transaction() {
   if (open_) connection_.RollBack();

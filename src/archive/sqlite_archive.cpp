@@ -109,14 +109,16 @@ Identity ReadIdentity(const Connection& db) {
 bool CheckIdentity(const Identity& identity, const std::string& location) {
   if (identity.Fresh()) return true;
   if (identity.application_id != kSqliteApplicationId) {
-    throw ArchiveError(Cause::kNotAnArchive,
-                       Message(location, "not an archive: an SQLite database of another program; left as it is"));
+    throw ArchiveError(
+        Cause::kNotAnArchive,
+        Message(location, "not an archive: an SQLite database of another program; left as it is"));
   }
   if (identity.schema_version != kSqliteSchemaVersion) {
-    throw ArchiveError(Cause::kOtherVersion,
-                       Message(location, "archive of schema version " + std::to_string(identity.schema_version) +
-                                             ", this program knows version " +
-                                             std::to_string(kSqliteSchemaVersion) + "; left as it is"));
+    throw ArchiveError(
+        Cause::kOtherVersion,
+        Message(location, "archive of schema version " + std::to_string(identity.schema_version) +
+                              ", this program knows version " +
+                              std::to_string(kSqliteSchemaVersion) + "; left as it is"));
   }
   return false;
 }
@@ -126,7 +128,8 @@ void UseWriteAheadLog(Connection& db) {
   mode.Step();
   if (mode.Text(0) != "wal") {
     throw ArchiveError(Cause::kFailed,
-                       Message(db.Location(), "cannot keep a write-ahead log (journal mode " + mode.Text(0) + ")"));
+                       Message(db.Location(), "cannot keep a write-ahead log (journal mode " +
+                                                  mode.Text(0) + ")"));
   }
 }
 
@@ -140,12 +143,15 @@ void CreateSchema(Connection& db) {
 void PrepareArchive(Connection& db, Access access) {
   const bool fresh = CheckIdentity(ReadIdentity(db), db.Location());
   if (access == Access::kRead) {
-    if (fresh) throw ArchiveError(Cause::kNotAnArchive, Message(db.Location(), "not an archive: an empty database"));
+    if (fresh)
+      throw ArchiveError(Cause::kNotAnArchive,
+                         Message(db.Location(), "not an archive: an empty database"));
     db.Exec("PRAGMA query_only=ON");
     return;
   }
   if (db.ReadOnly()) {
-    throw ArchiveError(Cause::kReadOnly, Message(db.Location(), "read-only: the archive cannot be written"));
+    throw ArchiveError(Cause::kReadOnly,
+                       Message(db.Location(), "read-only: the archive cannot be written"));
   }
   UseWriteAheadLog(db);
   if (fresh) {
@@ -170,11 +176,13 @@ void CreateFolder(const std::filesystem::path& file, const std::string& location
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!error) return;
-  const bool not_writable = error == std::errc::read_only_file_system || error == std::errc::permission_denied ||
+  const bool not_writable = error == std::errc::read_only_file_system ||
+                            error == std::errc::permission_denied ||
                             error == std::errc::operation_not_permitted;
   throw ArchiveError(not_writable ? Cause::kReadOnly : Cause::kCannotOpen,
-                     Message(location, std::string(not_writable ? "read-only: " : "") + "cannot create its folder " +
-                                           folder.string() + " (" + error.message() + ")"));
+                     Message(location, std::string(not_writable ? "read-only: " : "") +
+                                           "cannot create its folder " + folder.string() + " (" +
+                                           error.message() + ")"));
 }
 
 // SQLite keeps its write-ahead log beside the file: both must be writable.
@@ -185,8 +193,9 @@ void CheckWritable(const std::filesystem::path& file, const std::string& locatio
     if (access(place.c_str(), F_OK) != 0) continue;
     if (access(place.c_str(), W_OK) != 0) {
       const int error = errno;
-      throw ArchiveError(Cause::kReadOnly, Message(location, "read-only: " + place.string() + " cannot be written (" +
-                                                                 std::generic_category().message(error) + ")"));
+      throw ArchiveError(Cause::kReadOnly,
+                         Message(location, "read-only: " + place.string() + " cannot be written (" +
+                                               std::generic_category().message(error) + ")"));
     }
   }
 }
@@ -225,7 +234,8 @@ Target OpenTarget(const std::filesystem::path& file, Access access) {
   if (access == Access::kWrite) return {file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE};
   std::filesystem::path log = file;
   log += "-wal";
-  if (OnReadOnlyFileSystem(file) && std::filesystem::exists(file) && !std::filesystem::exists(log)) {
+  if (OnReadOnlyFileSystem(file) && std::filesystem::exists(file) &&
+      !std::filesystem::exists(log)) {
     return {ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI};
   }
   return {file.string(), SQLITE_OPEN_READONLY};
@@ -263,10 +273,12 @@ class SqliteArchive final : public Archive {
     return *id;
   }
 
-  std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records, const Position& reached) override {
+  std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records,
+                             const Position& reached) override {
     const std::optional<ChannelMasks> masks = SeriesMasks(series);
     if (!masks) Refuse("no series " + std::to_string(series));
-    if (const auto fault = BatchFault(series, ChannelCount(*masks), records, reached)) Refuse(*fault);
+    if (const auto fault = BatchFault(series, ChannelCount(*masks), records, reached))
+      Refuse(*fault);
 
     WriteTransaction transaction(db_);
     std::uint64_t added = 0;
@@ -274,7 +286,9 @@ class SqliteArchive final : public Archive {
     for (const Record& record : records) {
       const ResetAtExit reset(insert);
       EncodeWords(record.words, word_bytes_);
-      insert.Bind(1, series).Bind(2, std::int64_t{record.time}).Bind(3, std::span<const std::uint8_t>(word_bytes_));
+      insert.Bind(1, series)
+          .Bind(2, std::int64_t{record.time})
+          .Bind(3, std::span<const std::uint8_t>(word_bytes_));
       insert.Step();
       added += static_cast<std::uint64_t>(sqlite3_changes(db_.Handle()));
     }
@@ -296,13 +310,16 @@ class SqliteArchive final : public Archive {
     get.Bind(1, series);
     std::optional<Position> position;
     if (get.Step()) {
-      position = Position{static_cast<std::uint8_t>(get.Int(0)), static_cast<std::uint8_t>(get.Int(1)),
-                          static_cast<std::uint64_t>(get.Int(2)), static_cast<std::uint32_t>(get.Int(3))};
+      position =
+          Position{static_cast<std::uint8_t>(get.Int(0)), static_cast<std::uint8_t>(get.Int(1)),
+                   static_cast<std::uint64_t>(get.Int(2)), static_cast<std::uint32_t>(get.Int(3))};
     }
     return position;
   }
 
-  std::vector<SeriesInfo> ListSeries() const override { return SelectSeries(std::nullopt, std::nullopt); }
+  std::vector<SeriesInfo> ListSeries() const override {
+    return SelectSeries(std::nullopt, std::nullopt);
+  }
 
   std::vector<SeriesInfo> FindSeries(std::string_view logger) const override {
     return SelectSeries(logger, std::nullopt);
@@ -318,13 +335,17 @@ class SqliteArchive final : public Archive {
                      const std::function<void(const RecordView&)>& visit) const override {
     // A statement of its own: `visit` may query the archive meanwhile.
     Statement query(db_,
-                    "SELECT time, words FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time");
-    query.Bind(1, series).Bind(2, std::int64_t{range.from.value_or(0)}).Bind(3, range.to.value_or(kLastTime));
+                    "SELECT time, words FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND "
+                    "?3 ORDER BY time");
+    query.Bind(1, series)
+        .Bind(2, std::int64_t{range.from.value_or(0)})
+        .Bind(3, range.to.value_or(kLastTime));
     std::vector<std::uint16_t> words;
     while (query.Step()) {
       const auto time = static_cast<std::uint32_t>(query.Int(0));
       if (!DecodeWords(query.Blob(1), words)) {
-        throw ArchiveError(Cause::kCannotOpen, Message(Location(), DamagedRecordText(series, time)));
+        throw ArchiveError(Cause::kCannotOpen,
+                           Message(Location(), DamagedRecordText(series, time)));
       }
       visit(RecordView{time, words});
     }
@@ -335,7 +356,9 @@ class SqliteArchive final : public Archive {
     WriteTransaction transaction(db_);
     Statement& add = statements_->add_sync;
     const ResetAtExit reset(add);
-    add.Bind(1, Milliseconds(entry.started)).Bind(2, Milliseconds(entry.ended)).Bind(3, LoggerId(entry.logger));
+    add.Bind(1, Milliseconds(entry.started))
+        .Bind(2, Milliseconds(entry.ended))
+        .Bind(3, LoggerId(entry.logger));
     if (entry.series) {
       add.Bind(4, *entry.series);
     } else {
@@ -373,21 +396,31 @@ class SqliteArchive final : public Archive {
     explicit Statements(const Connection& db)
         : find_logger(db, "SELECT id FROM logger WHERE identity = ?1"),
           add_logger(db, "INSERT INTO logger(identity) VALUES (?1)"),
-          find_series(db, "SELECT id FROM series WHERE logger_id = ?1 AND first_sector = ?2 AND first_time = ?3"),
+          find_series(db,
+                      "SELECT id FROM series WHERE logger_id = ?1 AND first_sector = ?2 AND "
+                      "first_time = ?3"),
           series_masks(db, "SELECT masks FROM series WHERE id = ?1"),
-          add_series(db, "INSERT INTO series(logger_id, first_sector, first_time, masks) VALUES (?1, ?2, ?3, ?4)"),
-          insert_record(db, "INSERT INTO record(series_id, time, words) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"),
+          add_series(db,
+                     "INSERT INTO series(logger_id, first_sector, first_time, masks) VALUES (?1, "
+                     "?2, ?3, ?4)"),
+          insert_record(db,
+                        "INSERT INTO record(series_id, time, words) VALUES (?1, ?2, ?3) ON "
+                        "CONFLICT DO NOTHING"),
           set_position(db, kSetPosition),
-          get_position(db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
+          get_position(
+              db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
           select_series(db, kSelectSeries),
           add_sync(db,
-                   "INSERT INTO sync_log(started_ms, ended_ms, logger_id, series_id, records_new, blocks_read,"
+                   "INSERT INTO sync_log(started_ms, ended_ms, logger_id, series_id, records_new, "
+                   "blocks_read,"
                    " complete, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
           sync_log(db,
-                   "SELECT g.started_ms, g.ended_ms, l.identity, g.series_id, g.records_new, g.blocks_read,"
-                   " g.complete, g.error FROM sync_log g JOIN logger l ON l.id = g.logger_id ORDER BY g.id") {}
-    Statement find_logger, add_logger, find_series, series_masks, add_series, insert_record, set_position, get_position,
-        select_series, add_sync, sync_log;
+                   "SELECT g.started_ms, g.ended_ms, l.identity, g.series_id, g.records_new, "
+                   "g.blocks_read,"
+                   " g.complete, g.error FROM sync_log g JOIN logger l ON l.id = g.logger_id ORDER "
+                   "BY g.id") {}
+    Statement find_logger, add_logger, find_series, series_masks, add_series, insert_record,
+        set_position, get_position, select_series, add_sync, sync_log;
   };
 
   [[noreturn]] void Refuse(const std::string& what) const {
@@ -412,7 +445,9 @@ class SqliteArchive final : public Archive {
   std::optional<SeriesId> FindSeriesId(std::int64_t logger, const SeriesKey& key) {
     Statement& find = statements_->find_series;
     const ResetAtExit reset(find);
-    find.Bind(1, logger).Bind(2, std::int64_t{key.first_sector}).Bind(3, std::int64_t{key.first_time});
+    find.Bind(1, logger)
+        .Bind(2, std::int64_t{key.first_sector})
+        .Bind(3, std::int64_t{key.first_time});
     if (!find.Step()) return std::nullopt;
     return find.Int(0);
   }
@@ -425,7 +460,8 @@ class SqliteArchive final : public Archive {
     return MasksOf(find.Blob(0));
   }
 
-  std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger, std::optional<SeriesId> id) const {
+  std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,
+                                       std::optional<SeriesId> id) const {
     Statement& query = statements_->select_series;
     const ResetAtExit reset(query);
     if (logger) query.Bind(1, *logger);
@@ -434,7 +470,8 @@ class SqliteArchive final : public Archive {
     while (query.Step()) {
       SeriesInfo& info = found.emplace_back();
       info.id = query.Int(0);
-      info.key = {query.Text(1), static_cast<std::uint8_t>(query.Int(2)), static_cast<std::uint32_t>(query.Int(3))};
+      info.key = {query.Text(1), static_cast<std::uint8_t>(query.Int(2)),
+                  static_cast<std::uint32_t>(query.Int(3))};
       info.masks = MasksOf(query.Blob(4));
       info.records = static_cast<std::uint64_t>(query.Int(5));
       if (!query.IsNull(6)) info.last_time = static_cast<std::uint32_t>(query.Int(6));
@@ -454,10 +491,12 @@ class SqliteArchive final : public Archive {
 void CheckRegularFile(const std::filesystem::path& file) {
   struct stat info {};
   if (stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
-  throw ArchiveError(Cause::kNotAnArchive, Message(file.string(), "not an archive: not a regular file"));
+  throw ArchiveError(Cause::kNotAnArchive,
+                     Message(file.string(), "not an archive: not a regular file"));
 }
 
-std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file, const OpenOptions& options) {
+std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file,
+                                           const OpenOptions& options) {
   CheckRegularFile(file);
   if (options.access == Access::kWrite) {
     CreateFolder(file, file.string());

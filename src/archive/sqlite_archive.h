@@ -23,6 +23,7 @@ namespace archive {
 inline constexpr std::int32_t kSqliteApplicationId = 0x444C4152;  // "DLAR"
 inline constexpr std::int32_t kSqliteSchemaVersion = 1;
 
-std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file, const OpenOptions& options);
+std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file,
+                                           const OpenOptions& options);
 
 }  // namespace archive

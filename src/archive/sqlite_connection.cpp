@@ -25,8 +25,7 @@ ArchiveError ErrorOf(const std::string& location, int result_code, int system_er
   const std::string detail(sqlite_text);
   switch (result_code & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return error(Cause::kBusy, BusyText(busy_timeout));
+    case SQLITE_LOCKED: return error(Cause::kBusy, BusyText(busy_timeout));
     case SQLITE_NOTADB:
       return error(Cause::kNotAnArchive, "not an archive: the file is not an SQLite database");
     case SQLITE_CORRUPT:
@@ -38,15 +37,15 @@ ArchiveError ErrorOf(const std::string& location, int result_code, int system_er
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
     case SQLITE_PERM:
-      if (system_errno == ENOSPC) return error(Cause::kFull, "disk full: " + SystemText(system_errno));
+      if (system_errno == ENOSPC)
+        return error(Cause::kFull, "disk full: " + SystemText(system_errno));
       if (NotWritable(system_errno)) {
         return error(Cause::kReadOnly, "read-only: the archive or its folder cannot be written (" +
                                            SystemText(system_errno) + ")");
       }
-      return error(Cause::kCannotOpen, "cannot be opened: " +
-                                           (system_errno != 0 ? SystemText(system_errno) : detail));
-    default:
-      return error(Cause::kFailed, detail);
+      return error(Cause::kCannotOpen,
+                   "cannot be opened: " + (system_errno != 0 ? SystemText(system_errno) : detail));
+    default: return error(Cause::kFailed, detail);
   }
 }
 
@@ -71,11 +70,13 @@ void Connection::Exec(const char* sql) {
 }
 
 void Connection::Fail(int result_code) const {
-  throw ErrorOf(location_, result_code, sqlite3_system_errno(db_), sqlite3_errmsg(db_), busy_timeout_);
+  throw ErrorOf(location_, result_code, sqlite3_system_errno(db_), sqlite3_errmsg(db_),
+                busy_timeout_);
 }
 
 Statement::Statement(const Connection& connection, const char* sql) : connection_(connection) {
-  const int result = sqlite3_prepare_v3(connection.Handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  const int result =
+      sqlite3_prepare_v3(connection.Handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (result != SQLITE_OK) connection.Fail(result);
 }
 
@@ -88,7 +89,8 @@ Statement& Statement::Bind(int index, std::int64_t value) {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-  const int result = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const int result =
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (result != SQLITE_OK) connection_.Fail(result);
   return *this;
 }
@@ -123,8 +125,9 @@ void Statement::Reset() {
 
 std::string Statement::Text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                         : std::string();
+  return text != nullptr
+             ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
 }
 
 std::span<const std::uint8_t> Statement::Blob(int column) const {

@@ -7,8 +7,9 @@
 namespace archive {
 
 std::size_t ChannelCount(const ChannelMasks& masks) {
-  return std::accumulate(masks.begin(), masks.end(), std::size_t{0},
-                         [](std::size_t sum, std::uint8_t mask) { return sum + std::popcount(mask); });
+  return std::accumulate(
+      masks.begin(), masks.end(), std::size_t{0},
+      [](std::size_t sum, std::uint8_t mask) { return sum + std::popcount(mask); });
 }
 
 ChannelMasks MasksOf(std::span<const std::uint8_t> stored) {
@@ -23,7 +24,8 @@ std::int64_t Milliseconds(std::chrono::system_clock::time_point time) {
 
 std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds) {
   return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(milliseconds)));
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::milliseconds(milliseconds)));
 }
 
 }  // namespace archive

@@ -58,9 +58,12 @@ std::optional<std::string> CliServices::NextChoice() {
   return choice;
 }
 
-std::optional<std::string> CliServices::AskText(const std::string& prompt, const std::string& text) {
+std::optional<std::string> CliServices::AskText(const std::string& prompt,
+                                                const std::string& text) {
   std::optional<std::string> choice = NextChoice();
-  Line({{"dialog", "text"}, {"prompt", prompt}, {"text", text},
+  Line({{"dialog", "text"},
+        {"prompt", prompt},
+        {"text", text},
         {"answer", choice ? Json(*choice) : Json(nullptr)}});
   return choice;
 }

@@ -56,7 +56,9 @@ void AddFields(const app::TObject& c, Json& out) {
       out["max"] = g.MaxValue;
       return;
     }
-    case K::status_bar: out["panels"] = Texts(static_cast<const app::TStatusBar&>(c).Panels); return;
+    case K::status_bar:
+      out["panels"] = Texts(static_cast<const app::TStatusBar&>(c).Panels);
+      return;
     case K::menu_item: {
       const auto& m = static_cast<const app::TMenuItem&>(c);
       out["text"] = Text(m.Caption);

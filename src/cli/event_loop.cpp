@@ -13,7 +13,9 @@ constexpr std::int64_t kInterruptCheckUs = 50'000;
 }  // namespace
 
 EventLoop::EventLoop(app::TForm1& form, port::Clock& clock, std::function<bool()> interrupted)
-    : form_(form), clock_(clock), interrupted_(std::move(interrupted)),
+    : form_(form),
+      clock_(clock),
+      interrupted_(std::move(interrupted)),
       generation_(form.Timer3.Generation()) {
   Track();
 }

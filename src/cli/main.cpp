@@ -28,7 +28,8 @@ namespace {
 constexpr int kUsageError = 2;
 
 std::string CommandList(const cli::SubcommandTable& table) {
-  std::string list = "Commands:\n  script [FILE|-]             run a script of window events (JSON Lines out)\n";
+  std::string list =
+      "Commands:\n  script [FILE|-]             run a script of window events (JSON Lines out)\n";
   for (const auto& [name, command] : table) {
     std::string left = "  " + command.usage;
     if (left.size() < 30) left.resize(30, ' ');

@@ -46,10 +46,14 @@ constexpr Arguments ArgumentsOf(std::string_view usage) {
     }
     const bool group_ends = word.ends_with(']');
     if (group_ends) word.remove_suffix(1);
-    if (word == "NAME") arguments.name = true;
-    else if (word == "TEXT" || word.find('|') != std::string_view::npos) arguments.text = true;
-    else if (optional) ++arguments.optional_numbers;
-    else ++arguments.numbers;
+    if (word == "NAME")
+      arguments.name = true;
+    else if (word == "TEXT" || word.find('|') != std::string_view::npos)
+      arguments.text = true;
+    else if (optional)
+      ++arguments.optional_numbers;
+    else
+      ++arguments.numbers;
     if (group_ends) optional = false;
   }
   return arguments;
@@ -247,9 +251,9 @@ struct Verb {
   std::string_view verb;
   std::string_view usage;  // what follows the verb, as the script's reference writes it
   Arguments arguments;
-  Check check;             // nullptr: the shape is all there is to check
+  Check check;  // nullptr: the shape is all there is to check
   Action action;
-  bool raises_events;      // the event loop then notes a timer armed or stopped
+  bool raises_events;  // the event loop then notes a timer armed or stopped
 };
 
 constexpr Verb MakeVerb(std::string_view verb, std::string_view usage, Check check, Action action,

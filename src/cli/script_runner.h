@@ -18,8 +18,8 @@ namespace cli {
 
 struct ScriptLine {
   std::string verb;
-  std::string name;               // the control, or the argument of answer/choose
-  std::vector<long> numbers;      // INDEX, ITEM 0/1, COL ROW, VALUE, CODE, MS
+  std::string name;                 // the control, or the argument of answer/choose
+  std::vector<long> numbers;        // INDEX, ITEM 0/1, COL ROW, VALUE, CODE, MS
   std::optional<std::string> text;  // TEXT, PATH
 };
 

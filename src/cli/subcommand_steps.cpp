@@ -68,7 +68,8 @@ int Usage(Session& session, const std::string& usage) {
 }
 
 Word AddressOption() {
-  return {"--address", "N", "the device to address, 0 to 255 (else the current one, 254 at start-up)"};
+  return {"--address", "N",
+          "the device to address, 0 to 255 (else the current one, 254 at start-up)"};
 }
 
 namespace {
@@ -106,8 +107,8 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 }
 
 std::string SubcommandHelp(const std::string& name, const Subcommand& command) {
-  std::string text = "usage: datalogger-cli [--port PORT] " + command.usage + "\n" +
-                     command.summary + "\n";
+  std::string text =
+      "usage: datalogger-cli [--port PORT] " + command.usage + "\n" + command.summary + "\n";
   if (!command.words.empty()) text += "\nArguments:\n";
   for (const Word& word : command.words)
     text += Column(word.optional ? "[" + word.name + "]" : word.name, word.help);

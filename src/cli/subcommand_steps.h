@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>

@@ -19,8 +19,8 @@ struct Session {
   app::TForm1& form;
   CliServices& services;
   EventLoop& loop;
-  std::ostream& out;   // results
-  std::ostream& err;   // progress and errors
+  std::ostream& out;  // results
+  std::ostream& err;  // progress and errors
   bool progress_to_terminal = false;
   // Where a question to the operator is answered; nullptr when nobody is
   // at a terminal to answer it.

@@ -34,7 +34,8 @@ std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::st
     location = path->string();
   } else {
     session.err << "datalogger-cli " << command
-                << ": no --archive given, and neither XDG_DATA_HOME nor HOME names a folder for the default one\n";
+                << ": no --archive given, and neither XDG_DATA_HOME nor HOME names a folder for "
+                   "the default one\n";
     return nullptr;
   }
   try {
@@ -67,7 +68,8 @@ int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
   const auto store = OpenForReading(session, "archive list", location);
   if (!store) return kFailed;
   try {
-    for (const archive::SeriesInfo& series : store->ListSeries()) session.out << Dump(SeriesLine(series)) << '\n';
+    for (const archive::SeriesInfo& series : store->ListSeries())
+      session.out << Dump(SeriesLine(series)) << '\n';
   } catch (const archive::ArchiveError& error) {
     session.err << "datalogger-cli archive list: " << error.what() << '\n';
     return kFailed;
@@ -89,7 +91,8 @@ std::optional<archive::SeriesId> SeriesNumber(const std::string& text) {
 }
 
 // nullopt after telling `err` what it does not take.
-std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args, std::ostream& err) {
+std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
+                                           std::ostream& err) {
   ExportArguments parsed;
   bool series_given = false;
   const auto refuse = [&err](const std::string& why) {
@@ -111,15 +114,18 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
       const std::string& format = args[++i];
       if (format != "measurement" && format != "csv")
         return refuse("unknown format '" + format + "' (measurement or csv)");
-      parsed.request.format = format == "csv" ? collect::ExportFormat::csv : collect::ExportFormat::measurement;
+      parsed.request.format =
+          format == "csv" ? collect::ExportFormat::csv : collect::ExportFormat::measurement;
     } else if (word == "--from" || word == "--to") {
       const std::string& text = args[++i];
       const auto time = collect::ParseIsoTime(text);
-      if (!time) return refuse(word + " takes a time such as 2006-03-18T12:00:00, not '" + text + "'");
+      if (!time)
+        return refuse(word + " takes a time such as 2006-03-18T12:00:00, not '" + text + "'");
       (word == "--from" ? parsed.request.from : parsed.request.to) = time;
     } else if (!series_given && word.rfind("--", 0) != 0) {
       const auto id = SeriesNumber(word);
-      if (!id) return refuse("the series is a number as `archive list` shows it, not '" + word + "'");
+      if (!id)
+        return refuse("the series is a number as `archive list` shows it, not '" + word + "'");
       parsed.request.series = *id;
       series_given = true;
     } else {
@@ -130,7 +136,8 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
   const auto& from = parsed.request.from;
   const auto& to = parsed.request.to;
   if (from && to && logger::CalendarSeconds(*from) > logger::CalendarSeconds(*to))
-    return refuse("--from " + collect::IsoTime(*from) + " lies after --to " + collect::IsoTime(*to));
+    return refuse("--from " + collect::IsoTime(*from) + " lies after --to " +
+                  collect::IsoTime(*to));
   return parsed;
 }
 
@@ -186,19 +193,20 @@ void AddArchiveSubcommands(SubcommandTable& table) {
                       false,
                       {{"list", "", "list the series of the archive"}},
                       {archive_option}};
-  table["export"] = {"export SERIES [OPTIONS]",
-                     "a series of the archive into a file, printing its path; options:\n"
-                     "                            --archive A, --format measurement|csv, --eps,\n"
-                     "                            --from TIME, --to TIME, --output PATH",
-                     ExportCommand,
-                     false,
-                     {{"SERIES", "", "the series' number, as `archive list` gives it"}},
-                     {archive_option,
-                      {"--format", "F", "measurement (the default) or csv"},
-                      {"--eps", "", "permittivity instead of moisture"},
-                      {"--from", "TIME", "the first record time kept (ISO 8601, as the file shows it)"},
-                      {"--to", "TIME", "the last record time kept"},
-                      {"--output", "PATH", "a file, or an existing folder (default: the current one)"}}};
+  table["export"] = {
+      "export SERIES [OPTIONS]",
+      "a series of the archive into a file, printing its path; options:\n"
+      "                            --archive A, --format measurement|csv, --eps,\n"
+      "                            --from TIME, --to TIME, --output PATH",
+      ExportCommand,
+      false,
+      {{"SERIES", "", "the series' number, as `archive list` gives it"}},
+      {archive_option,
+       {"--format", "F", "measurement (the default) or csv"},
+       {"--eps", "", "permittivity instead of moisture"},
+       {"--from", "TIME", "the first record time kept (ISO 8601, as the file shows it)"},
+       {"--to", "TIME", "the last record time kept"},
+       {"--output", "PATH", "a file, or an existing folder (default: the current one)"}}};
 }
 
 }  // namespace cli

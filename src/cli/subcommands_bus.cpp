@@ -145,8 +145,7 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
 
   const bool yes = Confirmed(session, parsed,
                              "Send the probe record to address " + std::to_string(device) +
-                                 ", Modbus address " + old_address + " -> " + modbus_address +
-                                 "?");
+                                 ", Modbus address " + old_address + " -> " + modbus_address + "?");
   session.services.QueueAnswer(yes);
   Step send(session);
   send.Click(form.set_modbus_adr);
@@ -164,13 +163,19 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
 }  // namespace
 
 void AddBusSubcommands(SubcommandTable& table) {
-  table["search"] = {"search", "search the bus; list the devices and the one selected",
-                     SearchCommand, true, {}, {}};
-  table["sensors"] = {"sensors", "search the one-wire sensors behind a device [--address N]",
-                      SensorsCommand, true, {}, {AddressOption()}};
+  table["search"] = {
+      "search", "search the bus; list the devices and the one selected", SearchCommand, true, {},
+      {}};
+  table["sensors"] = {"sensors",
+                      "search the one-wire sensors behind a device [--address N]",
+                      SensorsCommand,
+                      true,
+                      {},
+                      {AddressOption()}};
   table["modbus-address"] = {"modbus-address NEW",
                              "set a probe's Modbus address (asks; --yes) [--address N]",
-                             ModbusAddressCommand, true,
+                             ModbusAddressCommand,
+                             true,
                              {{"NEW", "", "the probe's new Modbus address, 0 to 255"}},
                              {{"--yes", "", "send without asking"}, AddressOption()}};
 }

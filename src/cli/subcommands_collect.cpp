@@ -185,25 +185,26 @@ int Collect(Session& session, const std::vector<std::string>& args) {
   std::string why;
   const std::optional<std::string> text = ReadFile(parsed->stations, why);
   if (!text) {
-    session.err << "datalogger-cli: collect: the station file " << parsed->stations << ": " << why << '\n';
+    session.err << "datalogger-cli: collect: the station file " << parsed->stations << ": " << why
+                << '\n';
     return kUsage;
   }
   const port::PortNameMap& names = session.form.PortNames();
   const collect::StationFile file = collect::ParseStationFile(
       *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });
-  for (const std::string& error : file.errors) session.err << "datalogger-cli: collect: " << error << '\n';
+  for (const std::string& error : file.errors)
+    session.err << "datalogger-cli: collect: " << error << '\n';
   if (!file.errors.empty()) return kUsage;
 
-  const std::optional<std::string> default_archive =
-      parsed->archive ? parsed->archive
-                      : [] {
-                          const auto path = archive::DefaultArchivePathFromEnvironment();
-                          return path ? std::optional(path->string()) : std::nullopt;
-                        }();
+  const std::optional<std::string> default_archive = parsed->archive ? parsed->archive : [] {
+    const auto path = archive::DefaultArchivePathFromEnvironment();
+    return path ? std::optional(path->string()) : std::nullopt;
+  }();
   std::vector<StationJob> jobs;
   for (const collect::Station& station : file.stations) {
-    StationJob& job = jobs.emplace_back(StationJob{station, names.DevicePath(station.port), std::nullopt,
-                                                   station.archive ? station.archive : default_archive});
+    StationJob& job =
+        jobs.emplace_back(StationJob{station, names.DevicePath(station.port), std::nullopt,
+                                     station.archive ? station.archive : default_archive});
     if (port::PortNameMap::IsPortName(station.port))
       job.link = names.FindEntry(station.port).value_or(names.LinkPath(station.port));
   }

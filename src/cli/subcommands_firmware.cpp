@@ -114,17 +114,20 @@ void AddFirmwareSubcommands(SubcommandTable& table) {
   table["firmware"] = {"firmware flash|version",
                        "flash FILE: download a HEX file through the bootloader; version: "
                        "print the bootloader's version [--address N]",
-                       FirmwareCommand, true,
+                       FirmwareCommand,
+                       true,
                        {{"flash|version", "", "flash: load FILE; version: print the version"},
                         {"FILE", "", "the Intel HEX file to load (flash)", true}},
                        {AddressOption()}};
-  table["probe-config"] = {"probe-config save|load",
-                           "save FILE: the probe's record with its address [--address N]; "
-                           "load FILE: read such a file and tell what it holds",
-                           ProbeConfigCommand, true,
-                           {{"save|load", "", "save: read the probe and write FILE; load: read FILE"},
-                            {"FILE", "", "the configuration file"}},
-                           {AddressOption()}};
+  table["probe-config"] = {
+      "probe-config save|load",
+      "save FILE: the probe's record with its address [--address N]; "
+      "load FILE: read such a file and tell what it holds",
+      ProbeConfigCommand,
+      true,
+      {{"save|load", "", "save: read the probe and write FILE; load: read FILE"},
+       {"FILE", "", "the configuration file"}},
+      {AddressOption()}};
 }
 
 }  // namespace cli

@@ -30,7 +30,8 @@ bool IsNumber(const std::string& text, int max) {
 }
 
 // nullopt after a message on `err` for words it does not take.
-std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& args, std::ostream& err) {
+std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& args,
+                                             std::ostream& err) {
   DownloadOptions options;
   bool series_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -116,7 +116,8 @@ int ConfigCommand(Session& session, const std::vector<std::string>& args) {
   const auto& read = form.LastLoggerConfigRead();
   if (!Answered(session, read, "DR") || !Decoded(read)) return kFailed;
   static constexpr const char* kLists[] = {"options", "moisture", "temperature", "conductivity",
-                                           "AUX_T", "AUX_P", "CH6", "CH7", "CH8", "CH9"};
+                                           "AUX_T",   "AUX_P",    "CH6",         "CH7",
+                                           "CH8",     "CH9"};
   for (std::size_t i = 0; i < form.CH.size(); ++i)
     session.out << kLists[i] << ": " << Ticked(*form.CH[i]) << '\n';
   session.out << "OFFS: " << form.DLparameters.Cell(1, 1) << '\n'
@@ -145,21 +146,33 @@ int RecordingCommand(Session& session, const std::vector<std::string>& args, boo
 // Each of them also takes --address N: the device to address, written into
 // TDR_adr first, whose change handler makes it current.
 void AddLoggerSubcommands(SubcommandTable& table) {
-  table["clock"] = {"clock read|set", "read the logger's clock, or set it to the PC's time [--address N]",
-                    ClockCommand, true,
-                    {{"read|set", "", "read: print the logger's clock; set: set it to the PC's local time"}},
-                    {AddressOption()}};
-  table["state"] = {"state", "print recording state, measurement number, series [--address N]",
-                    StateCommand, true, {}, {AddressOption()}};
-  table["config"] = {"config", "print the logger's configuration [--address N]", ConfigCommand,
-                     true, {}, {AddressOption()}};
-  table["start"] = {"start", "start recording [--address N]",
-                    [](Session& s, const std::vector<std::string>& a) {
-                      return RecordingCommand(s, a, true);
-                    }, true, {}, {AddressOption()}};
-  table["stop"] = {"stop", "stop recording [--address N]", [](Session& s, const std::vector<std::string>& a) {
-                     return RecordingCommand(s, a, false);
-                   }, true, {}, {AddressOption()}};
+  table["clock"] = {
+      "clock read|set",
+      "read the logger's clock, or set it to the PC's time [--address N]",
+      ClockCommand,
+      true,
+      {{"read|set", "", "read: print the logger's clock; set: set it to the PC's local time"}},
+      {AddressOption()}};
+  table["state"] = {"state",      "print recording state, measurement number, series [--address N]",
+                    StateCommand, true,
+                    {},           {AddressOption()}};
+  table["config"] = {
+      "config",         "print the logger's configuration [--address N]", ConfigCommand, true, {},
+      {AddressOption()}};
+  table["start"] = {
+      "start",
+      "start recording [--address N]",
+      [](Session& s, const std::vector<std::string>& a) { return RecordingCommand(s, a, true); },
+      true,
+      {},
+      {AddressOption()}};
+  table["stop"] = {
+      "stop",
+      "stop recording [--address N]",
+      [](Session& s, const std::vector<std::string>& a) { return RecordingCommand(s, a, false); },
+      true,
+      {},
+      {AddressOption()}};
 }
 
 }  // namespace cli

@@ -56,8 +56,10 @@ int RunRenderer(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddPlotSubcommands(SubcommandTable& table) {
-  table["plot"] = {"plot FILE --png OUT", "draw a measurement file's charts into a PNG",
-                   RunRenderer, false,
+  table["plot"] = {"plot FILE --png OUT",
+                   "draw a measurement file's charts into a PNG",
+                   RunRenderer,
+                   false,
                    {{"FILE", "", "the measurement file"}},
                    {{"--png", "OUT", "the picture to write"},
                     {"--width", "W", "its width in pixels, 200 to 10000 (1200)"},

@@ -69,14 +69,15 @@ int PortsCommand(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddPortsSubcommands(SubcommandTable& table) {
-  table["ports"] = {kUsageText,
-                    "list the serial ports found (JSON lines); link: point port name NAME at DEVICE",
-                    PortsCommand,
-                    false,
-                    {{"link", "", "point a port name at a device", true},
-                     {"NAME", "", "the port name, e.g. com5", true},
-                     {"DEVICE", "", "a device path or tcp://HOST:PORT", true}},
-                    {}};
+  table["ports"] = {
+      kUsageText,
+      "list the serial ports found (JSON lines); link: point port name NAME at DEVICE",
+      PortsCommand,
+      false,
+      {{"link", "", "point a port name at a device", true},
+       {"NAME", "", "the port name, e.g. com5", true},
+       {"DEVICE", "", "a device path or tcp://HOST:PORT", true}},
+      {}};
 }
 
 }  // namespace cli

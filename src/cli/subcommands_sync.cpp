@@ -73,8 +73,8 @@ class ProgressLine {
                     logger_.c_str(), progress.blocks_done, progress.blocks_expected, rate, eta / 60,
                     eta % 60);
     } else {
-      std::snprintf(text, sizeof text, "\r%s: %zu/%zu blocks  ", logger_.c_str(), progress.blocks_done,
-                    progress.blocks_expected);
+      std::snprintf(text, sizeof text, "\r%s: %zu/%zu blocks  ", logger_.c_str(),
+                    progress.blocks_done, progress.blocks_expected);
     }
     err_ << text << std::flush;
     shown_ = true;
@@ -95,14 +95,13 @@ class ProgressLine {
 int Sync(Session& session, const std::vector<std::string>& args) {
   const auto parsed = ParseSync(args);
   if (!parsed) return Usage(session, kSyncUsage);
-  const std::optional<std::string> location =
-      parsed->archive ? parsed->archive
-                      : [] {
-                          const auto path = archive::DefaultArchivePathFromEnvironment();
-                          return path ? std::optional(path->string()) : std::nullopt;
-                        }();
+  const std::optional<std::string> location = parsed->archive ? parsed->archive : [] {
+    const auto path = archive::DefaultArchivePathFromEnvironment();
+    return path ? std::optional(path->string()) : std::nullopt;
+  }();
   if (!location) {
-    session.err << "datalogger-cli: sync: no archive given, and neither XDG_DATA_HOME nor HOME is set\n";
+    session.err
+        << "datalogger-cli: sync: no archive given, and neither XDG_DATA_HOME nor HOME is set\n";
     return kFailed;
   }
   std::unique_ptr<archive::Archive> store;

@@ -4,7 +4,8 @@
 
 namespace collect {
 
-BlockCommits::BlockCommits(archive::Archive& archive) : archive_(archive), worker_([this] { Work(); }) {}
+BlockCommits::BlockCommits(archive::Archive& archive)
+    : archive_(archive), worker_([this] { Work(); }) {}
 
 BlockCommits::~BlockCommits() {
   {

@@ -24,9 +24,7 @@ std::vector<std::string> SearchBus(devlink::TDeviceLink& link) {
   return bus::SearchReplyEntries(std::span<const std::uint8_t>(reply).first(received));
 }
 
-std::string AddressIdentity(std::uint8_t address) {
-  return "address-" + std::to_string(address);
-}
+std::string AddressIdentity(std::uint8_t address) { return "address-" + std::to_string(address); }
 
 namespace {
 
@@ -49,7 +47,8 @@ std::vector<SyncTarget> SyncTargets(const std::vector<std::string>& entries,
                                     const std::vector<std::uint8_t>& addresses) {
   std::vector<SyncTarget> targets;
   const auto listed = [&](std::uint8_t address) {
-    return std::any_of(targets.begin(), targets.end(), [&](const SyncTarget& t) { return t.address == address; });
+    return std::any_of(targets.begin(), targets.end(),
+                       [&](const SyncTarget& t) { return t.address == address; });
   };
   for (const std::uint8_t address : addresses) {
     if (!listed(address)) targets.push_back({address, LoggerIdentity(entries, address)});

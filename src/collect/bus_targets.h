@@ -34,10 +34,9 @@ std::string AddressIdentity(std::uint8_t address);
 std::string LoggerIdentity(const std::vector<std::string>& entries, std::uint8_t address);
 
 // With `addresses`: those alone, in their order, an address given twice
-// once. Without: every address that an entry gives, in the order first found, each once, named by its last
-// entry, leaving out those whose last entry starts with "A" (a probe
-// without a logger). Entries whose address characters fail the digit rule
-// name no address.
+// once. Without: every address that an entry gives, in the order first found, each once, named by
+// its last entry, leaving out those whose last entry starts with "A" (a probe without a logger).
+// Entries whose address characters fail the digit rule name no address.
 std::vector<SyncTarget> SyncTargets(const std::vector<std::string>& entries,
                                     const std::vector<std::uint8_t>& addresses);
 

@@ -15,7 +15,8 @@ std::string ChannelHead(const Channel& channel, logger::DisplayMode mode) {
          std::to_string(channel.number);
 }
 
-std::vector<std::string> ChannelHeads(const archive::ChannelMasks& masks, logger::DisplayMode mode) {
+std::vector<std::string> ChannelHeads(const archive::ChannelMasks& masks,
+                                      logger::DisplayMode mode) {
   std::vector<std::string> heads;
   for (const Channel& channel : Channels(masks)) heads.push_back(ChannelHead(channel, mode));
   return heads;

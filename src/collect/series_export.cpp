@@ -18,7 +18,9 @@ ExportOutcome Outcome(ExportStatus status, const std::filesystem::path& path = {
 }
 
 // A stream that failed leaves errno from the system call that failed.
-std::error_code WriteError(int error) { return {error != 0 ? error : EIO, std::generic_category()}; }
+std::error_code WriteError(int error) {
+  return {error != 0 ? error : EIO, std::generic_category()};
+}
 
 // Ends the walk of the records at the first row the file did not take.
 struct WriteStopped {
@@ -69,7 +71,8 @@ ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesIn
 }  // namespace
 
 std::string ExportFileName(const archive::SeriesKey& key, ExportFormat format) {
-  std::string name = logger::MeasurementFileName(key.logger, logger::DeviceTimeFields(key.first_time));
+  std::string name =
+      logger::MeasurementFileName(key.logger, logger::DeviceTimeFields(key.first_time));
   if (format == ExportFormat::csv) name.replace(name.size() - 4, 4, ".csv");
   return name;
 }

@@ -51,7 +51,7 @@ struct ExportOutcome {
   ExportStatus status = ExportStatus::written;
   std::filesystem::path path;  // the file written, or the one that could not be
   std::uint64_t rows = 0;
-  std::error_code error;       // why it could not be written
+  std::error_code error;  // why it could not be written
 };
 
 // Writes the file whole, or nothing: unless it is written, a file already

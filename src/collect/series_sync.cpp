@@ -38,7 +38,11 @@ class SeriesSyncRun {
  public:
   SeriesSyncRun(devlink::TDeviceLink& link, archive::Archive& archive, const SeriesTask& task,
                 unsigned retries, const SyncHooks& hooks)
-      : link_(link), archive_(archive), task_(task), retries_(retries), hooks_(hooks),
+      : link_(link),
+        archive_(archive),
+        task_(task),
+        retries_(retries),
+        hooks_(hooks),
         sectors_(SectorCount(task.listed)) {
     result_.logger = task.logger;
     result_.first_sector = task.listed.FirstSector;
@@ -133,13 +137,16 @@ class SeriesSyncRun {
     hooks.block = [&](TBlockAddress at) {
       records.BlockRequested(at);
       ++result_.blocks_read;
-      if (hooks_.progress) hooks_.progress({task_.logger, result_.blocks_read, std::max(expected_, result_.blocks_read)});
+      if (hooks_.progress)
+        hooks_.progress(
+            {task_.logger, result_.blocks_read, std::max(expected_, result_.blocks_read)});
     };
     hooks.cancel = [&] {
       pass.stop = Between(records, check);
       return pass.stop != Stop::none;
     };
-    const logger::TReadoutRequest request{start.Sector, start.Block, sectors_ - SectorOffset(start.Sector)};
+    const logger::TReadoutRequest request{start.Sector, start.Block,
+                                          sectors_ - SectorOffset(start.Sector)};
     pass.readout = logger::ReadFlash(link_, request, records, hooks);
     if (pass.stop == Stop::none) pass.stop = AtEnd(records, check, pass.readout.Status);
     return pass;
@@ -171,7 +178,8 @@ class SeriesSyncRun {
     }
     Store(records, check);
     if (check && whole) check->Ended();
-    return check && check->Verdict() == PositionCheck::State::failed ? Stop::check_failed : Stop::none;
+    return check && check->Verdict() == PositionCheck::State::failed ? Stop::check_failed
+                                                                     : Stop::none;
   }
 
   // Names the series from its first record and finds it in the archive.
@@ -201,7 +209,8 @@ class SeriesSyncRun {
           *s->last_time < key_.first_time)
         continue;
       const auto position = archive_.GetPosition(s->id);
-      if (position && SectorOffset(position->sector) < sectors_) found.push_back({s->id, *position});
+      if (position && SectorOffset(position->sector) < sectors_)
+        found.push_back({s->id, *position});
     }
     return found;
   }
@@ -217,7 +226,8 @@ class SeriesSyncRun {
     }
     if (fresh.empty()) return;
     const std::uint64_t before = position_ ? position_->records : 0;
-    const archive::Position reached{last.Sector, last.Block, before + fresh.size(), fresh.back().time};
+    const archive::Position reached{last.Sector, last.Block, before + fresh.size(),
+                                    fresh.back().time};
     commits_.Push(*series_, std::move(fresh), reached);
     position_ = reached;
   }

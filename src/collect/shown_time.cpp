@@ -62,7 +62,8 @@ std::string IsoTime(const port::LocalDateTime& t) {
   std::string text = "0000-00-00T00:00:00";
   // `digits` digits of `value`, the last one before `end`.
   const auto put = [&text](std::size_t end, int value, std::size_t digits) {
-    for (std::size_t i = 1; i <= digits; ++i, value /= 10) text[end - i] = static_cast<char>('0' + value % 10);
+    for (std::size_t i = 1; i <= digits; ++i, value /= 10)
+      text[end - i] = static_cast<char>('0' + value % 10);
   };
   put(4, t.year, 4);
   put(7, t.month, 2);
@@ -78,14 +79,15 @@ std::optional<port::LocalDateTime> ParseIsoTime(std::string_view text) {
   if (text.size() != kShape.size() && text.size() != kShape.size() - 3) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char shape = kShape[i];
-    const bool fits = shape == 'd' ? text[i] >= '0' && text[i] <= '9'
+    const bool fits = shape == 'd'   ? text[i] >= '0' && text[i] <= '9'
                       : shape == 'T' ? text[i] == 'T' || text[i] == ' '
                                      : text[i] == shape;
     if (!fits) return std::nullopt;
   }
-  const port::LocalDateTime t{Number(text, 0, 4),  Number(text, 5, 2),  Number(text, 8, 2),
-                              Number(text, 11, 2), Number(text, 14, 2),
-                              text.size() == kShape.size() ? Number(text, 17, 2) : 0};
+  const port::LocalDateTime t{
+      Number(text, 0, 4),  Number(text, 5, 2),
+      Number(text, 8, 2),  Number(text, 11, 2),
+      Number(text, 14, 2), text.size() == kShape.size() ? Number(text, 17, 2) : 0};
   if (!Valid(t)) return std::nullopt;
   return t;
 }
@@ -117,7 +119,8 @@ std::optional<std::uint32_t> LastCountShownUpTo(const port::LocalDateTime& shown
   // before it are those of standard time before summer began (March) and
   // the summer count an hour early, all below the ones that do not.
   const std::int64_t earliest = std::max<std::int64_t>(0, target - kShift);
-  const std::int64_t last = FirstHolding(earliest, latest, [&](std::int64_t c) { return !stays(c); }) - 1;
+  const std::int64_t last =
+      FirstHolding(earliest, latest, [&](std::int64_t c) { return !stays(c); }) - 1;
   if (last < earliest) return std::nullopt;
   return static_cast<std::uint32_t>(last);
 }

@@ -52,17 +52,23 @@ std::optional<std::string> ArchiveFault(const std::string& archive) {
 }
 
 // The addresses of a station, or the fault that makes them none.
-std::optional<std::string> ReadAddresses(const toml::node& node, std::vector<std::uint8_t>& addresses) {
+std::optional<std::string> ReadAddresses(const toml::node& node,
+                                         std::vector<std::uint8_t>& addresses) {
   const toml::array* list = node.as_array();
   if (list == nullptr) return "addresses must be a list of bus addresses, such as [11, 254]";
-  if (list->empty()) return "addresses is empty; leave it out to sync every logger the search finds";
+  if (list->empty())
+    return "addresses is empty; leave it out to sync every logger the search finds";
   for (const toml::node& item : *list) {
-    const std::optional<std::int64_t> value = item.is_integer() ? item.value<std::int64_t>() : std::nullopt;
+    const std::optional<std::int64_t> value =
+        item.is_integer() ? item.value<std::int64_t>() : std::nullopt;
     if (!value || *value < 0 || *value > 255) {
       std::string shown;
-      if (const auto text = item.value<std::string>()) shown = "'" + *text + "'";
-      else if (value) shown = std::to_string(*value);
-      else shown = "an item";
+      if (const auto text = item.value<std::string>())
+        shown = "'" + *text + "'";
+      else if (value)
+        shown = std::to_string(*value);
+      else
+        shown = "an item";
       return "addresses: " + shown + " is not a bus address from 0 to 255";
     }
     const auto address = static_cast<std::uint8_t>(*value);
@@ -82,9 +88,11 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
   if (port != nullptr) {
     if (const auto text = port->value<std::string>(); text && port->is_string()) {
       station.port = *text;
-      if (const auto fault = PortFault(station.port)) faults.At(LineOfNode(*port), StationName(number, station) + ": " + *fault);
+      if (const auto fault = PortFault(station.port))
+        faults.At(LineOfNode(*port), StationName(number, station) + ": " + *fault);
     } else {
-      faults.At(LineOfNode(*port), StationName(number, station) + ": port must be a text in quotes");
+      faults.At(LineOfNode(*port),
+                StationName(number, station) + ": port must be a text in quotes");
     }
   } else {
     faults.At(station.line, StationName(number, station) + " has no port");
@@ -92,7 +100,9 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
   for (const auto& [key, node] : table) {
     const std::string_view name = key.str();
     const int line = LineOfNode(node);
-    auto fault = [&](const std::string& what) { faults.At(line, StationName(number, station) + ": " + what); };
+    auto fault = [&](const std::string& what) {
+      faults.At(line, StationName(number, station) + ": " + what);
+    };
     if (name == "port") continue;
     if (name == "addresses") {
       if (const auto error = ReadAddresses(node, station.addresses)) fault(*error);
@@ -104,7 +114,8 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
       station.archive = *node.value<std::string>();
       if (const auto error = ArchiveFault(*station.archive)) fault(*error);
     } else {
-      fault("unknown key '" + std::string(name) + "' (a station takes port, addresses and archive)");
+      fault("unknown key '" + std::string(name) +
+            "' (a station takes port, addresses and archive)");
     }
   }
   return station;
@@ -117,14 +128,16 @@ void CheckLinesOnce(const std::vector<Station>& stations, const LineOf& line_of,
     const Station& station = stations[i];
     if (station.port.empty() || PortFault(station.port)) continue;
     const std::string line = line_of(station.port);
-    const auto first = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == line; });
+    const auto first =
+        std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == line; });
     if (first == taken.end()) {
       taken.emplace_back(line, i);
       continue;
     }
     const Station& earlier = stations[first->second];
-    std::string what = StationName(i + 1, station) + ": the same line as " + StationName(first->second + 1, earlier) +
-                       " at line " + std::to_string(earlier.line);
+    std::string what = StationName(i + 1, station) + ": the same line as " +
+                       StationName(first->second + 1, earlier) + " at line " +
+                       std::to_string(earlier.line);
     if (line != station.port || line != earlier.port) what += " (" + line + ")";
     faults.At(station.line, what);
   }
@@ -132,7 +145,8 @@ void CheckLinesOnce(const std::vector<Station>& stations, const LineOf& line_of,
 
 }  // namespace
 
-StationFile ParseStationFile(std::string_view text, std::string_view file_name, const LineOf& line_of) {
+StationFile ParseStationFile(std::string_view text, std::string_view file_name,
+                             const LineOf& line_of) {
   StationFile file;
   Faults faults(file_name, file.errors);
   toml::table document;
@@ -145,7 +159,8 @@ StationFile ParseStationFile(std::string_view text, std::string_view file_name, 
   }
   for (const auto& [key, node] : document) {
     if (key.str() == kStationKey) continue;
-    faults.At(LineOfNode(node), "unknown key '" + std::string(key.str()) + "' (the file holds [[station]] tables)");
+    faults.At(LineOfNode(node),
+              "unknown key '" + std::string(key.str()) + "' (the file holds [[station]] tables)");
   }
   const toml::node* stations = document.get(kStationKey);
   if (stations == nullptr) {

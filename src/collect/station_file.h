@@ -42,6 +42,7 @@ using LineOf = std::function<std::string(const std::string& port)>;
 
 // Reads the stations from `text`; `file_name` is how the messages name
 // the file.
-StationFile ParseStationFile(std::string_view text, std::string_view file_name, const LineOf& line_of);
+StationFile ParseStationFile(std::string_view text, std::string_view file_name,
+                             const LineOf& line_of);
 
 }  // namespace collect

@@ -24,14 +24,16 @@ std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsign
   for (unsigned attempt = 0;; ++attempt) {
     const logger::TLoggerStateRead read = logger::ReadLoggerState(link);
     if (read.Value) return read.Value;
-    error = read.Status == devlink::ReplyStatus::no_reply ? SyncError::no_answer : SyncError::bad_reply;
+    error =
+        read.Status == devlink::ReplyStatus::no_reply ? SyncError::no_answer : SyncError::bad_reply;
     if (error == SyncError::no_answer || attempt >= retries) return std::nullopt;
   }
 }
 
 // Writes the entry to the sync log; a log that cannot be written makes the
 // series fail with the archive's message, the records staying stored.
-void Log(archive::Archive& archive, std::chrono::system_clock::time_point started, SeriesSync& series) {
+void Log(archive::Archive& archive, std::chrono::system_clock::time_point started,
+         SeriesSync& series) {
   try {
     archive.LogSync({started, std::chrono::system_clock::now(), series.logger, series.series,
                      series.records_new, series.blocks_read, series.Complete(),
@@ -44,14 +46,16 @@ void Log(archive::Archive& archive, std::chrono::system_clock::time_point starte
 
 }  // namespace
 
-std::vector<logger::TRecordedSeries> SeriesToSync(const logger::TLoggerState& state, bool all_series) {
+std::vector<logger::TRecordedSeries> SeriesToSync(const logger::TLoggerState& state,
+                                                  bool all_series) {
   std::vector<logger::TRecordedSeries> listed = logger::WalkSectorTable(state.Sectors);
   if (!all_series && listed.size() > 1) listed.resize(1);
   return {listed.rbegin(), listed.rend()};
 }
 
-LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive, const SyncTarget& target,
-                      const SyncOptions& options, const SyncHooks& hooks) {
+LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
+                      const SyncTarget& target, const SyncOptions& options,
+                      const SyncHooks& hooks) {
   LoggerSync done{target.logger, target.address, {}, std::nullopt};
   auto finish = [&](std::chrono::system_clock::time_point started, SeriesSync series) {
     Log(archive, started, series);
@@ -73,7 +77,8 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive, con
   done.series_listed = to_sync.size();
   for (const logger::TRecordedSeries& listed : to_sync) {
     const auto series_started = std::chrono::system_clock::now();
-    finish(series_started, SyncSeries(link, archive, {target.logger, listed}, options.retries, hooks));
+    finish(series_started,
+           SyncSeries(link, archive, {target.logger, listed}, options.retries, hooks));
     if (EndsTheLogger(done.series.back().error)) break;
   }
   return done;

@@ -24,14 +24,15 @@ struct SyncReport {
 // The series to collect from a logger's state: the newest, or with
 // `all_series` every listed one, oldest first (the ring overwrites the
 // oldest next).
-std::vector<logger::TRecordedSeries> SeriesToSync(const logger::TLoggerState& state, bool all_series);
+std::vector<logger::TRecordedSeries> SeriesToSync(const logger::TLoggerState& state,
+                                                  bool all_series);
 
 // One logger at `target.address`. Its state is asked again, up to
 // `options.retries` times, when it comes short or garbled; a state that
 // does not come gives one entry without a series. Stops at the first
 // series that ends with "no answer", "cancelled" or "archive failed".
-LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive, const SyncTarget& target,
-                      const SyncOptions& options, const SyncHooks& hooks);
+LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
+                      const SyncTarget& target, const SyncOptions& options, const SyncHooks& hooks);
 
 // Searches the bus, then syncs each target in turn; stops after a logger
 // whose sync was cancelled or whose archive failed.

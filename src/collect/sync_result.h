@@ -69,8 +69,8 @@ struct SyncProgress {
 
 // Every hook may be empty.
 struct SyncHooks {
-  std::function<void(const SyncProgress&)> progress;  // after each block request
-  std::function<bool()> cancel;                       // asked between two requests
+  std::function<void(const SyncProgress&)> progress;   // after each block request
+  std::function<bool()> cancel;                        // asked between two requests
   std::function<void(const SeriesSync&)> series_done;  // as each series is logged
 };
 

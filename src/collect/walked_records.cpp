@@ -10,9 +10,12 @@ void WalkedRecords::BlockRequested(logger::TBlockAddress at) {
     sector_ = at.Sector;
     // From a later block the walk begins with the first record that begins
     // in it; the readout has read the sector's header by then.
-    const std::size_t length = logger::TFlashSectorHeader::FromMasks(masks_.value_or(logger::TChannelMasks{})).RecordLength;
-    next_word_ = at.Block == 0 ? logger::kFirstRecordWord
-                               : at.Block * logger::kBlockWords + logger::FirstRecordWord(length, at.Block);
+    const std::size_t length =
+        logger::TFlashSectorHeader::FromMasks(masks_.value_or(logger::TChannelMasks{}))
+            .RecordLength;
+    next_word_ = at.Block == 0
+                     ? logger::kFirstRecordWord
+                     : at.Block * logger::kBlockWords + logger::FirstRecordWord(length, at.Block);
   } else if (started_ && at.Block == 0) {
     sector_ = at.Sector;
     next_word_ = logger::kFirstRecordWord;

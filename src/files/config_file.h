@@ -27,8 +27,8 @@ struct ConfigFileContent {
 };
 
 enum class ConfigFault {
-  ends_early,      // fewer than 250 characters after the address
-  bad_character,   // a character fails the hex digit rule
+  ends_early,     // fewer than 250 characters after the address
+  bad_character,  // a character fails the hex digit rule
 };
 
 // The file checked whole. The first byte is the address as it stands (so

@@ -10,14 +10,16 @@ namespace {
 // "64 KiB", "16 MiB", or the bytes when the limit is no whole unit.
 std::string SizeText(std::size_t bytes) {
   constexpr std::size_t kKiB = 1024;
-  if (bytes != 0 && bytes % (kKiB * kKiB) == 0) return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+  if (bytes != 0 && bytes % (kKiB * kKiB) == 0)
+    return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
   if (bytes != 0 && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
   return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
 
-std::variant<std::string, FileError> ReadWholeFile(const std::string& path, std::size_t size_limit) {
+std::variant<std::string, FileError> ReadWholeFile(const std::string& path,
+                                                   std::size_t size_limit) {
   const FileError cannot_open{"Cannot open the file " + path};
   std::error_code ec;
   // Looked at before opening: a pipe would wait for a writer forever, a

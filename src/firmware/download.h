@@ -28,7 +28,7 @@ struct TDownloadResult {
   std::optional<std::uint8_t> Answer;     // the answer to the last chunk sent
   std::uint32_t EntrySent = 0;            // count of the entry's last write
   std::size_t ChunksSent = 0;
-  std::size_t ChunkCount = 0;             // chunks of the whole file
+  std::size_t ChunkCount = 0;  // chunks of the whole file
 
   // The bootloader said the download is complete.
   bool Complete() const { return Status == DownloadStatus::stopped && Answer == kDownloadComplete; }

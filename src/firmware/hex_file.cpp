@@ -84,7 +84,8 @@ std::vector<LineChunk> ChunkLines(std::string_view file) {
         break;
       }
       const char c = file[position++];
-      const bool crlf = c == kCarriageReturn && position < file.size() && file[position] == kLineFeed;
+      const bool crlf =
+          c == kCarriageReturn && position < file.size() && file[position] == kLineFeed;
       if (c == kLineFeed || crlf) {
         if (crlf) ++position;
         chunk.push_back(kChunkLineEnd);

@@ -1,5 +1,5 @@
-// The Intel HEX firmware file (its bytes as they stand in the file): the check made before the bootloader is
-// entered, and the line chunks in which the file goes to the bootloader.
+// The Intel HEX firmware file (its bytes as they stand in the file): the check made before the
+// bootloader is entered, and the line chunks in which the file goes to the bootloader.
 //
 // A line ends with CR LF or with LF alone; both give the same chunks. A
 // chunk holds one line: its first byte (the record's ":") replaced by 0xFF,

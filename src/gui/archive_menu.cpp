@@ -14,15 +14,18 @@ QMenu* AddArchiveMenu(FormView& view) {
   QMenu* menu = view.menuBar()->addMenu(QObject::tr("Arch&ive"));
   QAction* logger = menu->addAction(QObject::tr("&Sync logger"));
   logger->setObjectName(QStringLiteral("SyncLogger"));
-  logger->setStatusTip(QObject::tr("collect what the logger at the current address holds and the archive does not"));
+  logger->setStatusTip(
+      QObject::tr("collect what the logger at the current address holds and the archive does not"));
   QAction* bus = menu->addAction(QObject::tr("Sync &all devices on the bus"));
   bus->setObjectName(QStringLiteral("SyncBus"));
   bus->setStatusTip(QObject::tr("search the bus and collect every logger that answers"));
   menu->addSeparator();
   QAction* series = menu->addAction(QObject::tr("S&eries in the archive..."));
   series->setObjectName(QStringLiteral("ArchiveSeries"));
-  QObject::connect(logger, &QAction::triggered, &view, [&view] { RunSync(view, app::SyncScope::current_device); });
-  QObject::connect(bus, &QAction::triggered, &view, [&view] { RunSync(view, app::SyncScope::whole_bus); });
+  QObject::connect(logger, &QAction::triggered, &view,
+                   [&view] { RunSync(view, app::SyncScope::current_device); });
+  QObject::connect(bus, &QAction::triggered, &view,
+                   [&view] { RunSync(view, app::SyncScope::whole_bus); });
   QObject::connect(series, &QAction::triggered, &view, [&view] { ShowArchiveSeries(view); });
   return menu;
 }

@@ -33,8 +33,11 @@ struct FormView::ModelTimer {
 };
 
 FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* parent)
-    : QMainWindow(parent), form_(form), services_(services),
-      frame_width_(form.Width - form.ClientWidth), frame_height_(form.Height - form.ClientHeight) {
+    : QMainWindow(parent),
+      form_(form),
+      services_(services),
+      frame_width_(form.Width - form.ClientWidth),
+      frame_height_(form.Height - form.ClientHeight) {
   InitResources();
   // A compact face: the window carries many controls at its smallest size.
   QFont face = font();
@@ -78,9 +81,7 @@ FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* pa
 
 FormView::~FormView() { form_.OnProgress = nullptr; }
 
-QKeySequence FormView::ServiceChord() {
-  return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12);
-}
+QKeySequence FormView::ServiceChord() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12); }
 
 // The input while a readout polls for its stop: Esc asks it, a click
 // reaches the Cancel button only, and every other key, click, wheel turn,
@@ -119,10 +120,8 @@ class FormView::ReadoutInput final : public QObject {
       case QEvent::TouchEnd:
       case QEvent::TabletPress:
       case QEvent::TabletMove:
-      case QEvent::TabletRelease:
-        return true;
-      default:
-        return false;
+      case QEvent::TabletRelease: return true;
+      default: return false;
     }
   }
 

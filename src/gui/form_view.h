@@ -146,7 +146,7 @@ class FormView final : public QMainWindow {
   int running_ = 0;
   int modal_depth_ = 0;
   bool stop_requested_ = false;
-  bool asking_ = false;          // the close question is open: its input passes
+  bool asking_ = false;           // the close question is open: its input passes
   bool close_after_run_ = false;  // a close waits for the readout's end
   QWidget* stop_button_ = nullptr;
   std::vector<QPointer<QWidget>> other_stop_buttons_;

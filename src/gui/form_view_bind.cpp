@@ -77,23 +77,23 @@ class FormView::ControlEvents final : public QObject {
  public:
   ControlEvents(FormView& view, app::TObject& control, app::TTextControl* text,
                 app::TButton* button, QComboBox* combo, QObject* parent)
-      : QObject(parent), view_(view), control_(control), text_(text), button_(button),
+      : QObject(parent),
+        view_(view),
+        control_(control),
+        text_(text),
+        button_(button),
         combo_(combo) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::FocusIn:
-        view_.Form().SetFocus(&control_);
-        break;
+      case QEvent::FocusIn: view_.Form().SetFocus(&control_); break;
       case QEvent::FocusOut:
         if (text_ != nullptr && text_->OnExit &&
             LeavesControl(static_cast<QFocusEvent*>(event)->reason()))
           view_.Run([this] { text_->OnExit(text_); });
         break;
-      case QEvent::KeyPress:
-        return Key(*static_cast<QKeyEvent*>(event));
-      default:
-        break;
+      case QEvent::KeyPress: return Key(*static_cast<QKeyEvent*>(event));
+      default: break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -117,7 +117,8 @@ class FormView::ControlEvents final : public QObject {
     bool open_list = false;
     view_.Run([&] {
       std::uint16_t left = 0;
-      if (const auto code = VirtualKey(key)) left = text_->KeyDown(*code, ShiftState(event.modifiers()));
+      if (const auto code = VirtualKey(key))
+        left = text_->KeyDown(*code, ShiftState(event.modifiers()));
       if (const auto typed = TypedCharacter(event)) {
         text_->TypeKey(*typed);
         return;
@@ -170,7 +171,8 @@ class FormView::ControlEvents final : public QObject {
 QWidget* FormView::Bind(app::TButton& button) {
   auto* widget = new QPushButton(Show(button.Caption));
   widget->setAutoDefault(false);
-  connect(widget, &QPushButton::clicked, this, [this, &button] { Run([&button] { button.Click(); }); });
+  connect(widget, &QPushButton::clicked, this,
+          [this, &button] { Run([&button] { button.Click(); }); });
   widget->installEventFilter(new ControlEvents(*this, button, nullptr, &button, nullptr, widget));
   Register(button, widget, [this, widget, &button] {
     if (widget->text() != Show(button.Caption)) widget->setText(Show(button.Caption));

@@ -9,8 +9,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -63,7 +63,8 @@ QWidget* FitTable(QWidget* widget, int column_width) {
   table->horizontalHeader()->setMinimumSectionSize(24);
   table->horizontalHeader()->setDefaultSectionSize(column_width);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  for (int c = 0; c < table->columnCount(); ++c) table->horizontalHeader()->resizeSection(c, column_width);
+  for (int c = 0; c < table->columnCount(); ++c)
+    table->horizontalHeader()->resizeSection(c, column_width);
   for (int r = 0; r < table->rowCount(); ++r) table->verticalHeader()->resizeSection(r, row_height);
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,8 +85,8 @@ QWidget* FormView::BuildMainPanel() {
   channels->setHorizontalSpacing(3);
   const std::array<const char*, 4> headings{"T", "S", "AUX_T", "AUX_P"};
   for (int i = 0; i < 5; ++i) {
-    QWidget* head = i == 0 ? Bind(form_.switch_mois_eps) : Heading(Latin1(headings[i - 1]),
-                                                                     Qt::AlignCenter);
+    QWidget* head =
+        i == 0 ? Bind(form_.switch_mois_eps) : Heading(Latin1(headings[i - 1]), Qt::AlignCenter);
     head->setFixedWidth(48);
     channels->addWidget(head, 0, i, Qt::AlignHCenter);
     channels->addWidget(FitList(Bind(*form_.CH[i + 1]), 48), 1, i);
@@ -258,10 +259,9 @@ QWidget* FormView::BuildServicePage() {
   // The service commands.
   auto* commands = Tight(new QGridLayout);
   int n = 0;
-  for (app::TButton* button :
-       {&form_.read_all, &form_.Button5, &form_.Button7, &form_.Button1, &form_.Button22,
-        &form_.Button55, &form_.Button8, &form_.Button9, &form_.power_on_off, &form_.Button6,
-        &form_.Button21, &form_.boot}) {
+  for (app::TButton* button : {&form_.read_all, &form_.Button5, &form_.Button7, &form_.Button1,
+                               &form_.Button22, &form_.Button55, &form_.Button8, &form_.Button9,
+                               &form_.power_on_off, &form_.Button6, &form_.Button21, &form_.boot}) {
     commands->addWidget(Bind(*button), n / 6, n % 6);
     ++n;
   }
@@ -315,9 +315,8 @@ void FormView::BuildMenus() {
   for (app::TMenuItem* top : {&form_.Read1, &form_.ComPort1, &form_.Tarvik1, &form_.Onewire1}) {
     QMenu* menu = menuBar()->addMenu(MenuText(top->Name(), top->Caption));
     menu->menuAction()->setToolTip(QString::fromLatin1(top->Hint));
-    Register(*top, menu->menuAction(), [this, menu, top] {
-      menu->menuAction()->setVisible(Shown(*top));
-    });
+    Register(*top, menu->menuAction(),
+             [this, menu, top] { menu->menuAction()->setVisible(Shown(*top)); });
     if (top == &form_.ComPort1) {
       BuildPortMenu(menu);
       continue;
@@ -370,8 +369,10 @@ void FormView::BuildStatusBar() {
     for (std::size_t i = 0; i < panels.size(); ++i) {
       const QString text = QString::fromLatin1(form_.Status.Panels[i]);
       if (panels[i]->text() != text) panels[i]->setText(text);
-      if (i < 2) panels[i]->setFixedWidth(form_.Status.PanelWidths[i]);
-      else panels[i]->setMinimumWidth(form_.Status.PanelWidths[i]);
+      if (i < 2)
+        panels[i]->setFixedWidth(form_.Status.PanelWidths[i]);
+      else
+        panels[i]->setMinimumWidth(form_.Status.PanelWidths[i]);
     }
   });
 }

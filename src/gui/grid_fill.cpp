@@ -29,9 +29,9 @@ QList<int> FillingTable::NaturalColumnWidths() const {
 void FillingTable::SetNaturalColumnWidths(const QList<int>& widths) {
   natural_widths_ = widths;
   const int frame = 2 * frameWidth();
-  setMinimumSize(verticalHeader()->width() + std::accumulate(widths.begin(), widths.end(), 0) + frame,
-                 horizontalHeader()->height() + rowCount() * verticalHeader()->defaultSectionSize() +
-                     frame);
+  setMinimumSize(
+      verticalHeader()->width() + std::accumulate(widths.begin(), widths.end(), 0) + frame,
+      horizontalHeader()->height() + rowCount() * verticalHeader()->defaultSectionSize() + frame);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   updateGeometry();
   // Off screen (a page not shown) no layout sizes it: its natural size.

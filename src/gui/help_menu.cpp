@@ -50,9 +50,10 @@ void ShowAbout(FormView& view, const QString& archive) {
                          QString::fromLocal8Bit(view.Form().PortDevice()),
                          view.Form().Link().IsOpen(),
                          archive};
-  auto* box = new QMessageBox(QMessageBox::Information,
-                              QObject::tr("About %1").arg(QString::fromUtf8(app::kApplicationTitle)),
-                              AboutText(facts), QMessageBox::Ok, &view);
+  auto* box =
+      new QMessageBox(QMessageBox::Information,
+                      QObject::tr("About %1").arg(QString::fromUtf8(app::kApplicationTitle)),
+                      AboutText(facts), QMessageBox::Ok, &view);
   box->setObjectName(QStringLiteral("About"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -70,8 +71,8 @@ QString AboutText(const AboutFacts& facts) {
   lines << QObject::tr("Port: %1 -> %2 (%3)")
                .arg(port, facts.device.isEmpty() ? QObject::tr("no device") : facts.device,
                     facts.port_open ? QObject::tr("open") : QObject::tr("not open"));
-  lines << QObject::tr("Archive: %1").arg(facts.archive.isEmpty() ? QObject::tr("none")
-                                                                   : facts.archive);
+  lines << QObject::tr("Archive: %1")
+               .arg(facts.archive.isEmpty() ? QObject::tr("none") : facts.archive);
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -85,7 +86,8 @@ QMenu* AddHelpMenu(FormView& view, const QString& archive) {
   // The keys work while the menu is closed.
   view.addAction(help);
   QObject::connect(help, &QAction::triggered, &view, [&view] { ShowHelp(view); });
-  QObject::connect(about, &QAction::triggered, &view, [&view, archive] { ShowAbout(view, archive); });
+  QObject::connect(about, &QAction::triggered, &view,
+                   [&view, archive] { ShowAbout(view, archive); });
   return menu;
 }
 

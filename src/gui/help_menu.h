@@ -17,7 +17,7 @@ struct AboutFacts {
   QString port;        // the port menu's choice: "com5"
   QString device;      // where it points: "/dev/ttyUSB0"
   bool port_open = false;
-  QString archive;     // the archive's location; empty without one
+  QString archive;  // the archive's location; empty without one
 };
 
 // The text of the About box.

@@ -47,7 +47,8 @@ std::optional<int> Answer(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--archive" && i + 1 == argc) {
-      std::fprintf(stderr, "datalogger: --archive needs a value: an SQLite file or a postgresql:// URI\n");
+      std::fprintf(stderr,
+                   "datalogger: --archive needs a value: an SQLite file or a postgresql:// URI\n");
       return 2;
     }
     if (word == "--version") {
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
     gui::FormView view(form, services);
     services.SetView(&view);
-    gui::AddWindowMenus(view, QString::fromStdString(archive::LocationForMessages(options.archive)));
+    gui::AddWindowMenus(view,
+                        QString::fromStdString(archive::LocationForMessages(options.archive)));
     form.FindPorts();
     gui::WindowMemory memory(view);
     // SIGINT and SIGTERM stop a readout and end the loop; the port is

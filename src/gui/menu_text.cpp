@@ -42,7 +42,8 @@ QString MenuText(const std::string& name, const std::string& caption) {
   const QString plain = QString::fromLatin1(caption);
   const auto& marked = MarkedCaptions();
   if (auto it = marked.find(name); it != marked.end()) {
-    const QString text = QString::fromLatin1(it->second.data(), static_cast<qsizetype>(it->second.size()));
+    const QString text =
+        QString::fromLatin1(it->second.data(), static_cast<qsizetype>(it->second.size()));
     // A caption changed by the program keeps no stale mnemonic.
     if (ShownText(text) == plain) return text;
   }

@@ -23,15 +23,15 @@ QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
 
 void QtServices::ShowMessage(const std::string& text) {
   FormView::ModalScope modal(view_);
-  QMessageBox box(QMessageBox::NoIcon, Utf8(app::kApplicationTitle), Utf8(text),
-                  QMessageBox::Ok, view_);
+  QMessageBox box(QMessageBox::NoIcon, Utf8(app::kApplicationTitle), Utf8(text), QMessageBox::Ok,
+                  view_);
   box.exec();
 }
 
 bool QtServices::Confirm(const std::string& text, const std::string& title) {
   FormView::ModalScope modal(view_);
-  QMessageBox box(QMessageBox::NoIcon, Utf8(title), Utf8(text),
-                  QMessageBox::Yes | QMessageBox::No, view_);
+  QMessageBox box(QMessageBox::NoIcon, Utf8(title), Utf8(text), QMessageBox::Yes | QMessageBox::No,
+                  view_);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
@@ -47,8 +47,8 @@ bool QtServices::RunFileDialog(app::TFileDialog& dialog) {
   FormView::ModalScope modal(view_);
   const bool open = dialog.DialogMode == app::TFileDialog::Mode::open;
   // Paths are the file system's bytes, not control texts.
-  const QString folder =
-      dialog.InitialDir.empty() ? QDir::currentPath() : QFile::decodeName(dialog.InitialDir.c_str());
+  const QString folder = dialog.InitialDir.empty() ? QDir::currentPath()
+                                                   : QFile::decodeName(dialog.InitialDir.c_str());
   QFileDialog chooser(view_, QString(), folder);
   chooser.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   chooser.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -27,13 +27,15 @@ constexpr const char* kDialogName = "SeriesInArchive";
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
 // Paths are the file system's bytes.
-QString PathText(const std::filesystem::path& path) { return QFile::decodeName(path.string().c_str()); }
+QString PathText(const std::filesystem::path& path) {
+  return QFile::decodeName(path.string().c_str());
+}
 std::filesystem::path PathOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 // The window's display mode (its M / Eps switch), as a readout's file has it.
 logger::DisplayMode Mode(FormView& view) {
   return view.Form().switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture
-                                               : logger::DisplayMode::permittivity;
+                                              : logger::DisplayMode::permittivity;
 }
 
 QString Title() { return QString::fromUtf8(app::kApplicationTitle); }
@@ -47,8 +49,9 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   setWindowTitle(tr("Series in the archive - %1").arg(Utf8(archive_->Location())));
   table_ = new QTableWidget(0, 7);
   table_->setObjectName(QStringLiteral("ArchiveSeriesTable"));
-  table_->setHorizontalHeaderLabels({tr("Series"), tr("Logger"), tr("First record"), tr("Last record"),
-                                     tr("Records"), tr("Interval"), tr("In the logger")});
+  table_->setHorizontalHeaderLabels({tr("Series"), tr("Logger"), tr("First record"),
+                                     tr("Last record"), tr("Records"), tr("Interval"),
+                                     tr("In the logger")});
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -118,7 +121,8 @@ void SeriesDialog::Reload() {
   const bool any = SelectedSeries().has_value();
   export_->setEnabled(any);
   plot_->setEnabled(any);
-  if (rows.empty() && status_->text().isEmpty()) status_->setText(tr("The archive holds no series yet."));
+  if (rows.empty() && status_->text().isEmpty())
+    status_->setText(tr("The archive holds no series yet."));
 }
 
 std::optional<archive::SeriesId> SeriesDialog::SelectedSeries() const {
@@ -144,7 +148,8 @@ void SeriesDialog::ExportClicked() {
     return;
   }
   if (!info) {
-    Tell(Utf8(app::ExportOutcomeText({collect::ExportStatus::unknown_series, {}, 0, {}}, *series)), true);
+    Tell(Utf8(app::ExportOutcomeText({collect::ExportStatus::unknown_series, {}, 0, {}}, *series)),
+         true);
     return;
   }
   QFileDialog chooser(this, tr("Export series %1").arg(*series), QDir::currentPath());
@@ -159,7 +164,8 @@ void SeriesDialog::ExportClicked() {
   chooser.selectFile(proposed(collect::ExportFormat::measurement));
   // The proposed name follows the kind of file chosen.
   connect(&chooser, &QFileDialog::filterSelected, &chooser, [&](const QString& filter) {
-    chooser.selectFile(proposed(filter == filters[1] ? collect::ExportFormat::csv : collect::ExportFormat::measurement));
+    chooser.selectFile(proposed(filter == filters[1] ? collect::ExportFormat::csv
+                                                     : collect::ExportFormat::measurement));
   });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
   const QString chosen = chooser.selectedFiles().front();
@@ -169,7 +175,7 @@ void SeriesDialog::ExportClicked() {
   collect::ExportRequest request;
   request.series = *series;
   request.format = chooser.selectedNameFilter() == filters[1] ? collect::ExportFormat::csv
-                                                               : collect::ExportFormat::measurement;
+                                                              : collect::ExportFormat::measurement;
   request.mode = Mode(view_);
   request.output = PathOf(chosen);
   collect::ExportOutcome outcome;
@@ -179,7 +185,8 @@ void SeriesDialog::ExportClicked() {
     Tell(Utf8(error.what()), true);
     return;
   }
-  Tell(Utf8(app::ExportOutcomeText(outcome, *series)), outcome.status != collect::ExportStatus::written);
+  Tell(Utf8(app::ExportOutcomeText(outcome, *series)),
+       outcome.status != collect::ExportStatus::written);
 }
 
 void SeriesDialog::PlotClicked() {
@@ -212,7 +219,8 @@ void SeriesDialog::PlotClicked() {
 }
 
 void ShowArchiveSeries(FormView& view) {
-  if (auto* open = dynamic_cast<SeriesDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName)))) {
+  if (auto* open =
+          dynamic_cast<SeriesDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName)))) {
     open->Reload();
     open->raise();
     open->activateWindow();
@@ -235,7 +243,8 @@ void ShowArchiveSeries(FormView& view) {
 }
 
 void RefreshArchiveSeries(FormView& view) {
-  if (auto* open = dynamic_cast<SeriesDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName))))
+  if (auto* open =
+          dynamic_cast<SeriesDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName))))
     open->Reload();
 }
 

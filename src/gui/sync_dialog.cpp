@@ -26,7 +26,8 @@ QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
 SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ArchiveSync"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(scope == app::SyncScope::current_device ? tr("Sync logger") : tr("Sync all devices on the bus"));
+  setWindowTitle(scope == app::SyncScope::current_device ? tr("Sync logger")
+                                                         : tr("Sync all devices on the bus"));
   stage_ = new QLabel(tr("Searching the bus..."));
   stage_->setObjectName(QStringLiteral("SyncStage"));
   gauge_ = new QProgressBar;
@@ -37,7 +38,8 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   pace_->setObjectName(QStringLiteral("SyncPace"));
   series_ = new QTableWidget(0, 5);
   series_->setObjectName(QStringLiteral("SyncSeries"));
-  series_->setHorizontalHeaderLabels({tr("Logger"), tr("Series"), tr("Records new"), tr("Records in all"), tr("Outcome")});
+  series_->setHorizontalHeaderLabels(
+      {tr("Logger"), tr("Series"), tr("Records new"), tr("Records in all"), tr("Outcome")});
   series_->verticalHeader()->hide();
   series_->horizontalHeader()->setStretchLastSection(true);
   series_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -91,10 +93,12 @@ void SyncDialog::AddSeriesRow(const collect::SeriesSync& series) {
   const int row = series_->rowCount();
   series_->insertRow(row);
   series_->setItem(row, 0, ShownCell(Utf8(series.logger)));
-  series_->setItem(row, 1, ShownCell(series.series ? QString::number(*series.series) : QString(), true));
+  series_->setItem(row, 1,
+                   ShownCell(series.series ? QString::number(*series.series) : QString(), true));
   series_->setItem(row, 2, ShownCell(QString::number(series.records_new), true));
   series_->setItem(row, 3, ShownCell(QString::number(series.records_total), true));
-  series_->setItem(row, 4, ShownCell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage())));
+  series_->setItem(row, 4,
+                   ShownCell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage())));
   series_->resizeColumnsToContents();
 }
 
@@ -130,7 +134,8 @@ void SyncDialog::reject() {
 void RunSync(FormView& view, app::SyncScope scope) {
   if (view.HandlerRunning()) return;
   auto* dialog = new SyncDialog(scope, &view);
-  QObject::connect(dialog->CancelButton(), &QPushButton::clicked, &view, [&view] { view.RequestStop(); });
+  QObject::connect(dialog->CancelButton(), &QPushButton::clicked, &view,
+                   [&view] { view.RequestStop(); });
   view.AddStopButton(dialog->CancelButton());
   dialog->show();
   app::TForm1& form = view.Form();

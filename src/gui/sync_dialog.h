@@ -4,7 +4,6 @@
 // does; every series as it ends; at the end what the sync collected.
 #pragma once
 
-
 #include <QDialog>
 
 #include "app/archive_sync.h"

@@ -53,7 +53,7 @@ port::LocalDateTime CalendarFields(SecondsSince2000 count) {
   int month = 0;
   const auto lengths = MonthLengths(leap);
   while (month < 11 && lengths[month] < day) day -= lengths[month++];
-  return {static_cast<int>(year), month + 1, day, static_cast<int>(hour), static_cast<int>(minute),
+  return {static_cast<int>(year),  month + 1, day, static_cast<int>(hour), static_cast<int>(minute),
           static_cast<int>(second)};
 }
 

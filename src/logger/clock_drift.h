@@ -14,7 +14,8 @@ namespace logger {
 // Seconds the logger's clock runs ahead of the PC's local time `pc`
 // (negative: behind), both taken in the logger's standard time; nullopt
 // when the PC's date has no count.
-std::optional<std::int64_t> ClockDrift(SecondsSince2000 logger_count, const port::LocalDateTime& pc);
+std::optional<std::int64_t> ClockDrift(SecondsSince2000 logger_count,
+                                       const port::LocalDateTime& pc);
 
 // "logger 3 min 12 s behind the PC", "logger 5 s ahead of the PC", or
 // "logger on time with the PC" within a second either way.

@@ -103,7 +103,7 @@ class TRecordWalker {
   std::uint8_t phase_ = 0;
   std::uint8_t record_length_ = 2;
   TChannelMasks channel_counts_{};
-  std::uint8_t quantity_cursor_ = 0;   // from 0 for quantity 1
+  std::uint8_t quantity_cursor_ = 0;  // from 0 for quantity 1
   std::uint8_t channel_counter_ = 0;
   std::uint16_t time_high_ = 0;
 };

@@ -33,7 +33,11 @@ class Readout {
  public:
   Readout(devlink::TDeviceLink& link, const TReadoutRequest& request, TReadoutSink& sink,
           const TReadoutHooks& hooks)
-      : link_(link), request_(request), sink_(sink), rows_(sink), hooks_(hooks),
+      : link_(link),
+        request_(request),
+        sink_(sink),
+        rows_(sink),
+        hooks_(hooks),
         frame_(link.Address(), "RR") {}
 
   TReadoutResult Run() {

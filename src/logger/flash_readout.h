@@ -67,10 +67,10 @@ class TReadoutSink : public TRecordSink {
 
 // What the caller sees of a running readout; every hook may be empty.
 struct TReadoutHooks {
-  std::function<void(std::uint32_t sent)> opened;  // count of the opening frame's write
-  std::function<void(TBlockAddress at)> block;     // before each block's request
+  std::function<void(std::uint32_t sent)> opened;       // count of the opening frame's write
+  std::function<void(TBlockAddress at)> block;          // before each block's request
   std::function<void(std::uint32_t received)> replied;  // after each block's read
-  std::function<bool()> cancel;  // asked between two block requests
+  std::function<bool()> cancel;                         // asked between two block requests
 };
 
 // Reads from `request.FirstSector` on, at the link's device address. From

@@ -41,15 +41,16 @@ std::optional<TLoggerConfig> ParseLoggerConfigReply(std::span<const std::uint8_t
   TLoggerConfig config;
   std::copy(bytes->begin(), bytes->end(), config.Image.Bytes.begin());
   for (std::size_t k = 0; k < kSerialNumberCount; ++k) {
-    const auto field = text.subspan(2 * kConfigImageBytes + k * kSerialNumberLength,
-                                    kSerialNumberLength);
+    const auto field =
+        text.subspan(2 * kConfigImageBytes + k * kSerialNumberLength, kSerialNumberLength);
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
     config.Serials[k].assign(field.begin(), end);
   }
   return config;
 }
 
-std::string BuildLoggerConfigPayload(const TLoggerConfigImage& image, const SerialNumbers& serials) {
+std::string BuildLoggerConfigPayload(const TLoggerConfigImage& image,
+                                     const SerialNumbers& serials) {
   std::string payload = devlink::EncodeHex(image.Bytes);
   for (const std::string& serial : serials) {
     std::string field = serial.substr(0, kSerialNumberLength);

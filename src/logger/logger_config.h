@@ -18,7 +18,7 @@ inline constexpr std::size_t kSerialNumberCount = 16;
 inline constexpr std::size_t kSerialNumberLength = 6;
 inline constexpr std::size_t kConfigTextLength =
     2 * kConfigImageBytes + kSerialNumberCount * kSerialNumberLength;  // 148
-inline constexpr std::size_t kChannelMaskCount = 10;  // bytes 0 to 9: CH0 to CH9
+inline constexpr std::size_t kChannelMaskCount = 10;                   // bytes 0 to 9: CH0 to CH9
 
 // The two parameters: big-endian 16-bit fields of the image.
 enum class ConfigParameter { offs, divs };

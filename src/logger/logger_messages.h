@@ -16,8 +16,8 @@ inline constexpr const char* kClockOutsideCount =
 // "OFFS 70000 is out of range 0 to 65535".
 inline std::string OutOfRange(const std::string& field, std::int64_t value, std::int64_t min,
                               std::int64_t max) {
-  return field + " " + std::to_string(value) + " is out of range " + std::to_string(min) +
-         " to " + std::to_string(max);
+  return field + " " + std::to_string(value) + " is out of range " + std::to_string(min) + " to " +
+         std::to_string(max);
 }
 
 }  // namespace logger::msg

@@ -19,15 +19,15 @@ enum class Conversion {
 };
 
 struct QuantityRule {
-  int quantity;             // 1 to 9
-  std::string_view head;    // "M", "T", ..., "6C": columns are head + channel 1 to 8
-  std::string_view unit;    // UTF-8, "" where none is known
-  std::uint16_t lowest;     // words outside lowest..highest are error fields
+  int quantity;           // 1 to 9
+  std::string_view head;  // "M", "T", ..., "6C": columns are head + channel 1 to 8
+  std::string_view unit;  // UTF-8, "" where none is known
+  std::uint16_t lowest;   // words outside lowest..highest are error fields
   std::uint16_t highest;
   int offset;
   double scale;
   Conversion conversion;
-  int decimals;             // of a converted value
+  int decimals;  // of a converted value
   // The first `numbered_errors` words above `highest` give the numbered
   // codes "ERR000", "ERR001", ...; every other invalid word gives `error`.
   int numbered_errors;

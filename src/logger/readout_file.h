@@ -18,9 +18,9 @@ std::string IncompleteFileName(const std::string& name);  // STEM_incomplete.txt
 
 // Where the file of a finished readout is.
 struct TFileEnd {
-  std::string path;    // the file that exists now
+  std::string path;       // the file that exists now
   bool complete = false;  // it is NAME, with every row stored
-  std::string error;   // why it is still NAME.part; "" when it was renamed
+  std::string error;      // why it is still NAME.part; "" when it was renamed
 };
 
 class TReadoutFile {

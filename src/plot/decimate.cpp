@@ -10,7 +10,8 @@ namespace {
 constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
 
 // Readings from one before `from` to one after `to`.
-std::pair<std::size_t, std::size_t> VisibleRange(std::span<const double> x, double from, double to) {
+std::pair<std::size_t, std::size_t> VisibleRange(std::span<const double> x, double from,
+                                                 double to) {
   auto first = static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), from) - x.begin());
   auto last = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), to) - x.begin());
   if (first > 0) --first;
@@ -21,7 +22,8 @@ std::pair<std::size_t, std::size_t> VisibleRange(std::span<const double> x, doub
 class Columns {
  public:
   Columns(double from, double to, std::size_t columns)
-      : from_(from), width_((to - from) / static_cast<double>(std::max<std::size_t>(columns, 1))),
+      : from_(from),
+        width_((to - from) / static_cast<double>(std::max<std::size_t>(columns, 1))),
         last_(static_cast<long>(columns) - 1) {}
   long Of(double x) const {
     if (!(width_ > 0)) return 0;

@@ -24,11 +24,11 @@ struct QuantityHead {
 // The head of each quantity; a channel head is one of these and the
 // channel's number, 1 to 8.
 constexpr QuantityHead kQuantityHeads[] = {
-    {"M", Quantity::kMoisture},        {"E", Quantity::kPermittivity},
-    {"T", Quantity::kTemperature},     {"S", Quantity::kConductivity},
+    {"M", Quantity::kMoisture},           {"E", Quantity::kPermittivity},
+    {"T", Quantity::kTemperature},        {"S", Quantity::kConductivity},
     {"AUX_T", Quantity::kAuxTemperature}, {"AUX_P", Quantity::kAuxPressure},
-    {"6C", Quantity::kQuantity6},      {"7C", Quantity::kQuantity7},
-    {"8C", Quantity::kQuantity8},      {"9C", Quantity::kQuantity9},
+    {"6C", Quantity::kQuantity6},         {"7C", Quantity::kQuantity7},
+    {"8C", Quantity::kQuantity8},         {"9C", Quantity::kQuantity9},
 };
 
 // Reads one to nine decimal digits at `p`; advances it.
@@ -41,7 +41,8 @@ bool ReadNumber(const char*& p, const char* end, int& value) {
 }
 
 bool Expect(const char*& p, const char* end, std::string_view text) {
-  if (static_cast<std::size_t>(end - p) < text.size() || std::memcmp(p, text.data(), text.size()) != 0)
+  if (static_cast<std::size_t>(end - p) < text.size() ||
+      std::memcmp(p, text.data(), text.size()) != 0)
     return false;
   p += text.size();
   return true;
@@ -96,8 +97,8 @@ void AddBadLine(MeasurementTable& table, std::size_t line, std::string reason) {
 void ReadRow(std::string_view line, std::size_t line_number, MeasurementTable& table,
              std::vector<Reading>& scratch) {
   const std::size_t time_end = line.find('\t');
-  const auto time = time_end == std::string_view::npos ? std::nullopt
-                                                        : ParseRowTime(line.substr(0, time_end));
+  const auto time =
+      time_end == std::string_view::npos ? std::nullopt : ParseRowTime(line.substr(0, time_end));
   if (!time) {
     AddBadLine(table, line_number, "no time field");
     return;
@@ -117,8 +118,8 @@ void ReadRow(std::string_view line, std::size_t line_number, MeasurementTable& t
     auto reading = ParseValueField(field);
     if (!reading) {
       AddBadLine(table, line_number,
-                 "the field of " + table.heads[c].text + " is neither a number nor an error code: \"" +
-                     std::string(field) + "\"");
+                 "the field of " + table.heads[c].text +
+                     " is neither a number nor an error code: \"" + std::string(field) + "\"");
       return;
     }
     scratch.push_back(*reading);
@@ -227,8 +228,8 @@ std::optional<Reading> ParseValueField(std::string_view field) {
   if (field.size() <= digits_at || field[digits_at] < '0' || field[digits_at] > '9')
     return std::nullopt;
   Reading reading;
-  const auto [ptr, ec] =
-      std::from_chars(field.data(), field.data() + field.size(), reading.value, std::chars_format::fixed);
+  const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), reading.value,
+                                         std::chars_format::fixed);
   if (ec != std::errc() || ptr != field.data() + field.size()) return std::nullopt;
   return reading;
 }
@@ -268,7 +269,8 @@ ReadResult ReadMeasurementFile(const std::string& path) {
   std::size_t lines = 1;
   for (std::size_t n = 0; (n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;)
     lines += static_cast<std::size_t>(std::count(buffer.data(), buffer.data() + n, '\n'));
-  if (std::ferror(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) return failed("cannot read");
+  if (std::ferror(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    return failed("cannot read");
   TableReader reader(lines);
   for (std::size_t n = 0; (n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;)
     reader.Take(std::string_view(buffer.data(), n));

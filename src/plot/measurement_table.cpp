@@ -30,19 +30,21 @@ constexpr float kErrorValue = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
 std::string_view ErrorMarkText(ErrorMark mark) {
-  static constexpr std::string_view kTexts[] = {
-      "", "ERR000", "ERR001", "ERR002", "ERR003", "ERR004", "ERR005",
-      "ERR006", "ERR007", "ERR008", "ERR009", "ERR00X", "ERR00"};
+  static constexpr std::string_view kTexts[] = {"",       "ERR000", "ERR001", "ERR002", "ERR003",
+                                                "ERR004", "ERR005", "ERR006", "ERR007", "ERR008",
+                                                "ERR009", "ERR00X", "ERR00"};
   return kTexts[static_cast<std::size_t>(mark)];
 }
 
-std::optional<RowTime> CalendarTime(int year, int month, int day, int hour, int minute, int second) {
+std::optional<RowTime> CalendarTime(int year, int month, int day, int hour, int minute,
+                                    int second) {
   if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-      second > 59)
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59)
     return std::nullopt;
   const std::int64_t days = kDaysFrom1970To2000 + DaysSince2000(year, month, day);
-  return RowTime{year, month, day, hour, minute, second, ((days * 24 + hour) * 60 + minute) * 60 + second};
+  return RowTime{
+      year, month, day, hour, minute, second, ((days * 24 + hour) * 60 + minute) * 60 + second};
 }
 
 RowTime RowTimeAt(std::int64_t seconds) {

@@ -16,13 +16,13 @@ namespace plot {
 
 // What a channel measures, by the head of its quantity.
 enum class Quantity : std::uint8_t {
-  kMoisture,             // M: quantity 1 in moisture mode
-  kPermittivity,         // E: quantity 1 in permittivity mode
-  kTemperature,          // T
-  kConductivity,         // S
-  kAuxTemperature,       // AUX_T
-  kAuxPressure,          // AUX_P
-  kQuantity6,            // 6C .. 9C: columns without a conversion of their own
+  kMoisture,        // M: quantity 1 in moisture mode
+  kPermittivity,    // E: quantity 1 in permittivity mode
+  kTemperature,     // T
+  kConductivity,    // S
+  kAuxTemperature,  // AUX_T
+  kAuxPressure,     // AUX_P
+  kQuantity6,       // 6C .. 9C: columns without a conversion of their own
   kQuantity7,
   kQuantity8,
   kQuantity9,
@@ -39,7 +39,16 @@ struct ChannelHead {
 // An error code that stands in a value field in place of a number.
 enum class ErrorMark : std::uint8_t {
   kNone,
-  kErr000, kErr001, kErr002, kErr003, kErr004, kErr005, kErr006, kErr007, kErr008, kErr009,
+  kErr000,
+  kErr001,
+  kErr002,
+  kErr003,
+  kErr004,
+  kErr005,
+  kErr006,
+  kErr007,
+  kErr008,
+  kErr009,
   kErr00X,  // quantity 1, any word from 20010 on
   kErr00,   // temperature or pressure out of range
 };
@@ -140,9 +149,9 @@ struct MeasurementTable {
   std::vector<ChannelHead> heads;
   RowTimes times;                      // one per row
   std::vector<ChannelColumn> columns;  // columns[channel][row]
-  std::vector<OtherRows> other_rows;          // in the order first met
-  std::vector<BadLine> bad_lines;             // the first kMaxBadLinesKept
-  std::size_t bad_line_count = 0;             // all of them
+  std::vector<OtherRows> other_rows;   // in the order first met
+  std::vector<BadLine> bad_lines;      // the first kMaxBadLinesKept
+  std::size_t bad_line_count = 0;      // all of them
   static constexpr std::size_t kMaxBadLinesKept = 20;
 
   std::size_t RowCount() const { return times.size(); }

@@ -12,8 +12,8 @@ std::string Rows(std::size_t n) { return n == 1 ? "1 row" : std::to_string(n) + 
 
 std::string OtherRowsNote(const OtherRows& group, std::size_t channels) {
   if (group.cut)
-    return Rows(group.rows) + " cut short inside a field (" + Lines(group.first_line, group.last_line) +
-           "): not drawn";
+    return Rows(group.rows) + " cut short inside a field (" +
+           Lines(group.first_line, group.last_line) + "): not drawn";
   return Rows(group.rows) + " with " + std::to_string(group.values) + " values instead of " +
          std::to_string(channels) + " (" + Lines(group.first_line, group.last_line) +
          "): another channel layout or a cut row, not drawn";
@@ -25,7 +25,8 @@ std::vector<std::string> ReadingNotes(const MeasurementTable& table) {
   std::vector<std::string> notes;
   if (table.heads.empty()) notes.push_back("the head line names no channels");
   if (table.RowCount() == 0) notes.push_back("no records of the head line's channels in the file");
-  for (const auto& group : table.other_rows) notes.push_back(OtherRowsNote(group, table.heads.size()));
+  for (const auto& group : table.other_rows)
+    notes.push_back(OtherRowsNote(group, table.heads.size()));
   for (const auto& bad : table.bad_lines)
     notes.push_back("line " + std::to_string(bad.line) + " is not a row: " + bad.reason);
   if (table.bad_line_count > table.bad_lines.size())

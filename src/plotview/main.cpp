@@ -103,15 +103,17 @@ int RunPlot(const std::vector<std::string>& words, char* program_name) {
 
   const std::size_t rows = result.table.RowCount();
   const QString title = QString::fromStdString(args.file).section('/', -1);
-  const QImage image = plotview::RenderPlot(std::move(result.table), title, QSize(args.width, args.height));
+  const QImage image =
+      plotview::RenderPlot(std::move(result.table), title, QSize(args.width, args.height));
   QImageWriter writer(QString::fromStdString(args.png), "png");
   if (!writer.write(image)) {
     std::cerr << "datalogger-cli plot: cannot write " << args.png << ": "
-                << writer.errorString().toStdString() << '\n';
+              << writer.errorString().toStdString() << '\n';
     return 1;
   }
   // Taller than asked where the charts need it to show every channel.
-  std::cout << args.png << ": " << image.width() << "x" << image.height() << ", " << rows << " records\n";
+  std::cout << args.png << ": " << image.width() << "x" << image.height() << ", " << rows
+            << " records\n";
   return 0;
 }
 

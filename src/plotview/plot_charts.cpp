@@ -1,12 +1,12 @@
 #include "plotview/plot_charts.h"
 
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
@@ -78,7 +78,8 @@ std::vector<double> AxisPositions(const plot::RowTimes& times) {
       hour = seconds / 3600;
       const plot::RowTime t = plot::RowTimeAt(seconds);
       const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, 0));
-      offset_ms = local.isValid() ? static_cast<double>(local.toMSecsSinceEpoch() - hour * 3600'000) : 0;
+      offset_ms =
+          local.isValid() ? static_cast<double>(local.toMSecsSinceEpoch() - hour * 3600'000) : 0;
     }
     x.push_back(static_cast<double>(seconds) * 1e3 + offset_ms);
   }
@@ -86,12 +87,14 @@ std::vector<double> AxisPositions(const plot::RowTimes& times) {
 }
 
 QString TimeText(const plot::RowTime& t) {
-  return QString::asprintf("%d-%d-%d  %d:%d:%d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return QString::asprintf("%d-%d-%d  %d:%d:%d", t.year, t.month, t.day, t.hour, t.minute,
+                           t.second);
 }
 
 QString FieldText(const plot::Reading& r, Quantity q) {
-  if (r.IsError()) return QString::fromUtf8(plot::ErrorMarkText(r.error).data(),
-                                            static_cast<qsizetype>(plot::ErrorMarkText(r.error).size()));
+  if (r.IsError())
+    return QString::fromUtf8(plot::ErrorMarkText(r.error).data(),
+                             static_cast<qsizetype>(plot::ErrorMarkText(r.error).size()));
   const int decimals = StyleOf(q).decimals;
   return decimals < 0 ? QString::number(r.value) : QString::number(r.value, 'f', decimals);
 }
@@ -117,7 +120,8 @@ PlotCharts::PlotCharts(plot::MeasurementTable table, const QString& title, QWidg
     summary = QString("%1 records, %2 to %3")
                   .arg(table_.RowCount())
                   .arg(TimeText(table_.times.front()), TimeText(table_.times.back()));
-  auto* heading = new QLabel(QString("<b>%1</b>&nbsp;&nbsp;&nbsp;%2").arg(title.toHtmlEscaped(), summary));
+  auto* heading =
+      new QLabel(QString("<b>%1</b>&nbsp;&nbsp;&nbsp;%2").arg(title.toHtmlEscaped(), summary));
   heading->setContentsMargins(kIndent, 0, 0, 4);
   layout->addWidget(heading);
 
@@ -137,13 +141,15 @@ PlotCharts::PlotCharts(plot::MeasurementTable table, const QString& title, QWidg
   to_ = full_to_;
 
   std::map<Quantity, std::vector<std::size_t>> columns_of;
-  for (std::size_t c = 0; c < table_.heads.size(); ++c) columns_of[table_.heads[c].quantity].push_back(c);
+  for (std::size_t c = 0; c < table_.heads.size(); ++c)
+    columns_of[table_.heads[c].quantity].push_back(c);
   for (const auto& [quantity, columns] : columns_of) AddPanel(quantity, columns);
   for (std::size_t i = 0; i < panels_.size(); ++i)
     panels_[i].time_axis->setLabelsVisible(i + 1 == panels_.size());
 
   QStringList notes;
-  for (const auto& note : plot::ReadingNotes(table_)) notes << QString::fromStdString(note).toHtmlEscaped();
+  for (const auto& note : plot::ReadingNotes(table_))
+    notes << QString::fromStdString(note).toHtmlEscaped();
   notes_ = new QLabel(notes.join("<br>"));
   notes_->setStyleSheet("color: #a03000;");
   notes_->setWordWrap(true);
@@ -243,7 +249,8 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   connect(panel.view, &TimeChartView::spanRequested, this, &PlotCharts::SetTimeSpan);
   connect(panel.view, &TimeChartView::panRequested, this, &PlotCharts::Pan);
   connect(panel.view, &TimeChartView::resetRequested, this, &PlotCharts::ResetZoom);
-  connect(panel.view, &TimeChartView::hovered, this, [this](double x) { emit cursorValues(ValuesAt(x)); });
+  connect(panel.view, &TimeChartView::hovered, this,
+          [this](double x) { emit cursorValues(ValuesAt(x)); });
   // The views are resized one by one; lay them out once they all are.
   connect(panel.view, &TimeChartView::resized, this, [this] {
     if (layout_pending_) return;
@@ -328,7 +335,8 @@ void PlotCharts::ResetZoom() { SetTimeSpan(full_from_, full_to_); }
 // one, left of it and out of its box, where the next entry would not fit;
 // so the box must hold them all, one below the other.
 qreal PlotCharts::LegendHeight(const Panel& panel) {
-  const qreal entry = panel.chart->legend()->layout()->effectiveSizeHint(Qt::PreferredSize).height();
+  const qreal entry =
+      panel.chart->legend()->layout()->effectiveSizeHint(Qt::PreferredSize).height();
   return entry * static_cast<qreal>(panel.lines.size()) + 1;
 }
 
@@ -338,10 +346,12 @@ int PlotCharts::MinimumChartHeight(const Panel& panel) {
   const QRectF area = panel.chart->plotArea();
   const qreal below_area = panel.chart->size().height() - area.bottom();
   const qreal around_area = below_area + area.top();
-  const qreal title = QFontMetricsF(panel.value_axis->titleFont()).horizontalAdvance(panel.value_axis->titleText());
+  const qreal title =
+      QFontMetricsF(panel.value_axis->titleFont()).horizontalAdvance(panel.value_axis->titleText());
   constexpr qreal kTitleRoom = 16;  // the title item's margins
-  return static_cast<int>(std::ceil(std::max({static_cast<qreal>(kMinChartHeight), LegendHeight(panel) + below_area,
-                                              around_area + title + kTitleRoom})));
+  return static_cast<int>(
+      std::ceil(std::max({static_cast<qreal>(kMinChartHeight), LegendHeight(panel) + below_area,
+                          around_area + title + kTitleRoom})));
 }
 
 bool PlotCharts::LayOutPlotAreas() {
@@ -395,7 +405,8 @@ void PlotCharts::Redraw() {
     for (auto& line : panel.lines) {
       const auto column = table_.columns[line.column].Values();
       QList<QPointF> points;
-      for (const auto& p : plot::DecimateChannel(x_, column, from_, to_, static_cast<std::size_t>(width)))
+      for (const auto& p :
+           plot::DecimateChannel(x_, column, from_, to_, static_cast<std::size_t>(width)))
         points.append(QPointF(p.x, p.y));
       line.series->replace(points);
       QList<QPointF> markers;
@@ -413,8 +424,9 @@ QString PlotCharts::ValuesAt(double x) const {
   const auto row = static_cast<std::size_t>(it - x_.begin());
   QString text = TimeText(table_.times[row]);
   for (std::size_t c = 0; c < table_.heads.size(); ++c)
-    text += QString("   %1 %2").arg(QString::fromStdString(table_.heads[c].text),
-                                    FieldText(table_.columns[c][row], table_.heads[c].quantity));
+    text += QString("   %1 %2")
+                .arg(QString::fromStdString(table_.heads[c].text),
+                     FieldText(table_.columns[c][row], table_.heads[c].quantity));
   return text;
 }
 

@@ -30,8 +30,9 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   auto* save = new QPushButton("Save as PNG");
   cursor_ = new QLabel;
   cursor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* hint = new QLabel("wheel: zoom   drag: zoom to span   middle drag or Ctrl+drag: pan   "
-                          "double click: all   legend: show or hide a channel");
+  auto* hint = new QLabel(
+      "wheel: zoom   drag: zoom to span   middle drag or Ctrl+drag: pan   "
+      "double click: all   legend: show or hide a channel");
   hint->setStyleSheet("color: gray;");
   // Neither the hint nor the values of a row with many channels may make
   // the window wider than a small screen.
@@ -69,11 +70,12 @@ void PlotWindow::PlaceOnScreen(QWidget* parent) {
   QMargins frame;
   if (anchor != nullptr && anchor->isVisible()) {
     const QRect outer = anchor->frameGeometry(), inner = anchor->geometry();
-    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                     outer.bottom() - inner.bottom());
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
   }
   const QRect around = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry() : QRect();
-  setGeometry(PlaceWindow(kWindowSize.grownBy(frame), screen->availableGeometry(), around).marginsRemoved(frame));
+  setGeometry(PlaceWindow(kWindowSize.grownBy(frame), screen->availableGeometry(), around)
+                  .marginsRemoved(frame));
 }
 
 QRect PlaceWindow(QSize wanted, const QRect& screen, const QRect& parent) {
@@ -96,7 +98,8 @@ bool PlotWindow::SaveAsPng(const QString& path, QString* failure) {
 }
 
 void PlotWindow::SaveAsPngClicked() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save as PNG", QString(), "PNG images (*.png)");
+  const QString path =
+      QFileDialog::getSaveFileName(this, "Save as PNG", QString(), "PNG images (*.png)");
   if (path.isEmpty()) return;
   QString failure;
   if (!SaveAsPng(path, &failure)) QMessageBox::warning(this, windowTitle(), failure);

@@ -32,8 +32,9 @@ void TimeChartView::mousePressEvent(QMouseEvent* event) {
     QChartView::mousePressEvent(event);
     return;
   }
-  const bool pan = event->button() == Qt::MiddleButton ||
-                   (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
+  const bool pan =
+      event->button() == Qt::MiddleButton ||
+      (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
   if (pan) {
     drag_ = Drag::kPan;
     pan_last_x_ = XAt(event->position());
@@ -42,8 +43,8 @@ void TimeChartView::mousePressEvent(QMouseEvent* event) {
     drag_ = Drag::kSpan;
     drag_origin_ = event->position().toPoint();
     const QRectF area = chart()->plotArea();
-    band_->setGeometry(QRect(drag_origin_.x(), static_cast<int>(area.top()), 0,
-                             static_cast<int>(area.height())));
+    band_->setGeometry(
+        QRect(drag_origin_.x(), static_cast<int>(area.top()), 0, static_cast<int>(area.height())));
     band_->show();
   } else if (event->button() == Qt::RightButton) {
     emit resetRequested();
@@ -75,7 +76,8 @@ void TimeChartView::mouseReleaseEvent(QMouseEvent* event) {
     band_->hide();
     const double a = XAt(drag_origin_), b = XAt(event->position());
     // A click without a drag is no span.
-    if (std::abs(event->position().x() - drag_origin_.x()) > 4) emit spanRequested(std::min(a, b), std::max(a, b));
+    if (std::abs(event->position().x() - drag_origin_.x()) > 4)
+      emit spanRequested(std::min(a, b), std::max(a, b));
   }
   drag_ = Drag::kNone;
   unsetCursor();

@@ -20,7 +20,7 @@ class TimeChartView : public QChartView {
  signals:
   void zoomRequested(double center, double factor);  // factor < 1 zooms in
   void spanRequested(double from, double to);
-  void panRequested(double delta);                    // in axis units
+  void panRequested(double delta);  // in axis units
   void resetRequested();
   void hovered(double x);
   void resized();

@@ -22,7 +22,8 @@ bool WaitReadable(int fd, std::int64_t deadline_us) {
     const std::int64_t left = deadline_us - MonotonicNowUs();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
-    const timespec wait{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
+    const timespec wait{static_cast<time_t>(left / 1000000),
+                        static_cast<long>(left % 1000000) * 1000};
     const int r = ppoll(&p, 1, &wait, nullptr);
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return false;

@@ -45,6 +45,8 @@ std::size_t LinePort::Write(std::span<const std::uint8_t> bytes) {
   return line_ ? line_->Write(bytes) : 0;
 }
 
-std::size_t LinePort::Read(std::span<std::uint8_t> buffer) { return line_ ? line_->Read(buffer) : 0; }
+std::size_t LinePort::Read(std::span<std::uint8_t> buffer) {
+  return line_ ? line_->Read(buffer) : 0;
+}
 
 }  // namespace port

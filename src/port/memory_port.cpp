@@ -64,7 +64,8 @@ std::size_t MemoryPort::Write(std::span<const std::uint8_t> bytes) {
     return 0;
   }
   events_.push_back({PortEvent::Kind::write, now, {bytes.begin(), bytes.end()}, 0});
-  tx_free_us_ = std::max(tx_free_us_, now) + line_.ByteUs() * static_cast<std::int64_t>(bytes.size());
+  tx_free_us_ =
+      std::max(tx_free_us_, now) + line_.ByteUs() * static_cast<std::int64_t>(bytes.size());
   if (device_ != nullptr && !bytes.empty()) device_->OnHostBytes(bytes, tx_free_us_, line_);
   return bytes.size();
 }
@@ -101,8 +102,8 @@ std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
   } else {
     clock.AdvanceToUs(end);
   }
-  events_.push_back({PortEvent::Kind::read, start, {buffer.begin(), buffer.begin() + got},
-                     buffer.size()});
+  events_.push_back(
+      {PortEvent::Kind::read, start, {buffer.begin(), buffer.begin() + got}, buffer.size()});
   return got;
 }
 

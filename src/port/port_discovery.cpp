@@ -17,7 +17,8 @@ bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 // "ttyUSB" + digits, and the like.
 bool IsNumbered(std::string_view name, std::string_view prefix) {
   if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), IsDigit);
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     IsDigit);
 }
 
 // Runs of digits compare as numbers: ttyUSB2 before ttyUSB10.
@@ -54,8 +55,9 @@ std::vector<fs::path> Entries(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     entries.push_back(it->path());
-  std::sort(entries.begin(), entries.end(),
-            [](const fs::path& a, const fs::path& b) { return NaturalLess(a.string(), b.string()); });
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+    return NaturalLess(a.string(), b.string());
+  });
   return entries;
 }
 
@@ -104,9 +106,9 @@ void FillDetails(const DiscoveryRoots& roots, FoundPort& port) {
   const fs::path usb = UsbDeviceFolder(roots, fs::path(port.path).filename().string());
   if (usb.empty()) return;
   // sysfs keeps the blanks that the by-id name turned into underscores.
-  for (auto [field, attribute] : {std::pair{&port.maker, "manufacturer"},
-                                  std::pair{&port.model, "product"},
-                                  std::pair{&port.serial, "serial"}}) {
+  for (auto [field, attribute] :
+       {std::pair{&port.maker, "manufacturer"}, std::pair{&port.model, "product"},
+        std::pair{&port.serial, "serial"}}) {
     std::string value = Attribute(usb / attribute);
     if (!value.empty()) *field = std::move(value);
   }

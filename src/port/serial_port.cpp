@@ -12,25 +12,21 @@ OpenError OpenErrorFromErrno(int error) {
       case ENOTDIR:  // a part of the path is no folder
       case ENXIO:
       case ENODEV:
-      case EIO:  // a serial device node with no hardware behind it
+      case EIO:    // a serial device node with no hardware behind it
       case ELOOP:  // a link that points back at itself leads to no device
       // A TCP line: nothing listens at the address, or nothing answers.
       case ECONNREFUSED:
       case ETIMEDOUT:
       case EHOSTUNREACH:
-      case ENETUNREACH:
-        return OpenCause::no_device;
+      case ENETUNREACH: return OpenCause::no_device;
       case EACCES:
-      case EPERM:
-        return OpenCause::permission_denied;
+      case EPERM: return OpenCause::permission_denied;
       case EBUSY:        // another open holds the terminal's exclusive mark
       case EWOULDBLOCK:  // another program holds the lock (EAGAIN too)
         return OpenCause::busy;
       case ENOTTY:  // opened, but it has no line settings
-      case EISDIR:
-        return OpenCause::not_a_terminal;
-      default:
-        return OpenCause::other;
+      case EISDIR: return OpenCause::not_a_terminal;
+      default: return OpenCause::other;
     }
   }();
   return {cause, std::system_category().message(error)};

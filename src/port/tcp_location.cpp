@@ -8,7 +8,8 @@ namespace {
 
 bool IsPortNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) return false;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+  if (!std::all_of(text.begin(), text.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
     return false;
   const int value = std::stoi(std::string(text));
   return value >= 1 && value <= 65535;

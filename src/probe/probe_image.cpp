@@ -24,9 +24,7 @@ TProbeConfigImage EncodeProbeFields(const ProbeFields& fields) {
         break;
       }
       case FieldKind::u8:
-      case FieldKind::mask:
-        at[0] = static_cast<std::uint8_t>(field.value);
-        break;
+      case FieldKind::mask: at[0] = static_cast<std::uint8_t>(field.value); break;
     }
     offset += FieldWidth(kProbeFieldKinds[i]);
   }
@@ -53,7 +51,9 @@ ProbeFields DecodeProbeFields(const TProbeConfigImage& image) {
   return fields;
 }
 
-std::string ProbeImageText(const TProbeConfigImage& image) { return devlink::EncodeHex(image.bytes); }
+std::string ProbeImageText(const TProbeConfigImage& image) {
+  return devlink::EncodeHex(image.bytes);
+}
 
 std::optional<TProbeConfigImage> ProbeImageFromText(std::span<const std::uint8_t> text) {
   if (text.size() < kProbeTextLength) return std::nullopt;

@@ -71,15 +71,15 @@ inline constexpr std::array<FieldKind, kProbeFieldCount> kProbeFieldKinds = [] {
   auto add = [&](K kind, std::size_t count) {
     for (std::size_t n = 0; n < count; ++n) kinds[i++] = kind;
   };
-  add(K::u8, 4);     //   0 PRECISE, Modbus address, AVG_TDR, AVG_CAL
-  add(K::u16, 5);    //   4 FIELD S1_DELTA .. E2_MIN
-  add(K::u8, 3);     //  14 FIELD SD_TIME, TIME COR, LR_PROBE
-  add(K::coef, 9);   //  17 FIELD A1 .. R, TEMP A B, TDR A B
-  add(K::mask, 5);   //  44 CFG, LAB, IPROB, TMP, CON
-  add(K::u8, 18);    //  49 FPLL and DIV of channels 1 to 8 and C
-  add(K::u16, 21);   //  67 DT and EL of channels 1 to 8, LAB S1_DELTA .. E2_MIN
-  add(K::u8, 1);     // 109 LAB SD_TIME
-  add(K::coef, 5);   // 110 LAB A1 .. R
+  add(K::u8, 4);    //   0 PRECISE, Modbus address, AVG_TDR, AVG_CAL
+  add(K::u16, 5);   //   4 FIELD S1_DELTA .. E2_MIN
+  add(K::u8, 3);    //  14 FIELD SD_TIME, TIME COR, LR_PROBE
+  add(K::coef, 9);  //  17 FIELD A1 .. R, TEMP A B, TDR A B
+  add(K::mask, 5);  //  44 CFG, LAB, IPROB, TMP, CON
+  add(K::u8, 18);   //  49 FPLL and DIV of channels 1 to 8 and C
+  add(K::u16, 21);  //  67 DT and EL of channels 1 to 8, LAB S1_DELTA .. E2_MIN
+  add(K::u8, 1);    // 109 LAB SD_TIME
+  add(K::coef, 5);  // 110 LAB A1 .. R
   return kinds;
 }();
 static_assert([] {

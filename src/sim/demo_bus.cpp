@@ -13,7 +13,8 @@ void PopulateDemoBus(SimBus& bus) {
   const SimSeries newest = FiveQuantitySeries(0);
   logger.flash.Record(older);
   logger.flash.Record(newest);
-  logger.logger.measurement_number = static_cast<std::uint32_t>(older.records.size() + newest.records.size());
+  logger.logger.measurement_number =
+      static_cast<std::uint32_t>(older.records.size() + newest.records.size());
 }
 
 void PopulateBenchBus(SimBus& bus, int sectors) {
@@ -21,7 +22,8 @@ void PopulateBenchBus(SimBus& bus, int sectors) {
   logger.answer_delay_us = 0;
   const SimSeries layout = FiveQuantitySeries(0, 0);
   const std::size_t record_words = logger::TFlashSectorHeader::FromMasks(layout.masks).RecordLength;
-  const std::size_t per_sector = (logger::kSectorBytes / 2 - logger::kFirstRecordWord) / record_words;
+  const std::size_t per_sector =
+      (logger::kSectorBytes / 2 - logger::kFirstRecordWord) / record_words;
   logger.flash.Record(FiveQuantitySeries(0, per_sector * static_cast<std::size_t>(sectors)));
 }
 

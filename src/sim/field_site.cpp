@@ -15,7 +15,14 @@ constexpr double kRainyDayChance = 0.18;
 constexpr double kErrorChance = 1.0 / 700;
 constexpr double kWettestPercent = 44.5;  // the soil's moisture at saturation
 
-enum class Draw : std::uint64_t { rain, rain_hour, rain_amount, noise, moisture_error, temperature_error };
+enum class Draw : std::uint64_t {
+  rain,
+  rain_hour,
+  rain_amount,
+  noise,
+  moisture_error,
+  temperature_error
+};
 
 std::uint64_t Mix(std::uint64_t x) {  // splitmix64's finaliser
   x += 0x9E3779B97F4A7C15ULL;
@@ -42,7 +49,8 @@ std::vector<Rain> RainUpTo(std::uint32_t seed, double time) {
   for (std::int64_t day = today - kRainMemoryDays; day <= today; ++day) {
     const auto key = static_cast<std::uint64_t>(day);
     if (Uniform(seed, Draw::rain, key) >= kRainyDayChance) continue;
-    const double start = static_cast<double>(day) * kDayS + Uniform(seed, Draw::rain_hour, key) * kDayS;
+    const double start =
+        static_cast<double>(day) * kDayS + Uniform(seed, Draw::rain_hour, key) * kDayS;
     if (start <= time) rains.push_back({start, 5 + 20 * Uniform(seed, Draw::rain_amount, key)});
   }
   return rains;
@@ -92,7 +100,8 @@ double AirTemperature(const std::vector<Rain>& rains, double time) {
   double cooling = 0;
   for (const Rain& rain : rains) cooling += 3 * std::exp(-(time - rain.start_s) / (6 * kHourS));
   const double swing = 6 + 5 * (Season(time) + 1);
-  return 9 + 9 * Season(time) + swing * std::sin(2 * kPi * time / kDayS - 2 * kPi * 9 / 24) - cooling;
+  return 9 + 9 * Season(time) + swing * std::sin(2 * kPi * time / kDayS - 2 * kPi * 9 / 24) -
+         cooling;
 }
 
 // Air pressure in hPa: slow weather swings, a low around each shower.
@@ -110,7 +119,8 @@ double AirPressure(const std::vector<Rain>& rains, double time) {
 std::uint16_t MoistureWord(double percent) {
   const double root = (percent + 15.82) / 10.64;
   const double word = std::round(root * root * 100);
-  return static_cast<std::uint16_t>(std::clamp(word, double{kDriestMoistureWord}, double{kWettestMoistureWord}));
+  return static_cast<std::uint16_t>(
+      std::clamp(word, double{kDriestMoistureWord}, double{kWettestMoistureWord}));
 }
 
 // Never 0xFFFF, which the readout would take for erased flash.
@@ -136,14 +146,16 @@ std::vector<std::uint16_t> FieldSite::Values(const logger::TChannelMasks& masks,
       const std::uint64_t channel = q * 8 + b;
       switch (q + 1) {
         case 1:
-          values.push_back(Uniform(seed, Draw::moisture_error, channel, time) < kErrorChance
-                               ? kMoistureErrorWord
-                               : MoistureWord(MoisturePercent(rains, depth, t) + Noise(seed, channel, t, 0.15)));
+          values.push_back(
+              Uniform(seed, Draw::moisture_error, channel, time) < kErrorChance
+                  ? kMoistureErrorWord
+                  : MoistureWord(MoisturePercent(rains, depth, t) + Noise(seed, channel, t, 0.15)));
           break;
         case 2:
-          values.push_back(Uniform(seed, Draw::temperature_error, channel, time) < kErrorChance
-                               ? kTemperatureErrorWord
-                               : TenthsWord(SoilTemperature(depth, t) + Noise(seed, channel, t, 0.1), 2732));
+          values.push_back(
+              Uniform(seed, Draw::temperature_error, channel, time) < kErrorChance
+                  ? kTemperatureErrorWord
+                  : TenthsWord(SoilTemperature(depth, t) + Noise(seed, channel, t, 0.1), 2732));
           break;
         case 3: {
           // Bulk conductivity in uS/cm, rising with the water in the soil.
@@ -157,10 +169,10 @@ std::vector<std::uint16_t> FieldSite::Values(const logger::TChannelMasks& masks,
                                       2732));
           break;
         case 5:
-          values.push_back(TenthsWord(AirPressure(rains, t) + Noise(seed, channel, t, 0.05), 10000));
+          values.push_back(
+              TenthsWord(AirPressure(rains, t) + Noise(seed, channel, t, 0.05), 10000));
           break;
-        default:
-          values.push_back(0);
+        default: values.push_back(0);
       }
     }
   }

@@ -13,8 +13,8 @@ std::uint8_t NextSector(std::uint8_t sector) {
 }
 
 std::span<std::uint8_t> SectorBytes(FlashImage& flash, std::uint8_t sector) {
-  return std::span(flash.bytes).subspan(std::size_t{sector} * logger::kSectorBytes,
-                                        logger::kSectorBytes);
+  return std::span(flash.bytes)
+      .subspan(std::size_t{sector} * logger::kSectorBytes, logger::kSectorBytes);
 }
 
 void EraseSector(FlashImage& flash, std::uint8_t sector) {
@@ -54,7 +54,8 @@ void MarkSector(logger::SectorTable& table, std::uint8_t sector, std::uint8_t ta
   table[slot + 2] = static_cast<std::uint8_t>(fill & 0xFF);
 }
 
-std::vector<std::uint16_t> RecordWords(const SimRecord& record, const logger::TChannelMasks& masks) {
+std::vector<std::uint16_t> RecordWords(const SimRecord& record,
+                                       const logger::TChannelMasks& masks) {
   const std::size_t value_count = logger::TFlashSectorHeader::FromMasks(masks).RecordLength - 2u;
   if (record.values.size() != value_count)
     throw std::invalid_argument("a record's values do not match its channel masks");

@@ -24,7 +24,7 @@ inline constexpr std::size_t kFlashBytes = std::size_t{logger::kSectorCount} * l
 inline constexpr std::size_t kSectorHeaderBytes = 2 * logger::kFirstRecordWord;
 
 struct SimRecord {
-  std::uint32_t time = 0;  // seconds since 2000, the logger's standard time
+  std::uint32_t time = 0;             // seconds since 2000, the logger's standard time
   std::vector<std::uint16_t> values;  // one per set bit of the masks, quantity 1 first
   friend bool operator==(const SimRecord&, const SimRecord&) = default;
 };

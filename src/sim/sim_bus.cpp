@@ -129,7 +129,9 @@ namespace {
 class LineResponder final : public SimResponder {
  public:
   explicit LineResponder(port::MemoryLine& line) : line_(line) {}
-  void Send(const std::string& bytes, std::int64_t at_us) override { line_.SendToHost(bytes, at_us); }
+  void Send(const std::string& bytes, std::int64_t at_us) override {
+    line_.SendToHost(bytes, at_us);
+  }
 
  private:
   port::MemoryLine& line_;

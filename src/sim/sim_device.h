@@ -35,8 +35,8 @@ class SimResponder {
 
 // Faults to put on the line, for trying what the program does with them.
 struct SimFaults {
-  bool silent = false;           // answers nothing
-  std::size_t short_by = 0;      // every reply this many bytes short
+  bool silent = false;       // answers nothing
+  std::size_t short_by = 0;  // every reply this many bytes short
 };
 
 class SimDevice {
@@ -62,7 +62,7 @@ class SimDevice {
   void Reply(SimResponder& out, const SimFrame& frame, std::string bytes);
 
   std::uint8_t address;
-  std::string entry;                  // the 8 characters of its search answer
+  std::string entry;  // the 8 characters of its search answer
   std::int64_t answer_delay_us = 2000;
   SimFaults faults;
   SimLogger logger;

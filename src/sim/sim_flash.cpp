@@ -20,7 +20,8 @@ void SimFlash::MarkSector(std::uint8_t sector, std::uint8_t tag, std::uint16_t f
 std::uint8_t SimFlash::NextTag() {
   const std::uint8_t tag = next_tag_;
   // 0xFF marks a free sector, never a series.
-  next_tag_ = static_cast<std::uint8_t>(next_tag_ + 1 == logger::kFreeSectorTag ? 0 : next_tag_ + 1);
+  next_tag_ =
+      static_cast<std::uint8_t>(next_tag_ + 1 == logger::kFreeSectorTag ? 0 : next_tag_ + 1);
   return tag;
 }
 

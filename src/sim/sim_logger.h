@@ -34,7 +34,7 @@ struct SimLogger {
   // recorded for the time the clock skipped.
   void SetClock(std::uint32_t count, std::int64_t arrival_us);
 
-  std::uint8_t running = 0;  // the running flag as sent; 1 after "DB"
+  std::uint8_t running = 0;              // the running flag as sent; 1 after "DB"
   std::uint32_t measurement_number = 0;  // 24 bits on the wire, one up a record
   std::uint32_t second_counter = 0;      // 24 bits on the wire
   std::array<std::uint8_t, 26> config{};

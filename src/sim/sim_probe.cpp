@@ -7,14 +7,14 @@ namespace sim {
 probe::TProbeConfigImage SimProbe::DefaultRecord() {
   probe::ProbeFields fields{};
   // u8, u16 and coefficient values in record order, one list per kind.
-  const std::vector<std::int32_t> u8s{3,  100, 16, 8,  50, 2,  1,  130, 130, 130, 130, 130,
-                                      130, 130, 130, 120, 3,  3,  3,  3,  3,  3,  3,  3,  2, 40};
-  const std::vector<std::int32_t> u16s{1200, 1100, 300, 2500, 2600, 450,  460,  470,  480,
-                                       490,  500,  510, 520,  3000, 3010, 3020, 3030, 3040,
+  const std::vector<std::int32_t> u8s{3,   100, 16,  8, 50, 2, 1, 130, 130, 130, 130, 130, 130,
+                                      130, 130, 120, 3, 3,  3, 3, 3,   3,   3,   3,   2,   40};
+  const std::vector<std::int32_t> u16s{1200, 1100, 300,  2500, 2600, 450,  460,  470,  480,
+                                       490,  500,  510,  520,  3000, 3010, 3020, 3030, 3040,
                                        3050, 3060, 3070, 1250, 1150, 320,  2550, 2650};
   const std::vector<probe::PackedCoefficient> coefs{
-      {12345, -5}, {-2200, -4}, {98765, -7}, {1, -2},    {-1048575, -8}, {275, -3}, {-40, -2},
-      {3100, -4},  {15, -3},    {54321, -6}, {-1200, -4}, {777, -5},    {0, -9},   {4242, -5}};
+      {12345, -5}, {-2200, -4}, {98765, -7}, {1, -2},     {-1048575, -8}, {275, -3}, {-40, -2},
+      {3100, -4},  {15, -3},    {54321, -6}, {-1200, -4}, {777, -5},      {0, -9},   {4242, -5}};
   std::size_t u8 = 0, u16 = 0, coef = 0;
   const std::array<std::int32_t, 5> masks{0x81, 0x0F, 0xFF, 0x03, 0x30};
   std::size_t mask = 0;
@@ -64,8 +64,8 @@ void RegisterProbeCommands(SimDevice& device) {
   device.handlers["1S"] = [](SimDevice& d, const SimFrame& f, SimResponder& out) {
     // After the last sensor the search answers with an erased code.
     SimProbe& p = d.probe;
-    d.Reply(out, f, p.next_sensor < p.sensors.size() ? p.sensors[p.next_sensor++]
-                                                     : std::string(16, 'F'));
+    d.Reply(out, f,
+            p.next_sensor < p.sensors.size() ? p.sensors[p.next_sensor++] : std::string(16, 'F'));
   };
   device.handlers["RF"] = reply(&SimProbe::counter);
   device.handlers["W"] = reply(&SimProbe::version);

@@ -19,9 +19,9 @@ struct SimProbe {
   // 16-character codes, in the order the one-wire search finds them.
   std::vector<std::string> sensors;
   std::size_t next_sensor = 0;
-  std::string counter = "00417";      // "RF"
-  std::string version = "T1.10";      // "W"
-  std::string channel_cfg = "FF03";   // "RH"
+  std::string counter = "00417";     // "RF"
+  std::string version = "T1.10";     // "W"
+  std::string channel_cfg = "FF03";  // "RH"
 
   // Payloads of the setting commands as last received; "SO" is counted.
   std::string pll_div;       // "SQ"

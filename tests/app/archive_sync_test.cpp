@@ -76,11 +76,21 @@ struct ScopeCase {
 // A second sync finds nothing new.
 TEST(FormSync, CollectsEverySeriesOfTheLoggersInScopeAndKeepsTheAddress) {
   const std::vector<ScopeCase> cases = {
-      {"CurrentDevice", SyncScope::current_device, "254",
-       {{"T12345FE", 200}, {"T12345FE", 150}}, "2 series, 350 records new"},
-      {"OtherAddress", SyncScope::current_device, "5", {{"T0000005", 40}}, "1 series, 40 records new"},
-      {"WholeBus", SyncScope::whole_bus, "254",
-       {{"T12345FE", 200}, {"T12345FE", 150}, {"T0000005", 40}}, "3 series, 390 records new"},
+      {"CurrentDevice",
+       SyncScope::current_device,
+       "254",
+       {{"T12345FE", 200}, {"T12345FE", 150}},
+       "2 series, 350 records new"},
+      {"OtherAddress",
+       SyncScope::current_device,
+       "5",
+       {{"T0000005", 40}},
+       "1 series, 40 records new"},
+      {"WholeBus",
+       SyncScope::whole_bus,
+       "254",
+       {{"T12345FE", 200}, {"T12345FE", 150}, {"T0000005", 40}},
+       "3 series, 390 records new"},
   };
   for (const ScopeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +136,8 @@ TEST(FormSync, ThatCannotStartSaysWhyAndSendsNothing) {
   const std::vector<Case> cases = {
       {"PortClosed", [](SyncForm& s) { s.f.form->Link().Close(); }, app::sync_msg::kPortClosed},
       {"NotAnArchive",
-       [](SyncForm& s) { s.folder.Write("archive.sqlite", "a page of notes, not a database\n"); }, ""},
+       [](SyncForm& s) { s.folder.Write("archive.sqlite", "a page of notes, not a database\n"); },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +164,9 @@ TEST(FormSync, StopsAfterTheCurrentBlockWhenTheOperatorAsks) {
   std::vector<std::string> ended;
   app::SyncWatch watch;
   watch.progress = [&](const app::SyncPace& pace) { paces.push_back(pace); };
-  watch.series_done = [&](const collect::SeriesSync& series) { ended.push_back(series.ErrorMessage()); };
+  watch.series_done = [&](const collect::SeriesSync& series) {
+    ended.push_back(series.ErrorMessage());
+  };
   const app::ArchiveSync& sync = s.Sync(SyncScope::whole_bus, watch);
   EXPECT_TRUE(sync.stopped);
   const auto series = app::SyncedSeries(sync);
@@ -183,9 +196,10 @@ TEST(SyncPace, CountsFromTheFirstRequestAndTellsTheTimeLeft) {
     std::int64_t elapsed_us;
     const char* pace;
   };
-  for (const Case& c : {Case{1, 11, 0, ""}, Case{3, 11, 1'000'000, "2.0 blocks/s, 4 s left"},
-                        Case{11, 11, 5'000'000, "2.0 blocks/s"}, Case{14, 11, 13'000'000, "1.0 blocks/s"},
-                        Case{2, 0, 1'000'000, "1.0 blocks/s"}}) {
+  for (const Case& c :
+       {Case{1, 11, 0, ""}, Case{3, 11, 1'000'000, "2.0 blocks/s, 4 s left"},
+        Case{11, 11, 5'000'000, "2.0 blocks/s"}, Case{14, 11, 13'000'000, "1.0 blocks/s"},
+        Case{2, 0, 1'000'000, "1.0 blocks/s"}}) {
     SCOPED_TRACE(std::to_string(c.done) + "/" + std::to_string(c.expected));
     const app::SyncPace pace = app::PaceOf({"T12345FE", c.done, c.expected}, c.elapsed_us);
     EXPECT_EQ(pace.pace, c.pace);
@@ -225,9 +239,10 @@ TEST(FormSync, KnowsWhichStoredSeriesTheLoggersStillHold) {
   ASSERT_EQ(stored.size(), cases.size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logger + " " + std::to_string(c.records));
-    const auto series = std::find_if(stored.begin(), stored.end(), [&](const archive::SeriesInfo& i) {
-      return i.key.logger == c.logger && i.records == c.records;
-    });
+    const auto series =
+        std::find_if(stored.begin(), stored.end(), [&](const archive::SeriesInfo& i) {
+          return i.key.logger == c.logger && i.records == c.records;
+        });
     ASSERT_NE(series, stored.end());
     EXPECT_EQ(before_clearing.Held(*series), c.first_sync);
     EXPECT_EQ(after.Held(*series), c.second_sync);
@@ -272,7 +287,8 @@ TEST(SeriesTable, ShowsEachStoredSeriesOldestFirst) {
     const archive::SeriesId id = store->AddSeries({logger, sector, first_time}, masks);
     std::vector<archive::Record> records;
     for (std::uint32_t t : times) records.push_back({t, std::vector<std::uint16_t>(6, 1000)});
-    if (!records.empty()) store->CommitBlocks(id, records, {sector, 0, records.size(), times.back()});
+    if (!records.empty())
+      store->CommitBlocks(id, records, {sector, 0, records.size(), times.back()});
     return id;
   };
   // 2006-03-18 12:00 every 10 minutes with a gap; 2006-07-01 13:00 hourly
@@ -302,7 +318,8 @@ TEST(SeriesTable, ShowsEachStoredSeriesOldestFirst) {
   const Row expected[] = {
       {ten, "T12345FE", "2006-03-18 12:00:00", "2006-03-19 12:30:00", 5, "10 min", Holding::yes},
       {empty, "T0000005", "", "", 0, "", Holding::unknown},
-      {hourly, "T0000005", "2006-07-01 14:00:00", "2006-07-01 15:00:00", 2, "1 h", Holding::unknown},
+      {hourly, "T0000005", "2006-07-01 14:00:00", "2006-07-01 15:00:00", 2, "1 h",
+       Holding::unknown},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);

@@ -114,15 +114,18 @@ const Reading kReadings[] = {
     // "RE", "DR" and "DI" of the device picked: one box for the three.
     {"pick in ComboBox1", [](FormFixture& f) { f.form->ComboBox1.Pick(0); }},
     {"search AUX IN", [](FormFixture& f) { f.form->Button2.Click(); }},
-    {"counter", [](FormFixture& f) {
+    {"counter",
+     [](FormFixture& f) {
        f.form->counter1.Click();
        f.Wait(200);
      }},
-    {"version", [](FormFixture& f) {
+    {"version",
+     [](FormFixture& f) {
        f.form->version1.Click();
        f.Wait(10);
      }},
-    {"Channel CFG", [](FormFixture& f) {
+    {"Channel CFG",
+     [](FormFixture& f) {
        f.form->ChannelCFG1.Click();
        f.Wait(200);
      }},
@@ -189,9 +192,9 @@ const char* const kDeviceControls[] = {
     "Label5", "clock_drift",
     // logger configuration
     "CH0", "CH1", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8", "CH9", "DLparameters",
-    "dl_1wch1", "dl_1wch2", "dl_1wch3", "dl_1wch4", "dl_1wch5", "dl_1wch6", "dl_1wch7",
-    "dl_1wch8", "dl_1wch9", "dl_1wch10", "dl_1wch11", "dl_1wch12", "dl_1wch13", "dl_1wch14",
-    "dl_1wch15", "dl_1wch16",
+    "dl_1wch1", "dl_1wch2", "dl_1wch3", "dl_1wch4", "dl_1wch5", "dl_1wch6", "dl_1wch7", "dl_1wch8",
+    "dl_1wch9", "dl_1wch10", "dl_1wch11", "dl_1wch12", "dl_1wch13", "dl_1wch14", "dl_1wch15",
+    "dl_1wch16",
     // probe record
     "parameters", "channels", "param1", "cal_con", "temperature_coef", "CLB0", "CLB1", "CLB2",
     "CLB3", "CLB4", "Modbus_adr",

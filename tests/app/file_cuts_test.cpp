@@ -79,8 +79,9 @@ TEST(FileCuts, EveryCutOfAConfigurationFileIsReportedAndChangesNothing) {
     const std::string path = dir.Write("cut.cfg", whole.substr(0, cut));
     f.services.choices.push_back(path);
     form.OpenCFG1.Click();
-    EXPECT_EQ(f.services.Messages(),
-              std::vector<std::string>{"The file " + path + " is too short for a configuration file"});
+    EXPECT_EQ(
+        f.services.Messages(),
+        std::vector<std::string>{"The file " + path + " is too short for a configuration file"});
     EXPECT_EQ(PageState(form), before);
     EXPECT_TRUE(f.port->Events().empty());
   }

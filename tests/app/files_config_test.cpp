@@ -28,8 +28,8 @@ struct PageState {
 
 PageState Page(app::TForm1& form) {
   PageState s;
-  for (app::TStringGrid* grid : {&form.parameters, &form.channels, &form.param1, &form.cal_con,
-                                 &form.temperature_coef})
+  for (app::TStringGrid* grid :
+       {&form.parameters, &form.channels, &form.param1, &form.cal_con, &form.temperature_coef})
     for (int c = 1; c < grid->ColCount(); ++c)
       for (int r = 1; r < grid->RowCount(); ++r) s.cells.push_back(grid->Cell(c, r));
   for (auto& box : form.CLB) s.masks.push_back(box->Mask());
@@ -136,7 +136,10 @@ TEST_F(ConfigFile, BadFileLeavesPageAndAddressUnchanged) {
   std::string lower = good;
   lower[100] = 'a';
   std::filesystem::create_directory(dir.path() / "folder.cfg");
-  struct Case { std::string name; std::string message; };
+  struct Case {
+    std::string name;
+    std::string message;
+  };
   const std::string base = dir.path().string() + "/";
   dir.Write("empty.cfg", "");
   dir.Write("short.cfg", good.substr(0, 250));

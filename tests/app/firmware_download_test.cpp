@@ -72,8 +72,8 @@ TEST_F(FirmwareDownload, CancelSendsNothing) {
 TEST_F(FirmwareDownload, GoodFileGoesOutChunkByChunk) {
   Download(kGoodFile);
   EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"Download successfull"});
-  EXPECT_EQ(f.Wire(), Concat({EntryBytes(254, 'D'), ChunkOf(kData16), ChunkOf(kData4),
-                              ChunkOf(kEnd)}));
+  EXPECT_EQ(f.Wire(),
+            Concat({EntryBytes(254, 'D'), ChunkOf(kData16), ChunkOf(kData4), ChunkOf(kEnd)}));
   EXPECT_EQ(boot.program, (std::vector<std::string>{kData16, kData4, kEnd}));
   EXPECT_EQ(form.Status.Panels[0], "Send Bytes:26");
   EXPECT_EQ(form.Status.Panels[2], (dir.path() / "prog.hex").string());
@@ -110,12 +110,19 @@ TEST_F(FirmwareDownload, SilentDeviceGetsTheEntryAndTheFirstChunkThenTimeout) {
 }
 
 TEST_F(FirmwareDownload, EveryAnswerButAcceptStopsWithItsMessage) {
-  struct Case { std::optional<std::uint8_t> answer; std::vector<std::string> messages; };
+  struct Case {
+    std::optional<std::uint8_t> answer;
+    std::vector<std::string> messages;
+  };
   const std::vector<Case> cases = {
-      {'F', {"Error of begin of line"}}, {'A', {"Invalid line address"}},
-      {'E', {"Checksum Error"}},         {'D', {"Download successfull"}},
-      {'B', {"Waiting timeout"}},        {'C', {"Verify Error"}},
-      {'Z', {}},                         {std::nullopt, {"Timeout"}},
+      {'F', {"Error of begin of line"}},
+      {'A', {"Invalid line address"}},
+      {'E', {"Checksum Error"}},
+      {'D', {"Download successfull"}},
+      {'B', {"Waiting timeout"}},
+      {'C', {"Verify Error"}},
+      {'Z', {}},
+      {std::nullopt, {"Timeout"}},
   };
   for (const auto& c : cases) {
     f.services.Clear();
@@ -152,14 +159,17 @@ TEST_F(FirmwareDownload, LfLineEndsAndEmptyLinesGiveTheSameChunksAsCrLf) {
   f.ClearWire();
   Download(lf, "lf.hex");
   EXPECT_EQ(f.Wire(), crlf_wire);
-  EXPECT_EQ(crlf_wire, Concat({EntryBytes(254, 'D'), ChunkOf(kData16), Bytes{0xFF},
-                               ChunkOf(kData4), ChunkOf(kEnd)}));
+  EXPECT_EQ(crlf_wire, Concat({EntryBytes(254, 'D'), ChunkOf(kData16), Bytes{0xFF}, ChunkOf(kData4),
+                               ChunkOf(kEnd)}));
   EXPECT_EQ(f.services.Messages(),
             (std::vector<std::string>{"Download successfull", "Download successfull"}));
 }
 
 TEST_F(FirmwareDownload, BadFileIsReportedWithItsLineAndNothingIsSent) {
-  struct Case { std::string file; std::string message_end; };
+  struct Case {
+    std::string file;
+    std::string message_end;
+  };
   const std::vector<Case> cases = {
       {kData16 + "\r\n:04001000DEADBEEFB5\r\n" + kEnd, ": line 2 has a wrong checksum"},
       {kData16 + "\r\nhello\r\n" + kEnd, ": line 2 is not an Intel HEX record"},
@@ -183,8 +193,8 @@ TEST_F(FirmwareDownload, BadFileIsReportedWithItsLineAndNothingIsSent) {
 TEST_F(FirmwareDownload, FileThatCannotBeOpenedIsReportedAndNothingIsSent) {
   f.services.choices.push_back((dir.path() / "missing.hex").string());
   form.Downloadsoftware1.Click();
-  EXPECT_EQ(f.services.Messages(),
-            std::vector<std::string>{"Cannot open the file " + (dir.path() / "missing.hex").string()});
+  EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"Cannot open the file " +
+                                                            (dir.path() / "missing.hex").string()});
   EXPECT_TRUE(f.port->Events().empty());
 }
 
@@ -198,7 +208,10 @@ TEST_F(FirmwareDownload, DevicesPipesAndHugeFilesAreRefusedAndNothingIsSent) {
   huge.reserve(2 * blank_lines + kGoodFile.size());
   for (std::size_t i = 0; i < blank_lines; ++i) huge += "\r\n";
   dir.Write("huge.hex", huge + kGoodFile);
-  struct Case { std::string name; std::string message; };
+  struct Case {
+    std::string name;
+    std::string message;
+  };
   const std::vector<Case> cases = {
       {"zero.hex", "Cannot open the file " + base + "zero.hex: it is not a regular file"},
       {"fifo.hex", "Cannot open the file " + base + "fifo.hex: it is not a regular file"},

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "support/form_fixture.h"
-#include "support/temp_dir.h"
 #include "support/measurement_file_model.h"
+#include "support/temp_dir.h"
 
 namespace {
 

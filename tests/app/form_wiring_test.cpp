@@ -146,8 +146,8 @@ TEST(FormWiring, TheBuiltWindowHasTheTablesEventsAndNoOthers) {
   std::set<std::pair<std::string, FormEvent>> wired;
   for (const Wire& w : table) wired.insert({std::get<0>(w), std::get<1>(w)});
   for (app::TObject* control : f.form->Controls())
-    for (FormEvent event : {E::OnClick, E::OnChange, E::OnExit, E::OnKeyPress, E::OnKeyDown,
-                            E::OnTimer}) {
+    for (FormEvent event :
+         {E::OnClick, E::OnChange, E::OnExit, E::OnKeyPress, E::OnKeyDown, E::OnTimer}) {
       const app::EventSlot slot = app::SlotOf(*control, event);
       EXPECT_EQ(IsSet(slot), wired.contains({control->Name(), event}))
           << control->Name() << " " << app::EventName(event);

@@ -33,7 +33,8 @@ TEST(FoundPorts, ComeAfterCom8AndBeforeOther) {
             (std::vector<std::string>{"com11", "com21", "com31", "com41", "com51", "com61", "com71",
                                       "com81", "port_ttyUSB0", "port_ttyS0", "OtherPort1"}));
   const app::TMenuItem& adapter = *p.form->FoundPorts().at(0).item;
-  EXPECT_EQ(adapter.Caption, (p.tree.Dev() / "ttyUSB0").string() + "  FTDI FT232R USB UART (A50285BI)");
+  EXPECT_EQ(adapter.Caption,
+            (p.tree.Dev() / "ttyUSB0").string() + "  FTDI FT232R USB UART (A50285BI)");
   EXPECT_EQ(adapter.Hint, p.adapter);
   EXPECT_EQ(p.form->OtherPort1.Caption, "Other...");
   // The com items keep their captions and tags; scripts find the new items

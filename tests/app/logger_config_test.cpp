@@ -36,8 +36,8 @@ TEST(ReadLoggerConfig, FillsTheListsCellsAndSerialNumbers) {
   EXPECT_EQ(form.CH[0]->Checked, (std::array<bool, 8>{true, true}));
   EXPECT_EQ(form.CH[1]->Mask(), 0xFF);
   EXPECT_EQ(form.CH[2]->Checked, (std::array<bool, 8>{true}));
-  EXPECT_EQ(form.CH[3]->Checked, (std::array<bool, 8>{false, false, false, false, false, false,
-                                                      false, true}));
+  EXPECT_EQ(form.CH[3]->Checked,
+            (std::array<bool, 8>{false, false, false, false, false, false, false, true}));
   EXPECT_EQ(form.CH[5]->Mask(), 0x81);
   EXPECT_EQ(form.CH[9]->Mask(), 0x44);
   EXPECT_EQ(form.DLparameters.Cell(1, 1), "300");
@@ -122,9 +122,9 @@ TEST(SendLoggerConfig, EditedControlsGoIntoTheirBytes) {
   form.send_dl_cfg.Click();
   const std::string payload = f.SentPayload();
   EXPECT_EQ(payload.substr(0, 2), "03");
-  EXPECT_EQ(payload.substr(2, 2), "FF");       // frame offsets 28, 29
+  EXPECT_EQ(payload.substr(2, 2), "FF");  // frame offsets 28, 29
   EXPECT_EQ(payload.substr(4, 2), "80");
-  EXPECT_EQ(payload.substr(20, 4), "012C");    // frame offsets 46 to 49
+  EXPECT_EQ(payload.substr(20, 4), "012C");           // frame offsets 46 to 49
   EXPECT_EQ(payload.substr(24, 12), "A1A2A3A4A5A6");  // held as received
   EXPECT_EQ(payload.substr(36, 4), "FFFF");
   EXPECT_EQ(payload.substr(52, 6), std::string("AB12\0\0", 6));

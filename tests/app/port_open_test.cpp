@@ -39,7 +39,8 @@ TEST_F(PortOpenTest, EachCauseIsToldWithThePortItsDeviceAndTheRemedy) {
       {"held by another program", EBUSY, "Port is already used", "Port is already used"},
       {"no device", ENOENT,
        "Port com5 (/dev/ttyUSB0): no device (No such file or directory) - check the cable and "
-       "the link " + link,
+       "the link " +
+           link,
        "Port /dev/ttyUSB0: no device (No such file or directory) - check the cable"},
       {"permission denied", EACCES,
        "Port com5 (/dev/ttyUSB0): this user may not open it (Permission denied) - join the "
@@ -48,10 +49,10 @@ TEST_F(PortOpenTest, EachCauseIsToldWithThePortItsDeviceAndTheRemedy) {
        "group: sudo adduser $USER dialout, then log in again"},
       {"not a terminal", ENOTTY,
        "Port com5 (/dev/ttyUSB0): not a serial port (Inappropriate ioctl for device) - point "
-       "the link " + link + " at the serial device",
+       "the link " +
+           link + " at the serial device",
        "Port /dev/ttyUSB0: not a serial port (Inappropriate ioctl for device)"},
-      {"anything else", EROFS,
-       "Port com5 (/dev/ttyUSB0): cannot be opened (Read-only file system)",
+      {"anything else", EROFS, "Port com5 (/dev/ttyUSB0): cannot be opened (Read-only file system)",
        "Port /dev/ttyUSB0: cannot be opened (Read-only file system)"},
   };
   for (const Case& c : cases) {

@@ -80,8 +80,8 @@ TEST(ProbeCommands, AuxSendsTheLowEightBitsOfRowsSevenAndEight) {
     const char* row8;
     const char* payload;
   };
-  for (const Case& c : {Case{"10", "255", "0AFF"}, Case{"266", "-1", "0AFF"},
-                        Case{"0", "256", "0000"}}) {
+  for (const Case& c :
+       {Case{"10", "255", "0AFF"}, Case{"266", "-1", "0AFF"}, Case{"0", "256", "0000"}}) {
     SCOPED_TRACE(c.payload);
     FormFixture f;
     f.form->param1.SetCell(1, 7, c.row7);

@@ -56,8 +56,8 @@ TEST_F(ProbeRecord, ReadAllFillsTheServicePage) {
   EXPECT_EQ(form.channels.Cell(2, 9), "2");
   EXPECT_EQ(form.channels.Cell(4, 8), "3070");
   // CLB0 from 0x81: "a_cal" and "off mux".
-  EXPECT_EQ(form.CLB[0]->Checked, (std::array<bool, 8>{true, false, false, false, false, false,
-                                                       false, true}));
+  EXPECT_EQ(form.CLB[0]->Checked,
+            (std::array<bool, 8>{true, false, false, false, false, false, false, true}));
   EXPECT_EQ(form.CLB[2]->Mask(), 0xFF);
   // Outside the record.
   EXPECT_EQ(form.channels.Cell(3, 9), "keep");
@@ -199,8 +199,8 @@ TEST_F(ProbeRecord, ValueOutOfItsFieldIsRejectedWithItsRange) {
        "FIELD E2_MIN 70000 is out of range 0 to 65535", nullptr},
       {"conversion before range",
        [](app::TForm1& w) {
-         w.cal_con.SetCell(1, 1, "abc");        // offset 17
-         w.parameters.SetCell(2, 1, "70000");   // offset 99
+         w.cal_con.SetCell(1, 1, "abc");       // offset 17
+         w.parameters.SetCell(2, 1, "70000");  // offset 99
        },
        nullptr, "'abc' is not a valid integer value"},
   };

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "support/form_fixture.h"
-#include "support/temp_dir.h"
 #include "support/measurement_file_model.h"
 #include "support/readout_stop.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST_P(ReadoutStop, TheIncompleteFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTh
   f.form->read_info.Click();
   f.form->read_flash.Click();
 
-  const std::string where = " sector " + std::to_string(stop.block / 256) + ", block " +
-                            std::to_string(stop.block % 256);
+  const std::string where =
+      " sector " + std::to_string(stop.block / 256) + ", block " + std::to_string(stop.block % 256);
   const std::string kept = std::string(" - the rows read before are kept in ") + kIncompleteName;
   const std::vector<std::string> expected_boxes =
       stop.stop == Stop::cancel
@@ -86,7 +86,9 @@ TEST_P(ReadoutStop, TheIncompleteFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTh
   EXPECT_EQ(Files(), std::vector<std::string>{kIncompleteName});
   const sim::SimSeries read = SeriesBeforeBlock(series, stop.block);
   const std::string expected =
-      stop.block == 0 ? "" : ExpectedMeasurementFile(series.masks, {&read}, logger::DisplayMode::moisture);
+      stop.block == 0
+          ? ""
+          : ExpectedMeasurementFile(series.masks, {&read}, logger::DisplayMode::moisture);
   EXPECT_EQ(FileContents(kIncompleteName), expected);
   ASSERT_TRUE(f.form->LastReadout());
   EXPECT_EQ(f.form->LastReadout()->BlocksRead, stop.block);
@@ -94,17 +96,17 @@ TEST_P(ReadoutStop, TheIncompleteFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTh
   EXPECT_FALSE(f.form->ReadRate.Visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtSeveralBlocks, ReadoutStop,
-    testing::Values(StopCase{Stop::silence, 0}, StopCase{Stop::silence, 1},
-                    StopCase{Stop::silence, 2}, StopCase{Stop::silence, 15},
-                    StopCase{Stop::silence, 256}, StopCase{Stop::silence, 258},
-                    StopCase{Stop::bad_block, 0}, StopCase{Stop::bad_block, 1},
-                    StopCase{Stop::bad_block, 7}, StopCase{Stop::bad_block, 255},
-                    StopCase{Stop::bad_block, 257}, StopCase{Stop::cancel, 1},
-                    StopCase{Stop::cancel, 2}, StopCase{Stop::cancel, 15},
-                    StopCase{Stop::cancel, 256}, StopCase{Stop::cancel, 258}),
-    Name);
+INSTANTIATE_TEST_SUITE_P(AtSeveralBlocks, ReadoutStop,
+                         testing::Values(StopCase{Stop::silence, 0}, StopCase{Stop::silence, 1},
+                                         StopCase{Stop::silence, 2}, StopCase{Stop::silence, 15},
+                                         StopCase{Stop::silence, 256}, StopCase{Stop::silence, 258},
+                                         StopCase{Stop::bad_block, 0}, StopCase{Stop::bad_block, 1},
+                                         StopCase{Stop::bad_block, 7},
+                                         StopCase{Stop::bad_block, 255},
+                                         StopCase{Stop::bad_block, 257}, StopCase{Stop::cancel, 1},
+                                         StopCase{Stop::cancel, 2}, StopCase{Stop::cancel, 15},
+                                         StopCase{Stop::cancel, 256}, StopCase{Stop::cancel, 258}),
+                         Name);
 
 TEST(ReadoutFileName, AReadoutThatMeetsItsEndMarkGivesTheDescribedNameAlone) {
   testing_support::TempCurrentDir dir;

@@ -74,7 +74,8 @@ TEST(PortMenu, ReopensWithMenuTimeoutsOrLeavesThePortClosed) {
   EXPECT_EQ(f.services.Messages(),
             std::vector<std::string>{"Port COM3 (" + names.DevicePath("COM3") +
                                      "): no device (No such file or directory) - check the "
-                                     "cable and the link " + (names.Folder() / "com3").string()});
+                                     "cable and the link " +
+                                     (names.Folder() / "com3").string()});
   EXPECT_FALSE(form.Link().IsOpen());
 }
 

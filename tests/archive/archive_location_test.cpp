@@ -34,7 +34,8 @@ TEST(LocationForMessages, HidesAPasswordAndNothingElse) {
   const Row rows[] = {
       {"/home/op/archive.sqlite", "/home/op/archive.sqlite"},
       {"user:pw@notes.sqlite", "user:pw@notes.sqlite"},
-      {"postgresql://collector:secret@db.example:5432/archive", "postgresql://collector:***@db.example:5432/archive"},
+      {"postgresql://collector:secret@db.example:5432/archive",
+       "postgresql://collector:***@db.example:5432/archive"},
       {"postgres://collector:s@cr@t@db/archive", "postgres://collector:***@db/archive"},
       {"postgresql://collector@db/archive", "postgresql://collector@db/archive"},
       {"postgresql://db:5432/archive", "postgresql://db:5432/archive"},
@@ -44,7 +45,8 @@ TEST(LocationForMessages, HidesAPasswordAndNothingElse) {
       {"postgresql://db/archive?oldpassword=x", "postgresql://db/archive?oldpassword=x"},
       {"postgresql://", "postgresql://"},
   };
-  for (const Row& row : rows) EXPECT_EQ(archive::LocationForMessages(row.location), row.shown) << row.location;
+  for (const Row& row : rows)
+    EXPECT_EQ(archive::LocationForMessages(row.location), row.shown) << row.location;
 }
 
 TEST(IsPostgresUri, TakesBothSchemesAndNoFile) {

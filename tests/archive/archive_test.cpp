@@ -74,11 +74,13 @@ class OwnFileSystem {
   }
   bool Mounted() const { return mounted_; }
   std::string WhyNot() const {
-    return "a small tmpfs cannot be mounted here (" + std::generic_category().message(mount_error_) + ")";
+    return "a small tmpfs cannot be mounted here (" +
+           std::generic_category().message(mount_error_) + ")";
   }
   // Read-only for everyone: remounted so for root, whom mode bits do not stop.
   bool MakeReadOnly() {
-    if (mounted_) return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    if (mounted_)
+      return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     if (geteuid() == 0) return false;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
       fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
@@ -105,13 +107,14 @@ Batch MakeBatch(int index, int count) {
   Batch batch;
   for (int i = 0; i < count; ++i) {
     const auto n = static_cast<std::uint32_t>(index * 100000 + i);
-    batch.records.push_back({kSeries.first_time + 10 * n,
-                             {static_cast<std::uint16_t>(n), 0xFFFF, static_cast<std::uint16_t>(2732 + i % 100),
-                              static_cast<std::uint16_t>(index)}});
+    batch.records.push_back(
+        {kSeries.first_time + 10 * n,
+         {static_cast<std::uint16_t>(n), 0xFFFF, static_cast<std::uint16_t>(2732 + i % 100),
+          static_cast<std::uint16_t>(index)}});
   }
   batch.reached = {static_cast<std::uint8_t>((kSeries.first_sector + index / 256) % 32),
-                   static_cast<std::uint8_t>(index % 256), static_cast<std::uint64_t>(index + 1) * 1000,
-                   batch.records.back().time};
+                   static_cast<std::uint8_t>(index % 256),
+                   static_cast<std::uint64_t>(index + 1) * 1000, batch.records.back().time};
   return batch;
 }
 
@@ -139,7 +142,8 @@ void ExpectError(const std::optional<ArchiveError>& error, Cause cause, const st
                  const std::string& words) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->cause(), cause) << error->what();
-  EXPECT_NE(std::string(error->what()).find("archive " + location + ": "), std::string::npos) << error->what();
+  EXPECT_NE(std::string(error->what()).find("archive " + location + ": "), std::string::npos)
+      << error->what();
   EXPECT_NE(std::string(error->what()).find(words), std::string::npos) << error->what();
 }
 
@@ -241,7 +245,8 @@ void RangeBoundsAreInclusive(const Context& c) {
   auto archive = archive::OpenArchive(c.location);
   const SeriesId id = archive->AddSeries({"T1", 0, 0}, {});
   std::vector<Record> records;
-  for (std::uint32_t t : {0u, 100u, 200u, 300u, 400u, 500u, 0xFFFFFFFFu}) records.push_back({t, {}});
+  for (std::uint32_t t : {0u, 100u, 200u, 300u, 400u, 500u, 0xFFFFFFFFu})
+    records.push_back({t, {}});
   archive->CommitBlocks(id, records, {0, 0, records.size(), 0xFFFFFFFF});
 
   struct Row {
@@ -286,7 +291,10 @@ void KeepsTheFurthestPosition(const Context& c) {
       {"behind commits last", kAhead, kBehind, kAhead},
       {"same records, further past the ring's end", kRingEnd, kPastRingEnd, kPastRingEnd},
       {"same records, behind before the ring's end", kPastRingEnd, kRingEnd, kPastRingEnd},
-      {"more records, nearer the first sector", {31, 255, 299, 2990}, {30, 1, 300, 3000}, {30, 1, 300, 3000}},
+      {"more records, nearer the first sector",
+       {31, 255, 299, 2990},
+       {30, 1, 300, 3000},
+       {30, 1, 300, 3000}},
       {"the same position again", kAhead, kAhead, kAhead},
   };
   auto archive = archive::OpenArchive(c.location);
@@ -310,7 +318,8 @@ void SyncLogKeepsEverySync(const Context& c) {
     const SeriesId id = archive->AddSeries(kSeries, kMasks);
     entries = {
         {start, start + seconds(20), "T12345FE", id, 144, 3, true, ""},
-        {start + seconds(30), start + seconds(31), "address-11", std::nullopt, 0, 1, false, "no answer"},
+        {start + seconds(30), start + seconds(31), "address-11", std::nullopt, 0, 1, false,
+         "no answer"},
         {start + seconds(40), start + seconds(45), "T12345FE", id, 12, 4, false, "bad block"},
     };
     for (const auto& entry : entries) archive->LogSync(entry);
@@ -326,14 +335,18 @@ void RefusesWhatItCannotStore(const Context& c) {
 
   std::vector<Record> short_record = MakeBatch(1, 2).records;
   short_record[1].words.pop_back();
-  ExpectError(ErrorOf([&] { archive->CommitBlocks(id, short_record, MakeBatch(1, 2).reached); }), Cause::kInvalid,
-              c.location, "has 3 values, the series records 4 channels");
-  ExpectError(ErrorOf([&] { archive->CommitBlocks(id + 7, batch.records, batch.reached); }), Cause::kInvalid,
-              c.location, "no series");
-  ExpectError(ErrorOf([&] { archive->CommitBlocks(id, {}, {32, 0, 0, 0}); }), Cause::kInvalid, c.location,
-              "no sector 32");
-  ExpectError(ErrorOf([&] { archive->AddSeries({"", 0, 0}, kMasks); }), Cause::kInvalid, c.location,
-              "identity of its logger");
+  ExpectError(ErrorOf([&] { archive->CommitBlocks(id, short_record, MakeBatch(1, 2).reached); }),
+              Cause::kInvalid, c.location, "has 3 values, the series records 4 channels");
+  ExpectError(ErrorOf([&] { archive->CommitBlocks(id + 7, batch.records, batch.reached); }),
+              Cause::kInvalid, c.location, "no series");
+  ExpectError(ErrorOf([&] {
+                archive->CommitBlocks(id, {}, {32, 0, 0, 0});
+              }),
+              Cause::kInvalid, c.location, "no sector 32");
+  ExpectError(ErrorOf([&] {
+                archive->AddSeries({"", 0, 0}, kMasks);
+              }),
+              Cause::kInvalid, c.location, "identity of its logger");
   // Nothing of a refused batch is kept.
   EXPECT_EQ(ReadAll(*archive, id), batch.records);
   EXPECT_EQ(archive->GetPosition(id), batch.reached);
@@ -369,7 +382,8 @@ void SurvivesACrash(const Context& c, bool killed_mid_batch) {
   // Wait for the small batches and the start of the big one, then kill.
   std::string seen;
   char ack = 0;
-  while (seen.size() < kSmallBatches + (killed_mid_batch ? 1u : 0u) && read(acks[0], &ack, 1) == 1) seen += ack;
+  while (seen.size() < kSmallBatches + (killed_mid_batch ? 1u : 0u) && read(acks[0], &ack, 1) == 1)
+    seen += ack;
   if (killed_mid_batch) kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
@@ -393,7 +407,8 @@ void SurvivesACrash(const Context& c, bool killed_mid_batch) {
     expected.insert(expected.end(), batch.records.begin(), batch.records.end());
   }
   EXPECT_EQ(stored, expected);
-  EXPECT_EQ(archive->GetPosition(series[0].id), MakeBatch(committed - 1, batch_size(committed - 1)).reached);
+  EXPECT_EQ(archive->GetPosition(series[0].id),
+            MakeBatch(committed - 1, batch_size(committed - 1)).reached);
   // And the archive goes on from there.
   const Batch next = MakeBatch(committed, 3);
   EXPECT_EQ(archive->CommitBlocks(series[0].id, next.records, next.reached), 3u);
@@ -411,8 +426,8 @@ void SecondWriterWaitsThenIsBusy(const Context& c) {
   const Batch second = MakeBatch(1, 5);
 
   std::shared_ptr<void> lock = c.backend.hold_write_lock(c.location);
-  ExpectError(ErrorOf([&] { impatient->CommitBlocks(id, first.records, first.reached); }), Cause::kBusy,
-              c.location, "archive is busy");
+  ExpectError(ErrorOf([&] { impatient->CommitBlocks(id, first.records, first.reached); }),
+              Cause::kBusy, c.location, "archive is busy");
   // A reader is not held up by the writer.
   EXPECT_TRUE(impatient->GetSeries(id));
 
@@ -446,16 +461,17 @@ void RefusesWhatIsNotItsArchive(const Context& c) {
     c.backend.spoil(location, row.spoil);
     const std::string before = c.backend.contents(location);
     for (const archive::Access access : {archive::Access::kWrite, archive::Access::kRead}) {
-      ExpectError(ErrorOf([&] { archive::OpenArchive(location, {.access = access}); }), row.cause, location,
-                  row.words);
+      ExpectError(ErrorOf([&] { archive::OpenArchive(location, {.access = access}); }), row.cause,
+                  location, row.words);
     }
     EXPECT_EQ(c.backend.contents(location), before);
   }
 }
 
 void ReadingNeedsAnArchive(const Context& c) {
-  ExpectError(ErrorOf([&] { archive::OpenArchive(c.location, {.access = archive::Access::kRead}); }),
-              Cause::kCannotOpen, c.location, "cannot be opened");
+  ExpectError(
+      ErrorOf([&] { archive::OpenArchive(c.location, {.access = archive::Access::kRead}); }),
+      Cause::kCannotOpen, c.location, "cannot be opened");
   if (c.backend.files) {
     EXPECT_FALSE(fs::exists(fs::path(c.location).parent_path()));
   }
@@ -464,7 +480,10 @@ void ReadingNeedsAnArchive(const Context& c) {
   { archive::OpenArchive(c.location)->AddSeries(kSeries, kMasks); }
   auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
   EXPECT_EQ(reader->ListSeries().size(), 1u);
-  ExpectError(ErrorOf([&] { reader->AddSeries({"T2", 0, 0}, kMasks); }), Cause::kReadOnly, c.location, "read-only");
+  ExpectError(ErrorOf([&] {
+                reader->AddSeries({"T2", 0, 0}, kMasks);
+              }),
+              Cause::kReadOnly, c.location, "read-only");
 }
 
 void ReadOnlyArchive(const Context& c) {
@@ -477,11 +496,13 @@ void ReadOnlyArchive(const Context& c) {
     archive->CommitBlocks(id, batch.records, batch.reached);
   }
   if (!place.MakeReadOnly()) GTEST_SKIP() << place.WhyNot();
-  ExpectError(ErrorOf([&] { archive::OpenArchive(location); }), Cause::kReadOnly, location, "read-only");
+  ExpectError(ErrorOf([&] { archive::OpenArchive(location); }), Cause::kReadOnly, location,
+              "read-only");
   const std::string fresh = (place.Folder() / "new" / "archive.sqlite").string();
   ExpectError(ErrorOf([&] { archive::OpenArchive(fresh); }), Cause::kReadOnly, fresh, "read-only");
   const std::string beside = (place.Folder() / "second.sqlite").string();
-  ExpectError(ErrorOf([&] { archive::OpenArchive(beside); }), Cause::kReadOnly, beside, "read-only");
+  ExpectError(ErrorOf([&] { archive::OpenArchive(beside); }), Cause::kReadOnly, beside,
+              "read-only");
   // On a read-only file system it can still be read. (A folder closed by its
   // mode bits alone can still change, and is not read without SQLite's index
   // file beside the archive.)
@@ -569,7 +590,8 @@ TEST_P(ArchiveCase, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveCase, testing::ValuesIn(Runs()),
                          [](const testing::TestParamInfo<ArchiveCase::ParamType>& row) {
-                           return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+                           return std::string(std::get<0>(row.param).name) + "_" +
+                                  std::get<1>(row.param).name;
                          });
 
 }  // namespace

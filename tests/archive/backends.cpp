@@ -17,7 +17,8 @@ namespace {
 // open the file.
 std::shared_ptr<sqlite3> RawConnection(const std::string& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(db);
     throw std::runtime_error("cannot open " + path);
   }
@@ -37,7 +38,8 @@ void SpoilSqlite(const std::string& path, Spoil kind) {
       std::ofstream(path) << "time\tM1\n2006-3-18  12:0:0 \t23.4\t\r\n";
       return;
     case Spoil::kOtherProgram:
-      Exec(RawConnection(path).get(), "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('kept')");
+      Exec(RawConnection(path).get(),
+           "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('kept')");
       return;
     case Spoil::kOtherVersion:
       archive::OpenArchive(path);
@@ -73,15 +75,18 @@ void SpoilPostgres(const std::string& uri, Spoil kind) {
   const std::shared_ptr<PGconn> db = Connect(uri);
   switch (kind) {
     case Spoil::kNotADatabase:
-      archive_test::Exec(db.get(),
-           "CREATE SCHEMA datalogger; CREATE TABLE datalogger.schema_version(note text);"
-           " INSERT INTO datalogger.schema_version VALUES ('kept')");
+      archive_test::Exec(
+          db.get(),
+          "CREATE SCHEMA datalogger; CREATE TABLE datalogger.schema_version(note text);"
+          " INSERT INTO datalogger.schema_version VALUES ('kept')");
       return;
     case Spoil::kOtherProgram:
-      archive_test::Exec(db.get(),
-           "CREATE SCHEMA datalogger; CREATE TABLE datalogger.logger(name text PRIMARY KEY);"
-           " CREATE TABLE datalogger.record(logger text REFERENCES datalogger.logger, note text);"
-           " INSERT INTO datalogger.logger VALUES ('kept'); INSERT INTO datalogger.record VALUES ('kept', 'x')");
+      archive_test::Exec(
+          db.get(),
+          "CREATE SCHEMA datalogger; CREATE TABLE datalogger.logger(name text PRIMARY KEY);"
+          " CREATE TABLE datalogger.record(logger text REFERENCES datalogger.logger, note text);"
+          " INSERT INTO datalogger.logger VALUES ('kept'); INSERT INTO datalogger.record VALUES "
+          "('kept', 'x')");
       return;
     case Spoil::kOtherVersion:
       archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 2");
@@ -100,8 +105,7 @@ std::vector<Backend> Backends() {
           .places = [](const std::filesystem::path& folder) -> std::unique_ptr<Places> {
             return std::make_unique<Files>(folder);
           },
-          .hold_write_lock =
-              [](const std::string& location) -> std::shared_ptr<void> {
+          .hold_write_lock = [](const std::string& location) -> std::shared_ptr<void> {
             std::shared_ptr<sqlite3> db = RawConnection(location);
             Exec(db.get(), "BEGIN IMMEDIATE");
             return db;  // closing it rolls back and lets go
@@ -112,13 +116,14 @@ std::vector<Backend> Backends() {
       },
       Backend{
           .name = "postgresql",
-          .unavailable = server ? "" : std::string(kServerVariable) + " is not set: no PostgreSQL server to "
-                                                                       "test against (scripts/test.sh starts one)",
+          .unavailable = server ? ""
+                                : std::string(kServerVariable) +
+                                      " is not set: no PostgreSQL server to "
+                                      "test against (scripts/test.sh starts one)",
           .places = [server](const std::filesystem::path&) -> std::unique_ptr<Places> {
             return std::make_unique<Databases>(server.value_or(""));
           },
-          .hold_write_lock =
-              [](const std::string& location) -> std::shared_ptr<void> {
+          .hold_write_lock = [](const std::string& location) -> std::shared_ptr<void> {
             std::shared_ptr<PGconn> db = Connect(location);
             // Readers pass; every writer of records waits.
             archive_test::Exec(db.get(), "BEGIN; LOCK TABLE datalogger.record IN EXCLUSIVE MODE");

@@ -13,9 +13,9 @@ namespace archive_test {
 
 // Something at an archive's place that the archive must refuse untouched.
 enum class Spoil {
-  kNotADatabase,    // a text file; on a server, a version table of another program
-  kOtherProgram,    // a database with tables of its own, of the archive's names
-  kOtherVersion,    // an archive, then marked as another schema version
+  kNotADatabase,  // a text file; on a server, a version table of another program
+  kOtherProgram,  // a database with tables of its own, of the archive's names
+  kOtherVersion,  // an archive, then marked as another schema version
 };
 
 // The archive locations of one case, removed when it ends.

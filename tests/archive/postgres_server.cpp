@@ -33,8 +33,8 @@ std::optional<std::string> TestServer() {
 std::string UniqueName(std::string_view prefix) {
   static std::mt19937_64 random{std::random_device{}()};
   static int count = 0;
-  return std::string(prefix) + "_" + std::to_string(getpid()) + "_" + std::to_string(++count) + "_" +
-         std::to_string(random() % 1000000);
+  return std::string(prefix) + "_" + std::to_string(getpid()) + "_" + std::to_string(++count) +
+         "_" + std::to_string(random() % 1000000);
 }
 
 std::string WithDatabase(const std::string& uri, const std::string& database) {
@@ -51,14 +51,16 @@ std::shared_ptr<PGconn> Connect(const std::string& uri) {
   if (PQstatus(db.get()) != CONNECTION_OK) {
     throw std::runtime_error("cannot connect to " + uri + ": " + PQerrorMessage(db.get()));
   }
-  PQsetNoticeProcessor(db.get(), [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      db.get(), [](void*, const char*) {}, nullptr);
   return db;
 }
 
 void Exec(PGconn* db, const std::string& sql) { Run(db, sql); }
 
 std::string QuotedName(PGconn* db, const std::string& name) {
-  std::unique_ptr<char, void (*)(void*)> quoted(PQescapeIdentifier(db, name.c_str(), name.size()), PQfreemem);
+  std::unique_ptr<char, void (*)(void*)> quoted(PQescapeIdentifier(db, name.c_str(), name.size()),
+                                                PQfreemem);
   return quoted.get();
 }
 
@@ -67,11 +69,15 @@ std::string Contents(const std::string& uri) {
   const std::string user_schemas =
       "n.nspname <> 'information_schema' AND n.nspname NOT LIKE 'pg\\_%' ";
   std::string contents;
-  const Query schemas = Run(db.get(), "SELECT n.nspname FROM pg_namespace n WHERE " + user_schemas + "ORDER BY 1");
-  for (int row = 0; row < PQntuples(schemas.get()); ++row) contents += "schema " + std::string(PQgetvalue(schemas.get(), row, 0)) + "\n";
-  const Query tables = Run(db.get(),
-                           "SELECT n.nspname, c.relname, c.relkind FROM pg_class c JOIN pg_namespace n"
-                           " ON n.oid = c.relnamespace WHERE " + user_schemas + "ORDER BY 1, 2");
+  const Query schemas =
+      Run(db.get(), "SELECT n.nspname FROM pg_namespace n WHERE " + user_schemas + "ORDER BY 1");
+  for (int row = 0; row < PQntuples(schemas.get()); ++row)
+    contents += "schema " + std::string(PQgetvalue(schemas.get(), row, 0)) + "\n";
+  const Query tables =
+      Run(db.get(),
+          "SELECT n.nspname, c.relname, c.relkind FROM pg_class c JOIN pg_namespace n"
+          " ON n.oid = c.relnamespace WHERE " +
+              user_schemas + "ORDER BY 1, 2");
   for (int row = 0; row < PQntuples(tables.get()); ++row) {
     const std::string name = QuotedName(db.get(), PQgetvalue(tables.get(), row, 0)) + "." +
                              QuotedName(db.get(), PQgetvalue(tables.get(), row, 1));
@@ -79,7 +85,8 @@ std::string Contents(const std::string& uri) {
     contents += kind + " " + name + "\n";
     if (kind != "r") continue;
     const Query rows = Run(db.get(), "SELECT t::text FROM " + name + " t ORDER BY 1");
-    for (int r = 0; r < PQntuples(rows.get()); ++r) contents += "  " + std::string(PQgetvalue(rows.get(), r, 0)) + "\n";
+    for (int r = 0; r < PQntuples(rows.get()); ++r)
+      contents += "  " + std::string(PQgetvalue(rows.get(), r, 0)) + "\n";
   }
   return contents;
 }

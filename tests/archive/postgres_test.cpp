@@ -49,7 +49,8 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-std::optional<ArchiveError> OpenError(const std::string& uri, archive::Access access = archive::Access::kWrite) {
+std::optional<ArchiveError> OpenError(const std::string& uri,
+                                      archive::Access access = archive::Access::kWrite) {
   try {
     archive::OpenArchive(uri, {.access = access});
   } catch (const ArchiveError& error) {
@@ -101,14 +102,18 @@ TEST(PostgresArchiveUri, IsRefusedWithItsCauseAndNeverShowsThePassword) {
   const Row rows[] = {
       {"a broken escape in the password", "postgresql://collector:se%zzcret@localhost/archive",
        "not a valid connection URI"},
-      {"an IPv6 host left open", "postgresql://collector:secret@[::1/archive", "not a valid connection URI"},
-      {"an unknown parameter", "postgresql://collector:secret@/archive?host=/nonexistent&colour=blue",
+      {"an IPv6 host left open", "postgresql://collector:secret@[::1/archive",
        "not a valid connection URI"},
-      {"a socket folder without a server", "postgresql://collector:secret@/archive?host=/nonexistent",
+      {"an unknown parameter",
+       "postgresql://collector:secret@/archive?host=/nonexistent&colour=blue",
+       "not a valid connection URI"},
+      {"a socket folder without a server",
+       "postgresql://collector:secret@/archive?host=/nonexistent", "no database server answers"},
+      {"the password as a parameter",
+       "postgresql:///archive?host=/nonexistent&user=collector&password=secret",
        "no database server answers"},
-      {"the password as a parameter", "postgresql:///archive?host=/nonexistent&user=collector&password=secret",
-       "no database server answers"},
-      {"a port nobody listens on", "postgresql://collector:secret@127.0.0.1:" + nobody_listens + "/archive",
+      {"a port nobody listens on",
+       "postgresql://collector:secret@127.0.0.1:" + nobody_listens + "/archive",
        "no database server answers"},
   };
   for (const Row& row : rows) {
@@ -126,8 +131,9 @@ class PostgresServer : public testing::Test {
   void SetUp() override {
     const std::optional<std::string> server = archive_test::TestServer();
     if (!server) {
-      GTEST_SKIP() << archive_test::kServerVariable
-                   << " is not set: no PostgreSQL server to test against (scripts/test.sh starts one)";
+      GTEST_SKIP()
+          << archive_test::kServerVariable
+          << " is not set: no PostgreSQL server to test against (scripts/test.sh starts one)";
     }
     server_ = *server;
     databases_.emplace(server_);
@@ -140,7 +146,8 @@ class PostgresServer : public testing::Test {
 // A role of its own with a password, dropped at the end.
 class Role {
  public:
-  Role(const std::string& server, std::string password) : server_(server), name_(archive_test::UniqueName("collector")) {
+  Role(const std::string& server, std::string password)
+      : server_(server), name_(archive_test::UniqueName("collector")) {
     const auto db = Connect(server_);
     Exec(db.get(), "CREATE ROLE " + name_ + " LOGIN PASSWORD '" + password + "'");
   }
@@ -160,10 +167,12 @@ class Role {
 
 // The URI of `database_uri` for another role: its password in the user
 // information, or none (the role named last in the query wins).
-std::string AsRole(const std::string& database_uri, const std::string& role, const std::string& password) {
+std::string AsRole(const std::string& database_uri, const std::string& role,
+                   const std::string& password) {
   const std::size_t authority = database_uri.find("://") + 3;
   const std::string login = password.empty() ? "" : role + ":" + password + "@";
-  return database_uri.substr(0, authority) + login + database_uri.substr(authority) + "&user=" + role;
+  return database_uri.substr(0, authority) + login + database_uri.substr(authority) +
+         "&user=" + role;
 }
 
 // PGPASSFILE (and no PGPASSWORD) while it lives: a file of one line, or
@@ -195,8 +204,8 @@ TEST_F(PostgresServer, LogsInWithTheRightPasswordOnly) {
   const std::string database = databases.New();
   {
     const auto db = Connect(database);
-    Exec(db.get(), "GRANT CREATE ON DATABASE " + archive_test::QuotedName(db.get(), PQdb(db.get())) + " TO " +
-                       role.Name());
+    Exec(db.get(), "GRANT CREATE ON DATABASE " +
+                       archive_test::QuotedName(db.get(), PQdb(db.get())) + " TO " + role.Name());
   }
   const fs::path passfile = fs::temp_directory_path() / (role.Name() + ".pgpass");
   const std::string any_entry = "*:*:*:" + role.Name() + ":";
@@ -210,13 +219,17 @@ TEST_F(PostgresServer, LogsInWithTheRightPasswordOnly) {
   const Row rows[] = {
       {"a wrong password in the URI", AsRole(database, role.Name(), "wrong-pass-1"), std::nullopt,
        "login refused", "wrong-pass-1"},
-      {"a wrong password as a parameter", AsRole(database, role.Name(), "") + "&password=wrong-pass-2",
-       std::nullopt, "login refused", "wrong-pass-2"},
-      {"a wrong password in PGPASSFILE", AsRole(database, role.Name(), ""), any_entry + "wrong-pass-3",
-       "login refused", "wrong-pass-3"},
-      {"no password anywhere", AsRole(database, role.Name(), ""), std::nullopt, "asks for a password", right},
-      {"the password in the URI", AsRole(database, role.Name(), right), std::nullopt, nullptr, right},
-      {"the password in PGPASSFILE", AsRole(database, role.Name(), ""), any_entry + right, nullptr, right},
+      {"a wrong password as a parameter",
+       AsRole(database, role.Name(), "") + "&password=wrong-pass-2", std::nullopt, "login refused",
+       "wrong-pass-2"},
+      {"a wrong password in PGPASSFILE", AsRole(database, role.Name(), ""),
+       any_entry + "wrong-pass-3", "login refused", "wrong-pass-3"},
+      {"no password anywhere", AsRole(database, role.Name(), ""), std::nullopt,
+       "asks for a password", right},
+      {"the password in the URI", AsRole(database, role.Name(), right), std::nullopt, nullptr,
+       right},
+      {"the password in PGPASSFILE", AsRole(database, role.Name(), ""), any_entry + right, nullptr,
+       right},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -249,11 +262,14 @@ TEST_F(PostgresServer, KeepsToItsOwnSchema) {
   };
   const Row rows[] = {
       {"the same names in schema public",
-       "CREATE TABLE logger(name text); CREATE TABLE series(id integer); CREATE TABLE record(note text);"
-       " CREATE TABLE position(x real); INSERT INTO record VALUES ('kept'); INSERT INTO logger VALUES ('kept')",
+       "CREATE TABLE logger(name text); CREATE TABLE series(id integer); CREATE TABLE record(note "
+       "text);"
+       " CREATE TABLE position(x real); INSERT INTO record VALUES ('kept'); INSERT INTO logger "
+       "VALUES ('kept')",
        true},
       {"the same names in schema datalogger",
-       "CREATE SCHEMA datalogger; CREATE TABLE datalogger.logger(name text); CREATE TABLE datalogger.series(id integer);"
+       "CREATE SCHEMA datalogger; CREATE TABLE datalogger.logger(name text); CREATE TABLE "
+       "datalogger.series(id integer);"
        " CREATE TABLE datalogger.record(note text); INSERT INTO datalogger.record VALUES ('kept')",
        false},
       {"an empty schema datalogger", "CREATE SCHEMA datalogger", true},
@@ -275,7 +291,8 @@ TEST_F(PostgresServer, KeepsToItsOwnSchema) {
     // What was there is all still there, line for line.
     const std::string after = archive_test::Contents(uri);
     std::size_t at = 0;
-    for (std::size_t end = before.find('\n'); end != std::string::npos; end = before.find('\n', end + 1)) {
+    for (std::size_t end = before.find('\n'); end != std::string::npos;
+         end = before.find('\n', end + 1)) {
       const std::string line = before.substr(at, end + 1 - at);
       EXPECT_NE(after.find(line), std::string::npos) << line;
       at = end + 1;
@@ -319,10 +336,12 @@ TEST_F(PostgresServer, TwoCollectorsStoreEachRecordOnce) {
         const SeriesId id = archive->AddSeries(kSeries, kMasks);
         std::uint64_t added = 0;
         for (int batch = 0; batch < kRecords / kBatch; ++batch) {
-          added += archive->CommitBlocks(id, Records(batch * kBatch, kBatch), position_after(batch));
+          added +=
+              archive->CommitBlocks(id, Records(batch * kBatch, kBatch), position_after(batch));
         }
         const std::string line = std::to_string(id) + " " + std::to_string(added) + "\n";
-        if (write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+        if (write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+          _exit(3);
         _exit(0);
       } catch (const ArchiveError& error) {
         const std::string line = std::string("error ") + error.what() + "\n";

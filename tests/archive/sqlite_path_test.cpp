@@ -26,7 +26,8 @@ TEST(SqliteArchivePath, APathThatIsNoRegularFileIsNoArchive) {
         ADD_FAILURE() << "opened";
       } catch (const archive::ArchiveError& error) {
         EXPECT_EQ(error.cause(), archive::ArchiveError::Cause::kNotAnArchive);
-        EXPECT_EQ(std::string(error.what()), "archive " + path + ": not an archive: not a regular file");
+        EXPECT_EQ(std::string(error.what()),
+                  "archive " + path + ": not an archive: not a regular file");
       }
     }
   }

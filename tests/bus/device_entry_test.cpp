@@ -16,13 +16,19 @@ TEST(EntryAddress, FollowsTheAddressRule) {
     std::optional<int> address;
   };
   const Case cases[] = {
-      {"T12345FE", 254}, {"X00000A1", 161}, {"H0000000", 254}, {"H00000zz", std::nullopt},
-      {"T1000001", 1},   {"H000000F", 254}, {"A0000011", 17},  {"X00000G1", std::nullopt},
+      {"T12345FE", 254},
+      {"X00000A1", 161},
+      {"H0000000", 254},
+      {"H00000zz", std::nullopt},
+      {"T1000001", 1},
+      {"H000000F", 254},
+      {"A0000011", 17},
+      {"X00000G1", std::nullopt},
       {"X00000a1", std::nullopt},  // lower case fails the digit rule
       {"X00000:0", 0x30},          // ":" passes the rule as 3
       {"T12345F", std::nullopt},   // too short: no characters 7 and 8
       {"", std::nullopt},
-      {"T12345FE77", 254},         // only the first 8 count
+      {"T12345FE77", 254},  // only the first 8 count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -36,9 +42,12 @@ TEST(EntryAddress, FollowsTheAddressRule) {
 
 TEST(SearchReply, EntriesInGroupsOfEightUpToTheirFirstNul) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes("T1000001H000000F1234")), (V{"T1000001", "H000000F"}));
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes("T1000001H000000F1234")),
+            (V{"T1000001", "H000000F"}));
   EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes("T10000")), V{});
-  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes(std::string("T1\0\0\0\0\0\0" "X00000A1", 16))),
+  EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes(std::string("T1\0\0\0\0\0\0"
+                                                              "X00000A1",
+                                                              16))),
             (V{"T1", "X00000A1"}));
   EXPECT_EQ(bus::SearchReplyEntries(port::AsBytes(std::string(8, '\0'))), V{""});
   // Never more than 32 entries, however much arrives.

@@ -27,15 +27,19 @@ class ArchiveSubcommands : public ::testing::Test {
   void SetUp() override {
     archive_ = (dir_.path() / "store" / "archive.sqlite").string();
     auto store = archive::OpenArchive(archive_);
-    const auto newer = store->AddSeries({"T12345FE", 2, 215409600}, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0});
-    const std::vector<archive::Record> newer_records{{215409600, {8000, 2732}}, {215410200, {20009, 3801}}};
+    const auto newer =
+        store->AddSeries({"T12345FE", 2, 215409600}, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0});
+    const std::vector<archive::Record> newer_records{{215409600, {8000, 2732}},
+                                                     {215410200, {20009, 3801}}};
     store->CommitBlocks(newer, newer_records, {2, 0, 2, 215410200});
-    const auto older = store->AddSeries({"address-11", 0, 195998400}, {0, 0, 0x01, 0, 0, 0, 0, 0, 0x01});
+    const auto older =
+        store->AddSeries({"address-11", 0, 195998400}, {0, 0, 0x01, 0, 0, 0, 0, 0, 0x01});
     const std::vector<archive::Record> older_records{{195998400, {7, 0}}};
     store->CommitBlocks(older, older_records, {0, 0, 1, 195998400});
   }
 
-  CliResult Run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+  CliResult Run(std::vector<std::string> args,
+                std::vector<std::pair<std::string, std::string>> env = {}) {
     return testing_support::RunCli(DATALOGGER_CLI, {std::move(args), "", std::move(env)});
   }
   std::string Folder() const { return dir_.path().string(); }
@@ -56,9 +60,11 @@ TEST_F(ArchiveSubcommands, ListGivesOneLinePerSeriesOldestFirst) {
     SCOPED_TRACE(name);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "{\"series\":2,\"logger\":\"address-11\",\"first_sector\":0,\"first_time\":\"2006-03-18T12:00:00\","
+              "{\"series\":2,\"logger\":\"address-11\",\"first_sector\":0,\"first_time\":\"2006-03-"
+              "18T12:00:00\","
               "\"last_time\":\"2006-03-18T12:00:00\",\"records\":1,\"heads\":[\"S1\",\"9C1\"]}\n"
-              "{\"series\":1,\"logger\":\"T12345FE\",\"first_sector\":2,\"first_time\":\"2006-10-29T04:00:00\","
+              "{\"series\":1,\"logger\":\"T12345FE\",\"first_sector\":2,\"first_time\":\"2006-10-"
+              "29T04:00:00\","
               "\"last_time\":\"2006-10-29T04:10:00\",\"records\":2,\"heads\":[\"M1\",\"T1\"]}\n");
     EXPECT_EQ(run.err, "");
   }
@@ -72,17 +78,24 @@ TEST_F(ArchiveSubcommands, ExportWritesTheFileAndPrintsItsPath) {
     const char* path;  // within the test's folder
     const char* contents;
   } cases[] = {
-      {"the current folder", {"export", "1"}, "T12345FE_2006_10_29_4_0_0.txt",
+      {"the current folder",
+       {"export", "1"},
+       "T12345FE_2006_10_29_4_0_0.txt",
        "  date      time  \tM1\tT1\t\r\n2006-10-29  4:0:0 \t99.7\t0.0\t\r\n"
        "2006-10-29  4:10:0 \tERR009\tERR00\t\r\n"},
-      {"a folder, as CSV in permittivity", {"export", "1", "--format", "csv", "--eps", "--output", "out"},
+      {"a folder, as CSV in permittivity",
+       {"export", "1", "--format", "csv", "--eps", "--output", "out"},
        "out/T12345FE_2006_10_29_4_0_0.csv",
        "time,E1,T1 [°C],errors\r\n2006-10-29T04:00:00,80.00,0.0,\r\n"
        "2006-10-29T04:10:00,,,E1=ERR009 T1=ERR00\r\n"},
-      {"a file, from a time on", {"export", "1", "--from", "2006-10-29T04:05:00", "--output", "out/late.txt"},
-       "out/late.txt", "  date      time  \tM1\tT1\t\r\n2006-10-29  4:10:0 \tERR009\tERR00\t\r\n"},
-      {"up to a time", {"export", "2", "--format", "measurement", "--to", "2006-03-18 12:00"},
-       "address-11_2006_3_18_12_0_0.txt", "  date      time  \tS1\t9C1\t\r\n2006-3-18  12:0:0 \t7\t0\t\r\n"},
+      {"a file, from a time on",
+       {"export", "1", "--from", "2006-10-29T04:05:00", "--output", "out/late.txt"},
+       "out/late.txt",
+       "  date      time  \tM1\tT1\t\r\n2006-10-29  4:10:0 \tERR009\tERR00\t\r\n"},
+      {"up to a time",
+       {"export", "2", "--format", "measurement", "--to", "2006-03-18 12:00"},
+       "address-11_2006_3_18_12_0_0.txt",
+       "  date      time  \tS1\t9C1\t\r\n2006-3-18  12:0:0 \t7\t0\t\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,27 +120,51 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
     std::string message;  // a part of standard error
   } cases[] = {
       {"an unknown series", {"export", "7", "--archive", archive_}, 1, "holds no series 7"},
-      {"no record in the range", {"export", "1", "--archive", archive_, "--from", "2007-01-01T00:00:00"}, 1,
+      {"no record in the range",
+       {"export", "1", "--archive", archive_, "--from", "2007-01-01T00:00:00"},
+       1,
        "series 1 holds no record from 2007-01-01T00:00:00; nothing written"},
       {"an archive that is not there", {"export", "1", "--archive", missing}, 1, missing},
-      {"listing an archive that is not there", {"archive", "list", "--archive", missing}, 1, missing},
-      {"a file that is not an archive", {"export", "1", "--archive", text_file}, 1, "not an archive"},
-      {"listing a file that is not an archive", {"archive", "list", "--archive", text_file}, 1, text_file},
-      {"a folder that is not there", {"export", "1", "--archive", archive_, "--output", "none/x.txt"}, 1,
+      {"listing an archive that is not there",
+       {"archive", "list", "--archive", missing},
+       1,
+       missing},
+      {"a file that is not an archive",
+       {"export", "1", "--archive", text_file},
+       1,
+       "not an archive"},
+      {"listing a file that is not an archive",
+       {"archive", "list", "--archive", text_file},
+       1,
+       text_file},
+      {"a folder that is not there",
+       {"export", "1", "--archive", archive_, "--output", "none/x.txt"},
+       1,
        "cannot write none/x.txt"},
-      {"a malformed time", {"export", "1", "--archive", archive_, "--from", "2006-13-01T00:00:00"}, 2,
+      {"a malformed time",
+       {"export", "1", "--archive", archive_, "--from", "2006-13-01T00:00:00"},
+       2,
        "--from takes a time"},
-      {"a time with a zone", {"export", "1", "--archive", archive_, "--to", "2006-10-29T02:00:00Z"}, 2,
+      {"a time with a zone",
+       {"export", "1", "--archive", archive_, "--to", "2006-10-29T02:00:00Z"},
+       2,
        "--to takes a time"},
       {"from after to",
-       {"export", "1", "--archive", archive_, "--from", "2006-10-29T03:00:00", "--to", "2006-10-29T02:00:00"},
-       2, "--from 2006-10-29T03:00:00 lies after --to 2006-10-29T02:00:00"},
-      {"an unknown format", {"export", "1", "--archive", archive_, "--format", "xlsx"}, 2,
+       {"export", "1", "--archive", archive_, "--from", "2006-10-29T03:00:00", "--to",
+        "2006-10-29T02:00:00"},
+       2,
+       "--from 2006-10-29T03:00:00 lies after --to 2006-10-29T02:00:00"},
+      {"an unknown format",
+       {"export", "1", "--archive", archive_, "--format", "xlsx"},
+       2,
        "unknown format 'xlsx'"},
       {"no series", {"export", "--archive", archive_}, 2, "missing argument SERIES"},
       {"a series that is no number", {"export", "one", "--archive", archive_}, 2, "not 'one'"},
       {"series 0", {"export", "0", "--archive", archive_}, 2, "not '0'"},
-      {"an unknown option", {"export", "1", "--archive", archive_, "--all"}, 2, "unknown option '--all'"},
+      {"an unknown option",
+       {"export", "1", "--archive", archive_, "--all"},
+       2,
+       "unknown option '--all'"},
       {"an option without its value", {"export", "1", "--archive"}, 2, "--archive needs a value"},
       {"archive without list", {"archive", "--archive", archive_}, 2, "missing argument list"},
       {"list with an unknown option", {"archive", "list", "--eps"}, 2, "unknown option '--eps'"},
@@ -141,7 +178,8 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
   }
   // Nothing was created: not the missing archive, nor any export.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "store"}));
 }

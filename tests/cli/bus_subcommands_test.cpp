@@ -49,7 +49,7 @@ TEST(SearchSubcommand, ARecordOfTheSelectedDeviceNotReadFails) {
 TEST(SensorsSubcommand, PrintsEveryCodeWithItsFamily) {
   CliFixture f;
   f.bus.AddDevice(5, "T0000005").probe.sensors = {"28A1B2C3D4E5F601", "55C0FFEE00000003",
-                                                   "10123456789ABC04"};
+                                                  "10123456789ABC04"};
   EXPECT_EQ(f.Run("sensors", {"--address", "5"}), 0);
   EXPECT_EQ(f.out.str(),
             "28A1B2C3D4E5F601\ttemperature\tA1B2C3\n"

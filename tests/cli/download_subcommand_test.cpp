@@ -50,7 +50,8 @@ TEST_F(DownloadFixture, TheAddressGoesToTheCurrentDeviceAndProgressToATerminal) 
   EXPECT_TRUE(fs::exists(kFileName));
   // The progress line shows the pace, and it is ended before the box.
   EXPECT_NE(err.str().find(" blocks/s"), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("\n{\"message\":\"read successful\"}\n"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("\n{\"message\":\"read successful\"}\n"), std::string::npos)
+      << err.str();
 }
 
 TEST_F(DownloadFixture, AStopBetweenBlocksKeepsTheIncompleteFileAndFails) {
@@ -84,8 +85,9 @@ TEST_F(DownloadFixture, FailuresGiveANonZeroStatus) {
   EXPECT_TRUE(out.str().empty()) << out.str();
   const fs::path incomplete = folder / "empty_2026_12_22_10_30_0_incomplete.txt";
   EXPECT_NE(err.str().find("stopped at sector 0, block 3"), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("datalogger-cli: download: incomplete file: " + incomplete.string() + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      err.str().find("datalogger-cli: download: incomplete file: " + incomplete.string() + "\n"),
+      std::string::npos)
       << err.str();
   EXPECT_TRUE(fs::exists(incomplete));
   EXPECT_FALSE(fs::exists(kFileName));

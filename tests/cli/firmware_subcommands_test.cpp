@@ -27,7 +27,11 @@ TEST(FirmwareSubcommand, FlashSucceedsOnlyAfterDownloadSuccessfull) {
 }
 
 TEST(FirmwareSubcommand, FlashFailsWithoutDownloadSuccessfull) {
-  struct Case { std::size_t line; std::uint8_t answer; const char* message; };
+  struct Case {
+    std::size_t line;
+    std::uint8_t answer;
+    const char* message;
+  };
   // 0x11 to the very end: the file is done, yet the bootloader never said so.
   for (const Case& c : {Case{4, 0x11, "did not complete"}, Case{2, 'E', "Checksum Error"}}) {
     CliFixture f;
@@ -102,14 +106,16 @@ TEST(ProbeConfigSubcommand, FailuresGiveANonZeroStatus) {
   EXPECT_EQ(f.Run("probe-config", {"save", "probe.cfg"}), 1);
   EXPECT_NE(f.err.str().find("no probe record"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "probe.cfg"));
-  f.dir.Write("short.cfg", "\x11" "0102");
+  f.dir.Write("short.cfg",
+              "\x11"
+              "0102");
   EXPECT_EQ(f.Run("probe-config", {"load", "short.cfg"}), 1);
   EXPECT_NE(f.err.str().find("too short for a configuration file"), std::string::npos);
 }
 
 TEST(FileSubcommands, ADeviceIsNoFileAndIsRefusedBeforeAnythingIsSent) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"probe-config", "load", "/dev/zero"}, {"firmware", "flash", "/dev/zero"}};
+  const std::vector<std::vector<std::string>> commands = {{"probe-config", "load", "/dev/zero"},
+                                                          {"firmware", "flash", "/dev/zero"}};
   for (const auto& command : commands) {
     CliFixture f;
     EXPECT_EQ(f.Run(command[0], {command.begin() + 1, command.end()}), 1) << command[0];

@@ -44,7 +44,8 @@ TEST(Interrupt, EachSignalGivesItsStatusAndEndsTheInput) {
     int signal_number;
     int status;
   };
-  for (const Case& c : {Case{"none", 0, 0}, Case{"SIGINT", SIGINT, 130}, Case{"SIGTERM", SIGTERM, 143}})
+  for (const Case& c :
+       {Case{"none", 0, 0}, Case{"SIGINT", SIGINT, 130}, Case{"SIGTERM", SIGTERM, 143}})
     EXPECT_EQ(ChildStatusAfter(c.signal_number), c.status) << c.name;
 }
 

@@ -42,8 +42,8 @@ TEST(ClockSubcommand, SetFailsWhenTheReadBackIsMissingOrOff) {
       {"set not taken",
        [](CliFixture& f) {
          f.device->logger.clock.set_to -= 192;
-         f.device->handlers["DP"] = [](sim::SimDevice&, const sim::SimFrame&,
-                                       sim::SimResponder&) {};
+         f.device->handlers["DP"] = [](sim::SimDevice&, const sim::SimFrame&, sim::SimResponder&) {
+         };
        },
        "before: 2010-7-1  12:56:48, logger 3 min 12 s behind the PC\n"
        "sent: 2010-7-1  13:0:0\n"
@@ -55,7 +55,8 @@ TEST(ClockSubcommand, SetFailsWhenTheReadBackIsMissingOrOff) {
                                        sim::SimResponder&) {
            d.logger.SetClock(*logger::ClockFromWire(std::span(
                                  reinterpret_cast<const std::uint8_t*>(frame.payload.data()),
-                                 frame.payload.size())) + 3,
+                                 frame.payload.size())) +
+                                 3,
                              frame.arrival_us);
          };
        },
@@ -130,9 +131,9 @@ TEST(ConfigSubcommand, PrintsTheConfigurationReadably) {
   f.device->logger.serial_numbers[8] = "4EAAAA";
   EXPECT_EQ(f.Run("config", {}), 0);
   const std::string text = f.out.str();
-  for (const char* line : {"options: auto_start\n", "moisture: 1 8\n", "temperature: -\n",
-                           "OFFS: 100\n", "DIVS: 0\n", "AUX_T sensor 1: FFFFFF\n",
-                           "AUX_P sensor 1: 4EAAAA\n"})
+  for (const char* line :
+       {"options: auto_start\n", "moisture: 1 8\n", "temperature: -\n", "OFFS: 100\n", "DIVS: 0\n",
+        "AUX_T sensor 1: FFFFFF\n", "AUX_P sensor 1: 4EAAAA\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 

@@ -1,13 +1,13 @@
 // datalogger-cli plot: a measurement file into a PNG, without a display.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,7 +57,8 @@ class PlotSubcommand : public ::testing::Test {
 
 // Width and height from the PNG's header chunk.
 std::pair<unsigned, unsigned> PngSize(const std::string& png) {
-  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0)
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0)
     return {0, 0};
   auto be32 = [&](std::size_t at) {
     unsigned v = 0;
@@ -78,17 +79,24 @@ TEST_F(PlotSubcommand, DrawsTheFileIntoAPngOfTheSizeAsked) {
   const auto file = Write("empty_2010_7_1_13_0_0.txt", kFile);
   const auto png = (dir_ / "plot.png").string();
   const CliRun run = Plot(file + " --png " + png + " --width 640 --height 360");
-  if (run.err.find("plotting needs the Qt build") != std::string::npos) GTEST_SKIP() << "built without Qt";
+  if (run.err.find("plotting needs the Qt build") != std::string::npos)
+    GTEST_SKIP() << "built without Qt";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(PngSize(Slurp(png)), std::make_pair(640u, 360u));
   EXPECT_EQ(run.out, png + ": 640x360, 3 records\n");
   // The short last row is named, not drawn.
-  EXPECT_NE(run.err.find("note: 1 row with 1 values instead of 2 (line 5)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("note: 1 row with 1 values instead of 2 (line 5)"), std::string::npos)
+      << run.err;
 }
 
 TEST_F(PlotSubcommand, ReportsWhatIsWrongAndWritesNothing) {
   const auto png = (dir_ / "plot.png").string();
-  struct Case { const char* name; std::string args; int status; const char* message; };
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    const char* message;
+  };
   const Case cases[] = {
       {"not a measurement file", Write("notes.txt", "hello\r\n") + " --png " + png, 1,
        "notes.txt: this is not a measurement file"},
@@ -100,7 +108,8 @@ TEST_F(PlotSubcommand, ReportsWhatIsWrongAndWritesNothing) {
   };
   for (const auto& c : cases) {
     const CliRun run = Plot(c.args);
-    if (run.err.find("plotting needs the Qt build") != std::string::npos) GTEST_SKIP() << "built without Qt";
+    if (run.err.find("plotting needs the Qt build") != std::string::npos)
+      GTEST_SKIP() << "built without Qt";
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     EXPECT_FALSE(fs::exists(png)) << c.name;

@@ -30,7 +30,8 @@ struct Machine {
     tree.Uart(0, "4", "0x3F8");
   }
   CliResult Run(std::vector<std::string> args, std::string input = {}) const {
-    return RunCli(DATALOGGER_CLI, {std::move(args), std::move(input),
+    return RunCli(DATALOGGER_CLI, {std::move(args),
+                                   std::move(input),
                                    {{"DATALOGGER_DEV_ROOT", tree.Dev().string()},
                                     {"DATALOGGER_SYS_ROOT", tree.Sys().string()},
                                     {"XDG_CONFIG_HOME", config.path().string()}}});
@@ -115,7 +116,8 @@ TEST(PortsSubcommand, ScriptsChooseAFoundPortOrOtherAndTheSimulatorAnswers) {
     SimProcess sim(DATALOGGER_SIM);
     ASSERT_FALSE(sim.slave_path().empty());
     // The simulator's pseudo-terminal as an adapter of the machine.
-    fs::create_symlink(sim.slave_path(), m.tree.Dev() / "serial" / "by-id" / "usb-Sim_Line_42-if00");
+    fs::create_symlink(sim.slave_path(),
+                       m.tree.Dev() / "serial" / "by-id" / "usb-Sim_Line_42-if00");
     const std::string item =
         found ? "port_" + fs::path(sim.slave_path()).filename().string() : "OtherPort1";
     const std::string choice =
@@ -126,7 +128,8 @@ TEST(PortsSubcommand, ScriptsChooseAFoundPortOrOtherAndTheSimulatorAnswers) {
     const auto lines = result.Lines();
     ASSERT_EQ(lines.size(), found ? 3u : 4u) << result.out;
     // com5 of the start-up points at nothing.
-    EXPECT_TRUE(lines.front()["message"].get<std::string>().starts_with("Port com5 (/nonexistent/tty): no device"))
+    EXPECT_TRUE(lines.front()["message"].get<std::string>().starts_with(
+        "Port com5 (/nonexistent/tty): no device"))
         << lines.front();
     if (found) {
       EXPECT_EQ(lines[1]["text"], sim.slave_path() + "  Sim Line (42)");

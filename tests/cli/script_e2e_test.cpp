@@ -42,8 +42,7 @@ TEST(ScriptEndToEnd, StartUpStateOnTheSimulatorsPort) {
   EXPECT_EQ(lines[5]["text"], "M");
   EXPECT_EQ(lines[5]["tag"], 0);
   EXPECT_EQ(lines[6]["checked"], true);
-  EXPECT_EQ(lines[7]["cells"][0],
-            JsonLine::parse(R"(["","FPLL","DIV"," DT"," EL"])"));
+  EXPECT_EQ(lines[7]["cells"][0], JsonLine::parse(R"(["","FPLL","DIV"," DT"," EL"])"));
   EXPECT_EQ(lines[7]["cells"][9][0], "C");
   EXPECT_EQ(lines[8]["cells"], JsonLine::parse(R"([[""," OFFS","DIVS"],["NORMAL","",""]])"));
   EXPECT_EQ(lines[9]["text"], "   NC");
@@ -90,10 +89,10 @@ TEST(ScriptEndToEnd, PortNamesReachTheSimulatorThroughItsLinks) {
   EXPECT_EQ(std::filesystem::read_symlink(ports / "com5"), sim5.slave_path());
   EXPECT_EQ(std::filesystem::read_symlink(ports / "com3"), sim3.slave_path());
   // Start-up opens "com5"; the menu entry "com3" closes it and opens COM3.
-  const auto result = RunCli(DATALOGGER_CLI,
-                             {{"script"},
-                              "click start_dl\nclick com31\nclick stop_dl\nprint com31\nprint com51\n",
-                              {{"XDG_CONFIG_HOME", config.path().string()}}});
+  const auto result = RunCli(
+      DATALOGGER_CLI, {{"script"},
+                       "click start_dl\nclick com31\nclick stop_dl\nprint com31\nprint com51\n",
+                       {{"XDG_CONFIG_HOME", config.path().string()}}});
   ASSERT_EQ(result.status, 0) << result.err;
   const auto lines = result.Lines();
   ASSERT_EQ(lines.size(), 2u) << result.out;  // no "Port is already used"
@@ -111,7 +110,8 @@ TEST(ScriptEndToEnd, PortNamesReachTheSimulatorThroughItsLinks) {
 }
 
 TEST(ScriptEndToEnd, APortThatCannotBeOpenedIsReportedAndTheScriptGoesOn) {
-  const auto result = RunScript(DATALOGGER_CLI, "/nonexistent/tty", "click start_dl\nprint Status\n");
+  const auto result =
+      RunScript(DATALOGGER_CLI, "/nonexistent/tty", "click start_dl\nprint Status\n");
   ASSERT_EQ(result.status, 0) << result.err;
   const auto lines = result.Lines();
   ASSERT_EQ(lines.size(), 2u) << result.out;

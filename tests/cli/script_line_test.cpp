@@ -62,19 +62,19 @@ TEST(ScriptLine, BlankLinesAndCommentsAreSkipped) {
 
 TEST(ScriptLine, MalformedLines) {
   for (const char* line : {
-           "clack start_dl",        // unknown command
-           "Click start_dl",        // commands are lower case
-           " click start_dl",       // no leading blank
-           "click",                 // no control
-           "click  start_dl",       // one blank separates
-           "click start_dl now",    // nothing after the name
-           "pick ComboBox1",        // INDEX missing
-           "pick ComboBox1 x",      // INDEX not a number
+           "clack start_dl",      // unknown command
+           "Click start_dl",      // commands are lower case
+           " click start_dl",     // no leading blank
+           "click",               // no control
+           "click  start_dl",     // one blank separates
+           "click start_dl now",  // nothing after the name
+           "pick ComboBox1",      // INDEX missing
+           "pick ComboBox1 x",    // INDEX not a number
            "pick ComboBox1 1x",
-           "tick CH1 8 1",          // ITEM 0 to 7
-           "tick CH1 0 2",          // 0 or 1
+           "tick CH1 8 1",  // ITEM 0 to 7
+           "tick CH1 0 2",  // 0 or 1
            "tick CH1 0",
-           "cell param1 1",         // ROW missing
+           "cell param1 1",  // ROW missing
            "spin pll16",
            "keydown ComboBox1 70000",
            "keydown ComboBox1 -1",
@@ -83,10 +83,10 @@ TEST(ScriptLine, MalformedLines) {
            "choose",
            "wait",
            "wait -5",
-           "wait 86400001",         // more than a day: surely a slip
+           "wait 86400001",  // more than a day: surely a slip
            "wait 9223372036854775807",
            "wait 5 ms",
-           "print channels 3",      // COL without ROW
+           "print channels 3",  // COL without ROW
            "print Status now",
        })
     EXPECT_TRUE(std::holds_alternative<ScriptError>(ParseScriptLine(line))) << line;

@@ -17,8 +17,7 @@ namespace {
 struct ScriptFixture {
   ScriptFixture() {
     bus.AddDevice(254, "T12345FE");
-    auto memory_port =
-        std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice);
+    auto memory_port = std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice);
     port = memory_port.get();
     app::FormOptions options;
     options.startup_device = testing_support::kTestDevice;
@@ -61,17 +60,21 @@ TEST(ScriptRunner, PrintWritesOneJsonLinePerKind) {
       {"print TDR_adr", R"({"name":"TDR_adr","kind":"edit","text":"254"})"},
       {"print Label47", R"({"name":"Label47","kind":"label","text":"data logger state"})"},
       {"print switch_mois_eps", R"({"name":"switch_mois_eps","kind":"button","text":"M","tag":0})"},
-      {"print ComboBox1", R"({"name":"ComboBox1","kind":"combo box","text":"empty","items":[],"index":-1})"},
+      {"print ComboBox1",
+       R"({"name":"ComboBox1","kind":"combo box","text":"empty","items":[],"index":-1})"},
       {"print CH1",
        R"({"name":"CH1","kind":"check list box","items":["1","2","3","4","5","6","7","8"],)"
        R"("ticked":[false,false,false,false,false,false,false,false]})"},
       {"print DLparameters",
        R"({"name":"DLparameters","kind":"string grid","cells":[[""," OFFS","DIVS"],["NORMAL","",""]]})"},
-      {"print channels 3 0", R"({"name":"channels","kind":"string grid","cell":[3,0],"text":" DT"})"},
+      {"print channels 3 0",
+       R"({"name":"channels","kind":"string grid","cell":[3,0],"text":" DT"})"},
       {"print pll16", R"({"name":"pll16","kind":"spin edit","value":130})"},
       {"print BarProgress", R"({"name":"BarProgress","kind":"gauge","progress":0,"max":100})"},
-      {"print Status", R"({"name":"Status","kind":"status bar","panels":[" Send Bytes: "," Read Bytes:",""]})"},
-      {"print com51", R"({"name":"com51","kind":"menu item","text":"com5","checked":true,"visible":true})"},
+      {"print Status",
+       R"({"name":"Status","kind":"status bar","panels":[" Send Bytes: "," Read Bytes:",""]})"},
+      {"print com51",
+       R"({"name":"com51","kind":"menu item","text":"com5","checked":true,"visible":true})"},
       {"print Timer3", R"({"name":"Timer3","kind":"timer","enabled":false,"interval":400})"},
   };
   for (const Case& c : cases) {
@@ -90,25 +93,26 @@ TEST(ScriptRunner, TypingGoesThroughTheKeyFilterAndTheMaximumLength) {
   EXPECT_EQ(f.Run("backspace TDR_adr\nbackspace TDR_adr\nbackspace TDR_adr\ntype TDR_adr 1x7y89\n"
                   "print TDR_adr\n"),
             0);
-  EXPECT_EQ(f.Lines(), (std::vector<std::string>{R"({"name":"TDR_adr","kind":"edit","text":"254"})",
-                                                 R"({"name":"TDR_adr","kind":"edit","text":"178"})"}));
+  EXPECT_EQ(f.Lines(),
+            (std::vector<std::string>{R"({"name":"TDR_adr","kind":"edit","text":"254"})",
+                                      R"({"name":"TDR_adr","kind":"edit","text":"178"})"}));
   EXPECT_EQ(f.form->Link().Address(), 178);
 }
 
 TEST(ScriptRunner, TheProgramsWritesIgnoreTheMaximumLengthAndRaiseTheChangeEvent) {
   ScriptFixture f;
   EXPECT_EQ(f.Run("set Modbus_adr 12345\nprint Modbus_adr\nset TDR_adr 300\nset TDR_adr 1 2\n"), 0);
-  EXPECT_EQ(f.Lines(),
-            (std::vector<std::string>{
-                R"({"name":"Modbus_adr","kind":"edit","text":"12345"})",
-                "{\"message\":\"przekroczona warto\u015B\u0107 maksymalna 255.\"}",
-                R"({"error":"'1 2' is not a valid integer value"})"}));
+  EXPECT_EQ(f.Lines(), (std::vector<std::string>{
+                           R"({"name":"Modbus_adr","kind":"edit","text":"12345"})",
+                           "{\"message\":\"przekroczona warto\u015B\u0107 maksymalna 255.\"}",
+                           R"({"error":"'1 2' is not a valid integer value"})"}));
 }
 
 TEST(ScriptRunner, LeaveRaisesTheExitEvent) {
   ScriptFixture f;
   EXPECT_EQ(f.Run("set Modbus_adr \nleave Modbus_adr\nprint Modbus_adr\n"), 0);
-  EXPECT_EQ(f.Lines(), std::vector<std::string>{R"({"name":"Modbus_adr","kind":"edit","text":"0"})"});
+  EXPECT_EQ(f.Lines(),
+            std::vector<std::string>{R"({"name":"Modbus_adr","kind":"edit","text":"0"})"});
 }
 
 TEST(ScriptRunner, TicksCellsAndSpinsAreTheOperatorsEdits) {
@@ -119,9 +123,9 @@ TEST(ScriptRunner, TicksCellsAndSpinsAreTheOperatorsEdits) {
   EXPECT_TRUE(f.form->CH[1]->Checked[2]);
   // Stored one byte a character, shown as UTF-8 again.
   EXPECT_EQ(f.form->param1.Cell(1, 7), "\xE9t\xE9");
-  EXPECT_EQ(f.Lines(), std::vector<std::string>{
-                           "{\"name\":\"param1\",\"kind\":\"string grid\",\"cell\":[1,7],"
-                           "\"text\":\"\u00E9t\u00E9\"}"});
+  EXPECT_EQ(f.Lines(),
+            std::vector<std::string>{"{\"name\":\"param1\",\"kind\":\"string grid\",\"cell\":[1,7],"
+                                     "\"text\":\"\u00E9t\u00E9\"}"});
   EXPECT_EQ(f.form->pll16.Value(), 200);
   EXPECT_EQ(f.form->div16.Value(), 0);
 }
@@ -174,8 +178,10 @@ TEST(ScriptRunner, TheAddressTypedReachesTheDBFrame) {
   ScriptFixture f;
   EXPECT_EQ(f.Run("set TDR_adr \ntype TDR_adr 17\nclick start_dl\nprint Status\n"), 0);
   EXPECT_EQ(f.port->WrittenBytes(), testing_support::FrameBytes(0x11, "DB"));
-  EXPECT_EQ(f.Lines(), std::vector<std::string>{
-                           R"({"name":"Status","kind":"status bar","panels":["Send Bytes:26"," Read Bytes:",""]})"});
+  EXPECT_EQ(
+      f.Lines(),
+      std::vector<std::string>{
+          R"({"name":"Status","kind":"status bar","panels":["Send Bytes:26"," Read Bytes:",""]})"});
 }
 
 TEST(ScriptRunner, ABadLineEndsTheScriptWithStatus2NamingTheLine) {

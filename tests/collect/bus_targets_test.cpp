@@ -22,7 +22,8 @@ class SyncTargets : public ::testing::TestWithParam<TargetCase> {};
 TEST_P(SyncTargets, NameEachAddressByItsLastEntry) {
   const TargetCase& c = GetParam();
   std::vector<std::pair<int, std::string>> got;
-  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.addresses)) got.emplace_back(t.address, t.logger);
+  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.addresses))
+    got.emplace_back(t.address, t.logger);
   EXPECT_EQ(got, c.targets);
 }
 
@@ -32,13 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"OneLogger", {"T12345FE"}, {}, {{254, "T12345FE"}}},
         TargetCase{"AProbeEntryIsLeftOut", {"A0000011", "T12345FE"}, {}, {{254, "T12345FE"}}},
         // "H" means 254 whatever its last characters say.
-        TargetCase{"OneAddressTwoEntries", {"H000000F", "T10000FE", "X00000A1"}, {},
+        TargetCase{"OneAddressTwoEntries",
+                   {"H000000F", "T10000FE", "X00000A1"},
+                   {},
                    {{254, "T10000FE"}, {161, "X00000A1"}}},
         TargetCase{"AnEntryWithoutAnAddress", {"X00000G1", "T12345FE"}, {}, {{254, "T12345FE"}}},
         TargetCase{"NothingFound", {}, {}, {}},
-        TargetCase{"AnAddressFoundByTheSearch", {"T10000FE", "T12345FE"}, {254}, {{254, "T12345FE"}}},
+        TargetCase{
+            "AnAddressFoundByTheSearch", {"T10000FE", "T12345FE"}, {254}, {{254, "T12345FE"}}},
         // A station's list: in its order, each named by the search.
-        TargetCase{"SeveralAddressesInTheirOrder", {"T10000FE", "X00000A1"}, {161, 5, 254, 5},
+        TargetCase{"SeveralAddressesInTheirOrder",
+                   {"T10000FE", "X00000A1"},
+                   {161, 5, 254, 5},
                    {{161, "X00000A1"}, {5, "address-5"}, {254, "T10000FE"}}},
         // Asked for, it is synced even behind an "A" entry.
         TargetCase{"AnAddressOfAProbeEntry", {"A0000011"}, {17}, {{17, "A0000011"}}},

@@ -96,7 +96,8 @@ class StoredSeries {
     const auto result = logger::ReadFlash(f_.form->Link(), {0, 0, logger::kSectorCount}, collected);
     EXPECT_EQ(result.Status, logger::ReadoutStatus::success);
     const auto& records = collected.records();
-    const archive::SeriesId id = store_->AddSeries({"T12345FE", 0, records.front().time}, collected.masks());
+    const archive::SeriesId id =
+        store_->AddSeries({"T12345FE", 0, records.front().time}, collected.masks());
     store_->CommitBlocks(id, records, {0, 0, records.size(), records.back().time});
     return id;
   }
@@ -134,8 +135,10 @@ TEST(SeriesExport, StoredRecordsExportToTheReadoutsFileByteForByteInBothModes) {
     const archive::SeriesId id = stored.Store();
     for (DisplayMode mode : {DisplayMode::moisture, DisplayMode::permittivity}) {
       SCOPED_TRACE(mode == DisplayMode::moisture ? "moisture" : "permittivity");
-      const std::string expected = mode == DisplayMode::moisture ? readout : stored.ReadoutFile(mode);
-      ASSERT_EQ(expected, testing_support::ExpectedMeasurementFile(c.series.masks, {&c.series}, mode));
+      const std::string expected =
+          mode == DisplayMode::moisture ? readout : stored.ReadoutFile(mode);
+      ASSERT_EQ(expected,
+                testing_support::ExpectedMeasurementFile(c.series.masks, {&c.series}, mode));
       const auto outcome = stored.Export({.series = id, .mode = mode});
       ASSERT_EQ(outcome.status, ExportStatus::written);
       EXPECT_EQ(outcome.rows, c.series.records.size());
@@ -168,7 +171,8 @@ TEST(SeriesExport, CsvRowsCarryTheReadoutsTimesValuesAndCodes) {
         SCOPED_TRACE(file[r]);
         const auto fields = Split(file[r], '\t');
         const auto cells = Split(rows[r], ',');
-        ASSERT_EQ(cells.size(), fields.size());  // "errors" where the file's last TAB leaves nothing
+        ASSERT_EQ(cells.size(),
+                  fields.size());  // "errors" where the file's last TAB leaves nothing
         EXPECT_EQ(logger::DateText(*collect::ParseIsoTime(cells[0])) + " ", fields[0]);
         std::string errors;
         for (std::size_t i = 1; i + 1 < fields.size(); ++i) {
@@ -212,10 +216,10 @@ TEST(SeriesExport, FromAndToCutAnUnbrokenStretchOfTheReadoutsFile) {
     const char* last_row;
     std::size_t rows;
   } cases[] = {
-      {"both bounds on records", 0, "2006-03-18T12:10:00", "2006-03-18T13:00:00", "2006-3-18  12:10:0",
-       "2006-3-18  13:0:0", 6},
-      {"bounds between records", 0, "2006-03-18T12:05:00", "2006-03-18T12:55:00", "2006-3-18  12:10:0",
-       "2006-3-18  12:50:0", 5},
+      {"both bounds on records", 0, "2006-03-18T12:10:00", "2006-03-18T13:00:00",
+       "2006-3-18  12:10:0", "2006-3-18  13:0:0", 6},
+      {"bounds between records", 0, "2006-03-18T12:05:00", "2006-03-18T12:55:00",
+       "2006-3-18  12:10:0", "2006-3-18  12:50:0", 5},
       {"from inside the skipped March hour", 0, "2006-03-26T02:30:00", "2006-03-26T03:20:00",
        "2006-3-26  3:10:0", "2006-3-26  3:20:0", 2},
       {"to inside the skipped March hour", 0, "2006-03-26T01:50:00", "2006-03-26T02:30:00",
@@ -276,10 +280,13 @@ class ExportFile : public ::testing::Test {
     const std::vector<archive::Record> records{{195998400, {8000}}, {195999000, {20003}}};
     store_->CommitBlocks(id_, records, {0, 0, 2, 195999000});
   }
-  collect::ExportOutcome Export(ExportRequest request) { return collect::ExportSeries(*store_, request); }
+  collect::ExportOutcome Export(ExportRequest request) {
+    return collect::ExportSeries(*store_, request);
+  }
   std::vector<std::string> Folder(const fs::path& folder) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -297,12 +304,14 @@ TEST_F(ExportFile, AFolderTakesTheChosenNameAndAFileItsOwn) {
   ASSERT_EQ(outcome.status, ExportStatus::written);
   EXPECT_EQ(outcome.path, out / "T12345FE_2006_3_18_12_0_0.txt");
   EXPECT_EQ(FileContents(outcome.path.string()),
-            "  date      time  \tM1\t\r\n2006-3-18  12:0:0 \t99.7\t\r\n2006-3-18  12:10:0 \tERR003\t\r\n");
+            "  date      time  \tM1\t\r\n2006-3-18  12:0:0 \t99.7\t\r\n2006-3-18  12:10:0 "
+            "\tERR003\t\r\n");
 
   outcome = Export({.series = id_, .format = ExportFormat::csv, .output = out / "mine.csv"});
   ASSERT_EQ(outcome.status, ExportStatus::written);
-  EXPECT_EQ(FileContents((out / "mine.csv").string()),
-            "time,M1 [%],errors\r\n2006-03-18T12:00:00,99.7,\r\n2006-03-18T12:10:00,,M1=ERR003\r\n");
+  EXPECT_EQ(
+      FileContents((out / "mine.csv").string()),
+      "time,M1 [%],errors\r\n2006-03-18T12:00:00,99.7,\r\n2006-03-18T12:10:00,,M1=ERR003\r\n");
   EXPECT_EQ(Folder(out), (std::vector<std::string>{"T12345FE_2006_3_18_12_0_0.txt", "mine.csv"}));
 }
 
@@ -318,11 +327,16 @@ TEST_F(ExportFile, AWrittenExportReplacesAFileAndOneThatWritesNothingLeavesItAsI
   } cases[] = {
       {"no record in the range",
        {.series = id_, .from = port::LocalDateTime{2007, 1, 1, 0, 0, 0}, .output = file},
-       ExportStatus::no_records, false},
+       ExportStatus::no_records,
+       false},
       {"a range no count lies in",
        {.series = id_, .to = port::LocalDateTime{1999, 1, 1, 0, 0, 0}, .output = file},
-       ExportStatus::no_records, false},
-      {"an unknown series", {.series = id_ + 1, .output = file}, ExportStatus::unknown_series, false},
+       ExportStatus::no_records,
+       false},
+      {"an unknown series",
+       {.series = id_ + 1, .output = file},
+       ExportStatus::unknown_series,
+       false},
       {"written", {.series = id_, .output = file}, ExportStatus::written, true},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,8 @@ std::size_t RecordWord(std::size_t i) { return logger::kFirstRecordWord + kLengt
 // before block `block`.
 std::vector<sim::SimRecord> EndingBefore(const sim::SimSeries& series, std::size_t block) {
   std::vector<sim::SimRecord> records;
-  for (std::size_t i = 0; i < series.records.size() && RecordWord(i + 1) <= block * kWordsPerBlock; ++i)
+  for (std::size_t i = 0; i < series.records.size() && RecordWord(i + 1) <= block * kWordsPerBlock;
+       ++i)
     records.push_back(series.records[i]);
   return records;
 }
@@ -116,7 +117,8 @@ TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
   auto flash = f.device.flash.Bytes();
   if (c.change == CheckCase::value_changed) flash[2 * (last_word + 3)] ^= 0x01;
   if (c.change == CheckCase::last_record_erased)
-    std::fill(flash.begin() + static_cast<std::ptrdiff_t>(2 * last_word), flash.begin() + logger::kSectorBytes, 0xFF);
+    std::fill(flash.begin() + static_cast<std::ptrdiff_t>(2 * last_word),
+              flash.begin() + logger::kSectorBytes, 0xFF);
 
   const collect::SeriesSync done = f.SyncOne();
 
@@ -142,12 +144,13 @@ TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SyncCheck,
-                         ::testing::Values(CheckCase{"NothingNew", 0, CheckCase::none},
-                                           CheckCase{"ADayMore", 144, CheckCase::none},
-                                           CheckCase{"AStoredValueChanged", 144, CheckCase::value_changed},
-                                           CheckCase{"TheLastStoredRecordGone", 0, CheckCase::last_record_erased}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SyncCheck,
+    ::testing::Values(CheckCase{"NothingNew", 0, CheckCase::none},
+                      CheckCase{"ADayMore", 144, CheckCase::none},
+                      CheckCase{"AStoredValueChanged", 144, CheckCase::value_changed},
+                      CheckCase{"TheLastStoredRecordGone", 0, CheckCase::last_record_erased}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- A cleared logger ----
 
@@ -158,7 +161,8 @@ TEST(SyncOfAClearedLogger, StartsANewSeriesAndKeepsTheOldOne) {
   const collect::SeriesSync old_sync = f.SyncOne();
   // Cleared, then recording anew from the same sector, later.
   f.device.flash.Erase();
-  const sim::SimSeries new_series = sim::FiveQuantitySeries(0, 400, old_series.records.back().time + 86400);
+  const sim::SimSeries new_series =
+      sim::FiveQuantitySeries(0, 400, old_series.records.back().time + 86400);
   f.device.flash.Record(new_series);
 
   const collect::SeriesSync new_sync = f.SyncOne();
@@ -276,7 +280,8 @@ TEST(SyncInterrupted, KeepsWhatCameAndTheNextSyncGivesTheSameArchiveAsOneUnbroke
     EXPECT_TRUE(resumed.Complete()) << resumed.ErrorMessage();
     EXPECT_EQ(resumed.series, broken.series);
     EXPECT_EQ(again.Stored(*resumed.series), unbroken.Stored(*whole.series));
-    EXPECT_EQ(again.store->GetPosition(*resumed.series), unbroken.store->GetPosition(*whole.series));
+    EXPECT_EQ(again.store->GetPosition(*resumed.series),
+              unbroken.store->GetPosition(*whole.series));
   }
 }
 
@@ -362,7 +367,8 @@ class FillingArchive final : public archive::Archive {
  public:
   FillingArchive(archive::Archive& inner, std::size_t good) : inner_(inner), good_(good) {}
   const std::string& Location() const override { return inner_.Location(); }
-  archive::SeriesId AddSeries(const archive::SeriesKey& k, const archive::ChannelMasks& m) override {
+  archive::SeriesId AddSeries(const archive::SeriesKey& k,
+                              const archive::ChannelMasks& m) override {
     return inner_.AddSeries(k, m);
   }
   std::uint64_t CommitBlocks(archive::SeriesId s, std::span<const archive::Record> r,
@@ -372,10 +378,16 @@ class FillingArchive final : public archive::Archive {
                                   "archive " + Location() + ": disk full: the archive cannot grow");
     return inner_.CommitBlocks(s, r, p);
   }
-  std::optional<archive::Position> GetPosition(archive::SeriesId s) const override { return inner_.GetPosition(s); }
+  std::optional<archive::Position> GetPosition(archive::SeriesId s) const override {
+    return inner_.GetPosition(s);
+  }
   std::vector<archive::SeriesInfo> ListSeries() const override { return inner_.ListSeries(); }
-  std::vector<archive::SeriesInfo> FindSeries(std::string_view l) const override { return inner_.FindSeries(l); }
-  std::optional<archive::SeriesInfo> GetSeries(archive::SeriesId s) const override { return inner_.GetSeries(s); }
+  std::vector<archive::SeriesInfo> FindSeries(std::string_view l) const override {
+    return inner_.FindSeries(l);
+  }
+  std::optional<archive::SeriesInfo> GetSeries(archive::SeriesId s) const override {
+    return inner_.GetSeries(s);
+  }
   void ForEachRecord(archive::SeriesId s, const archive::TimeRange& r,
                      const std::function<void(const archive::RecordView&)>& v) const override {
     inner_.ForEachRecord(s, r, v);
@@ -400,7 +412,8 @@ TEST(SyncIntoAFailingArchive, StopsWithTheArchivesMessageKeepingTheBlocksCommitt
   ASSERT_EQ(done.series.size(), 1u);
   const collect::SeriesSync& failed = done.series.front();
   EXPECT_EQ(failed.error, SyncError::archive_failed);
-  EXPECT_EQ(failed.ErrorMessage(), "archive " + f.store->Location() + ": disk full: the archive cannot grow");
+  EXPECT_EQ(failed.ErrorMessage(),
+            "archive " + f.store->Location() + ": disk full: the archive cannot grow");
   // Block by block: the ten blocks before the failing commit are kept.
   const auto stored = f.store->ListSeries();
   ASSERT_EQ(stored.size(), 1u);

@@ -37,7 +37,7 @@ TEST(ShownTime, IsZeroPaddedIsoOfTheTimeTheFileShows) {
       {kSummerStarts, "2006-03-26T02:00:00"},
       {kSummerStarts + 1, "2006-03-26T03:00:01"},  // the summer hour added
       {kSummerEnds - 1, "2006-10-29T02:59:59"},
-      {kSummerEnds, "2006-10-29T02:00:00"},        // the hour shown again
+      {kSummerEnds, "2006-10-29T02:00:00"},  // the hour shown again
       {logger::kLargestCount, "2136-02-06T06:28:15"},
   };
   for (const auto& c : cases) {
@@ -90,7 +90,8 @@ TEST(ShownTime, BoundsBecomeTheStoredCountsThatCoverEveryRecordOfTheirText) {
   } cases[] = {
       {"standard time", "2006-03-18T12:00:00", 195998400, 195998400},
       {"summer time", "2010-07-01T13:00:00", 331300800, 331300800},
-      {"the last second before the March change", "2006-03-26T02:00:00", kSummerStarts, kSummerStarts},
+      {"the last second before the March change", "2006-03-26T02:00:00", kSummerStarts,
+       kSummerStarts},
       // 02:00:01 to 03:00:00 of that day is never shown.
       {"inside the skipped March hour", "2006-03-26T02:30:00", kSummerStarts + 1, kSummerStarts},
       {"the skipped hour's end", "2006-03-26T03:00:00", kSummerStarts + 1, kSummerStarts},
@@ -98,10 +99,14 @@ TEST(ShownTime, BoundsBecomeTheStoredCountsThatCoverEveryRecordOfTheirText) {
        kSummerStarts + 1},
       // From the summer pass of the hour to the standard time pass.
       {"the repeated October hour's start", "2006-10-29T02:00:00", kSummerEnds - 3600, kSummerEnds},
-      {"inside the repeated October hour", "2006-10-29T02:30:00", kSummerEnds - 1800, kSummerEnds + 1800},
-      {"the repeated hour's last second", "2006-10-29T02:59:59", kSummerEnds - 1, kSummerEnds + 3599},
-      {"just before the repeated hour", "2006-10-29T01:59:59", kSummerEnds - 3601, kSummerEnds - 3601},
-      {"just after the repeated hour", "2006-10-29T03:00:00", kSummerEnds + 3600, kSummerEnds + 3600},
+      {"inside the repeated October hour", "2006-10-29T02:30:00", kSummerEnds - 1800,
+       kSummerEnds + 1800},
+      {"the repeated hour's last second", "2006-10-29T02:59:59", kSummerEnds - 1,
+       kSummerEnds + 3599},
+      {"just before the repeated hour", "2006-10-29T01:59:59", kSummerEnds - 3601,
+       kSummerEnds - 3601},
+      {"just after the repeated hour", "2006-10-29T03:00:00", kSummerEnds + 3600,
+       kSummerEnds + 3600},
       {"the first count", "2000-01-01T00:00:00", 0, 0},
       {"before any count", "1999-12-31T23:59:59", 0, std::nullopt},
       {"the last count", "2136-02-06T06:28:15", logger::kLargestCount, logger::kLargestCount},

@@ -45,7 +45,9 @@ TEST_P(GoodFile, GivesItsStations) {
 INSTANTIATE_TEST_SUITE_P(
     Stations, GoodFile,
     testing::Values(
-        Good{"one_port", "[[station]]\nport = \"/dev/ttyUSB0\"\n", {{"/dev/ttyUSB0", {}, std::nullopt, 1}}},
+        Good{"one_port",
+             "[[station]]\nport = \"/dev/ttyUSB0\"\n",
+             {{"/dev/ttyUSB0", {}, std::nullopt, 1}}},
         Good{"every_key_and_kind_of_port",
              "# the field site\n"
              "[[station]]\n"
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
              {{"com5", {11, 254, 0}, "postgresql://collector@db/archive", 2},
               {"tcp://[fe80::1]:4001", {}, "/srv/archive.sqlite", 7},
               {"tcp://10.0.0.8:4001", {}, std::nullopt, 10}}},
-        Good{"inline_tables", "station = [{port = \"/dev/ttyS0\"}, {port = \"/dev/ttyS1\", addresses = [3]}]\n",
+        Good{"inline_tables",
+             "station = [{port = \"/dev/ttyS0\"}, {port = \"/dev/ttyS1\", addresses = [3]}]\n",
              {{"/dev/ttyS0", {}, std::nullopt, 1}, {"/dev/ttyS1", {3}, std::nullopt, 1}}}),
     [](const testing::TestParamInfo<Good>& row) { return std::string(row.param.name); });
 
@@ -86,48 +89,77 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"unknown_key_of_the_file",
             "archive = \"a.sqlite\"\n[[station]]\nport = \"com5\"\n",
             {"stations.toml:1: unknown key 'archive' (the file holds [[station]] tables)"}},
-        Bad{"one_table_not_an_array", "[station]\nport = \"com5\"\n",
+        Bad{"one_table_not_an_array",
+            "[station]\nport = \"com5\"\n",
             {"stations.toml:1: write each station as a [[station]] table"}},
         Bad{"unknown_key_of_a_station",
             "[[station]]\nport = \"com5\"\nadresses = [11]\n",
-            {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, addresses and archive)"}},
+            {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, "
+             "addresses and archive)"}},
         Bad{"station_without_port",
             "[[station]]\nport = \"com5\"\n[[station]]\naddresses = [11]\n",
             {"stations.toml:3: station 2 has no port"}},
-        Bad{"port_not_text", "[[station]]\nport = 5\n", {"stations.toml:2: station 1: port must be a text in quotes"}},
-        Bad{"port_empty", "[[station]]\nport = \"\"\n", {"stations.toml:2: station 1: port is empty"}},
-        Bad{"tcp_without_port_number", "[[station]]\nport = \"tcp://10.0.0.7\"\n",
-            {"stations.toml:2: station 1 (tcp://10.0.0.7): port 'tcp://10.0.0.7' is not tcp://HOST:PORT (PORT 1 to "
+        Bad{"port_not_text",
+            "[[station]]\nport = 5\n",
+            {"stations.toml:2: station 1: port must be a text in quotes"}},
+        Bad{"port_empty",
+            "[[station]]\nport = \"\"\n",
+            {"stations.toml:2: station 1: port is empty"}},
+        Bad{"tcp_without_port_number",
+            "[[station]]\nport = \"tcp://10.0.0.7\"\n",
+            {"stations.toml:2: station 1 (tcp://10.0.0.7): port 'tcp://10.0.0.7' is not "
+             "tcp://HOST:PORT (PORT 1 to "
              "65535)"}},
-        Bad{"tcp_port_out_of_range", "[[station]]\nport = \"tcp://10.0.0.7:70000\"\n",
-            {"stations.toml:2: station 1 (tcp://10.0.0.7:70000): port 'tcp://10.0.0.7:70000' is not tcp://HOST:PORT "
+        Bad{"tcp_port_out_of_range",
+            "[[station]]\nport = \"tcp://10.0.0.7:70000\"\n",
+            {"stations.toml:2: station 1 (tcp://10.0.0.7:70000): port 'tcp://10.0.0.7:70000' is "
+             "not tcp://HOST:PORT "
              "(PORT 1 to 65535)"}},
-        Bad{"address_out_of_range", "[[station]]\nport = \"com5\"\naddresses = [11, 256]\n",
-            {"stations.toml:3: station 1 (com5): addresses: 256 is not a bus address from 0 to 255"}},
-        Bad{"address_as_text", "[[station]]\nport = \"com5\"\naddresses = [\"11\"]\n",
-            {"stations.toml:3: station 1 (com5): addresses: '11' is not a bus address from 0 to 255"}},
-        Bad{"address_not_a_list", "[[station]]\nport = \"com5\"\naddresses = 11\n",
-            {"stations.toml:3: station 1 (com5): addresses must be a list of bus addresses, such as [11, 254]"}},
-        Bad{"address_twice", "[[station]]\nport = \"com5\"\naddresses = [11, 12, 11]\n",
+        Bad{"address_out_of_range",
+            "[[station]]\nport = \"com5\"\naddresses = [11, 256]\n",
+            {"stations.toml:3: station 1 (com5): addresses: 256 is not a bus address from 0 to "
+             "255"}},
+        Bad{"address_as_text",
+            "[[station]]\nport = \"com5\"\naddresses = [\"11\"]\n",
+            {"stations.toml:3: station 1 (com5): addresses: '11' is not a bus address from 0 to "
+             "255"}},
+        Bad{"address_not_a_list",
+            "[[station]]\nport = \"com5\"\naddresses = 11\n",
+            {"stations.toml:3: station 1 (com5): addresses must be a list of bus addresses, such "
+             "as [11, 254]"}},
+        Bad{"address_twice",
+            "[[station]]\nport = \"com5\"\naddresses = [11, 12, 11]\n",
             {"stations.toml:3: station 1 (com5): addresses lists 11 twice"}},
-        Bad{"addresses_empty", "[[station]]\nport = \"com5\"\naddresses = []\n",
-            {"stations.toml:3: station 1 (com5): addresses is empty; leave it out to sync every logger the search "
+        Bad{"addresses_empty",
+            "[[station]]\nport = \"com5\"\naddresses = []\n",
+            {"stations.toml:3: station 1 (com5): addresses is empty; leave it out to sync every "
+             "logger the search "
              "finds"}},
-        Bad{"archive_of_another_scheme", "[[station]]\nport = \"com5\"\narchive = \"mysql://db/archive\"\n",
-            {"stations.toml:3: station 1 (com5): archive 'mysql://db/archive' is neither a file nor a postgresql:// "
+        Bad{"archive_of_another_scheme",
+            "[[station]]\nport = \"com5\"\narchive = \"mysql://db/archive\"\n",
+            {"stations.toml:3: station 1 (com5): archive 'mysql://db/archive' is neither a file "
+             "nor a postgresql:// "
              "URI"}},
-        Bad{"archive_empty", "[[station]]\nport = \"com5\"\narchive = \"\"\n",
+        Bad{"archive_empty",
+            "[[station]]\nport = \"com5\"\narchive = \"\"\n",
             {"stations.toml:3: station 1 (com5): archive is empty"}},
-        Bad{"same_port_twice", "[[station]]\nport = \"/dev/ttyS0\"\n[[station]]\nport = \"/dev/ttyS0\"\n",
-            {"stations.toml:3: station 2 (/dev/ttyS0): the same line as station 1 (/dev/ttyS0) at line 1"}},
-        Bad{"two_names_of_one_adapter", "[[station]]\nport = \"com5\"\n[[station]]\nport = \"com6\"\n",
-            {"stations.toml:3: station 2 (com6): the same line as station 1 (com5) at line 1 (/dev/ttyUSB0)"}},
-        Bad{"a_name_and_its_device", "[[station]]\nport = \"tcp://10.0.0.7:4001\"\n[[station]]\nport = \"com7\"\n",
-            {"stations.toml:3: station 2 (com7): the same line as station 1 (tcp://10.0.0.7:4001) at line 1 "
+        Bad{"same_port_twice",
+            "[[station]]\nport = \"/dev/ttyS0\"\n[[station]]\nport = \"/dev/ttyS0\"\n",
+            {"stations.toml:3: station 2 (/dev/ttyS0): the same line as station 1 (/dev/ttyS0) at "
+             "line 1"}},
+        Bad{"two_names_of_one_adapter",
+            "[[station]]\nport = \"com5\"\n[[station]]\nport = \"com6\"\n",
+            {"stations.toml:3: station 2 (com6): the same line as station 1 (com5) at line 1 "
+             "(/dev/ttyUSB0)"}},
+        Bad{"a_name_and_its_device",
+            "[[station]]\nport = \"tcp://10.0.0.7:4001\"\n[[station]]\nport = \"com7\"\n",
+            {"stations.toml:3: station 2 (com7): the same line as station 1 (tcp://10.0.0.7:4001) "
+             "at line 1 "
              "(tcp://10.0.0.7:4001)"}},
         Bad{"every_fault_at_once",
             "[[station]]\nport = \"com5\"\ncolour = \"red\"\n[[station]]\naddresses = [300]\n",
-            {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, addresses and archive)",
+            {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, "
+             "addresses and archive)",
              "stations.toml:4: station 2 has no port",
              "stations.toml:5: station 2: addresses: 300 is not a bus address from 0 to 255"}}),
     [](const testing::TestParamInfo<Bad>& row) { return std::string(row.param.name); });

@@ -36,7 +36,9 @@ class SpoilingPort final : public port::SerialPort {
   void SpoilBlock(std::uint16_t block, Spoil how, unsigned times) { spoils_[block] = {how, times}; }
   port::MemoryPort& Inner() { return *inner_; }
 
-  std::optional<port::OpenError> Open(const std::string& path) override { return inner_->Open(path); }
+  std::optional<port::OpenError> Open(const std::string& path) override {
+    return inner_->Open(path);
+  }
   void Close() override { inner_->Close(); }
   bool IsOpen() const override { return inner_->IsOpen(); }
   bool LineGone() const override { return inner_->LineGone(); }
@@ -47,7 +49,8 @@ class SpoilingPort final : public port::SerialPort {
   std::size_t Write(std::span<const std::uint8_t> bytes) override {
     requested_.reset();
     if (bytes.size() == 4) {
-      if (const auto address = devlink::DecodeHex(bytes)) requested_ = (*address)[0] * 256 + (*address)[1];
+      if (const auto address = devlink::DecodeHex(bytes))
+        requested_ = (*address)[0] * 256 + (*address)[1];
     }
     return inner_->Write(bytes);
   }
@@ -128,7 +131,8 @@ struct SyncFixture {
 
  private:
   std::unique_ptr<port::SerialPort> MakePort() {
-    auto spoiling = std::make_unique<SpoilingPort>(std::make_unique<port::MemoryPort>(line, &bus, kPath));
+    auto spoiling =
+        std::make_unique<SpoilingPort>(std::make_unique<port::MemoryPort>(line, &bus, kPath));
     port = spoiling.get();
     return spoiling;
   }

@@ -25,7 +25,8 @@ std::string FrameText(std::uint8_t address, const std::string& letters,
 TEST(BackToBack, FortyRoundsOfPlainSendsArriveByteForByte) {
   SimProcess simulator(DATALOGGER_SIM, {"--scenario", "empty", "--device", "9:A0000009"});
   ASSERT_TRUE(simulator.running());
-  std::string script = "set TDR_adr 9\nspin pll16 150\nspin div16 2\ntick CLB1 0 1\ntick CLB1 5 1\n";
+  std::string script =
+      "set TDR_adr 9\nspin pll16 150\nspin div16 2\ntick CLB1 0 1\ntick CLB1 5 1\n";
   std::string round_bytes = FrameText(9, "SO") + FrameText(9, "SQ", "9602") +
                             FrameText(9, "SR", "21") + std::string(1, '\0') + "^E0RB~";
   std::string expected;
@@ -40,11 +41,10 @@ TEST(BackToBack, FortyRoundsOfPlainSendsArriveByteForByte) {
   EXPECT_EQ(simulator.Stop(), 0);
   const std::string received = simulator.Bytes();
   EXPECT_EQ(received.size(), expected.size());
-  EXPECT_TRUE(received == expected) << received.size() << " bytes; the first difference at byte "
-                                    << std::mismatch(received.begin(), received.end(),
-                                                     expected.begin(), expected.end())
-                                               .first -
-                                           received.begin();
+  EXPECT_TRUE(received == expected)
+      << received.size() << " bytes; the first difference at byte "
+      << std::mismatch(received.begin(), received.end(), expected.begin(), expected.end()).first -
+             received.begin();
   EXPECT_EQ(simulator.Frames().size(), 120u);
 }
 

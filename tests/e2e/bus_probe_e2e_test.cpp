@@ -12,8 +12,8 @@ using testing_support::JsonLine;
 using testing_support::SimProcess;
 
 TEST(BusEndToEnd, SearchSelectsTheLastDeviceAndItsRecordGoesBackWithTheNewAddress) {
-  SimProcess sim(DATALOGGER_SIM, {"--scenario", "empty", "--device", "5:T0000005", "--device",
-                                  "161:X00000A1"});
+  SimProcess sim(DATALOGGER_SIM,
+                 {"--scenario", "empty", "--device", "5:T0000005", "--device", "161:X00000A1"});
   ASSERT_FALSE(sim.slave_path().empty());
   const auto result = testing_support::RunScript(DATALOGGER_CLI, sim.slave_path(),
                                                  "click search\n"

@@ -88,8 +88,8 @@ class JunkServer {
 
 // A recording logger of its own identity, some ten records a second.
 SimProcess RecordingLogger(const std::string& entry) {
-  return SimProcess(DATALOGGER_SIM,
-                    {"--scenario", "empty", "--device", "254:" + entry, "--record-every", "600", "--clock-rate", "6000"});
+  return SimProcess(DATALOGGER_SIM, {"--scenario", "empty", "--device", "254:" + entry,
+                                     "--record-every", "600", "--clock-rate", "6000"});
 }
 
 TEST(Collect, EveryStationAtOnceAndThoseThatAreDownFailAlone) {
@@ -111,7 +111,8 @@ TEST(Collect, EveryStationAtOnceAndThoseThatAreDownFailAlone) {
   };
   const std::vector<Expected> stations = {
       {pty_a.slave_path(), "T0000AFE", ""},
-      {"/dev/datalogger-test-nothing-here", "", "Port /dev/datalogger-test-nothing-here: no device"},
+      {"/dev/datalogger-test-nothing-here", "",
+       "Port /dev/datalogger-test-nothing-here: no device"},
       {bridge_c.location(), "T0000CFE", ""},
       {refusing.Location(), "", "Port " + refusing.Location() + ": no device (Connection refused)"},
       {pty_b.slave_path(), "T0000BFE", ""},
@@ -131,7 +132,8 @@ TEST(Collect, EveryStationAtOnceAndThoseThatAreDownFailAlone) {
   const CollectLines lines = Split(result);
   std::map<std::string, JsonLine> series_of_port;
   for (const JsonLine& line : lines.series) {
-    EXPECT_TRUE(series_of_port.emplace(line["port"].get<std::string>(), line).second) << line.dump();
+    EXPECT_TRUE(series_of_port.emplace(line["port"].get<std::string>(), line).second)
+        << line.dump();
   }
   ASSERT_EQ(lines.stations.size(), stations.size());
   const auto store = archive::OpenArchive(archive.string(), {archive::Access::kRead});
@@ -143,7 +145,8 @@ TEST(Collect, EveryStationAtOnceAndThoseThatAreDownFailAlone) {
     EXPECT_EQ(line["complete"], s.error.empty()) << line.dump();
     if (!s.error.empty()) {
       EXPECT_TRUE(line["error"].get<std::string>().starts_with(s.error)) << line.dump();
-      EXPECT_NE(result.err.find("datalogger-cli: collect: station " + s.port + ": " + s.error), std::string::npos)
+      EXPECT_NE(result.err.find("datalogger-cli: collect: station " + s.port + ": " + s.error),
+                std::string::npos)
           << result.err;
       EXPECT_FALSE(series_of_port.contains(s.port));
       continue;
@@ -181,16 +184,19 @@ TEST(Collect, RefusesAStationFileThatDoesNotParse) {
   const std::vector<Case> cases = {
       {"an unknown key", Station(simulator.slave_path(), "adresses = [254]\n"),
        "stations.toml:3: station 1 (" + simulator.slave_path() + "): unknown key 'adresses'"},
-      {"a station without port", Station(simulator.slave_path()) + "[[station]]\naddresses = [11]\n",
+      {"a station without port",
+       Station(simulator.slave_path()) + "[[station]]\naddresses = [11]\n",
        "stations.toml:3: station 2 has no port"},
       {"two names of one line", Station("com5") + Station("com6"),
        "stations.toml:3: station 2 (com6): the same line as station 1 (com5) at line 1 (" +
            simulator.slave_path() + ")"},
       {"a name and its device", Station("com5") + Station(simulator.slave_path()),
-       "stations.toml:3: station 2 (" + simulator.slave_path() + "): the same line as station 1 (com5)"},
+       "stations.toml:3: station 2 (" + simulator.slave_path() +
+           "): the same line as station 1 (com5)"},
       {"a bad TCP location", Station("tcp://127.0.0.1"), "is not tcp://HOST:PORT"},
       {"not TOML", "[[station]\n", "stations.toml:1: not a TOML file: "},
-      {"no file", "", "the station file " + (folder.path() / "stations.toml").string() + ": No such file"},
+      {"no file", "",
+       "the station file " + (folder.path() / "stations.toml").string() + ": No such file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +233,8 @@ TEST(Collect, AnInterruptStopsEveryStationAndTheNextCollectGoesOn) {
     return n;
   };
   const CliResult stopped = Collect(stations, archive_of_first, 120, [&](pid_t pid) {
-    testing_support::WaitUntil([&] { return blocks_asked(first) >= 10 && blocks_asked(second) >= 10; }, 30'000);
+    testing_support::WaitUntil(
+        [&] { return blocks_asked(first) >= 10 && blocks_asked(second) >= 10; }, 30'000);
     kill(pid, SIGINT);
   });
   EXPECT_EQ(stopped.status, 130) << stopped.err;
@@ -246,8 +253,9 @@ TEST(Collect, AnInterruptStopsEveryStationAndTheNextCollectGoesOn) {
   SimProcess first_again(DATALOGGER_SIM);
   SimProcess second_again(DATALOGGER_SIM);
   const fs::path stations_again = WriteStations(
-      folder.path(), Station(first_again.slave_path()) +
-                         Station(second_again.slave_path(), "archive = \"" + archive_of_second + "\"\n"));
+      folder.path(),
+      Station(first_again.slave_path()) +
+          Station(second_again.slave_path(), "archive = \"" + archive_of_second + "\"\n"));
   const CliResult resumed = Collect(stations_again, archive_of_first);
   EXPECT_EQ(resumed.status, 0) << resumed.err;
   const std::size_t whole = sim::FiveQuantitySeries(0).records.size();
@@ -264,7 +272,9 @@ TEST(Collect, AnInterruptStopsEveryStationAndTheNextCollectGoesOn) {
 // archive: each record once, in the one series.
 TEST(Collect, TwoCollectorsOfOneLoggerStoreEachRecordOnceInPostgresql) {
   const std::optional<std::string> server = archive_test::TestServer();
-  if (!server) GTEST_SKIP() << archive_test::kServerVariable << " names no PostgreSQL server (scripts/test.sh starts one)";
+  if (!server)
+    GTEST_SKIP() << archive_test::kServerVariable
+                 << " names no PostgreSQL server (scripts/test.sh starts one)";
   archive_test::Databases databases(*server);
   const std::string uri = databases.New();
   SimProcess line_a(DATALOGGER_SIM);
@@ -287,14 +297,16 @@ TEST(Collect, TwoCollectorsOfOneLoggerStoreEachRecordOnceInPostgresql) {
   EXPECT_EQ(line_of_a["series"], line_of_b["series"]);
   const sim::SimSeries newest = sim::FiveQuantitySeries(0);
   // Each record was new to one of them.
-  EXPECT_EQ(line_of_a["records_new"].get<std::size_t>() + line_of_b["records_new"].get<std::size_t>(),
-            newest.records.size());
+  EXPECT_EQ(
+      line_of_a["records_new"].get<std::size_t>() + line_of_b["records_new"].get<std::size_t>(),
+      newest.records.size());
   const auto store = archive::OpenArchive(uri, {archive::Access::kRead});
   const auto series = store->ListSeries();
   ASSERT_EQ(series.size(), 1u);
   EXPECT_EQ(series[0].records, newest.records.size());
   std::vector<std::uint32_t> times;
-  store->ForEachRecord(series[0].id, {}, [&](const archive::RecordView& r) { times.push_back(r.time); });
+  store->ForEachRecord(series[0].id, {},
+                       [&](const archive::RecordView& r) { times.push_back(r.time); });
   std::vector<std::uint32_t> expected;
   for (const auto& record : newest.records) expected.push_back(record.time);
   EXPECT_EQ(times, expected);
@@ -307,18 +319,24 @@ TEST(Collect, TheExportOfASyncedSeriesIsItsDownload) {
   ASSERT_TRUE(simulator.running());
   TempDir folder;
   const std::string archive = (folder.path() / "archive.sqlite").string();
-  const CliResult synced = RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), "sync", "--archive", archive}, "", {}});
+  const CliResult synced = RunCli(
+      DATALOGGER_CLI, {{"--port", simulator.slave_path(), "sync", "--archive", archive}, "", {}});
   ASSERT_EQ(synced.status, 0) << synced.err;
-  const std::string series = std::to_string(synced.Lines().at(0)["series"].get<archive::SeriesId>());
+  const std::string series =
+      std::to_string(synced.Lines().at(0)["series"].get<archive::SeriesId>());
   fs::create_directory(folder.path() / "export");
   fs::create_directory(folder.path() / "download");
 
-  const CliResult exported = RunCli(
-      DATALOGGER_CLI, {{"export", series, "--archive", archive, "--format", "measurement", "--output",
-                        (folder.path() / "export").string()}, "", {}});
-  const CliResult downloaded = RunCli(
-      DATALOGGER_CLI,
-      {{"--port", simulator.slave_path(), "download", "0", "--output", (folder.path() / "download").string()}, "", {}});
+  const CliResult exported =
+      RunCli(DATALOGGER_CLI, {{"export", series, "--archive", archive, "--format", "measurement",
+                               "--output", (folder.path() / "export").string()},
+                              "",
+                              {}});
+  const CliResult downloaded =
+      RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), "download", "0", "--output",
+                               (folder.path() / "download").string()},
+                              "",
+                              {}});
 
   ASSERT_EQ(exported.status, 0) << exported.err;
   ASSERT_EQ(downloaded.status, 0) << downloaded.err;

@@ -37,17 +37,21 @@ TEST(DataloggerSim, TheDemoBusAnswersTheSearchPacedOrNot) {
 }
 
 TEST(DataloggerSim, DevicesCanBeChosen) {
-  SimProcess sim(DATALOGGER_SIM, {"--scenario", "empty", "--device", "5:T0000005", "--device",
-                                  "161:X00000A1"});
+  SimProcess sim(DATALOGGER_SIM,
+                 {"--scenario", "empty", "--device", "5:T0000005", "--device", "161:X00000A1"});
   ASSERT_FALSE(sim.slave_path().empty());
   EXPECT_EQ(SearchReply(sim.slave_path()), "T0000005X00000A1");
 }
 
 TEST(DataloggerSim, BadOptionsEndWithAMessage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--device", "300:T0000005"}, {"--device", "T0000005"},
-        {"--scenario", "busy"}, {"--baud", "fast"}, {"--clock-start", "2006-02-30T12:00:00"},
-        {"--clock-start", "yesterday"}, {"--clock-rate", "0"}, {"--record-every", "0"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--device", "300:T0000005"},
+                                               {"--device", "T0000005"},
+                                               {"--scenario", "busy"},
+                                               {"--baud", "fast"},
+                                               {"--clock-start", "2006-02-30T12:00:00"},
+                                               {"--clock-start", "yesterday"},
+                                               {"--clock-rate", "0"},
+                                               {"--record-every", "0"}}) {
     const auto result = testing_support::RunCli(DATALOGGER_SIM, {args, "", {}});
     EXPECT_NE(result.status, 0) << args[1];
     EXPECT_FALSE(result.err.empty()) << args[1];

@@ -31,11 +31,12 @@ TEST(Download, TheNewestSeriesOfTheDemoLoggerByteForByteInBothModes) {
   SimProcess simulator(DATALOGGER_SIM);
   ASSERT_TRUE(simulator.running());
   const sim::SimSeries series = sim::FiveQuantitySeries(0);
-  for (logger::DisplayMode mode : {logger::DisplayMode::moisture, logger::DisplayMode::permittivity}) {
+  for (logger::DisplayMode mode :
+       {logger::DisplayMode::moisture, logger::DisplayMode::permittivity}) {
     const bool eps = mode == logger::DisplayMode::permittivity;
     SCOPED_TRACE(eps ? "permittivity" : "moisture");
     TempDir folder;
-    std::vector<std::string> args = {"--port", simulator.slave_path(), "download", "0",
+    std::vector<std::string> args = {"--port",   simulator.slave_path(), "download", "0",
                                      "--output", folder.path().string()};
     if (eps) args.push_back("--eps");
     const CliResult result = RunCli(DATALOGGER_CLI, Args(args));
@@ -59,8 +60,8 @@ TEST(Download, ALoggerThatVanishesMidReadoutEndsItWithReadErrorAndKeepsTheRows) 
   TempDir folder;
   CliResult result;
   std::thread cli([&] {
-    result = RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "download",
-                                          "--output", folder.path().string()}));
+    result = RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "download", "--output",
+                                          folder.path().string()}));
   });
   // At the line's speed a block takes about 0.1 s: vanish some 20 blocks in.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -81,8 +82,8 @@ TEST(Download, ALoggerThatVanishesMidReadoutEndsItWithReadErrorAndKeepsTheRows) 
   EXPECT_TRUE(incomplete.ends_with("_incomplete.txt")) << result.err;
   const std::string written = testing_support::FileContents(incomplete);
   const sim::SimSeries series = sim::FiveQuantitySeries(0);
-  const std::string whole =
-      testing_support::ExpectedMeasurementFile(series.masks, {&series}, logger::DisplayMode::moisture);
+  const std::string whole = testing_support::ExpectedMeasurementFile(series.masks, {&series},
+                                                                     logger::DisplayMode::moisture);
   EXPECT_GT(written.size(), 1000u);
   EXPECT_LT(written.size(), whole.size());
   EXPECT_EQ(whole.substr(0, written.size()), written);

@@ -48,7 +48,7 @@ const sim::SimSeries& DemoSeries() {
 
 struct Download {
   CliResult result;
-  std::string file;  // the bytes of the incomplete file it names
+  std::string file;                // the bytes of the incomplete file it names
   std::vector<std::string> files;  // what the output folder holds
   double seconds = 0;
 };
@@ -60,7 +60,8 @@ Download RunDownload(const SimProcess& simulator) {
   const auto start = std::chrono::steady_clock::now();
   Download download;
   download.result = RunCli(DATALOGGER_CLI, run, 30);
-  download.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  download.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string incomplete = testing_support::IncompleteFilePath(download.result.err);
   if (!incomplete.empty()) download.file = FileContents(incomplete);
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -135,7 +136,8 @@ TEST(FaultLine, AFloodDuringAReadoutEndsItWithReadErrorAndNoRowFromTheNoise) {
   ExpectReadErrorAlone(download);
   EXPECT_LT(PeakChildRss(), kMemoryBound);
   std::size_t requested = 0;
-  for (const auto& frame : simulator.Frames()) requested += frame.command == "RR" && !frame.payload.empty();
+  for (const auto& frame : simulator.Frames())
+    requested += frame.command == "RR" && !frame.payload.empty();
   ASSERT_GT(requested, 0u);
   bool whole_blocks = false;
   for (std::size_t k = 0; k < requested && !whole_blocks; ++k)
@@ -202,7 +204,8 @@ TEST(FaultLine, EveryReplyShortByOneByteIsReportedAndNeverDecoded) {
   };
   ASSERT_GE(out.size(), expected.size() + 3);
   EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + expected.size()), expected);
-  EXPECT_EQ(out[expected.size() + 1], R"({"name":"onewire","kind":"combo box","text":"empty","items":[],"index":-1})");
+  EXPECT_EQ(out[expected.size() + 1],
+            R"({"name":"onewire","kind":"combo box","text":"empty","items":[],"index":-1})");
   EXPECT_EQ(out.back(), R"({"message":"no series selected - read the data logger state first"})");
 }
 

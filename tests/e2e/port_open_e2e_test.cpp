@@ -26,8 +26,8 @@ using testing_support::TempDir;
 CliResult RunWithPort(const std::string& port, const fs::path& config) {
   std::vector<std::string> args{"script"};
   if (!port.empty()) args.insert(args.begin(), {"--port", port});
-  return RunCli(DATALOGGER_CLI, {args, "click start_dl\nprint Status\n",
-                                 {{"XDG_CONFIG_HOME", config.string()}}});
+  return RunCli(DATALOGGER_CLI,
+                {args, "click start_dl\nprint Status\n", {{"XDG_CONFIG_HOME", config.string()}}});
 }
 
 TEST(PortOpenEndToEnd, APathThatIsNoSerialPortIsToldByNameAndNothingIsSent) {

@@ -46,7 +46,8 @@ Stopped DownloadUntil(const SimProcess& simulator, int signal_number, std::size_
   run.args = {"--port", simulator.slave_path(), "download", "--output", folder.path().string()};
   Stopped stopped;
   stopped.result = testing_support::RunCli(DATALOGGER_CLI, run, 60, [&](pid_t pid) {
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return BlockRequests(simulator) >= blocks; }, 30'000));
+    EXPECT_TRUE(
+        testing_support::WaitUntil([&] { return BlockRequests(simulator) >= blocks; }, 30'000));
     kill(pid, signal_number);
   });
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -63,7 +64,8 @@ long StoppedBefore(const std::string& err) {
   if (at == std::string::npos) return -1;
   int sector = 0;
   int block = 0;
-  if (std::sscanf(err.c_str() + at, "readout stopped before sector %d, block %d", &sector, &block) != 2)
+  if (std::sscanf(err.c_str() + at, "readout stopped before sector %d, block %d", &sector,
+                  &block) != 2)
     return -1;
   return sector * 256L + block;
 }
@@ -76,7 +78,8 @@ struct SignalCase {
 
 TEST(ReadoutInterrupt, SigintOrSigtermStopsTheDownloadAndKeepsTheWholeRowsBefore) {
   const sim::SimSeries series = sim::FiveQuantitySeries(0);
-  for (const SignalCase& c : {SignalCase{"SIGINT", SIGINT, 130}, SignalCase{"SIGTERM", SIGTERM, 143}}) {
+  for (const SignalCase& c :
+       {SignalCase{"SIGINT", SIGINT, 130}, SignalCase{"SIGTERM", SIGTERM, 143}}) {
     SCOPED_TRACE(c.name);
     SimProcess simulator(DATALOGGER_SIM, {"--pace"});
     ASSERT_TRUE(simulator.running());
@@ -89,7 +92,8 @@ TEST(ReadoutInterrupt, SigintOrSigtermStopsTheDownloadAndKeepsTheWholeRowsBefore
     EXPECT_EQ(BlockRequests(simulator), static_cast<std::size_t>(before));
     ASSERT_EQ(stopped.files.size(), 1u);
     EXPECT_TRUE(stopped.files[0].ends_with("_incomplete.txt")) << stopped.files[0];
-    const sim::SimSeries read = testing_support::SeriesBeforeBlock(series, static_cast<std::size_t>(before));
+    const sim::SimSeries read =
+        testing_support::SeriesBeforeBlock(series, static_cast<std::size_t>(before));
     EXPECT_EQ(stopped.incomplete, testing_support::ExpectedMeasurementFile(
                                       series.masks, {&read}, logger::DisplayMode::moisture));
   }
@@ -142,10 +146,11 @@ TEST(ReadoutInterrupt, AnInterruptClosesThePortSoAnotherUserCanOpenIt) {
       run.args.insert(run.args.end(), {"--output", folder.path().string()});
     }
     const CliResult result = testing_support::RunCli(DATALOGGER_CLI, run, 60, [&](pid_t pid) {
-      EXPECT_TRUE(testing_support::WaitUntil(
-          [&] { return testing_support::HoldsOpen(pid, slave); }, 10'000));
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return testing_support::HoldsOpen(pid, slave); },
+                                             10'000));
       if (c.command == "download") {
-        EXPECT_TRUE(testing_support::WaitUntil([&] { return BlockRequests(simulator) >= 3; }, 30'000));
+        EXPECT_TRUE(
+            testing_support::WaitUntil([&] { return BlockRequests(simulator) >= 3; }, 30'000));
       }
       // While the program holds it, the port is its alone.
       EXPECT_EQ(testing_support::OpenAsNobody(slave), std::string("Device or resource busy"));

@@ -44,7 +44,8 @@ TEST(SilentLine, ReadingSubcommandsFailAndSayNobodyAnswered) {
       {{"state"}, no_answer.c_str()},
       {{"search"}, "no device answered the search"},
       // Not "the logger lists no series 0": it said nothing at all.
-      {{"download", "--output", folder.path().string()}, "no answer from the logger (0 of 212 bytes)"},
+      {{"download", "--output", folder.path().string()},
+       "no answer from the logger (0 of 212 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -32,10 +32,11 @@ using testing_support::RunCli;
 using testing_support::SimProcess;
 using testing_support::TempDir;
 
-constexpr std::size_t kLength = 15;     // words of the demo's five-quantity records
+constexpr std::size_t kLength = 15;       // words of the demo's five-quantity records
 constexpr std::size_t kPerSector = 2184;  // of them in a sector
 
-CliResult Sync(const SimProcess& simulator, const fs::path& archive, std::vector<std::string> more = {}) {
+CliResult Sync(const SimProcess& simulator, const fs::path& archive,
+               std::vector<std::string> more = {}) {
   CliRun run;
   run.args = {"--port", simulator.slave_path(), "sync", "--archive", archive.string()};
   run.args.insert(run.args.end(), more.begin(), more.end());
@@ -67,7 +68,8 @@ std::string ArchiveText(const fs::path& location) {
     text << "series " << s.id << ' ' << s.key.logger << ' ' << int{s.key.first_sector} << ' '
          << s.key.first_time << " records " << s.records;
     if (const auto p = store->GetPosition(s.id))
-      text << " at " << int{p->sector} << '/' << int{p->block} << ' ' << p->records << ' ' << p->last_time;
+      text << " at " << int{p->sector} << '/' << int{p->block} << ' ' << p->records << ' '
+           << p->last_time;
     text << '\n';
     store->ForEachRecord(s.id, {}, [&](const archive::RecordView& r) {
       text << r.time;
@@ -232,29 +234,33 @@ TEST_P(BrokenSync, ResumedGivesTheSameArchiveAsAnUnbrokenSync) {
   EXPECT_LT(resumed.Lines().at(0)["blocks_read"].get<int>(), 352);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BrokenSync,
-    ::testing::Values(BreakCase{"DeviceVanishes", {"--fault", "vanish-after-block=150"}, BreakCase::none},
-                      BreakCase{"SimulatorKilled", {}, BreakCase::simulator},
-                      BreakCase{"ProgramKilled", {}, BreakCase::program}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BrokenSync,
+                         ::testing::Values(BreakCase{"DeviceVanishes",
+                                                     {"--fault", "vanish-after-block=150"},
+                                                     BreakCase::none},
+                                           BreakCase{"SimulatorKilled", {}, BreakCase::simulator},
+                                           BreakCase{"ProgramKilled", {}, BreakCase::program}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- A wrapped ring ----
 
 // `state`'s line of series k: "k_x.xx% \tfirst sector S\tB blocks".
 std::optional<int> FirstSectorOfSeries(const SimProcess& simulator, int k) {
-  const CliResult state = RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), "state"}, "", {}});
+  const CliResult state =
+      RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), "state"}, "", {}});
   std::istringstream lines(state.out);
   const std::string prefix = std::to_string(k) + "_";
   for (std::string line; std::getline(lines, line);) {
     const auto at = line.find("first sector ");
-    if (line.rfind(prefix, 0) == 0 && at != std::string::npos) return std::stoi(line.substr(at + 13));
+    if (line.rfind(prefix, 0) == 0 && at != std::string::npos)
+      return std::stoi(line.substr(at + 13));
   }
   return std::nullopt;
 }
 
 void Recording(const SimProcess& simulator, bool on) {
-  const CliResult sent = RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), on ? "start" : "stop"}, "", {}});
+  const CliResult sent =
+      RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), on ? "start" : "stop"}, "", {}});
   ASSERT_EQ(sent.status, 0) << sent.err;
 }
 
@@ -276,12 +282,14 @@ TEST(Sync, ARingThatWrapsOverAStoredSeriesLeavesItWholeInTheArchive) {
   // The newest series grows round the ring until it has erased the older
   // one's first sector.
   Recording(simulator, true);
-  ASSERT_TRUE(WaitFor([&] { return FirstSectorOfSeries(simulator, 1).value_or(29) != 29; }, 60'000));
+  ASSERT_TRUE(
+      WaitFor([&] { return FirstSectorOfSeries(simulator, 1).value_or(29) != 29; }, 60'000));
   Recording(simulator, false);
 
   // The older series first; then the newest is cut off (it has some
   // sixty thousand new records).
-  RunningCli second({"--port", simulator.slave_path(), "sync", "--archive", archive.string(), "--all-series"});
+  RunningCli second(
+      {"--port", simulator.slave_path(), "sync", "--archive", archive.string(), "--all-series"});
   WaitFor([&] { return !second.Lines().empty(); }, 10'000);
   const std::size_t asked = BlockRequests(simulator).size();
   WaitFor([&] { return BlockRequests(simulator).size() >= asked + 30; }, 10'000);

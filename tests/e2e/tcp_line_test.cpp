@@ -38,7 +38,8 @@ TEST(TcpLine, SearchAndDownloadGiveWhatThePseudoTerminalGives) {
   const TcpBridge bridge(simulator.slave_path());
   ASSERT_FALSE(bridge.location().empty());
 
-  const CliResult direct = RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "search"}));
+  const CliResult direct =
+      RunCli(DATALOGGER_CLI, Args({"--port", simulator.slave_path(), "search"}));
   const CliResult networked = RunCli(DATALOGGER_CLI, Args({"--port", bridge.location(), "search"}));
   EXPECT_EQ(direct.status, 0) << direct.err;
   EXPECT_NE(direct.out.find("selected: T12345FE"), std::string::npos) << direct.out;
@@ -47,13 +48,14 @@ TEST(TcpLine, SearchAndDownloadGiveWhatThePseudoTerminalGives) {
   EXPECT_EQ(networked.err, direct.err);
 
   const sim::SimSeries series = sim::FiveQuantitySeries(0);
-  const std::string expected =
-      testing_support::ExpectedMeasurementFile(series.masks, {&series}, logger::DisplayMode::moisture);
+  const std::string expected = testing_support::ExpectedMeasurementFile(
+      series.masks, {&series}, logger::DisplayMode::moisture);
   for (const std::string& location : {simulator.slave_path(), bridge.location()}) {
     SCOPED_TRACE(location);
     TempDir folder;
-    const CliResult result = RunCli(
-        DATALOGGER_CLI, Args({"--port", location, "download", "0", "--output", folder.path().string()}));
+    const CliResult result =
+        RunCli(DATALOGGER_CLI,
+               Args({"--port", location, "download", "0", "--output", folder.path().string()}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("read successful"), std::string::npos) << result.err;
     const fs::path file = FirstLine(result.out);

@@ -54,7 +54,11 @@ TEST(ConfigFile, WhiteSpaceBetweenTheCharactersIsPassedOver) {
 }
 
 TEST(ConfigFile, BadFilesAreRejectedWhole) {
-  struct Case { const char* name; std::string file; ConfigFault fault; };
+  struct Case {
+    const char* name;
+    std::string file;
+    ConfigFault fault;
+  };
   std::string lower = EncodeConfigFile(7, ImageText());
   lower[200] = 'a';
   std::string junk = EncodeConfigFile(7, ImageText());
@@ -64,8 +68,8 @@ TEST(ConfigFile, BadFilesAreRejectedWhole) {
       {"empty", "", ConfigFault::ends_early},
       {"address only", "\x07", ConfigFault::ends_early},
       {"one character short", good.substr(0, good.size() - 1), ConfigFault::ends_early},
-      {"white space in place of the last character",
-       good.substr(0, good.size() - 1) + "\r\n", ConfigFault::ends_early},
+      {"white space in place of the last character", good.substr(0, good.size() - 1) + "\r\n",
+       ConfigFault::ends_early},
       {"lower-case letter", lower, ConfigFault::bad_character},
       {"non-hex letter", junk, ConfigFault::bad_character},
   };

@@ -16,13 +16,16 @@ using firmware::LineChunk;
 const std::string kData16 = ":10000000000102030405060708090A0B0C0D0E0F78";
 const std::string kData4 = ":04001000DEADBEEFB4";
 const std::string kEnd = ":00000001FF";
-const std::string kData18 = ":12002000000102030405060708090A0B0C0D0E0F101135";  // 47 characters
+const std::string kData18 = ":12002000000102030405060708090A0B0C0D0E0F101135";    // 47 characters
 const std::string kData19 = ":13002000000102030405060708090A0B0C0D0E0F10111222";  // 49 characters
 
 LineChunk Chunk(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(HexFileCheck, AcceptsGoodFiles) {
-  struct Case { const char* name; std::string file; };
+  struct Case {
+    const char* name;
+    std::string file;
+  };
   const std::vector<Case> cases = {
       {"CR LF", kData16 + "\r\n" + kData4 + "\r\n" + kEnd + "\r\n"},
       {"LF only", kData16 + "\n" + kData4 + "\n" + kEnd + "\n"},
@@ -37,12 +40,18 @@ TEST(HexFileCheck, AcceptsGoodFiles) {
 }
 
 TEST(HexFileCheck, ReportsTheFirstBadLine) {
-  struct Case { const char* name; std::string file; HexFileProblem problem; };
+  struct Case {
+    const char* name;
+    std::string file;
+    HexFileProblem problem;
+  };
   const std::string bad_checksum = ":04001000DEADBEEFB5";
   const std::vector<Case> cases = {
-      {"bad checksum", kData16 + "\r\n" + bad_checksum + "\r\n" + kEnd + "\r\n",
+      {"bad checksum",
+       kData16 + "\r\n" + bad_checksum + "\r\n" + kEnd + "\r\n",
        {HexFault::bad_checksum, 2}},
-      {"bad checksum of the end record", kData16 + "\r\n:00000001FE\r\n",
+      {"bad checksum of the end record",
+       kData16 + "\r\n:00000001FE\r\n",
        {HexFault::bad_checksum, 2}},
       {"text line", kData16 + "\r\nhello\r\n" + kEnd, {HexFault::not_a_record, 2}},
       {"record without colon", "04001000DEADBEEFB4\r\n" + kEnd, {HexFault::not_a_record, 1}},
@@ -53,7 +62,8 @@ TEST(HexFileCheck, ReportsTheFirstBadLine) {
       {"blank inside", ":04001000 DEADBEEFB4\r\n" + kEnd, {HexFault::not_a_record, 1}},
       {"lone CR as line end", kData4 + "\r" + kEnd + "\r", {HexFault::not_a_record, 1}},
       {"byte-order mark", "\xEF\xBB\xBF" + kData4 + "\r\n" + kEnd, {HexFault::not_a_record, 1}},
-      {"binary junk", kData4 + "\r\n" + std::string("\x00\x01\x7F\xFF\x80", 5) + "\r\n" + kEnd,
+      {"binary junk",
+       kData4 + "\r\n" + std::string("\x00\x01\x7F\xFF\x80", 5) + "\r\n" + kEnd,
        {HexFault::not_a_record, 2}},
       {"line too long", kData4 + "\r\n" + kData19 + "\r\n" + kEnd, {HexFault::line_too_long, 2}},
       {"no end record", kData16 + "\r\n" + kData4 + "\r\n", {HexFault::no_end_record, 3}},

@@ -62,8 +62,8 @@ struct ArchiveWindow {
     options.startup_device = testing_support::kTestDevice;
     options.archive = archive_path.string();
     form = std::make_unique<app::TForm1>(
-        services, clock, std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice),
-        options);
+        services, clock,
+        std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice), options);
     view = std::make_unique<gui::FormView>(*form, services);
     services.SetView(view.get());
     gui::AddWindowMenus(*view, QString::fromStdString(options.archive));
@@ -84,7 +84,8 @@ struct ArchiveWindow {
   QDialog* Dialog(const char* name) { return view->findChild<QDialog*>(QString::fromLatin1(name)); }
   template <typename Widget>
   Widget* In(QDialog* dialog, const char* name) {
-    auto* widget = dialog != nullptr ? dialog->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
+    auto* widget =
+        dialog != nullptr ? dialog->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
@@ -119,7 +120,8 @@ std::vector<std::vector<std::string>> Rows(const QTableWidget* table) {
   for (int r = 0; r < table->rowCount(); ++r) {
     rows.emplace_back();
     for (int c = 0; c < table->columnCount(); ++c)
-      rows.back().push_back(table->item(r, c) != nullptr ? table->item(r, c)->text().toStdString() : "");
+      rows.back().push_back(table->item(r, c) != nullptr ? table->item(r, c)->text().toStdString()
+                                                         : "");
   }
   return rows;
 }
@@ -172,13 +174,14 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
   }));
 
   const auto* table = w.In<QTableWidget>(dialog, "SyncSeries");
-  EXPECT_EQ(Heads(table),
-            (std::vector<std::string>{"Logger", "Series", "Records new", "Records in all", "Outcome"}));
+  EXPECT_EQ(Heads(table), (std::vector<std::string>{"Logger", "Series", "Records new",
+                                                    "Records in all", "Outcome"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
-                             {"T12345FE", std::to_string(stored[0].id), "200", "200", "complete"},
-                             {"T12345FE", std::to_string(stored[1].id), "150", "150", "complete"}}));
+  EXPECT_EQ(Rows(table),
+            (std::vector<std::vector<std::string>>{
+                {"T12345FE", std::to_string(stored[0].id), "200", "200", "complete"},
+                {"T12345FE", std::to_string(stored[1].id), "150", "150", "complete"}}));
   EXPECT_EQ(w.In<QLabel>(dialog, "SyncEnd")->text(), "2 series, 350 records new");
   EXPECT_FALSE(w.In<QPushButton>(dialog, "SyncCancel")->isVisible());
   EXPECT_FALSE(w.In<QProgressBar>(dialog, "SyncGauge")->isVisible());
@@ -199,11 +202,15 @@ bool SyncStoppedPartWay(ArchiveWindow& w, Stop stop) {
   bool stopped = false;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
     QDialog* dialog = w.Dialog("ArchiveSync");
-    if (stopped || dialog == nullptr || !w.In<QLabel>(dialog, "SyncStage")->text().contains("/")) return;
+    if (stopped || dialog == nullptr || !w.In<QLabel>(dialog, "SyncStage")->text().contains("/"))
+      return;
     stopped = true;
-    QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("switch_mois_eps")), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("switch_mois_eps")),
+                      Qt::LeftButton);
     switch (stop) {
-      case Stop::cancel: QTest::mouseClick(w.In<QPushButton>(dialog, "SyncCancel"), Qt::LeftButton); break;
+      case Stop::cancel:
+        QTest::mouseClick(w.In<QPushButton>(dialog, "SyncCancel"), Qt::LeftButton);
+        break;
       case Stop::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
       case Stop::close_dialog: dialog->close(); break;
       case Stop::close_window:
@@ -229,9 +236,9 @@ TEST(ArchiveMenu, CancelStopsTheSyncAfterTheCurrentBlock) {
     const char* name;
     Stop stop;
   };
-  for (const Case& c : {Case{"Cancel", Stop::cancel}, Case{"Esc", Stop::escape},
-                        Case{"CloseTheDialog", Stop::close_dialog},
-                        Case{"CloseTheWindow", Stop::close_window}}) {
+  for (const Case& c :
+       {Case{"Cancel", Stop::cancel}, Case{"Esc", Stop::escape},
+        Case{"CloseTheDialog", Stop::close_dialog}, Case{"CloseTheWindow", Stop::close_window}}) {
     SCOPED_TRACE(c.name);
     ArchiveWindow w;
     // The window's close must not end the test program's application.
@@ -266,26 +273,28 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
     // A series of a logger this run has not synced: every hour from
     // 2006-01-10 8:00, one record missing.
     const auto store = archive::OpenArchive(w.archive_path.string());
-    const archive::SeriesId id = store->AddSeries({"T0000009", 7, 190195200}, {0x01, 0, 0, 0, 0, 0, 0, 0, 0});
+    const archive::SeriesId id =
+        store->AddSeries({"T0000009", 7, 190195200}, {0x01, 0, 0, 0, 0, 0, 0, 0, 0});
     std::vector<archive::Record> records;
-    for (std::uint32_t t : {190195200u, 190198800u, 190202400u, 190209600u}) records.push_back({t, {1500}});
+    for (std::uint32_t t : {190195200u, 190198800u, 190202400u, 190209600u})
+      records.push_back({t, {1500}});
     store->CommitBlocks(id, records, {7, 0, 4, 190209600});
   }
   w.Sync("SyncLogger")->close();
   const QTableWidget* table = w.SeriesTable();
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Heads(table), (std::vector<std::string>{"Series", "Logger", "First record", "Last record",
-                                                    "Records", "Interval", "In the logger"}));
+  EXPECT_EQ(Heads(table),
+            (std::vector<std::string>{"Series", "Logger", "First record", "Last record", "Records",
+                                      "Interval", "In the logger"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(Rows(table),
-            (std::vector<std::vector<std::string>>{
-                {std::to_string(stored[0].id), "T0000009", "2006-01-10 08:00:00", "2006-01-10 12:00:00", "4",
-                 "1 h", "unknown"},
-                {std::to_string(stored[1].id), "T12345FE", "2006-03-18 12:00:00", "2006-03-19 21:10:00", "200",
-                 "10 min", "yes"},
-                {std::to_string(stored[2].id), "T12345FE", "2006-03-24 07:20:00", "2006-03-25 08:10:00", "150",
-                 "10 min", "yes"}}));
+  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
+                             {std::to_string(stored[0].id), "T0000009", "2006-01-10 08:00:00",
+                              "2006-01-10 12:00:00", "4", "1 h", "unknown"},
+                             {std::to_string(stored[1].id), "T12345FE", "2006-03-18 12:00:00",
+                              "2006-03-19 21:10:00", "200", "10 min", "yes"},
+                             {std::to_string(stored[2].id), "T12345FE", "2006-03-24 07:20:00",
+                              "2006-03-25 08:10:00", "150", "10 min", "yes"}}));
   // The newest series is chosen.
   ASSERT_EQ(table->selectedItems().size(), 7);
   EXPECT_EQ(table->selectedItems().front()->row(), 2);
@@ -330,8 +339,10 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
     const std::string series = table->item(table->rowCount() - 1, 0)->text().toStdString();
     const fs::path by_cli = w.folder.path() / "cli-export";
     const testing_support::CliResult cli = testing_support::RunCli(
-        DATALOGGER_CLI, {{"export", series, "--archive", w.archive_path.string(), "--format", c.format,
-                          "--output", by_cli.string()}, "", {}});
+        DATALOGGER_CLI, {{"export", series, "--archive", w.archive_path.string(), "--format",
+                          c.format, "--output", by_cli.string()},
+                         "",
+                         {}});
     ASSERT_EQ(cli.status, 0) << cli.err;
     EXPECT_GT(fs::file_size(written), 1000u);
     EXPECT_EQ(FileText(written), FileText(by_cli));

@@ -29,10 +29,11 @@ class QtApplication final : public testing::Environment {
 
 TEST(KeyCodes, QtKeysBecomeVirtualKeyCodes) {
   const std::vector<std::pair<int, std::uint16_t>> cases{
-      {Qt::Key_A, 0x41},     {Qt::Key_Z, 0x5A},    {Qt::Key_7, 0x37},      {Qt::Key_Left, 0x25},
-      {Qt::Key_Up, 0x26},    {Qt::Key_Right, 0x27}, {Qt::Key_Down, 0x28},  {Qt::Key_Home, 0x24},
-      {Qt::Key_End, 0x23},   {Qt::Key_Delete, 0x2E}, {Qt::Key_Backspace, 0x08},
-      {Qt::Key_Return, 0x0D}, {Qt::Key_F1, 0x70},  {Qt::Key_F12, 0x7B},   {Qt::Key_Minus, 0xBD}};
+      {Qt::Key_A, 0x41},      {Qt::Key_Z, 0x5A},         {Qt::Key_7, 0x37},
+      {Qt::Key_Left, 0x25},   {Qt::Key_Up, 0x26},        {Qt::Key_Right, 0x27},
+      {Qt::Key_Down, 0x28},   {Qt::Key_Home, 0x24},      {Qt::Key_End, 0x23},
+      {Qt::Key_Delete, 0x2E}, {Qt::Key_Backspace, 0x08}, {Qt::Key_Return, 0x0D},
+      {Qt::Key_F1, 0x70},     {Qt::Key_F12, 0x7B},       {Qt::Key_Minus, 0xBD}};
   for (const auto& [qt, code] : cases) EXPECT_EQ(gui::VirtualKey(qt), code) << qt;
   EXPECT_EQ(gui::VirtualKey(Qt::Key_MediaPlay), std::nullopt);
   EXPECT_EQ(gui::ShiftState(Qt::ShiftModifier | Qt::ControlModifier), gui::kShift | gui::kCtrl);

@@ -47,8 +47,8 @@ struct QtWindow {
   ~QtWindow() { services.SetView(nullptr); }
 
   // Answers the next modal box with `answer` once `ready` holds.
-  void AnswerBox(std::function<void(QWidget*)> answer,
-                 std::function<bool()> ready = [] { return true; }) {
+  void AnswerBox(
+      std::function<void(QWidget*)> answer, std::function<bool()> ready = [] { return true; }) {
     auto* poll = new QTimer(view.get());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, ready] {
       QWidget* box = QApplication::activeModalWidget();
@@ -105,7 +105,7 @@ TEST(EventLoop, ALongHandlerPaintsButNeitherTheTimerNorInputReachTheModel) {
   });
   EXPECT_EQ(painted, (std::vector<int>{10, 20, 30}));
   EXPECT_EQ(fired_inside, 0);
-  EXPECT_EQ(w.fired, 1);  // right after the handler
+  EXPECT_EQ(w.fired, 1);                                 // right after the handler
   EXPECT_EQ(w.form->Status.Panels[0], " Send Bytes: ");  // the click never reached it
 }
 
@@ -141,7 +141,8 @@ TEST(EventLoop, ConfirmationAndErrorBoxes) {
   });
   EXPECT_TRUE(w.services.Confirm(app::msg::kAreYouSure, "bootloader"));
   EXPECT_EQ(title, "bootloader");
-  w.AnswerBox([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+  w.AnswerBox(
+      [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
   EXPECT_FALSE(w.services.Confirm(app::msg::kAreYouSure, "bootloader"));
 
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -158,7 +159,8 @@ TEST(EventLoop, ConfirmationAndErrorBoxes) {
 TEST(EventLoop, FileDialogsOfferTheFiltersFolderAndProposedName) {
   QtWindow w;
   const std::filesystem::path before = std::filesystem::current_path();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "datalogger-gui-dialog";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "datalogger-gui-dialog";
   std::filesystem::create_directories(folder / "sub");
   app::TFileDialog& dialog = w.form->SaveDialog1;
   dialog.InitialDir = folder.string();

@@ -194,24 +194,42 @@ TEST(FormView, EveryControlHasAWidgetWithItsInitialState) {
   ExpectShowsAll(w.view);
 
   const std::vector<std::pair<std::string, QString>> initial{
-      {"ComboBox1", "empty"},          {"search", "search devices"},
-      {"Label5", "2000-1-1  0:0:0"},   {"read_data_time", "Read Date / Time"},
-      {"set_data_time", "Set Date / Time"}, {"read_dl_cfg", "read dl cfg"},
-      {"send_dl_cfg", "send dl cfg"},  {"switch_mois_eps", "M"},
-      {"sS1", "set all"},              {"cS5", "clear all"},
-      {"dl_1wch1", "FFFFFF"},          {"dl_1wch16", "FFFFFF"},
-      {"Button2", "search AUX IN"},    {"read_info", "data logger state "},
-      {"Label47", "data logger state"}, {"Label3", "meas. number:"},
-      {"Label40", "0"},                {"memory", "empty"},
-      {"read_flash", "read_flash"},    {"start_dl", "START"},
-      {"stop_dl", "STOP"},             {"Modbus_adr", "100"},
-      {"set_modbus_adr", "Set Modbus Address"}, {"Label20", "-------"},
-      {"Label46", "LAbel46"},          {"TDR_adr", "254"},
-      {"nadr1w", "4EAAAA"},            {"Button7", "read 200B"},
-      {"power_on_off", "power"},       {"ComPort1", "Select Com Port"},
-      {"com11", "com1"},               {"com81", "com8"},
-      {"File1", "File"},               {"Read1", "Read"},
-      {"Tarvik1", "Tarvik"},           {"Onewire1", "AUX IN"},
+      {"ComboBox1", "empty"},
+      {"search", "search devices"},
+      {"Label5", "2000-1-1  0:0:0"},
+      {"read_data_time", "Read Date / Time"},
+      {"set_data_time", "Set Date / Time"},
+      {"read_dl_cfg", "read dl cfg"},
+      {"send_dl_cfg", "send dl cfg"},
+      {"switch_mois_eps", "M"},
+      {"sS1", "set all"},
+      {"cS5", "clear all"},
+      {"dl_1wch1", "FFFFFF"},
+      {"dl_1wch16", "FFFFFF"},
+      {"Button2", "search AUX IN"},
+      {"read_info", "data logger state "},
+      {"Label47", "data logger state"},
+      {"Label3", "meas. number:"},
+      {"Label40", "0"},
+      {"memory", "empty"},
+      {"read_flash", "read_flash"},
+      {"start_dl", "START"},
+      {"stop_dl", "STOP"},
+      {"Modbus_adr", "100"},
+      {"set_modbus_adr", "Set Modbus Address"},
+      {"Label20", "-------"},
+      {"Label46", "LAbel46"},
+      {"TDR_adr", "254"},
+      {"nadr1w", "4EAAAA"},
+      {"Button7", "read 200B"},
+      {"power_on_off", "power"},
+      {"ComPort1", "Select Com Port"},
+      {"com11", "com1"},
+      {"com81", "com8"},
+      {"File1", "File"},
+      {"Read1", "Read"},
+      {"Tarvik1", "Tarvik"},
+      {"Onewire1", "AUX IN"},
       {"search1wire1", "Search sensors"}};
   for (const auto& [name, text] : initial) EXPECT_EQ(TextOf(w.view.Widget(name)), text) << name;
   EXPECT_EQ(w.Panel(0), " Send Bytes: ");
@@ -245,7 +263,7 @@ TEST(FormView, TheServiceAreaStaysHiddenUntilItsChord) {
       if (!w.Get<QWidget>(name)->isVisibleTo(&w.view)) names.push_back(name);
     return names;
   };
-  const std::vector<std::string> service_area{"TabbedNotebook1", "File1",  "Read1",  "Tarvik1",
+  const std::vector<std::string> service_area{"TabbedNotebook1", "File1",   "Read1",  "Tarvik1",
                                               "Onewire1",        "Label20", "Label46"};
   EXPECT_EQ(hidden(), service_area);
   EXPECT_TRUE(w.Get<QAction>("ComPort1")->isVisible());
@@ -346,7 +364,8 @@ TEST(FormView, ThePortMenuIsOneRadioGroup) {
   EXPECT_EQ(w.f.services.Messages(),
             std::vector<std::string>{"Port COM3 (" + names.DevicePath("COM3") +
                                      "): no device (No such file or directory) - check the "
-                                     "cable and the link " + (names.Folder() / "com3").string()});
+                                     "cable and the link " +
+                                     (names.Folder() / "com3").string()});
   ExpectShowsAll(w.view);
 }
 
@@ -386,7 +405,8 @@ TEST(FormView, SetAllAndClearAllTickAndUntickTheirListOnly) {
   auto ticked = [&](const char* name) {
     std::vector<bool> rows;
     auto* list = w.Get<QListWidget>(name);
-    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < list->count(); ++i)
+      rows.push_back(list->item(i)->checkState() == Qt::Checked);
     return rows;
   };
   const std::vector<bool> all(8, true);
@@ -394,7 +414,8 @@ TEST(FormView, SetAllAndClearAllTickAndUntickTheirListOnly) {
   QTest::mouseClick(w.Get<QPushButton>("sS1"), Qt::LeftButton);
   EXPECT_EQ(ticked("CH1"), all);
   EXPECT_EQ(ticked("CH2"), none);
-  EXPECT_EQ(w.form.CH[1]->Checked, (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
+  EXPECT_EQ(w.form.CH[1]->Checked,
+            (std::array<bool, 8>{true, true, true, true, true, true, true, true}));
   QTest::mouseClick(w.Get<QPushButton>("cS1"), Qt::LeftButton);
   EXPECT_EQ(ticked("CH1"), none);
   ExpectShowsAll(w.view);

@@ -95,7 +95,8 @@ TEST(PortMenu, OtherAsksForADevicePath) {
   EXPECT_EQ(w.p.services.events[0].kind, "ask");
   EXPECT_TRUE(w.p.form->Link().IsOpen());
   EXPECT_TRUE(w.Action("OtherPort1")->isChecked());
-  EXPECT_EQ(w.Action("OtherPort1")->toolTip(), "Other... -> " + QString::fromStdString(w.p.adapter));
+  EXPECT_EQ(w.Action("OtherPort1")->toolTip(),
+            "Other... -> " + QString::fromStdString(w.p.adapter));
 }
 
 TEST(PortMenu, OpeningTheMenuLooksForThePortsAgain) {

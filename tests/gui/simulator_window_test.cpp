@@ -187,7 +187,8 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     });
     w.Click("read_flash");
     EXPECT_TRUE(shown_while_running);
-    EXPECT_TRUE(pace_while_running.contains(QStringLiteral(" blocks/s"))) << pace_while_running.toStdString();
+    EXPECT_TRUE(pace_while_running.contains(QStringLiteral(" blocks/s")))
+        << pace_while_running.toStdString();
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_FALSE(pace->isVisible());
     EXPECT_EQ(w.form->switch_mois_eps.Tag, 0);
@@ -195,10 +196,12 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     EXPECT_TRUE(file.ends_with("_incomplete.txt")) << file;
     EXPECT_TRUE(std::filesystem::exists(w.folder.path() / file)) << file;
     std::vector<std::string> expected;
-    if (c.stop == Stop::close) expected.push_back("A readout is running. Stop it and close the window?");
+    if (c.stop == Stop::close)
+      expected.push_back("A readout is running. Stop it and close the window?");
     ASSERT_EQ(w.boxes.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(w.boxes.begin(), w.boxes.end() - 1), expected);
-    EXPECT_TRUE(w.boxes.back().starts_with("readout stopped before sector 0, block ")) << w.boxes.back();
+    EXPECT_TRUE(w.boxes.back().starts_with("readout stopped before sector 0, block "))
+        << w.boxes.back();
     EXPECT_TRUE(w.boxes.back().ends_with("kept in " + file)) << w.boxes.back();
     // The readout ended well before the series' end.
     ASSERT_TRUE(w.form->LastReadout());

@@ -82,9 +82,9 @@ TEST(WindowKeys, AltLetterAndF10OpenTheMenus) {
     Qt::KeyboardModifiers modifiers;
     const char* menu;
   };
-  for (const Case& c : {Case{Qt::Key_C, Qt::AltModifier, "Select Com Port"},
-                        Case{Qt::Key_H, Qt::AltModifier, "Help"},
-                        Case{Qt::Key_F10, Qt::NoModifier, "File"}}) {
+  for (const Case& c :
+       {Case{Qt::Key_C, Qt::AltModifier, "Select Com Port"},
+        Case{Qt::Key_H, Qt::AltModifier, "Help"}, Case{Qt::Key_F10, Qt::NoModifier, "File"}}) {
     SCOPED_TRACE(c.menu);
     KeyWindow w;
     QTest::keyClick(&w.view, c.key, c.modifiers);

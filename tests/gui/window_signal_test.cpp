@@ -25,7 +25,8 @@ struct SignalCase {
 
 TEST(WindowSignal, SigtermOrSigintClosesThePortSoAnotherUserCanOpenIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to open the port as the user nobody";
-  for (const SignalCase& c : {SignalCase{"SIGTERM", SIGTERM, 143}, SignalCase{"SIGINT", SIGINT, 130}}) {
+  for (const SignalCase& c :
+       {SignalCase{"SIGTERM", SIGTERM, 143}, SignalCase{"SIGINT", SIGINT, 130}}) {
     SCOPED_TRACE(c.name);
     SimProcess simulator(DATALOGGER_SIM);
     ASSERT_TRUE(simulator.running());
@@ -40,8 +41,8 @@ TEST(WindowSignal, SigtermOrSigintClosesThePortSoAnotherUserCanOpenIt) {
     testing_support::CliRun run;
     run.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", config.path().string()}};
     const auto result = testing_support::RunCli(DATALOGGER_WINDOW, run, 30, [&](pid_t pid) {
-      EXPECT_TRUE(testing_support::WaitUntil(
-          [&] { return testing_support::HoldsOpen(pid, slave); }, 10'000));
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return testing_support::HoldsOpen(pid, slave); },
+                                             10'000));
       EXPECT_EQ(testing_support::OpenAsNobody(slave), std::string("Device or resource busy"));
       kill(pid, c.signal_number);
     });

@@ -17,38 +17,38 @@ using devlink::Exchange;
 
 struct ProtocolRow {
   std::string_view letters;
-  std::size_t frame;           // the first write: sync run, address, letters, payload
-  std::size_t later_write;     // characters sent as a write of their own after the frame
-  std::size_t payload;         // the payload inside the frame
+  std::size_t frame;        // the first write: sync run, address, letters, payload
+  std::size_t later_write;  // characters sent as a write of their own after the frame
+  std::size_t payload;      // the payload inside the frame
   Exchange exchange;
-  unsigned wait_ms;            // before the read, the timer delay, or the sequence's wait
-  std::size_t reply;           // bytes read (expected, for a deferred read)
+  unsigned wait_ms;   // before the read, the timer delay, or the sequence's wait
+  std::size_t reply;  // bytes read (expected, for a deferred read)
 };
 
 // In the order the protocol lists them.
 constexpr ProtocolRow kProtocol[] = {
-    {"B", 25, 0, 0, Exchange::deferred_read, 300, 256},     // 8 characters per device
-    {"RE", 26, 0, 0, Exchange::timed_read, 100, 250},       // probe record, hex
-    {"DR", 26, 0, 0, Exchange::timed_read, 100, 52 + 96},   // logger config + serial numbers
-    {"DI", 26, 0, 0, Exchange::timed_read, 100, 212},       // logger state
-    {"DT", 26, 0, 0, Exchange::timed_read, 100, 8},         // clock, 8 hex digits
-    {"DP", 34, 0, 8, Exchange::plain_send, 0, 0},           // clock, 8 hex digits
-    {"DS", 174, 0, 52 + 96, Exchange::plain_send, 0, 0},    // 26 record bytes + 16 x 6
+    {"B", 25, 0, 0, Exchange::deferred_read, 300, 256},    // 8 characters per device
+    {"RE", 26, 0, 0, Exchange::timed_read, 100, 250},      // probe record, hex
+    {"DR", 26, 0, 0, Exchange::timed_read, 100, 52 + 96},  // logger config + serial numbers
+    {"DI", 26, 0, 0, Exchange::timed_read, 100, 212},      // logger state
+    {"DT", 26, 0, 0, Exchange::timed_read, 100, 8},        // clock, 8 hex digits
+    {"DP", 34, 0, 8, Exchange::plain_send, 0, 0},          // clock, 8 hex digits
+    {"DS", 174, 0, 52 + 96, Exchange::plain_send, 0, 0},   // 26 record bytes + 16 x 6
     {"DB", 26, 0, 0, Exchange::plain_send, 0, 0},
     {"DF", 26, 0, 0, Exchange::plain_send, 0, 0},
-    {"RR", 26, 4, 0, Exchange::sequence, 10, 512},          // sector + block, one 256-byte block
-    {"1W", 42, 0, 16, Exchange::sequence, 100, 0},          // 16 characters "F"
-    {"1S", 26, 0, 0, Exchange::timed_read, 120, 16},        // one sensor code
+    {"RR", 26, 4, 0, Exchange::sequence, 10, 512},    // sector + block, one 256-byte block
+    {"1W", 42, 0, 16, Exchange::sequence, 100, 0},    // 16 characters "F"
+    {"1S", 26, 0, 0, Exchange::timed_read, 120, 16},  // one sensor code
     {"RF", 26, 0, 0, Exchange::deferred_read, 200, 5},
     {"W", 25, 0, 0, Exchange::deferred_read, 10, 5},
     {"RH", 26, 0, 0, Exchange::deferred_read, 200, 4},
-    {"SA", 276, 0, 250, Exchange::plain_send, 0, 0},        // probe record, 125 bytes in hex
-    {"SQ", 30, 0, 4, Exchange::plain_send, 0, 0},           // pll16 and div16, a byte each
+    {"SA", 276, 0, 250, Exchange::plain_send, 0, 0},  // probe record, 125 bytes in hex
+    {"SQ", 30, 0, 4, Exchange::plain_send, 0, 0},     // pll16 and div16, a byte each
     {"SO", 26, 0, 0, Exchange::plain_send, 0, 0},
-    {"SR", 28, 0, 2, Exchange::plain_send, 0, 0},           // channel mask of CLB1
-    {"SC", 30, 0, 4, Exchange::plain_send, 0, 0},           // two low bytes of param1
-    {"L", 25, 0, 0, Exchange::sequence, 100, 0},            // bootloader entry
-    {"LD", 26, 0, 0, Exchange::sequence, 0, 1},             // one byte per HEX line
+    {"SR", 28, 0, 2, Exchange::plain_send, 0, 0},  // channel mask of CLB1
+    {"SC", 30, 0, 4, Exchange::plain_send, 0, 0},  // two low bytes of param1
+    {"L", 25, 0, 0, Exchange::sequence, 100, 0},   // bootloader entry
+    {"LD", 26, 0, 0, Exchange::sequence, 0, 1},    // one byte per HEX line
     {"LV", 26, 0, 0, Exchange::deferred_read, 200, 5},
 };
 

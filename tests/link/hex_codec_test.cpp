@@ -8,14 +8,23 @@
 namespace {
 
 TEST(HexDigitRule, AcceptsDigitsCapitalsAndTheSevenBetween) {
-  struct Case { char c; int digit; };  // -1: rejected
-  const Case cases[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {':', 3}, {'@', 9},
-                        {'a', -1}, {'f', -1}, {'G', -1}, {' ', -1}, {'\r', -1}, {'\0', -1},
-                        {'/', -1}, {static_cast<char>(0xC1), -1}};
+  struct Case {
+    char c;
+    int digit;
+  };  // -1: rejected
+  const Case cases[] = {{'0', 0},   {'9', 9},
+                        {'A', 10},  {'F', 15},
+                        {':', 3},   {'@', 9},
+                        {'a', -1},  {'f', -1},
+                        {'G', -1},  {' ', -1},
+                        {'\r', -1}, {'\0', -1},
+                        {'/', -1},  {static_cast<char>(0xC1), -1}};
   for (const auto& c : cases) {
     auto d = devlink::HexDigit(static_cast<std::uint8_t>(c.c));
-    if (c.digit < 0) EXPECT_FALSE(d) << int(c.c);
-    else EXPECT_EQ(d.value_or(99), c.digit) << c.c;
+    if (c.digit < 0)
+      EXPECT_FALSE(d) << int(c.c);
+    else
+      EXPECT_EQ(d.value_or(99), c.digit) << c.c;
   }
 }
 

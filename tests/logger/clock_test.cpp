@@ -13,8 +13,8 @@ std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(),
 
 struct TextCase {
   SecondsSince2000 count;
-  const char* plain;   // SecondsToDateText
-  const char* shown;   // DeviceTimeToText
+  const char* plain;  // SecondsToDateText
+  const char* shown;  // DeviceTimeToText
   bool summer;
 };
 

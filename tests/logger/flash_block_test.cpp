@@ -134,7 +134,9 @@ TEST(RecordWalker, ARowOpenAtTheSectorEndIsEndedThere) {
     std::vector<std::string> tail;  // calls of the cut record and the next sector's
   };
   const std::vector<Case> cases = {
-      {"cut after two values", 4, {"t7", "q1=1", "q1=2", "|", "t9", "q1=5", "q1=5", "q1=5", "q1=5", "|"}},
+      {"cut after two values",
+       4,
+       {"t7", "q1=1", "q1=2", "|", "t9", "q1=5", "q1=5", "q1=5", "q1=5", "|"}},
       {"cut after the time", 2, {"t7", "|", "t9", "q1=5", "q1=5", "q1=5", "q1=5", "|"}},
       {"cut after the time high", 1, {"t9", "q1=5", "q1=5", "q1=5", "q1=5", "|"}},
   };
@@ -144,8 +146,8 @@ TEST(RecordWalker, ARowOpenAtTheSectorEndIsEndedThere) {
     walker.StartSector(header, trace);
     // The sector's last words begin a record of 6 words.
     const std::vector<std::uint16_t> record = {0, 7, 1, 2, 3, 4};
-    const std::vector<std::uint16_t> cut(record.begin(),
-                                         record.begin() + static_cast<long>(c.words_of_the_cut_record));
+    const std::vector<std::uint16_t> cut(
+        record.begin(), record.begin() + static_cast<long>(c.words_of_the_cut_record));
     const std::size_t start = logger::kBlockWords - cut.size();
     walker.Walk(BlockOfWords(cut, start), start, trace);
     walker.StartSector(header, trace);
@@ -162,13 +164,12 @@ TEST(RecordPhase, WhereTheWalkStandsAtABlockFollowsFromTheRecordLength) {
     std::size_t first_word;  // where the first record in the block begins
   };
   const std::vector<Case> cases = {
-      {15, 1, 3, 12},    // 123 words after the header: 8 records and 3 words
-      {15, 10, 0, 0},    // 1275 words: 85 whole records, one begins at word 0
-      {2, 1, 1, 1},      // time-only records
-      {2, 2, 1, 1},
-      {41, 1, 0, 0},     // three records fill block 0 exactly
-      {74, 1, 49, 25},   // the longest record
-      {74, 255, 1, 73},  // the sector's last block
+      {15, 1, 3, 12},                   // 123 words after the header: 8 records and 3 words
+      {15, 10, 0, 0},                   // 1275 words: 85 whole records, one begins at word 0
+      {2, 1, 1, 1},                     // time-only records
+      {2, 2, 1, 1},     {41, 1, 0, 0},  // three records fill block 0 exactly
+      {74, 1, 49, 25},                  // the longest record
+      {74, 255, 1, 73},                 // the sector's last block
       {5, 1, 3, 2},
   };
   for (const Case& c : cases) {
@@ -186,8 +187,8 @@ TEST(RecordWalker, AWalkFromABlockSkipsTheRecordUnderWayAndBeginsWithTheNext) {
   Trace trace;
   TRecordWalker walker;
   walker.WalkFromBlock(header, BlockOfWords({40, 41, 0, 9, 1, 2, 3, 0, 10, 4}), 1, trace);
-  EXPECT_EQ(trace.calls, (std::vector<std::string>{"t9", "q1=1", "q1=2", "q1=3", "|", "t10",
-                                                   "q1=4", "q1=65535", "q1=65535", "|"}));
+  EXPECT_EQ(trace.calls, (std::vector<std::string>{"t9", "q1=1", "q1=2", "q1=3", "|", "t10", "q1=4",
+                                                   "q1=65535", "q1=65535", "|"}));
 }
 
 }  // namespace

@@ -79,14 +79,18 @@ TEST(SectorTableWalk, ListTextKeepsThePointWhateverTheLocale) {
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
   bool switched = false;
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "pl_PL.UTF-8", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) { switched = true; break; }
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      switched = true;
+      break;
+    }
   const std::string text = logger::SeriesListText(0, 132072);
   std::setlocale(LC_NUMERIC, before.c_str());
   if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
   EXPECT_EQ(text, "0_6.50% ");
 }
 
-std::vector<std::uint8_t> StateText(const std::vector<std::uint8_t>& head, const SectorTable& table) {
+std::vector<std::uint8_t> StateText(const std::vector<std::uint8_t>& head,
+                                    const SectorTable& table) {
   std::vector<std::uint8_t> bytes = head;
   bytes.insert(bytes.end(), table.begin(), table.end());
   const std::string text = devlink::EncodeHex(bytes);

@@ -34,7 +34,10 @@ TEST(MeasurementFileName, UnsafeCharactersOfTheDeviceTextBecomeUnderscores) {
       {"../../x", ".._.._x"},
       {"/etc/pw", "_etc_pw"},
       {"a\\b:c*d", "a_b_c_d"},
-      {std::string("T1\0" "2\r\n", 6), "T1_2__"},
+      {std::string("T1\0"
+                   "2\r\n",
+                   6),
+       "T1_2__"},
       {"q?\"<>|\x7F", "q______"},
       {"", ""},
       {"T 12-\xE9", "T 12-\xE9"},  // blanks and bytes above 0x7F are kept
@@ -49,8 +52,9 @@ TEST(MeasurementFileName, UnsafeCharactersOfTheDeviceTextBecomeUnderscores) {
 TEST(HeadLine, NamesTheSetBitsOfEachQuantityInOrder) {
   EXPECT_EQ(logger::HeadLine({0x05, 0x01, 0, 0, 0, 0, 0, 0, 0}, DisplayMode::moisture),
             "  date      time  \tM1\tM3\tT1\t\r\n");
-  EXPECT_EQ(logger::HeadLine({0x80, 0, 0x02, 0x01, 0x03, 0x01, 0, 0, 0x80}, DisplayMode::permittivity),
-            "  date      time  \tE8\tS2\tAUX_T1\tAUX_P1\tAUX_P2\t6C1\t9C8\t\r\n");
+  EXPECT_EQ(
+      logger::HeadLine({0x80, 0, 0x02, 0x01, 0x03, 0x01, 0, 0, 0x80}, DisplayMode::permittivity),
+      "  date      time  \tE8\tS2\tAUX_T1\tAUX_P1\tAUX_P2\t6C1\t9C8\t\r\n");
   EXPECT_EQ(logger::HeadLine({}, DisplayMode::moisture), "  date      time  \t\r\n");
 }
 
@@ -245,10 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, ExportFileCut,
     ::testing::Values(
         CutCase{"inside_the_head_line", [](const std::string&) -> std::size_t { return 10; }},
-        CutCase{"inside_the_second_row", [](const std::string& all) { return LineEnd(all, 1) + 5; }},
+        CutCase{"inside_the_second_row",
+                [](const std::string& all) { return LineEnd(all, 1) + 5; }},
         CutCase{"at_the_end_of_a_row", [](const std::string& all) { return LineEnd(all, 2); }},
         CutCase{"far_into_the_file", [](const std::string& all) { return LineEnd(all, 700) - 3; }},
-        CutCase{"one_byte_short_of_the_file", [](const std::string& all) { return all.size() - 1; }}),
+        CutCase{"one_byte_short_of_the_file",
+                [](const std::string& all) { return all.size() - 1; }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

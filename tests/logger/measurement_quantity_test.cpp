@@ -20,9 +20,9 @@ TEST(QuantityRule, HeadsAndUnitsOfEveryQuantity) {
   constexpr auto M = DisplayMode::moisture;
   constexpr auto E = DisplayMode::permittivity;
   const Case cases[] = {
-      {1, M, "M", "%"},  {1, E, "E", ""},          {2, M, "T", "\u00B0C"}, {2, E, "T", "\u00B0C"},
-      {3, M, "S", ""},   {4, E, "AUX_T", "\u00B0C"}, {5, M, "AUX_P", ""},  {6, M, "6C", ""},
-      {9, E, "9C", ""},
+      {1, M, "M", "%"},       {1, E, "E", ""},  {2, M, "T", "\u00B0C"},
+      {2, E, "T", "\u00B0C"}, {3, M, "S", ""},  {4, E, "AUX_T", "\u00B0C"},
+      {5, M, "AUX_P", ""},    {6, M, "6C", ""}, {9, E, "9C", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("quantity " + std::to_string(c.quantity));

@@ -38,7 +38,8 @@ TEST(ReadoutFileNames, WorkingAndIncompleteNamesFromTheDescribedName) {
 
 std::vector<std::string> Files() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

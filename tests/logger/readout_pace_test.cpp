@@ -26,8 +26,7 @@ TEST(ReadoutPace, RateAndTimeLeftAsTheOperatorReadsThem) {
       {"exactly one minute", 1, 61, 1'000'000, "1.0 blocks/s, 1 min 0 s left"},
       {"hours drop the seconds", 1, 7502, 1'000'000, "1.0 blocks/s, 2 h 5 min left"},
       {"slower than one block a second", 1, 5, 5'000'000, "0.2 blocks/s, 20 s left"},
-      {"the series read: the readout goes on to the end mark", 12, 12, 1'000'000,
-       "12.0 blocks/s"},
+      {"the series read: the readout goes on to the end mark", 12, 12, 1'000'000, "12.0 blocks/s"},
       {"past the series", 300, 12, 30'000'000, "10.0 blocks/s"},
       {"the last digit rounds", 2, 1000, 3'000'000, "0.7 blocks/s, 24 min 57 s left"},
   };

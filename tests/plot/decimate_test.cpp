@@ -49,14 +49,16 @@ TEST(Decimate, ManyReadingsKeepEachColumnsLowAndHigh) {
   const std::size_t columns = 500;
   auto points = plot::DecimateChannel(c.x, c.Values(), 0, 199999, columns);
   EXPECT_LE(points.size(), 3 * columns + 6);
-  EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](auto p) { return p.x == 123456 && p.y == 1000; }));
+  EXPECT_TRUE(std::any_of(points.begin(), points.end(),
+                          [](auto p) { return p.x == 123456 && p.y == 1000; }));
   EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](auto p) { return std::isnan(p.y); }));
   EXPECT_EQ(std::count_if(points.begin(), points.end(), [](auto p) { return std::isnan(p.y); }), 1);
   for (const auto& p : points) {
     if (std::isnan(p.y) || p.y == 1000) continue;
     EXPECT_TRUE(p.y == 0 || p.y == 9) << p.x << ' ' << p.y;  // every column spans 0 to 9
   }
-  EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; }));
+  EXPECT_TRUE(
+      std::is_sorted(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; }));
 }
 
 TEST(Decimate, ErrorPositionsOnePerColumn) {

@@ -16,8 +16,8 @@ TEST(ExportReadBack, TheReaderTakesBackWhatTheWriterWrites) {
     logger::TChannelMasks masks{};
     masks.fill(0x81);
     // Words across each quantity's ranges, error codes included.
-    const std::uint16_t words[] = {0, 100, 1699, 1700, 2732, 3600, 3800, 3801, 8000,
-                                   19999, 20003, 20010, 21000, 21001, 65535};
+    const std::uint16_t words[] = {0,    100,   1699,  1700,  2732,  3600,  3800, 3801,
+                                   8000, 19999, 20003, 20010, 21000, 21001, 65535};
     std::string text = logger::HeadLine(masks, mode);
     const std::uint32_t first_time = 331300800;  // summer: written one hour on
     for (std::size_t r = 0; r < std::size(words); ++r) {

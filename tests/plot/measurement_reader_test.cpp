@@ -19,14 +19,29 @@ using plot::Quantity;
 constexpr const char* kHeadStart = "  date      time  \t";
 
 TEST(ChannelHead, NamesQuantityAndChannel) {
-  struct Case { const char* text; bool ok; Quantity quantity; int channel; };
+  struct Case {
+    const char* text;
+    bool ok;
+    Quantity quantity;
+    int channel;
+  };
   const Case cases[] = {
-      {"M1", true, Quantity::kMoisture, 1},        {"E8", true, Quantity::kPermittivity, 8},
-      {"T3", true, Quantity::kTemperature, 3},     {"S1", true, Quantity::kConductivity, 1},
-      {"AUX_T2", true, Quantity::kAuxTemperature, 2}, {"AUX_P8", true, Quantity::kAuxPressure, 8},
-      {"6C1", true, Quantity::kQuantity6, 1},      {"9C8", true, Quantity::kQuantity9, 8},
-      {"M0", false, {}, 0}, {"M9", false, {}, 0},  {"M12", false, {}, 0}, {"X1", false, {}, 0},
-      {"AUX_T", false, {}, 0}, {"aux_t1", false, {}, 0}, {"5C1", false, {}, 0}, {"", false, {}, 0},
+      {"M1", true, Quantity::kMoisture, 1},
+      {"E8", true, Quantity::kPermittivity, 8},
+      {"T3", true, Quantity::kTemperature, 3},
+      {"S1", true, Quantity::kConductivity, 1},
+      {"AUX_T2", true, Quantity::kAuxTemperature, 2},
+      {"AUX_P8", true, Quantity::kAuxPressure, 8},
+      {"6C1", true, Quantity::kQuantity6, 1},
+      {"9C8", true, Quantity::kQuantity9, 8},
+      {"M0", false, {}, 0},
+      {"M9", false, {}, 0},
+      {"M12", false, {}, 0},
+      {"X1", false, {}, 0},
+      {"AUX_T", false, {}, 0},
+      {"aux_t1", false, {}, 0},
+      {"5C1", false, {}, 0},
+      {"", false, {}, 0},
   };
   for (const auto& c : cases) {
     auto head = plot::ParseChannelHead(c.text);
@@ -39,7 +54,11 @@ TEST(ChannelHead, NamesQuantityAndChannel) {
 }
 
 TEST(RowTime, ReadsTheWrittenCalendarTime) {
-  struct Case { const char* field; bool ok; std::int64_t seconds; };
+  struct Case {
+    const char* field;
+    bool ok;
+    std::int64_t seconds;
+  };
   const Case cases[] = {
       {"2000-1-1  0:0:0 ", true, 946684800},
       {"2010-7-1  13:0:0 ", true, 1277989200},
@@ -48,13 +67,20 @@ TEST(RowTime, ReadsTheWrittenCalendarTime) {
       {"2006-10-29  2:59:59 ", true, 1162090799},
       // The logger's calendar, which wrote the file, has 2100-2-29.
       {"2100-2-29  0:0:0 ", true, 4107542400},
-      {"2001-2-29  0:0:0 ", false, 0},   {"2010-4-31  0:0:0 ", false, 0},
-      {"2010-13-1  0:0:0 ", false, 0},   {"2010-0-1  0:0:0 ", false, 0},
-      {"2010-7-1  24:0:0 ", false, 0},   {"2010-7-1  0:60:0 ", false, 0},
-      {"2010-7-1  0:0:60 ", false, 0},   {"1999-12-31  23:59:59 ", false, 0},
-      {"2010-7-1  13:0:0", false, 0},    {"2010-7-1 13:0:0 ", false, 0},
-      {"2010-7-1  13:0:0  ", false, 0},  {"2010/7/1  13:0:0 ", false, 0},
-      {"  date      time  ", false, 0},  {"", false, 0},
+      {"2001-2-29  0:0:0 ", false, 0},
+      {"2010-4-31  0:0:0 ", false, 0},
+      {"2010-13-1  0:0:0 ", false, 0},
+      {"2010-0-1  0:0:0 ", false, 0},
+      {"2010-7-1  24:0:0 ", false, 0},
+      {"2010-7-1  0:60:0 ", false, 0},
+      {"2010-7-1  0:0:60 ", false, 0},
+      {"1999-12-31  23:59:59 ", false, 0},
+      {"2010-7-1  13:0:0", false, 0},
+      {"2010-7-1 13:0:0 ", false, 0},
+      {"2010-7-1  13:0:0  ", false, 0},
+      {"2010/7/1  13:0:0 ", false, 0},
+      {"  date      time  ", false, 0},
+      {"", false, 0},
   };
   for (const auto& c : cases) {
     auto t = plot::ParseRowTime(c.field);
@@ -68,15 +94,19 @@ TEST(RowTime, ReadsTheWrittenCalendarTime) {
 }
 
 TEST(ValueField, NumbersAndErrorCodesAsWritten) {
-  struct Case { const char* field; float value; ErrorMark error; };
+  struct Case {
+    const char* field;
+    float value;
+    ErrorMark error;
+  };
   const Case good[] = {
-      {"-5.2", -5.2f, ErrorMark::kNone},     {"48.0", 48.0f, ErrorMark::kNone},
-      {"99.7", 99.7f, ErrorMark::kNone},     {"80.00", 80.0f, ErrorMark::kNone},
-      {"-103.2", -103.2f, ErrorMark::kNone}, {"0.0", 0.0f, ErrorMark::kNone},
-      {"106.8", 106.8f, ErrorMark::kNone},   {"65535", 65535.0f, ErrorMark::kNone},
+      {"-5.2", -5.2f, ErrorMark::kNone},       {"48.0", 48.0f, ErrorMark::kNone},
+      {"99.7", 99.7f, ErrorMark::kNone},       {"80.00", 80.0f, ErrorMark::kNone},
+      {"-103.2", -103.2f, ErrorMark::kNone},   {"0.0", 0.0f, ErrorMark::kNone},
+      {"106.8", 106.8f, ErrorMark::kNone},     {"65535", 65535.0f, ErrorMark::kNone},
       {"-1000.0", -1000.0f, ErrorMark::kNone}, {"1100.0", 1100.0f, ErrorMark::kNone},
-      {"ERR000", 0, ErrorMark::kErr000},     {"ERR003", 0, ErrorMark::kErr003},
-      {"ERR009", 0, ErrorMark::kErr009},     {"ERR00X", 0, ErrorMark::kErr00X},
+      {"ERR000", 0, ErrorMark::kErr000},       {"ERR003", 0, ErrorMark::kErr003},
+      {"ERR009", 0, ErrorMark::kErr009},       {"ERR00X", 0, ErrorMark::kErr00X},
       {"ERR00", 0, ErrorMark::kErr00},
   };
   for (const auto& c : good) {
@@ -158,12 +188,11 @@ TEST(MeasurementFile, PermittivityModeHeads) {
 
 TEST(MeasurementFile, RowsOfANewerSeriesLayoutAreCountedNotRead) {
   // The readout ran on from a series of M1 M2 T1 into one of M1 T1.
-  const std::string text = kHeadStart + Line({"M1", "M2", "T1"}) +
-                           Line({"2010-7-1  13:0:0 ", "10.0", "11.0", "20.0"}) +
-                           Line({"2010-7-1  13:1:0 ", "10.1", "11.1", "20.1"}) +
-                           Line({"2010-7-2  8:0:0 ", "30.0", "21.0"}) +
-                           Line({"2010-7-2  8:1:0 ", "30.1", "21.1"}) +
-                           Line({"2010-7-2  8:2:0 ", "30.2", "21.2"});
+  const std::string text =
+      kHeadStart + Line({"M1", "M2", "T1"}) + Line({"2010-7-1  13:0:0 ", "10.0", "11.0", "20.0"}) +
+      Line({"2010-7-1  13:1:0 ", "10.1", "11.1", "20.1"}) +
+      Line({"2010-7-2  8:0:0 ", "30.0", "21.0"}) + Line({"2010-7-2  8:1:0 ", "30.1", "21.1"}) +
+      Line({"2010-7-2  8:2:0 ", "30.2", "21.2"});
   auto result = plot::ParseMeasurementFile(text);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.table.RowCount(), 2u);
@@ -175,12 +204,17 @@ TEST(MeasurementFile, RowsOfANewerSeriesLayoutAreCountedNotRead) {
   EXPECT_EQ(group.first_line, 4u);
   EXPECT_EQ(group.last_line, 6u);
   EXPECT_EQ(plot::ReadingNotes(result.table),
-            std::vector<std::string>{
-                "3 rows with 2 values instead of 3 (lines 4 to 6): another channel layout or a cut row, not drawn"});
+            std::vector<std::string>{"3 rows with 2 values instead of 3 (lines 4 to 6): another "
+                                     "channel layout or a cut row, not drawn"});
 }
 
 TEST(MeasurementFile, ACutLastRowIsCountedNotRead) {
-  struct Case { const char* name; std::string last; bool cut; std::size_t values; };
+  struct Case {
+    const char* name;
+    std::string last;
+    bool cut;
+    std::size_t values;
+  };
   const Case cases[] = {
       {"inside a field", "2010-7-1  13:1:0 \t10.1\t1", true, 1},
       {"after a field", "2010-7-1  13:1:0 \t10.1\t", false, 1},
@@ -239,8 +273,8 @@ TEST(MeasurementFile, HeadLineAloneGivesChannelsWithoutRecords) {
 }
 
 TEST(MeasurementFile, NoChannelsGivesRowsOfTheTimeAlone) {
-  auto result = plot::ParseMeasurementFile(std::string(kHeadStart) + "\r\n" +
-                                           Line({"2010-7-1  13:0:0 "}) + Line({"2010-7-1  13:1:0 "}));
+  auto result = plot::ParseMeasurementFile(
+      std::string(kHeadStart) + "\r\n" + Line({"2010-7-1  13:0:0 "}) + Line({"2010-7-1  13:1:0 "}));
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(result.table.heads.empty());
   EXPECT_EQ(result.table.RowCount(), 2u);
@@ -249,7 +283,11 @@ TEST(MeasurementFile, NoChannelsGivesRowsOfTheTimeAlone) {
 }
 
 TEST(MeasurementFile, TextThatIsNoMeasurementFileFails) {
-  struct Case { const char* name; std::string text; const char* failure; };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* failure;
+  };
   const Case cases[] = {
       {"empty", "", "the file is empty"},
       {"other text", "hello\r\nworld\r\n",
@@ -274,15 +312,11 @@ TEST(MeasurementFile, ReadsFromDiskAndNamesTheFileWhenItFails) {
   const auto dir = std::filesystem::temp_directory_path() / "plot_reader_test";
   std::filesystem::create_directories(dir);
   const auto path = (dir / "empty_1_2010_7_1_13_0_0.txt").string();
-  {
-    std::ofstream(path, std::ios::binary) << kAllQuantities;
-  }
+  { std::ofstream(path, std::ios::binary) << kAllQuantities; }
   auto good = plot::ReadMeasurementFile(path);
   ASSERT_TRUE(good.ok) << good.failure;
   EXPECT_EQ(good.table.RowCount(), 3u);
-  {
-    std::ofstream(path, std::ios::binary | std::ios::trunc);
-  }
+  { std::ofstream(path, std::ios::binary | std::ios::trunc); }
   EXPECT_EQ(plot::ReadMeasurementFile(path).failure, path + ": the file is empty");
   const auto missing = (dir / "missing.txt").string();
   EXPECT_EQ(plot::ReadMeasurementFile(missing).failure,
@@ -311,17 +345,18 @@ TEST(MeasurementFile, APathThatIsNoRegularFileIsRefused) {
 TEST(MeasurementFile, ABigFileFromDiskReadsAsItsText) {
   std::string text = kHeadStart + Line({"M1", "T1", "S1"});
   for (int i = 0; i < 60000; ++i) {
-    const std::string time =
-        "2011-" + std::to_string(1 + i / 40320) + "-" + std::to_string(1 + i / 1440 % 28) + "  " +
-        std::to_string(i / 60 % 24) + ":" + std::to_string(i % 60) + ":0 ";
-    const std::string m = i % 977 == 0 ? "ERR00" + std::to_string(i % 10) : std::to_string(i % 500) + ".5";
+    const std::string time = "2011-" + std::to_string(1 + i / 40320) + "-" +
+                             std::to_string(1 + i / 1440 % 28) + "  " +
+                             std::to_string(i / 60 % 24) + ":" + std::to_string(i % 60) + ":0 ";
+    const std::string m =
+        i % 977 == 0 ? "ERR00" + std::to_string(i % 10) : std::to_string(i % 500) + ".5";
     const std::string t = i % 1013 == 0 ? "ERR00" : "-" + std::to_string(i % 40) + ".1";
     text += Line({time.c_str(), m.c_str(), t.c_str(), std::to_string(i).c_str()});
     if (i % 20011 == 5) text += "a line that is no row\r\n";
     if (i % 30011 == 7) text += Line({time.c_str(), "1.0"});
   }
   text += "2011-2-20  0:0:0 \t1.0\t2.0\t3\t";  // no line end
-  ASSERT_GT(text.size(), 2u << 20);  // more than two pieces
+  ASSERT_GT(text.size(), 2u << 20);            // more than two pieces
   const auto path = (std::filesystem::temp_directory_path() / "plot_reader_big_test.txt").string();
   std::ofstream(path, std::ios::binary) << text;
   const auto from_disk = plot::ReadMeasurementFile(path);

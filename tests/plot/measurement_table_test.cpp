@@ -30,21 +30,31 @@ TEST(RowTimes, EveryDayOfTheLoggersCalendarComesBackFromItsCount) {
 }
 
 TEST(RowTimes, NoSuchCalendarTime) {
-  struct Case { const char* name; int y, mo, d, h, mi, s; };
+  struct Case {
+    const char* name;
+    int y, mo, d, h, mi, s;
+  };
   const Case cases[] = {
-      {"before 2000", 1999, 12, 31, 23, 59, 59}, {"after 2136", 2137, 1, 1, 0, 0, 0},
-      {"2-29 of 2001", 2001, 2, 29, 0, 0, 0},    {"4-31", 2010, 4, 31, 0, 0, 0},
-      {"month 0", 2010, 0, 1, 0, 0, 0},          {"month 13", 2010, 13, 1, 0, 0, 0},
-      {"day 0", 2010, 1, 0, 0, 0, 0},            {"hour 24", 2010, 1, 1, 24, 0, 0},
-      {"minute 60", 2010, 1, 1, 0, 60, 0},       {"second 60", 2010, 1, 1, 0, 0, 60},
+      {"before 2000", 1999, 12, 31, 23, 59, 59},
+      {"after 2136", 2137, 1, 1, 0, 0, 0},
+      {"2-29 of 2001", 2001, 2, 29, 0, 0, 0},
+      {"4-31", 2010, 4, 31, 0, 0, 0},
+      {"month 0", 2010, 0, 1, 0, 0, 0},
+      {"month 13", 2010, 13, 1, 0, 0, 0},
+      {"day 0", 2010, 1, 0, 0, 0, 0},
+      {"hour 24", 2010, 1, 1, 24, 0, 0},
+      {"minute 60", 2010, 1, 1, 0, 60, 0},
+      {"second 60", 2010, 1, 1, 0, 0, 60},
       {"negative", 2010, 1, 1, -1, 0, 0},
   };
-  for (const auto& c : cases) EXPECT_FALSE(plot::CalendarTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.name;
+  for (const auto& c : cases)
+    EXPECT_FALSE(plot::CalendarTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.name;
 }
 
 TEST(ChannelColumn, KeepsEveryReadingWithItsCodeApart) {
-  const Reading readings[] = {{20.5f, ErrorMark::kNone}, {0, ErrorMark::kErr003}, {-0.0f, ErrorMark::kNone},
-                              {0, ErrorMark::kErr00X},   {0, ErrorMark::kErr00},  {65535.0f, ErrorMark::kNone},
+  const Reading readings[] = {{20.5f, ErrorMark::kNone}, {0, ErrorMark::kErr003},
+                              {-0.0f, ErrorMark::kNone}, {0, ErrorMark::kErr00X},
+                              {0, ErrorMark::kErr00},    {65535.0f, ErrorMark::kNone},
                               {0, ErrorMark::kErr000}};
   plot::ChannelColumn column;
   for (const auto& r : readings) column.Append(r);

@@ -8,9 +8,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImageReader>
-#include <QScreen>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QScreen>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -50,15 +50,18 @@ std::vector<QString> ChartTitles(const plotview::PlotCharts& charts) {
 
 TEST_F(PlotChartsTest, OneChartPerQuantityOneLinePerChannel) {
   plotview::PlotCharts charts(Table(kFile), "f.txt");
-  EXPECT_EQ(ChartTitles(charts), (std::vector<QString>{"moisture %", "temperature °C", "conductivity",
-                                                      "aux. temp. °C", "aux. pressure"}));
+  EXPECT_EQ(ChartTitles(charts),
+            (std::vector<QString>{"moisture %", "temperature °C", "conductivity", "aux. temp. °C",
+                                  "aux. pressure"}));
   ASSERT_NE(charts.LineOf("M1"), nullptr);
   EXPECT_EQ(charts.LineOf("M1")->name(), "M1 · 1 ERR");
   EXPECT_EQ(charts.LineOf("S1")->name(), "S1");
   EXPECT_EQ(charts.LineOf("AUX_P1")->count(), 4);
   // The time axes of all but the last chart carry no labels: one shared axis.
-  EXPECT_FALSE(qobject_cast<QDateTimeAxis*>(charts.ChartAt(0)->axes(Qt::Horizontal).front())->labelsVisible());
-  EXPECT_TRUE(qobject_cast<QDateTimeAxis*>(charts.ChartAt(4)->axes(Qt::Horizontal).front())->labelsVisible());
+  EXPECT_FALSE(qobject_cast<QDateTimeAxis*>(charts.ChartAt(0)->axes(Qt::Horizontal).front())
+                   ->labelsVisible());
+  EXPECT_TRUE(qobject_cast<QDateTimeAxis*>(charts.ChartAt(4)->axes(Qt::Horizontal).front())
+                  ->labelsVisible());
 }
 
 TEST_F(PlotChartsTest, ErrorCodesAreGapsWithMarkers) {
@@ -117,9 +120,11 @@ TEST_F(PlotChartsTest, LegendClickHidesAndShowsAChannel) {
 
 TEST_F(PlotChartsTest, ValuesUnderTheCursorAreTheNearestRowAsWritten) {
   plotview::PlotCharts charts(Table(kFile), "f.txt");
-  EXPECT_EQ(charts.ValuesAt(charts.RowPosition(1) + 20e3),
-            "2010-7-1  13:1:0   M1 ERR003   M2 30.5   T1 15.1   S1 301   AUX_T1 ERR00   AUX_P1 1013.1");
-  EXPECT_TRUE(charts.ValuesAt(charts.RowPosition(3) + 1e9).startsWith("2010-7-1  13:3:0   M1 21.5"));
+  EXPECT_EQ(
+      charts.ValuesAt(charts.RowPosition(1) + 20e3),
+      "2010-7-1  13:1:0   M1 ERR003   M2 30.5   T1 15.1   S1 301   AUX_T1 ERR00   AUX_P1 1013.1");
+  EXPECT_TRUE(
+      charts.ValuesAt(charts.RowPosition(3) + 1e9).startsWith("2010-7-1  13:3:0   M1 21.5"));
   EXPECT_TRUE(charts.ValuesAt(0).startsWith("2010-7-1  13:0:0 "));
 }
 
@@ -127,9 +132,10 @@ TEST_F(PlotChartsTest, AFullFlashIsThinnedToTheChartsWidth) {
   std::string text = "  date      time  \tM1\tT1\t\r\n";
   for (int i = 0; i < 200000; ++i) {
     const int minutes = i;
-    text += "2011-" + std::to_string(1 + minutes / 40320 % 12) + "-" + std::to_string(1 + minutes / 1440 % 28) +
-            "  " + std::to_string(minutes / 60 % 24) + ":" + std::to_string(minutes % 60) + ":0 \t" +
-            std::to_string(i % 50) + ".0\t" + (i % 1000 == 0 ? "ERR00" : "12.5") + "\t\r\n";
+    text += "2011-" + std::to_string(1 + minutes / 40320 % 12) + "-" +
+            std::to_string(1 + minutes / 1440 % 28) + "  " + std::to_string(minutes / 60 % 24) +
+            ":" + std::to_string(minutes % 60) + ":0 \t" + std::to_string(i % 50) + ".0\t" +
+            (i % 1000 == 0 ? "ERR00" : "12.5") + "\t\r\n";
   }
   plotview::PlotCharts charts(Table(text), "f.txt");
   const QImage image = charts.Render(QSize(1000, 600));
@@ -188,7 +194,8 @@ std::vector<QGraphicsTextItem*> TextItems(QChart* chart, const QString& text) {
   std::vector<QGraphicsTextItem*> found;
   for (QGraphicsItem* item : chart->scene()->items()) {
     auto* text_item = dynamic_cast<QGraphicsTextItem*>(item);
-    if (text_item != nullptr && text_item->isVisible() && text_item->toPlainText() == text) found.push_back(text_item);
+    if (text_item != nullptr && text_item->isVisible() && text_item->toPlainText() == text)
+      found.push_back(text_item);
   }
   return found;
 }
@@ -216,9 +223,10 @@ void ExpectEveryLegendEntryShown(const plotview::PlotCharts& charts, int channel
       ASSERT_EQ(labels.size(), 1u) << "the label is not drawn whole";
       // The entry: the colour square and the label.
       const QRectF entry = labels[0]->parentItem()->sceneBoundingRect();
-      EXPECT_TRUE(box.contains(entry)) << "entry " << entry.x() << "," << entry.y() << " " << entry.width()
-                                       << "x" << entry.height() << " outside the legend at " << box.x() << ","
-                                       << box.y() << " " << box.width() << "x" << box.height();
+      EXPECT_TRUE(box.contains(entry))
+          << "entry " << entry.x() << "," << entry.y() << " " << entry.width() << "x"
+          << entry.height() << " outside the legend at " << box.x() << "," << box.y() << " "
+          << box.width() << "x" << box.height();
     }
     EXPECT_EQ(lines, channels) << i;
   }
@@ -233,24 +241,29 @@ TEST_F(PlotChartsTest, EveryChannelKeepsItsLegendEntryNameAndColour) {
     for (int c = 1; c <= channels; ++c) {
       const QString head = QString("M%1").arg(c);
       EXPECT_EQ(charts.LineOf(head)->name(), c % 2 == 1 ? head + " · 1 ERR" : head);
-      EXPECT_EQ(charts.LineOf(head)->color(), charts.LineOf(QString("AUX_P%1").arg(c))->color()) << c;
+      EXPECT_EQ(charts.LineOf(head)->color(), charts.LineOf(QString("AUX_P%1").arg(c))->color())
+          << c;
     }
     ExpectEveryLegendEntryShown(charts, channels);
   }
 }
 
 TEST_F(PlotChartsTest, ValueAxesCarryTheirUnitsWhole) {
-  struct Case { const char* head; const char* title; };
+  struct Case {
+    const char* head;
+    const char* title;
+  };
   const Case cases[] = {
-      {"M", "moisture %"},   {"E", "permittivity"},   {"T", "temperature °C"}, {"S", "conductivity"},
-      {"AUX_T", "aux. temp. °C"}, {"AUX_P", "aux. pressure"},
+      {"M", "moisture %"},   {"E", "permittivity"},      {"T", "temperature °C"},
+      {"S", "conductivity"}, {"AUX_T", "aux. temp. °C"}, {"AUX_P", "aux. pressure"},
   };
   for (const auto& c : cases) {
     // Beside four other quantities in a low picture, where a title has the
     // least room.
     std::vector<std::string> quantities = {c.head};
     for (const auto& other : kAllQuantities)
-      if (other != c.head && !(other == "M" && std::string(c.head) == "E")) quantities.push_back(other);
+      if (other != c.head && !(other == "M" && std::string(c.head) == "E"))
+        quantities.push_back(other);
     plotview::PlotCharts charts(Table(FileOfChannels(quantities, 4)), "f.txt");
     charts.Render(QSize(900, 300));
     ASSERT_EQ(charts.ChartCount(), 5) << c.head;
@@ -261,19 +274,31 @@ TEST_F(PlotChartsTest, ValueAxesCarryTheirUnitsWhole) {
 }
 
 TEST(PlaceWindow, OnTheScreenCentredOnTheParentNeverLargerThanTheScreen) {
-  struct Case { const char* name; QSize wanted; QRect screen, parent, placed; };
+  struct Case {
+    const char* name;
+    QSize wanted;
+    QRect screen, parent, placed;
+  };
   const QRect screen(0, 0, 1920, 1040);
   const Case cases[] = {
       {"no parent: the screen's middle", {1100, 760}, screen, {}, {410, 140, 1100, 760}},
       {"centred on the parent", {1100, 760}, screen, {500, 100, 1000, 800}, {450, 120, 1100, 760}},
       {"a parent at the right edge", {1100, 760}, screen, {1500, 0, 400, 300}, {820, 0, 1100, 760}},
-      {"a parent partly off the top left", {1100, 760}, screen, {-300, -200, 400, 300}, {0, 0, 1100, 760}},
+      {"a parent partly off the top left",
+       {1100, 760},
+       screen,
+       {-300, -200, 400, 300},
+       {0, 0, 1100, 760}},
       {"a small screen", {1100, 760}, {0, 0, 800, 600}, {100, 100, 400, 300}, {0, 0, 800, 600}},
-      {"a screen right of another", {1100, 760}, {1920, 0, 1280, 1000}, {2000, 600, 600, 400},
+      {"a screen right of another",
+       {1100, 760},
+       {1920, 0, 1280, 1000},
+       {2000, 600, 600, 400},
        {1920, 240, 1100, 760}},
       {"a task bar above", {1100, 1100}, {0, 40, 1920, 1000}, {}, {410, 40, 1100, 1000}},
   };
-  for (const auto& c : cases) EXPECT_EQ(plotview::PlaceWindow(c.wanted, c.screen, c.parent), c.placed) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(plotview::PlaceWindow(c.wanted, c.screen, c.parent), c.placed) << c.name;
 }
 
 TEST_F(PlotChartsTest, WindowOpensOnTheParentsScreenAndFitsIt) {
@@ -287,8 +312,9 @@ TEST_F(PlotChartsTest, WindowOpensOnTheParentsScreenAndFitsIt) {
   ASSERT_LT(available.width(), 1100);
   plotview::PlotWindow window(Table(FileOfChannels(kAllQuantities, 8)), "f.txt", &parent);
   EXPECT_EQ(window.screen(), screen);
-  EXPECT_TRUE(available.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y()
-                                                     << " " << window.width() << "x" << window.height();
+  EXPECT_TRUE(available.contains(window.geometry()))
+      << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x"
+      << window.height();
   // Its least size too: nothing in it (the charts of 40 channels, a long
   // line of values under the cursor) makes it larger than the screen.
   window.show();

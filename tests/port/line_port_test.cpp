@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "port/bytes.h"
-#include "support/tcp_server.h"
 #include "support/open_error_printer.h"
+#include "support/tcp_server.h"
 
 namespace {
 
@@ -52,11 +52,14 @@ TEST(LinePort, EachKindOfLocationFailsWithItsOwnCause) {
     port::OpenError error;
   };
   const Case cases[] = {
-      {"no device at the path", "/nonexistent/ttyUSB0",
+      {"no device at the path",
+       "/nonexistent/ttyUSB0",
        {port::OpenCause::no_device, std::system_category().message(ENOENT)}},
-      {"a path that is no terminal", "/dev/null",
+      {"a path that is no terminal",
+       "/dev/null",
        {port::OpenCause::not_a_terminal, std::system_category().message(ENOTTY)}},
-      {"no server at the address", refusing.Location(),
+      {"no server at the address",
+       refusing.Location(),
        {port::OpenCause::no_device, std::system_category().message(ECONNREFUSED)}},
   };
   for (const Case& c : cases) {

@@ -62,16 +62,17 @@ struct Machine {
 TEST(PortDiscovery, FindsEachPortOnceWithWhatItIs) {
   Machine m;
   const auto found = port::DiscoverPorts(m.tree.Roots());
-  EXPECT_EQ(Lines(found), (std::vector<std::string>{
-                              "ttyACM0 - acm Arduino (www.arduino.cc)|Arduino Uno|75833353035351E0D1B1",
-                              "ttyUSB0 usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 usb "
-                              "FTDI|FT232R USB UART|A50285BI",
-                              "ttyUSB2 usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0 usb "
-                              "Prolific|Technology Inc. USB-Serial Controller|",
-                              "ttyUSB10 - usb ||",
-                              "ttyS0 - uart ||",
-                              "ttyS3 - uart ||",
-                          }));
+  EXPECT_EQ(Lines(found),
+            (std::vector<std::string>{
+                "ttyACM0 - acm Arduino (www.arduino.cc)|Arduino Uno|75833353035351E0D1B1",
+                "ttyUSB0 usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 usb "
+                "FTDI|FT232R USB UART|A50285BI",
+                "ttyUSB2 usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0 usb "
+                "Prolific|Technology Inc. USB-Serial Controller|",
+                "ttyUSB10 - usb ||",
+                "ttyS0 - uart ||",
+                "ttyS3 - uart ||",
+            }));
   // A port with a by-id link is opened by it: the name stays when the
   // adapter comes back under another node.
   ASSERT_GE(found.size(), 2u);
@@ -108,14 +109,16 @@ TEST(PortDiscovery, ByIdNamesGiveMakerModelAndSerial) {
     const char* serial;
   };
   for (const Case& c : {
-           Case{"usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "FTDI", "FT232R USB UART", "A50285BI"},
+           Case{"usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "FTDI", "FT232R USB UART",
+                "A50285BI"},
            Case{"usb-1a86_USB_Serial-if00-port0", "1a86", "USB Serial", ""},
-           Case{"usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0",
-                "Silicon", "Labs CP2102 USB to UART Bridge Controller", "0001"},
+           Case{"usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0", "Silicon",
+                "Labs CP2102 USB to UART Bridge Controller", "0001"},
            // A last word without a digit is no serial number.
            Case{"usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0", "Prolific",
                 "Technology Inc. USB-Serial Controller", ""},
-           Case{"usb-Arduino__www.arduino.cc__0043_7583-if00", "Arduino", "www.arduino.cc 0043", "7583"},
+           Case{"usb-Arduino__www.arduino.cc__0043_7583-if00", "Arduino", "www.arduino.cc 0043",
+                "7583"},
            Case{"usb-Maker_Model", "Maker", "Model", ""},
            Case{"usb-Single", "", "Single", ""},
            // An "-if" that is no interface suffix stays part of the name.

@@ -85,11 +85,11 @@ TEST(PortNames, AnyEntryOfTheFolderStandsForItsNameWhateverItsCase) {
     const char* name;
     std::string device;
   };
-  for (const Case& c : {Case{"com5", "/dev/ttyACM0"}, Case{"COM5", "/dev/ttyACM0"},
-                        Case{"cOm6", "/dev/ttyUSB9"}, Case{"COM7", (folder.path / "com7").string()},
-                        Case{"com8", (folder.path / "com8").string()},
-                        Case{"com4", (folder.path / "COM4").string()},
-                        Case{"COM3", "/dev/ttyS2"}}) {
+  for (const Case& c :
+       {Case{"com5", "/dev/ttyACM0"}, Case{"COM5", "/dev/ttyACM0"}, Case{"cOm6", "/dev/ttyUSB9"},
+        Case{"COM7", (folder.path / "com7").string()},
+        Case{"com8", (folder.path / "com8").string()},
+        Case{"com4", (folder.path / "COM4").string()}, Case{"COM3", "/dev/ttyS2"}}) {
     EXPECT_EQ(names.DevicePath(c.name), c.device) << c.name;
   }
   EXPECT_EQ(names.FindEntry("com5"), folder.path / "COM5");
@@ -124,9 +124,8 @@ TEST(PortNames, OnlyPlainNamesGetALink) {
     bool plain;
   };
   for (const Case& c : {Case{"com5", true}, Case{"COM12", true}, Case{"field-site_2", true},
-                        Case{"", false}, Case{".", false}, Case{"..", false},
-                        Case{"a/b", false}, Case{"/dev/ttyS0", false}, Case{"x..y", false},
-                        Case{"../com5", false}})
+                        Case{"", false}, Case{".", false}, Case{"..", false}, Case{"a/b", false},
+                        Case{"/dev/ttyS0", false}, Case{"x..y", false}, Case{"../com5", false}})
     EXPECT_EQ(port::PortNameMap::IsPlainName(c.name), c.plain) << c.name;
 }
 

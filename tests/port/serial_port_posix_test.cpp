@@ -60,8 +60,8 @@ TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
     std::size_t count;
     milliseconds limit;
   };
-  for (const Case& c : {Case{{300, 1, 300}, 250, milliseconds{550}},
-                        Case{{20, 2, 30}, 10, milliseconds{50}}}) {
+  for (const Case& c :
+       {Case{{300, 1, 300}, 250, milliseconds{550}}, Case{{20, 2, 30}, 10, milliseconds{50}}}) {
     port.SetReadTimeouts(c.timeouts);
     const auto start = Clock::now();
     Clock::time_point ended;
@@ -110,9 +110,10 @@ TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
 }
 
 TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {
-  const std::string request = "\xFF\xFF\xFE" "DB";
-  EXPECT_EQ(port.Write(port::AsBytes(request)),
-            request.size());
+  const std::string request =
+      "\xFF\xFF\xFE"
+      "DB";
+  EXPECT_EQ(port.Write(port::AsBytes(request)), request.size());
   port.DrainOutput();
   char buffer[16];
   const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
@@ -302,8 +303,7 @@ TEST(PosixSerialPort, ADeviceTheUserMayNotOpenIsPermissionDenied) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == kStillRoot)
     GTEST_SKIP() << "running as root, which may open every device, and cannot become nobody";
-  EXPECT_EQ(WEXITSTATUS(status),
-            kCauseBase + static_cast<int>(port::OpenCause::permission_denied));
+  EXPECT_EQ(WEXITSTATUS(status), kCauseBase + static_cast<int>(port::OpenCause::permission_denied));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "port/bytes.h"
-#include "support/tcp_server.h"
 #include "support/open_error_printer.h"
+#include "support/tcp_server.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ TEST_F(TcpPortTest, ReadWithNoAnswerEndsAtTheTotalLimitAndTheLineStaysUsable) {
     std::size_t count;
     milliseconds limit;
   };
-  for (const Case& c : {Case{{300, 1, 300}, 250, milliseconds{550}},
-                        Case{{200, 1, 200}, 250, milliseconds{450}},
-                        Case{{20, 2, 30}, 10, milliseconds{50}}}) {
+  for (const Case& c :
+       {Case{{300, 1, 300}, 250, milliseconds{550}}, Case{{200, 1, 200}, 250, milliseconds{450}},
+        Case{{20, 2, 30}, 10, milliseconds{50}}}) {
     port.SetReadTimeouts(c.timeouts);
     const auto start = Clock::now();
     Clock::time_point ended;
@@ -70,7 +70,9 @@ TEST_F(TcpPortTest, ReadWithNoAnswerEndsAtTheTotalLimitAndTheLineStaysUsable) {
     EXPECT_LT(ended - start, c.limit + kMargin);
     EXPECT_FALSE(port.LineGone());  // a time-out is no gone line
   }
-  const std::string request = "\xFF\xFF\xFE" "DI";
+  const std::string request =
+      "\xFF\xFF\xFE"
+      "DI";
   EXPECT_EQ(port.Write(port::AsBytes(request)), request.size());
   EXPECT_EQ(peer.Receive(request.size()), request);
   peer.Send("ok");
@@ -195,7 +197,9 @@ TEST(TcpPort, AServerThatWentBetweenRequestsIsFoundByTheNext) {
     port.PurgeReceive();
     port.PurgeTransmit();
     EXPECT_TRUE(port.LineGone());
-    EXPECT_EQ(port.Write(port::AsBytes("\xFF\xFE" "DI")), 0u);
+    EXPECT_EQ(port.Write(port::AsBytes("\xFF\xFE"
+                                       "DI")),
+              0u);
   }
 }
 
@@ -258,8 +262,10 @@ TEST(TcpPort, AFailedOpenNamesItsCause) {
     const auto error = port.Open(c.location);
     ASSERT_NE(error, std::nullopt);
     EXPECT_EQ(error->cause, c.cause);
-    if (c.system_text.empty()) EXPECT_FALSE(error->system_text.empty());
-    else EXPECT_EQ(error->system_text, c.system_text);
+    if (c.system_text.empty())
+      EXPECT_FALSE(error->system_text.empty());
+    else
+      EXPECT_EQ(error->system_text, c.system_text);
     EXPECT_FALSE(port.IsOpen());
     std::uint8_t buffer[4] = {};
     EXPECT_EQ(port.Read(buffer), 0u);

@@ -31,8 +31,10 @@ struct CoefficientCase {
 
 TEST(PackedCoefficient, PacksAndUnpacksTheWorkedExamples) {
   const CoefficientCase cases[] = {
-      {"zero", 0, -9, "000000"},          {"positive", 12345, -5, "403039"},
-      {"minus one", -1, -2, "F00001"},    {"largest", 1048575, -2, "7FFFFF"},
+      {"zero", 0, -9, "000000"},
+      {"positive", 12345, -5, "403039"},
+      {"minus one", -1, -2, "F00001"},
+      {"largest", 1048575, -2, "7FFFFF"},
       {"most negative", -1048575, -8, "9FFFFF"},
   };
   for (const auto& c : cases) {
@@ -57,16 +59,16 @@ TEST(ProbeImage, FieldsCoverTheRecordAtTheirOffsets) {
     offset += probe::FieldWidth(kind);
   }
   EXPECT_EQ(offset, 125u);
-  EXPECT_EQ(offsets[4], 4u);    // FIELD S1_DELTA
-  EXPECT_EQ(offsets[9], 14u);   // FIELD SD_TIME
-  EXPECT_EQ(offsets[12], 17u);  // FIELD A1
-  EXPECT_EQ(offsets[21], 44u);  // CFG mask
-  EXPECT_EQ(offsets[26], 49u);  // FPLL 1
-  EXPECT_EQ(offsets[44], 67u);  // DT 1
-  EXPECT_EQ(offsets[52], 83u);  // EL 1
-  EXPECT_EQ(offsets[60], 99u);  // LAB S1_DELTA
-  EXPECT_EQ(offsets[65], 109u); // LAB SD_TIME
-  EXPECT_EQ(offsets[66], 110u); // LAB A1
+  EXPECT_EQ(offsets[4], 4u);     // FIELD S1_DELTA
+  EXPECT_EQ(offsets[9], 14u);    // FIELD SD_TIME
+  EXPECT_EQ(offsets[12], 17u);   // FIELD A1
+  EXPECT_EQ(offsets[21], 44u);   // CFG mask
+  EXPECT_EQ(offsets[26], 49u);   // FPLL 1
+  EXPECT_EQ(offsets[44], 67u);   // DT 1
+  EXPECT_EQ(offsets[52], 83u);   // EL 1
+  EXPECT_EQ(offsets[60], 99u);   // LAB S1_DELTA
+  EXPECT_EQ(offsets[65], 109u);  // LAB SD_TIME
+  EXPECT_EQ(offsets[66], 110u);  // LAB A1
 }
 
 probe::ProbeFields SampleFields() {
@@ -96,7 +98,7 @@ TEST(ProbeImage, TextHoldsU16HighByteFirstAndMasksAsOneByte) {
   probe::ProbeFields fields{};
   for (std::size_t i = 0; i < kProbeFieldCount; ++i)
     if (kProbeFieldKinds[i] == FieldKind::coef) fields[i] = {0, -9};
-  fields[4] = {300, 0};   // u16 at offset 4
+  fields[4] = {300, 0};    // u16 at offset 4
   fields[21] = {0x81, 0};  // CFG at offset 44: "a_cal" and "off mux"
   const std::string text = probe::ProbeImageText(probe::EncodeProbeFields(fields));
   EXPECT_EQ(text.substr(8, 4), "012C");

@@ -29,7 +29,8 @@ TEST_P(BenchBus, HoldsOneSeriesOfWholeSectorsFollowedByErasedFlash) {
   // ends erased, and the sector after the series ends it at block 0.
   for (int s = 0; s < sectors; ++s) {
     for (int b = 0; b < 256; ++b) {
-      const auto block = logger.flash.Block(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(b));
+      const auto block =
+          logger.flash.Block(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(b));
       const bool erased_end = block[254] == 0xFF && block[255] == 0xFF;
       ASSERT_EQ(erased_end, b == 255) << "sector " << s << " block " << b;
     }

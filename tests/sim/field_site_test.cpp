@@ -15,7 +15,16 @@ using sim::FieldSite;
 
 // 4 moisture, 4 temperature, 2 conductivity, 2 air temperature, 1 pressure.
 constexpr logger::TChannelMasks kMasks = {0x0F, 0x0F, 0x03, 0x03, 0x01, 0, 0, 0, 0};
-enum Column { kM1 = 0, kM4 = 3, kT1 = 4, kT4 = 7, kS1 = 8, kAuxT1 = 10, kAuxP1 = 12, kColumns = 13 };
+enum Column {
+  kM1 = 0,
+  kM4 = 3,
+  kT1 = 4,
+  kT4 = 7,
+  kS1 = 8,
+  kAuxT1 = 10,
+  kAuxP1 = 12,
+  kColumns = 13
+};
 constexpr std::uint32_t kYear2006 = 189388800;  // 2006-01-01 00:00:00
 
 std::vector<std::vector<std::uint16_t>> Rows(const FieldSite& site, std::uint32_t from,
@@ -93,7 +102,7 @@ TEST(FieldSite, MoistureRisesAfterRainDriesSlowlyAndDeeperChannelsRespondLess) {
   const auto top = HourlyChanges(rows, kM1);
   const auto deep = HourlyChanges(rows, kM4);
   const auto rains = std::count_if(top.begin(), top.end(), [](double d) { return d > 1.5; });
-  EXPECT_GE(rains, 15);  // showers, a few a month
+  EXPECT_GE(rains, 15);                                        // showers, a few a month
   EXPECT_GT(*std::min_element(top.begin(), top.end()), -0.8);  // drying is slow
   const auto drying = std::count_if(top.begin(), top.end(), [](double d) { return d < 0; });
   EXPECT_GT(static_cast<double>(drying), 0.5 * static_cast<double>(top.size()));
@@ -135,7 +144,9 @@ TEST(FieldSite, ConductivityFollowsTheMoistureAtItsDepth) {
     moisture.push_back(logger::Moisture(row[kM1]));
     conductivity.push_back(row[kS1]);
   }
-  auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); };
+  auto mean = [](const std::vector<double>& v) {
+    return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+  };
   const double mm = mean(moisture), mc = mean(conductivity);
   double sxy = 0, sxx = 0, syy = 0;
   for (std::size_t i = 0; i < moisture.size(); ++i) {

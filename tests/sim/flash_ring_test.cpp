@@ -15,7 +15,8 @@ namespace {
 
 using sim::FlashImage;
 
-std::uint16_t WordAt(const FlashImage& flash, std::size_t sector, std::size_t block, std::size_t word) {
+std::uint16_t WordAt(const FlashImage& flash, std::size_t sector, std::size_t block,
+                     std::size_t word) {
   const std::size_t at = sector * 65536 + block * 256 + 2 * word;
   return static_cast<std::uint16_t>(flash.bytes[at] << 8 | flash.bytes[at + 1]);
 }
@@ -59,26 +60,44 @@ constexpr std::size_t kWidestPerSector = 442;
 
 const RingCase kRingCases[] = {
     // 10 header bytes and 41 records of 6 bytes end exactly at the block's end.
-    {"ARecordFillsABlock", kThreeWords, {{0, 41}}, {{0, 256}},
-     {{0, 0, 125, 1}, {0, 0, 126, 40}, {0, 0, 127, 1040}}, {{0, 1}}},
+    {"ARecordFillsABlock",
+     kThreeWords,
+     {{0, 41}},
+     {{0, 256}},
+     {{0, 0, 125, 1}, {0, 0, 126, 40}, {0, 0, 127, 1040}},
+     {{0, 1}}},
     // Record 30 (8 bytes) starts at byte 250: its last value is block 1's word 0.
-    {"ARecordCrossesABlockBoundary", kFourWords, {{0, 31}}, {{0, 258}},
-     {{0, 0, 125, 1}, {0, 0, 126, 30}, {0, 0, 127, 1030}, {0, 1, 0, 1030}, {0, 1, 1, 0xFFFF}}, {}},
+    {"ARecordCrossesABlockBoundary",
+     kFourWords,
+     {{0, 31}},
+     {{0, 258}},
+     {{0, 0, 125, 1}, {0, 0, 126, 30}, {0, 0, 127, 1030}, {0, 1, 0, 1030}, {0, 1, 1, 0xFFFF}},
+     {}},
     // 2184 records of 30 bytes fill sector 0 to 65530 bytes; the next starts
     // sector 1 after its header, and sector 2 stays erased.
-    {"ARecordThatDoesNotFitStartsANewSectorWithItsHeader", kFifteenWords, {{0, 2185}},
+    {"ARecordThatDoesNotFitStartsANewSectorWithItsHeader",
+     kFifteenWords,
+     {{0, 2185}},
      {{0, 65536 + 10 + 30}},
-     {{0, 255, 124, 2183 + 1000}, {0, 255, 125, 0xFFFF}, {0, 255, 127, 0xFFFF},
-      {1, 0, 0, 0x000F}, {1, 0, 5, 1}, {1, 0, 6, 2184}, {1, 0, 7, 2184 + 1000}},
+     {{0, 255, 124, 2183 + 1000},
+      {0, 255, 125, 0xFFFF},
+      {0, 255, 127, 0xFFFF},
+      {1, 0, 0, 0x000F},
+      {1, 0, 5, 1},
+      {1, 0, 6, 2184},
+      {1, 0, 7, 2184 + 1000}},
      {{2, 0}}},
     // From sector 31 the ring goes on at sector 0; sector 1 is free.
-    {"TheRingWrapsFromSector31ToSector0", kWidest, {{31, kWidestPerSector + 1}},
+    {"TheRingWrapsFromSector31ToSector0",
+     kWidest,
+     {{31, kWidestPerSector + 1}},
      {{31, 65536 + 10 + 148}},
      {{0, 0, 0, 0x00FF}, {0, 0, 5, 1}, {0, 0, 6, kWidestPerSector}},
      {{1, 0}, {1, 255}}},
     // The older series fills sectors 2 to 31, the newest sector 0; its next
     // sector, 1, erases the sector after it: the older series' first.
-    {"AWrapOverwritesTheOldestSeriesFirstSector", kWidest,
+    {"AWrapOverwritesTheOldestSeriesFirstSector",
+     kWidest,
      {{2, 29 * kWidestPerSector + 1}, {0, kWidestPerSector + 1}},
      {{0, 65536 + 10 + 148}, {3, 28 * 65536 + 10 + 148}},
      {{1, 0, 0, 0x01FF}, {1, 0, 6, kWidestPerSector}, {3, 0, 0, 0x00FF}},
@@ -130,7 +149,8 @@ TEST(FlashRing, AnErasedFlashHasNoWritePointAndAFullSectorReadsAsFull) {
   auto newest = sim::NewestWritePoint(flash);
   ASSERT_TRUE(newest.has_value());
   EXPECT_EQ(newest->used, 65536u);
-  EXPECT_TRUE(sim::AppendRecord(flash, *newest, sim::RecordWords(NumberedRecord(0, kThreeWords), kThreeWords)));
+  EXPECT_TRUE(sim::AppendRecord(flash, *newest,
+                                sim::RecordWords(NumberedRecord(0, kThreeWords), kThreeWords)));
   EXPECT_EQ(newest->sector, 1);
 }
 

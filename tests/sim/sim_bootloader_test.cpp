@@ -10,7 +10,11 @@ namespace {
 std::string Chunk(const std::string& line) { return "\xFF" + line.substr(1) + "\r"; }
 
 TEST(SimBootloader, AnswersEachChunkByItsRecord) {
-  struct Case { const char* name; std::string chunk; std::optional<std::uint8_t> answer; };
+  struct Case {
+    const char* name;
+    std::string chunk;
+    std::optional<std::uint8_t> answer;
+  };
   const std::vector<Case> cases = {
       {"data record", Chunk(":04001000DEADBEEFB4"), 0x11},
       {"lower case", Chunk(":04001000deadbeefb4"), 0x11},

@@ -51,29 +51,26 @@ TEST_P(LoggerTimeText, GivesTheCountThatTheMeasurementFileShowsSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LoggerTimeText,
-    testing::Values(TimeCase{"2006-03-18T12:00:00", kSeriesStart},
-                    TimeCase{"2006-3-18  12:0:0", kSeriesStart},  // the file's own form
-                    TimeCase{"195998400", kSeriesStart},
-                    TimeCase{"0", 0u},
-                    TimeCase{"4294967295", 4294967295u},
-                    // Summer time: the file shows the hour added.
-                    TimeCase{"2010-07-01T13:00:00", 331300800u},
-                    TimeCase{"2006-03-26T03:00:01", 196653601u},
-                    // The hour October repeats reads as standard time.
-                    TimeCase{"2006-10-29T02:30:00", 215404200u},
-                    // Times the logger's clock never shows.
-                    TimeCase{"2006-03-26T02:30:00", std::nullopt},
-                    TimeCase{"2006-02-29T12:00:00", std::nullopt},
-                    TimeCase{"2006-13-01T12:00:00", std::nullopt},
-                    TimeCase{"2006-03-18T24:00:00", std::nullopt},
-                    TimeCase{"2006-03-18T12:60:00", std::nullopt},
-                    TimeCase{"1999-12-31T23:59:59", std::nullopt},
-                    TimeCase{"4294967296", std::nullopt},
-                    // Not a time.
-                    TimeCase{"", std::nullopt}, TimeCase{"2006-03-18T12:00", std::nullopt},
-                    TimeCase{"2006-03-18X12:00:00", std::nullopt},
-                    TimeCase{"2006-03-18T12:00:00Z", std::nullopt},
-                    TimeCase{"-5", std::nullopt}, TimeCase{"20060-3-18T12:00:00", std::nullopt}));
+    testing::Values(
+        TimeCase{"2006-03-18T12:00:00", kSeriesStart},
+        TimeCase{"2006-3-18  12:0:0", kSeriesStart},  // the file's own form
+        TimeCase{"195998400", kSeriesStart}, TimeCase{"0", 0u}, TimeCase{"4294967295", 4294967295u},
+        // Summer time: the file shows the hour added.
+        TimeCase{"2010-07-01T13:00:00", 331300800u}, TimeCase{"2006-03-26T03:00:01", 196653601u},
+        // The hour October repeats reads as standard time.
+        TimeCase{"2006-10-29T02:30:00", 215404200u},
+        // Times the logger's clock never shows.
+        TimeCase{"2006-03-26T02:30:00", std::nullopt},
+        TimeCase{"2006-02-29T12:00:00", std::nullopt},
+        TimeCase{"2006-13-01T12:00:00", std::nullopt},
+        TimeCase{"2006-03-18T24:00:00", std::nullopt},
+        TimeCase{"2006-03-18T12:60:00", std::nullopt},
+        TimeCase{"1999-12-31T23:59:59", std::nullopt}, TimeCase{"4294967296", std::nullopt},
+        // Not a time.
+        TimeCase{"", std::nullopt}, TimeCase{"2006-03-18T12:00", std::nullopt},
+        TimeCase{"2006-03-18X12:00:00", std::nullopt},
+        TimeCase{"2006-03-18T12:00:00Z", std::nullopt}, TimeCase{"-5", std::nullopt},
+        TimeCase{"20060-3-18T12:00:00", std::nullopt}));
 
 // A logger holding the demo's newest series whose clock stands at its last
 // record, on a bus that frames reach at chosen times.
@@ -138,7 +135,8 @@ TEST_F(Recording, WhileRunningARecordAtEveryMultipleOfTheIntervalGrowsTheNewestS
   expected.Record(Grown(6));
   EXPECT_EQ(device.flash.SectorTable(), expected.SectorTable());
   for (std::uint8_t block = 0; block < 100; ++block)
-    ASSERT_TRUE(std::ranges::equal(device.flash.Block(1, block), expected.Block(1, block))) << int{block};
+    ASSERT_TRUE(std::ranges::equal(device.flash.Block(1, block), expected.Block(1, block)))
+        << int{block};
 }
 
 TEST_F(Recording, StopStartAndASetClockRecordNothingForTheTimeBetween) {
@@ -204,7 +202,8 @@ TEST_F(Recording, TheRingFillsThenRunsOverTheOlderSeriesAndWrapsOverItsOwn) {
     const logger::TLoggerState state = State(step.records);
     EXPECT_EQ(state.MeasurementNumber, static_cast<std::uint32_t>(step.records));
     std::vector<std::pair<std::uint8_t, std::uint32_t>> listed;
-    for (const auto& s : logger::WalkSectorTable(state.Sectors)) listed.emplace_back(s.FirstSector, s.SizeBytes);
+    for (const auto& s : logger::WalkSectorTable(state.Sectors))
+      listed.emplace_back(s.FirstSector, s.SizeBytes);
     EXPECT_EQ(listed, step.listed);
     EXPECT_EQ(sim::FirstFreeSector(state.Sectors), step.free);
   }

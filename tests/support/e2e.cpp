@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -26,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The environment of this process with `changes` applied.
-std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+std::vector<std::string> Environment(
+    const std::vector<std::pair<std::string, std::string>>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -182,8 +183,8 @@ std::vector<LoggedFrame> SimProcess::Frames() const {
       ADD_FAILURE() << "frame log line is not JSON: " << line;
       continue;
     }
-    frames.push_back({json.value("address", -1), json.value("command", ""),
-                      json.value("payload", "")});
+    frames.push_back(
+        {json.value("address", -1), json.value("command", ""), json.value("payload", "")});
   }
   return frames;
 }
@@ -201,8 +202,9 @@ TcpBridge::TcpBridge(const std::string& device_path) {
   const fs::path log = dir_.path() / "socat.log";
   const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_ = Spawn(socat, {"-d", "-d", "-t", "0", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
-                       "FILE:" + device_path + ",rawer"},
+  pid_ = Spawn(socat,
+               {"-d", "-d", "-t", "0", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
+                "FILE:" + device_path + ",rawer"},
                in, err, err);
   close(in);
   close(err);
@@ -213,7 +215,8 @@ TcpBridge::TcpBridge(const std::string& device_path) {
     const std::size_t at = text.find(listening);
     const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
     if (end != std::string::npos)
-      location_ = "tcp://127.0.0.1:" + text.substr(at + listening.size(), end - at - listening.size());
+      location_ =
+          "tcp://127.0.0.1:" + text.substr(at + listening.size(), end - at - listening.size());
     else if (EndsWithin(pid_, 20))
       break;
   }
@@ -234,8 +237,10 @@ std::vector<JsonLine> CliResult::Lines() const {
   std::istringstream text(out);
   for (std::string line; std::getline(text, line);) {
     auto json = JsonLine::parse(line, nullptr, false);
-    if (json.is_discarded()) ADD_FAILURE() << "output line is not JSON: " << line;
-    else lines.push_back(std::move(json));
+    if (json.is_discarded())
+      ADD_FAILURE() << "output line is not JSON: " << line;
+    else
+      lines.push_back(std::move(json));
   }
   return lines;
 }
@@ -271,7 +276,8 @@ CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s,
   return result;
 }
 
-CliResult RunScript(const std::string& cli_path, const std::string& port, const std::string& script) {
+CliResult RunScript(const std::string& cli_path, const std::string& port,
+                    const std::string& script) {
   return RunCli(cli_path, {{"--port", port, "script", "-"}, script, {}});
 }
 

@@ -92,8 +92,8 @@ class TcpBridge {
 };
 
 struct CliRun {
-  std::vector<std::string> args;  // after the program name
-  std::string input;              // standard input
+  std::vector<std::string> args;                         // after the program name
+  std::string input;                                     // standard input
   std::vector<std::pair<std::string, std::string>> env;  // set for this run
 };
 
@@ -110,7 +110,8 @@ struct CliResult {
 CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60,
                  const std::function<void(pid_t)>& while_running = {});
 // `datalogger-cli --port PORT script -` with `script` on standard input.
-CliResult RunScript(const std::string& cli_path, const std::string& port, const std::string& script);
+CliResult RunScript(const std::string& cli_path, const std::string& port,
+                    const std::string& script);
 
 // The path that `download` names on standard error for a readout stopped
 // short ("" when it names none).

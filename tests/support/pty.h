@@ -20,7 +20,8 @@ struct Pty {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0) return;
     char name[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
       CloseMaster();
       return;
     }

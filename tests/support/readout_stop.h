@@ -17,7 +17,8 @@ namespace testing_support {
 inline std::size_t RecordsBeforeBlock(const sim::SimSeries& series, std::size_t blocks) {
   const std::size_t length = logger::TFlashSectorHeader::FromMasks(series.masks).RecordLength;
   const std::size_t words = logger::kBlockWords;
-  const std::size_t per_sector = (logger::kBlocksPerSector * words - logger::kFirstRecordWord) / length;
+  const std::size_t per_sector =
+      (logger::kBlocksPerSector * words - logger::kFirstRecordWord) / length;
   const std::size_t full_sectors = blocks / logger::kBlocksPerSector;
   const std::size_t rest_words = blocks % logger::kBlocksPerSector * words;
   const std::size_t in_last =

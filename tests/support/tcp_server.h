@@ -30,7 +30,8 @@ class TcpPeer {
 
   bool ok() const { return fd_ >= 0; }
   void Send(const std::string& bytes) const {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
   }
   // What arrives until `count` bytes are in or nothing more comes for 2 s.
   std::string Receive(std::size_t count) const {

@@ -14,12 +14,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPixmap>
-#include <QPushButton>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -77,14 +77,16 @@ QImage WindowWithDialog(gui::FormView& view, QDialog& dialog, QPoint at) {
 
 // The sync of every logger, the series table and the plot of the newest
 // series; false if a picture was not saved.
-bool ShootArchive(gui::FormView& view, const char* sync_png, const char* series_png, const char* plot_png) {
+bool ShootArchive(gui::FormView& view, const char* sync_png, const char* series_png,
+                  const char* plot_png) {
   if (!Trigger(view, "SyncBus")) return false;
   auto* sync = view.findChild<QDialog*>(QStringLiteral("ArchiveSync"));
   if (sync == nullptr) return false;
   sync->resize(520, 230);
   Pass(500);
   // Over the lower part of the window, as a dialog opens over its parent.
-  bool saved = WindowWithDialog(view, *sync, QPoint(50, 190)).save(QString::fromLocal8Bit(sync_png));
+  bool saved =
+      WindowWithDialog(view, *sync, QPoint(50, 190)).save(QString::fromLocal8Bit(sync_png));
   sync->close();
 
   if (!Trigger(view, "ArchiveSeries")) return false;
@@ -117,9 +119,10 @@ int main(int argc, char** argv) {
       files.push_back(argv[i]);
   }
   if (files.size() != 1 && files.size() != 2 && files.size() != 5) {
-    std::fprintf(stderr,
-                 "usage: datalogger-window-shot [--archive A] WINDOW.png [SERVICE.png [SYNC.png SERIES.png "
-                 "PLOT.png]]\n");
+    std::fprintf(
+        stderr,
+        "usage: datalogger-window-shot [--archive A] WINDOW.png [SERVICE.png [SYNC.png SERIES.png "
+        "PLOT.png]]\n");
     return 2;
   }
   QApplication application(argc, argv);
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
   }
   if (files.size() == 5) {
     const bool archive_saved = ShootArchive(view, files[2], files[3], files[4]);
-    if (!archive_saved) std::fprintf(stderr, "datalogger-window-shot: the archive's pictures were not all taken\n");
+    if (!archive_saved)
+      std::fprintf(stderr, "datalogger-window-shot: the archive's pictures were not all taken\n");
     saved = archive_saved && saved;
   }
   form.Destroy();

@@ -152,9 +152,10 @@ std::string FrameJson(const sim::SimFrame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Simulated data logger, TDR probe and bootloader on a pseudo-terminal.\n"
-               "Prints the device path to open (the slave side) on standard output.",
-               "datalogger-sim"};
+  CLI::App app{
+      "Simulated data logger, TDR probe and bootloader on a pseudo-terminal.\n"
+      "Prints the device path to open (the slave side) on standard output.",
+      "datalogger-sim"};
   std::optional<std::string> link_name;
   std::optional<std::string> ports_dir;
   bool pace = false;
@@ -308,8 +309,8 @@ int main(int argc, char** argv) {
       }
       // A block request carries the block's address; the lone "RR" that
       // opens a readout does not.
-      if (frame.letters == "RR" && !frame.payload.empty() &&
-          faults.vanish_after_block && ++block_requests > *faults.vanish_after_block)
+      if (frame.letters == "RR" && !frame.payload.empty() && faults.vanish_after_block &&
+          ++block_requests > *faults.vanish_after_block)
         throw Vanished{};
     };
 
