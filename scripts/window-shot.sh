@@ -26,9 +26,10 @@ source scripts/simulator.sh
 start_simulator "$bin" "$work_dir"
 
 # The readout writes its measurement file into the current folder; the
-# sync goes into an archive of this run's own.
+# sync goes into an archive of this run's own. The pictures' PC clock runs
+# with the logger's, from the same start at the same rate.
 (cd "$work_dir" && xvfb-run -a -s "-screen 0 1024x768x24" "$root/$bin/datalogger-window-shot" \
-  --archive "$work_dir/archive.sqlite" \
+  --archive "$work_dir/archive.sqlite" --pc-time 2006-04-08T09:00:00 --pc-rate 600 \
   "$root/docs/window.png" "$root/docs/window-service.png" \
   "$root/docs/window-sync.png" "$root/docs/archive-series.png" "$root/docs/plot-archive.png")
 readout=$(ls "$work_dir"/T12345FE_*.txt | head -n 1)

@@ -24,21 +24,47 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/form.h"
 #include "archive/archive_location.h"
+#include "collect/shown_time.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "gui/window_menus.h"
+#include "logger/clock.h"
 #include "plotview/plot_window.h"
 #include "port/clock.h"
 #include "port/line_port.h"
 
 namespace {
+
+// The PC's clock of the pictures: it shows the time the simulated logger's
+// clock was started at and runs at its rate, so the window compares two
+// clocks of the same day instead of a demo from 2006 with today.
+class PictureClock final : public port::Clock {
+ public:
+  PictureClock(std::int64_t start_seconds, double rate)
+      : start_seconds_(start_seconds), rate_(rate), origin_us_(system_.MonotonicUs()) {}
+  port::LocalDateTime LocalNow() const override {
+    const double elapsed_s = static_cast<double>(system_.MonotonicUs() - origin_us_) / 1e6;
+    return logger::CalendarFields(static_cast<logger::SecondsSince2000>(
+        start_seconds_ + static_cast<std::int64_t>(elapsed_s * rate_)));
+  }
+  std::int64_t MonotonicUs() const override { return system_.MonotonicUs(); }
+  void SleepUs(std::int64_t duration_us) override { system_.SleepUs(duration_us); }
+
+ private:
+  port::SystemClock system_;
+  std::int64_t start_seconds_;
+  double rate_;
+  std::int64_t origin_us_;
+};
 
 void Pass(int ms) {
   QElapsedTimer elapsed;
@@ -112,17 +138,24 @@ bool ShootArchive(gui::FormView& view, const char* sync_png, const char* series_
 int main(int argc, char** argv) {
   std::vector<const char*> files;
   std::string archive;
+  std::optional<port::LocalDateTime> pc_time;
+  double pc_rate = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--archive" && i + 1 < argc)
+    const std::string_view word = argv[i];
+    if (word == "--archive" && i + 1 < argc)
       archive = argv[++i];
+    else if (word == "--pc-time" && i + 1 < argc)
+      pc_time = collect::ParseIsoTime(argv[++i]);
+    else if (word == "--pc-rate" && i + 1 < argc)
+      pc_rate = std::strtod(argv[++i], nullptr);
     else
       files.push_back(argv[i]);
   }
   if (files.size() != 1 && files.size() != 2 && files.size() != 5) {
-    std::fprintf(
-        stderr,
-        "usage: datalogger-window-shot [--archive A] WINDOW.png [SERVICE.png [SYNC.png SERIES.png "
-        "PLOT.png]]\n");
+    std::fprintf(stderr,
+                 "usage: datalogger-window-shot [--archive A] [--pc-time T --pc-rate X] WINDOW.png "
+                 "[SERVICE.png [SYNC.png SERIES.png "
+                 "PLOT.png]]\n");
     return 2;
   }
   QApplication application(argc, argv);
@@ -130,11 +163,12 @@ int main(int argc, char** argv) {
     const auto path = archive::DefaultArchivePathFromEnvironment();
     if (path) archive = path->string();
   }
-  port::SystemClock clock;
+  std::unique_ptr<port::Clock> clock = std::make_unique<port::SystemClock>();
+  if (pc_time) clock = std::make_unique<PictureClock>(logger::CalendarSeconds(*pc_time), pc_rate);
   gui::QtServices services;
   app::FormOptions options;
   options.archive = archive;
-  app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
+  app::TForm1 form(services, *clock, std::make_unique<port::LinePort>(), options);
   gui::FormView view(form, services);
   services.SetView(&view);
   gui::AddWindowMenus(view, QString::fromStdString(archive::LocationForMessages(archive)));
