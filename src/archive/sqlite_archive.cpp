@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "archive/archive_messages.h"
 #include "archive/record_words.h"
@@ -166,6 +168,23 @@ void PrepareArchive(Connection& db, Access access) {
   db.Exec("PRAGMA synchronous=FULL");
 }
 
+// SQLite answers some locks of a new archive's set-up (its journal mode, the
+// schema's creation by another connection) at once with "busy", without its
+// busy handler: so the set-up is tried again until the busy time-out has
+// really passed.
+void PrepareWhileBusy(Connection& db, const OpenOptions& options) {
+  const auto give_up = std::chrono::steady_clock::now() + options.busy_timeout;
+  for (;;) {
+    try {
+      PrepareArchive(db, options.access);
+      return;
+    } catch (const ArchiveError& error) {
+      if (error.cause() != Cause::kBusy || std::chrono::steady_clock::now() >= give_up) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return file.parent_path().empty() ? "." : file.parent_path();
 }
@@ -248,7 +267,7 @@ class SqliteArchive final : public Archive {
 
   SqliteArchive(const Target& target, std::string location, const OpenOptions& options)
       : db_(target.name, std::move(location), target.flags, options.busy_timeout) {
-    PrepareArchive(db_, options.access);
+    PrepareWhileBusy(db_, options);
     statements_ = std::make_unique<Statements>(db_);
   }
 

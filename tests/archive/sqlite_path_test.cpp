@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "archive/archive.h"
 
@@ -30,6 +32,30 @@ TEST(SqliteArchivePath, APathThatIsNoRegularFileIsNoArchive) {
                   "archive " + path + ": not an archive: not a regular file");
       }
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Collectors of several lines open one new archive at the same moment:
+// every one of them gets it, none is told it was kept busy.
+TEST(SqliteArchivePath, ANewArchiveOpenedByManyAtOnceOpensForEveryOne) {
+  const auto dir = std::filesystem::temp_directory_path() / "sqlite_many_opens_test";
+  for (int round = 0; round < 20; ++round) {
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "archive.sqlite").string();
+    std::vector<std::string> failures(8);
+    {
+      std::vector<std::jthread> openers;
+      for (std::string& failure : failures)
+        openers.emplace_back([&path, &failure] {
+          try {
+            archive::OpenArchive(path, {archive::Access::kWrite});
+          } catch (const archive::ArchiveError& error) {
+            failure = error.what();
+          }
+        });
+    }
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "") << "round " << round;
   }
   std::filesystem::remove_all(dir);
 }
