@@ -31,8 +31,7 @@ namespace {
 using port_test::Clock;
 using std::chrono::milliseconds;
 
-// Late is allowed up to this much; early never.
-constexpr milliseconds kMargin{2000};
+using port_test::kMargin;
 
 using testing_support::Pty;
 
@@ -71,23 +70,8 @@ TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
 }
 
 TEST_F(PosixSerialPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
-  constexpr milliseconds kInterval{150};
-  // The total limit lies far beyond the interval and the margin.
-  port.SetReadTimeouts({150, 1, 10'000});
-  Clock::time_point last_sent;
-  std::thread device([&] {
-    pty.Send("abc");
-    // A pause shorter than the interval does not end the read.
-    std::this_thread::sleep_for(milliseconds{60});
-    last_sent = Clock::now();
-    pty.Send("de");
-  });
-  Clock::time_point ended;
-  const std::string got = Read(100, &ended);
-  device.join();
-  EXPECT_EQ(got, "abcde");
-  EXPECT_GE(ended - last_sent, kInterval);
-  EXPECT_LT(ended - last_sent, kInterval + kMargin);
+  port_test::ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
+      port, [&](const std::string& bytes) { pty.Send(bytes); });
 }
 
 TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {

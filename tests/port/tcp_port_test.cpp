@@ -28,8 +28,7 @@ using std::chrono::milliseconds;
 using testing_support::TcpPeer;
 using testing_support::TcpTestServer;
 
-// Late is allowed up to this much; early never.
-constexpr milliseconds kMargin{2000};
+using port_test::kMargin;
 
 class TcpPortTest : public ::testing::Test {
  protected:
@@ -79,23 +78,8 @@ TEST_F(TcpPortTest, ReadWithNoAnswerEndsAtTheTotalLimitAndTheLineStaysUsable) {
 }
 
 TEST_F(TcpPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
-  constexpr milliseconds kInterval{150};
-  // The total limit lies far beyond the interval and the margin.
-  port.SetReadTimeouts({150, 1, 10'000});
-  Clock::time_point last_sent;
-  std::thread device([&] {
-    peer.Send("abc");
-    // A pause shorter than the interval does not end the read.
-    std::this_thread::sleep_for(milliseconds{60});
-    last_sent = Clock::now();
-    peer.Send("de");
-  });
-  Clock::time_point ended;
-  const std::string got = Read(100, &ended);
-  device.join();
-  EXPECT_EQ(got, "abcde");
-  EXPECT_GE(ended - last_sent, kInterval);
-  EXPECT_LT(ended - last_sent, kInterval + kMargin);
+  port_test::ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
+      port, [&](const std::string& bytes) { peer.Send(bytes); });
   EXPECT_FALSE(port.LineGone());
 }
 
