@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -195,6 +196,22 @@ inline Usage RunCli(const Programs& programs, const std::string& port_path,
   Child child(argv, -1, out);
   ::close(out);
   return child.Wait();
+}
+
+// The programs as the build folder `bin` holds them.
+inline Programs ProgramsIn(const std::filesystem::path& bin, std::size_t fifo) {
+  return Programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(), fifo};
+}
+
+// A new folder /tmp/<bench>.XXXXXX for the files of a run; none, and why on
+// standard error, when it cannot be made.
+inline std::optional<std::filesystem::path> MakeWorkFolder(const std::string& bench) {
+  std::string pattern = "/tmp/" + bench + ".XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror((bench + ": mkdtemp").c_str());
+    return std::nullopt;
+  }
+  return pattern;
 }
 
 inline std::filesystem::path OwnFolder() {

@@ -228,14 +228,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(),
-                          fifo};
-  char pattern[] = "/tmp/collect_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("collect_bench: mkdtemp");
-    return 1;
-  }
-  const fs::path work = pattern;
+  const Programs programs = ProgramsIn(bin, fifo);
+  const std::optional<fs::path> made = MakeWorkFolder("collect_bench");
+  if (!made) return 1;
+  const fs::path work = *made;
   int status = 0;
   try {
     const Server server;

@@ -251,14 +251,10 @@ int main(int argc, char** argv) {
       std::cerr << "readout_bench: the simulator offers series of 1, 4 or 16 sectors\n";
       return 2;
     }
-  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(),
-                          fifo};
-  char pattern[] = "/tmp/readout_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("readout_bench: mkdtemp");
-    return 1;
-  }
-  const fs::path work = pattern;
+  const Programs programs = ProgramsIn(bin, fifo);
+  const std::optional<fs::path> made = MakeWorkFolder("readout_bench");
+  if (!made) return 1;
+  const fs::path work = *made;
 
   try {
     // The selections first, one at a time: they are short.

@@ -116,14 +116,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const Programs programs{(bin / "datalogger-cli").string(), (bin / "datalogger-sim").string(),
-                          fifo};
-  char pattern[] = "/tmp/sync_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("sync_bench: mkdtemp");
-    return 1;
-  }
-  const fs::path work = pattern;
+  const Programs programs = ProgramsIn(bin, fifo);
+  const std::optional<fs::path> made = MakeWorkFolder("sync_bench");
+  if (!made) return 1;
+  const fs::path work = *made;
   std::vector<Case> cases = {
       {"first sync, 16 sectors", 16, Case::sync, 0},
       {"download, 16 sectors", 16, Case::download, 0},

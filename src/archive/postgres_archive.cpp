@@ -6,6 +6,7 @@
 #include "archive/archive_messages.h"
 #include "archive/postgres_connection.h"
 #include "archive/record_words.h"
+#include "archive/series_selection.h"
 #include "archive/stored_values.h"
 
 namespace archive {
@@ -241,7 +242,7 @@ RecordArrays ArraysOf(std::span<const Record> records) {
   return arrays;
 }
 
-class PostgresArchive final : public Archive {
+class PostgresArchive final : public SelectingArchive {
  public:
   PostgresArchive(std::string_view uri, const OpenOptions& options)
       : db_(uri, LocationForMessages(uri), options), reading_(options.access == Access::kRead) {
@@ -291,20 +292,6 @@ class PostgresArchive final : public Archive {
     return Position{
         static_cast<std::uint8_t>(found.Int(0, 0)), static_cast<std::uint8_t>(found.Int(0, 1)),
         static_cast<std::uint64_t>(found.Int(0, 2)), static_cast<std::uint32_t>(found.Int(0, 3))};
-  }
-
-  std::vector<SeriesInfo> ListSeries() const override {
-    return SelectSeries(std::nullopt, std::nullopt);
-  }
-
-  std::vector<SeriesInfo> FindSeries(std::string_view logger) const override {
-    return SelectSeries(logger, std::nullopt);
-  }
-
-  std::optional<SeriesInfo> GetSeries(SeriesId series) const override {
-    std::vector<SeriesInfo> found = SelectSeries(std::nullopt, series);
-    if (found.empty()) return std::nullopt;
-    return std::move(found.front());
   }
 
   // In chunks, each from the time after the last one's: no transaction stays
@@ -389,7 +376,7 @@ class PostgresArchive final : public Archive {
   }
 
   std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,
-                                       std::optional<SeriesId> id) const {
+                                       std::optional<SeriesId> id) const override {
     const Result rows =
         db_.Exec(kSelectSeries, {logger ? postgres::Param(*logger) : postgres::Param(std::nullopt),
                                  id ? postgres::Param(*id) : postgres::Param(std::nullopt)});

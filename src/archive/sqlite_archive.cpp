@@ -11,6 +11,7 @@
 
 #include "archive/archive_messages.h"
 #include "archive/record_words.h"
+#include "archive/series_selection.h"
 #include "archive/sqlite_connection.h"
 #include "archive/stored_values.h"
 
@@ -260,7 +261,7 @@ Target OpenTarget(const std::filesystem::path& file, Access access) {
   return {file.string(), SQLITE_OPEN_READONLY};
 }
 
-class SqliteArchive final : public Archive {
+class SqliteArchive final : public SelectingArchive {
  public:
   SqliteArchive(const std::filesystem::path& file, const OpenOptions& options)
       : SqliteArchive(OpenTarget(file, options.access), file.string(), options) {}
@@ -334,20 +335,6 @@ class SqliteArchive final : public Archive {
                    static_cast<std::uint64_t>(get.Int(2)), static_cast<std::uint32_t>(get.Int(3))};
     }
     return position;
-  }
-
-  std::vector<SeriesInfo> ListSeries() const override {
-    return SelectSeries(std::nullopt, std::nullopt);
-  }
-
-  std::vector<SeriesInfo> FindSeries(std::string_view logger) const override {
-    return SelectSeries(logger, std::nullopt);
-  }
-
-  std::optional<SeriesInfo> GetSeries(SeriesId series) const override {
-    std::vector<SeriesInfo> found = SelectSeries(std::nullopt, series);
-    if (found.empty()) return std::nullopt;
-    return std::move(found.front());
   }
 
   void ForEachRecord(SeriesId series, const TimeRange& range,
@@ -480,7 +467,7 @@ class SqliteArchive final : public Archive {
   }
 
   std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,
-                                       std::optional<SeriesId> id) const {
+                                       std::optional<SeriesId> id) const override {
     Statement& query = statements_->select_series;
     const ResetAtExit reset(query);
     if (logger) query.Bind(1, *logger);

@@ -137,6 +137,15 @@ void SeriesDialog::Tell(const QString& text, bool failed) {
   if (failed) QMessageBox::warning(this, Title(), text);
 }
 
+std::optional<collect::ExportOutcome> SeriesDialog::Export(const collect::ExportRequest& request) {
+  try {
+    return collect::ExportSeries(*archive_, request);
+  } catch (const archive::ArchiveError& error) {
+    Tell(Utf8(error.what()), true);
+    return std::nullopt;
+  }
+}
+
 void SeriesDialog::ExportClicked() {
   const std::optional<archive::SeriesId> series = SelectedSeries();
   if (!series) return;
@@ -178,15 +187,10 @@ void SeriesDialog::ExportClicked() {
                                                               : collect::ExportFormat::measurement;
   request.mode = Mode(view_);
   request.output = PathOf(chosen);
-  collect::ExportOutcome outcome;
-  try {
-    outcome = collect::ExportSeries(*archive_, request);
-  } catch (const archive::ArchiveError& error) {
-    Tell(Utf8(error.what()), true);
-    return;
-  }
-  Tell(Utf8(app::ExportOutcomeText(outcome, *series)),
-       outcome.status != collect::ExportStatus::written);
+  const std::optional<collect::ExportOutcome> outcome = Export(request);
+  if (!outcome) return;
+  Tell(Utf8(app::ExportOutcomeText(*outcome, *series)),
+       outcome->status != collect::ExportStatus::written);
 }
 
 void SeriesDialog::PlotClicked() {
@@ -203,19 +207,14 @@ void SeriesDialog::PlotClicked() {
   request.series = *series;
   request.mode = Mode(view_);
   request.output = PathOf(folder.path());
-  collect::ExportOutcome outcome;
-  try {
-    outcome = collect::ExportSeries(*archive_, request);
-  } catch (const archive::ArchiveError& error) {
-    Tell(Utf8(error.what()), true);
-    return;
-  }
-  if (outcome.status != collect::ExportStatus::written) {
-    Tell(Utf8(app::ExportOutcomeText(outcome, *series)), true);
+  const std::optional<collect::ExportOutcome> outcome = Export(request);
+  if (!outcome) return;
+  if (outcome->status != collect::ExportStatus::written) {
+    Tell(Utf8(app::ExportOutcomeText(*outcome, *series)), true);
     return;
   }
   status_->clear();
-  plotview::ShowPlotOfFile(PathText(outcome.path), &view_);
+  plotview::ShowPlotOfFile(PathText(outcome->path), &view_);
 }
 
 void ShowArchiveSeries(FormView& view) {

@@ -12,6 +12,7 @@
 #include <QDialog>
 
 #include "archive/archive.h"
+#include "collect/series_export.h"
 
 class QLabel;
 class QPushButton;
@@ -33,6 +34,8 @@ class SeriesDialog final : public QDialog {
  private:
   void ExportClicked();
   void PlotClicked();
+  // The export's outcome; nullopt, told, when the archive fails.
+  std::optional<collect::ExportOutcome> Export(const collect::ExportRequest& request);
   // Tells the operator in a box, and in the dialog's status line.
   void Tell(const QString& text, bool failed);
 

@@ -11,9 +11,8 @@
 namespace {
 
 using testing_support::CliResult;
+using testing_support::FirstLine;
 using testing_support::RunCli;
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 struct UsageCase {
   std::vector<std::string> args;  // after --port (a port that does not exist)

@@ -13,19 +13,13 @@
 
 namespace {
 
+using testing_support::Args;
 using testing_support::CliResult;
 using testing_support::CliRun;
+using testing_support::FirstLine;
 using testing_support::RunCli;
 using testing_support::SimProcess;
 using testing_support::TempDir;
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-CliRun Args(std::vector<std::string> args) {
-  CliRun run;
-  run.args = std::move(args);
-  return run;
-}
 
 TEST(Download, TheNewestSeriesOfTheDemoLoggerByteForByteInBothModes) {
   SimProcess simulator(DATALOGGER_SIM);

@@ -17,20 +17,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Args;
 using testing_support::CliResult;
 using testing_support::CliRun;
+using testing_support::FirstLine;
 using testing_support::RunCli;
 using testing_support::SimProcess;
 using testing_support::TcpBridge;
 using testing_support::TempDir;
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-CliRun Args(std::vector<std::string> args) {
-  CliRun run;
-  run.args = std::move(args);
-  return run;
-}
 
 TEST(TcpLine, SearchAndDownloadGiveWhatThePseudoTerminalGives) {
   SimProcess simulator(DATALOGGER_SIM);

@@ -21,17 +21,17 @@
 #include <vector>
 
 #include "port/bytes.h"
+#include "port_reads.h"
 #include "support/open_error_printer.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using port_test::Clock;
 using std::chrono::milliseconds;
 
-// Late is allowed up to this much; early never.
-constexpr milliseconds kMargin{2000};
+using port_test::kMargin;
 
 using testing_support::Pty;
 
@@ -44,10 +44,7 @@ class PosixSerialPortTest : public ::testing::Test {
 
   // Runs one read of `count` bytes; returns the bytes and when it ended.
   std::string Read(std::size_t count, Clock::time_point* ended = nullptr) {
-    std::vector<std::uint8_t> buffer(count);
-    const std::size_t got = port.Read(buffer);
-    if (ended != nullptr) *ended = Clock::now();
-    return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got));
+    return port_test::ReadFrom(port, count, ended);
   }
 
   Pty pty;
@@ -73,40 +70,13 @@ TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
 }
 
 TEST_F(PosixSerialPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
-  constexpr milliseconds kInterval{150};
-  // The total limit lies far beyond the interval and the margin.
-  port.SetReadTimeouts({150, 1, 10'000});
-  Clock::time_point last_sent;
-  std::thread device([&] {
-    pty.Send("abc");
-    // A pause shorter than the interval does not end the read.
-    std::this_thread::sleep_for(milliseconds{60});
-    last_sent = Clock::now();
-    pty.Send("de");
-  });
-  Clock::time_point ended;
-  const std::string got = Read(100, &ended);
-  device.join();
-  EXPECT_EQ(got, "abcde");
-  EXPECT_GE(ended - last_sent, kInterval);
-  EXPECT_LT(ended - last_sent, kInterval + kMargin);
+  port_test::ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
+      port, [&](const std::string& bytes) { pty.Send(bytes); });
 }
 
 TEST_F(PosixSerialPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
-  // Every time-out is longer than the margin: ending before it shows that
-  // the read did not wait for one.
-  port.SetReadTimeouts({3000, 1, 10'000});
-  std::thread device([&] {
-    pty.Send("0123456789");
-    std::this_thread::sleep_for(milliseconds{20});
-    pty.Send("ABCDEFGHIJ");
-  });
-  const auto start = Clock::now();
-  Clock::time_point ended;
-  const std::string got = Read(20, &ended);
-  device.join();
-  EXPECT_EQ(got, "0123456789ABCDEFGHIJ");
-  EXPECT_LT(ended - start, milliseconds{3000});
+  port_test::ExpectCompleteReplyWithoutWaitingForATimeOut(
+      port, [&](const std::string& bytes) { pty.Send(bytes); });
 }
 
 TEST_F(PosixSerialPortTest, WrittenBytesReachTheFarSide) {

@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "port/bytes.h"
+#include "port_reads.h"
 #include "support/open_error_printer.h"
 #include "support/tcp_server.h"
 
 namespace {
 
 using namespace std::string_literals;
-using Clock = std::chrono::steady_clock;
+using port_test::Clock;
 using std::chrono::milliseconds;
 using testing_support::TcpPeer;
 using testing_support::TcpTestServer;
 
-// Late is allowed up to this much; early never.
-constexpr milliseconds kMargin{2000};
+using port_test::kMargin;
 
 class TcpPortTest : public ::testing::Test {
  protected:
@@ -40,10 +40,7 @@ class TcpPortTest : public ::testing::Test {
 
   // Runs one read of `count` bytes; returns the bytes and when it ended.
   std::string Read(std::size_t count, Clock::time_point* ended = nullptr) {
-    std::vector<std::uint8_t> buffer(count);
-    const std::size_t got = port.Read(buffer);
-    if (ended != nullptr) *ended = Clock::now();
-    return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got));
+    return port_test::ReadFrom(port, count, ended);
   }
 
   TcpTestServer server;
@@ -81,41 +78,14 @@ TEST_F(TcpPortTest, ReadWithNoAnswerEndsAtTheTotalLimitAndTheLineStaysUsable) {
 }
 
 TEST_F(TcpPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {
-  constexpr milliseconds kInterval{150};
-  // The total limit lies far beyond the interval and the margin.
-  port.SetReadTimeouts({150, 1, 10'000});
-  Clock::time_point last_sent;
-  std::thread device([&] {
-    peer.Send("abc");
-    // A pause shorter than the interval does not end the read.
-    std::this_thread::sleep_for(milliseconds{60});
-    last_sent = Clock::now();
-    peer.Send("de");
-  });
-  Clock::time_point ended;
-  const std::string got = Read(100, &ended);
-  device.join();
-  EXPECT_EQ(got, "abcde");
-  EXPECT_GE(ended - last_sent, kInterval);
-  EXPECT_LT(ended - last_sent, kInterval + kMargin);
+  port_test::ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
+      port, [&](const std::string& bytes) { peer.Send(bytes); });
   EXPECT_FALSE(port.LineGone());
 }
 
 TEST_F(TcpPortTest, CompleteReplyReturnsWithoutWaitingForATimeOut) {
-  // Every time-out is longer than the margin: ending before it shows that
-  // the read did not wait for one.
-  port.SetReadTimeouts({3000, 1, 10'000});
-  std::thread device([&] {
-    peer.Send("0123456789");
-    std::this_thread::sleep_for(milliseconds{20});
-    peer.Send("ABCDEFGHIJ");
-  });
-  const auto start = Clock::now();
-  Clock::time_point ended;
-  const std::string got = Read(20, &ended);
-  device.join();
-  EXPECT_EQ(got, "0123456789ABCDEFGHIJ");
-  EXPECT_LT(ended - start, milliseconds{3000});
+  port_test::ExpectCompleteReplyWithoutWaitingForATimeOut(
+      port, [&](const std::string& bytes) { peer.Send(bytes); });
 }
 
 // Raw mode: every byte value passes as it is, the telnet escape 0xFF and

@@ -245,6 +245,14 @@ std::vector<JsonLine> CliResult::Lines() const {
   return lines;
 }
 
+CliRun Args(std::vector<std::string> args) {
+  CliRun run;
+  run.args = std::move(args);
+  return run;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s,
                  const std::function<void(pid_t)>& while_running) {
   TempDir dir;

@@ -105,6 +105,12 @@ struct CliResult {
   std::vector<JsonLine> Lines() const;
 };
 
+// A run with these arguments, no input and the environment as it is.
+CliRun Args(std::vector<std::string> args);
+
+// What `text` holds up to its first newline.
+std::string FirstLine(const std::string& text);
+
 // Runs datalogger-cli to its end, at most `limit_s` seconds. While it runs,
 // `while_running` gets its process id (to send it a signal, say).
 CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60,

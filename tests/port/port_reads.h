@@ -1,0 +1,76 @@
+// What the port tests of every kind of line ask alike: one read with when it
+// ended, a reply that stops, and a whole reply that must not wait for a
+// time-out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "port/serial_port.h"
+
+namespace port_test {
+
+using Clock = std::chrono::steady_clock;
+
+// Late is allowed up to this much; early never.
+constexpr std::chrono::milliseconds kMargin{2000};
+
+// Runs one read of `count` bytes; returns the bytes and when it ended.
+inline std::string ReadFrom(port::SerialPort& port, std::size_t count,
+                            Clock::time_point* ended = nullptr) {
+  std::vector<std::uint8_t> buffer(count);
+  const std::size_t got = port.Read(buffer);
+  if (ended != nullptr) *ended = Clock::now();
+  return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got));
+}
+
+// The far side pauses within a reply, shorter than the interval, then stops;
+// `send` puts bytes on the line from there.
+inline void ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
+    port::SerialPort& port, const std::function<void(const std::string&)>& send) {
+  constexpr std::chrono::milliseconds kInterval{150};
+  // The total limit lies far beyond the interval and the margin.
+  port.SetReadTimeouts({150, 1, 10'000});
+  Clock::time_point last_sent;
+  std::thread device([&] {
+    send("abc");
+    // A pause shorter than the interval does not end the read.
+    std::this_thread::sleep_for(std::chrono::milliseconds{60});
+    last_sent = Clock::now();
+    send("de");
+  });
+  Clock::time_point ended;
+  const std::string got = ReadFrom(port, 100, &ended);
+  device.join();
+  EXPECT_EQ(got, "abcde");
+  EXPECT_GE(ended - last_sent, kInterval);
+  EXPECT_LT(ended - last_sent, kInterval + kMargin);
+}
+
+// The far side sends a reply of 20 bytes in two parts; `send` puts bytes on
+// the line from there.
+inline void ExpectCompleteReplyWithoutWaitingForATimeOut(
+    port::SerialPort& port, const std::function<void(const std::string&)>& send) {
+  // Every time-out is longer than the margin: ending before it shows that
+  // the read did not wait for one.
+  port.SetReadTimeouts({3000, 1, 10'000});
+  std::thread device([&] {
+    send("0123456789");
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    send("ABCDEFGHIJ");
+  });
+  const auto start = Clock::now();
+  Clock::time_point ended;
+  const std::string got = ReadFrom(port, 20, &ended);
+  device.join();
+  EXPECT_EQ(got, "0123456789ABCDEFGHIJ");
+  EXPECT_LT(ended - start, std::chrono::milliseconds{3000});
+}
+
+}  // namespace port_test
