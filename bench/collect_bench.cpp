@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "archive_fill.h"
+#include "bench_options.h"
 #include "bench_process.h"
 
 namespace {
@@ -207,27 +208,13 @@ int main(int argc, char** argv) {
   std::size_t fifo = 16;
   int stations = 8;
   int runs = 5;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string option = argv[i];
-    if (i + 1 == argc) {
-      std::cerr << "collect_bench: " << option << " needs a value\n";
-      return 2;
-    } else if (option == "--bin")
-      bin = argv[i + 1];
-    else if (option == "--baud")
-      baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
-    else if (option == "--fifo")
-      fifo = std::stoul(argv[i + 1]);
-    else if (option == "--stations")
-      stations = std::stoi(argv[i + 1]);
-    else if (option == "--runs")
-      runs = std::stoi(argv[i + 1]);
-    else {
-      std::cerr
-          << "usage: collect_bench [--bin DIR] [--stations N] [--baud N] [--fifo N] [--runs N]\n";
-      return 2;
-    }
-  }
+  if (!ParseOptions("collect_bench", argc, argv,
+                    {{"--bin", "DIR", Into(bin)},
+                     {"--stations", "N", Into(stations)},
+                     {"--baud", "N", Into(baud)},
+                     {"--fifo", "N", Into(fifo)},
+                     {"--runs", "N", Into(runs)}}))
+    return 2;
   const Programs programs = ProgramsIn(bin, fifo);
   const std::optional<fs::path> made = MakeWorkFolder("collect_bench");
   if (!made) return 1;

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_options.h"
 #include "bench_process.h"
 #include "link/command_table.h"
 #include "logger/flash_block.h"
@@ -204,14 +205,6 @@ void PrintSelections(const std::vector<SelectionResult>& results) {
   }
 }
 
-std::vector<long> NumberList(const std::string& text) {
-  std::vector<long> numbers;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) numbers.push_back(std::stol(item));
-  return numbers;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,31 +214,14 @@ int main(int argc, char** argv) {
   int selections = 5;
   std::size_t fifo = 16;
   unsigned jobs = std::thread::hardware_concurrency() / 2;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) {
-      std::cerr << "readout_bench: " << option << " needs a value\n";
-      return 2;
-    }
-    const std::string value = argv[++i];
-    if (option == "--bin") {
-      bin = value;
-    } else if (option == "--sectors") {
-      sectors = NumberList(value);
-    } else if (option == "--rates") {
-      rates = NumberList(value);
-    } else if (option == "--fifo") {
-      fifo = static_cast<std::size_t>(std::max(1, std::stoi(value)));
-    } else if (option == "--selections") {
-      selections = std::max(1, std::stoi(value));
-    } else if (option == "--jobs") {
-      jobs = static_cast<unsigned>(std::max(1, std::stoi(value)));
-    } else {
-      std::cerr << "usage: readout_bench [--bin DIR] [--sectors 1,4,16] [--rates 57600,576000]"
-                   " [--fifo N] [--selections N] [--jobs N]\n";
-      return 2;
-    }
-  }
+  if (!ParseOptions("readout_bench", argc, argv,
+                    {{"--bin", "DIR", Into(bin)},
+                     {"--sectors", "1,4,16", Into(sectors)},
+                     {"--rates", "57600,576000", Into(rates)},
+                     {"--fifo", "N", Into(fifo)},
+                     {"--selections", "N", Into(selections)},
+                     {"--jobs", "N", Into(jobs)}}))
+    return 2;
   for (long s : sectors)
     if (s != 1 && s != 4 && s != 16) {
       std::cerr << "readout_bench: the simulator offers series of 1, 4 or 16 sectors\n";

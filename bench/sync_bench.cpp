@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "archive_fill.h"
+#include "bench_options.h"
 #include "bench_process.h"
 #include "logger/flash_block.h"
 
@@ -97,25 +98,12 @@ int main(int argc, char** argv) {
   std::uint32_t baud = port::kLineBaud;
   std::size_t fifo = 16;
   bool revisit_only = false;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--revisit") {
-      revisit_only = true;
-      --i;
-    } else if (i + 1 == argc) {
-      std::cerr << "sync_bench: " << option << " needs a value\n";
-      return 2;
-    } else if (option == "--bin")
-      bin = argv[i + 1];
-    else if (option == "--baud")
-      baud = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
-    else if (option == "--fifo")
-      fifo = std::stoul(argv[i + 1]);
-    else {
-      std::cerr << "usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit]\n";
-      return 2;
-    }
-  }
+  if (!ParseOptions("sync_bench", argc, argv,
+                    {{"--bin", "DIR", Into(bin)},
+                     {"--baud", "N", Into(baud)},
+                     {"--fifo", "N", Into(fifo)},
+                     {"--revisit", "", Set(revisit_only)}}))
+    return 2;
   const Programs programs = ProgramsIn(bin, fifo);
   const std::optional<fs::path> made = MakeWorkFolder("sync_bench");
   if (!made) return 1;

@@ -1,6 +1,7 @@
 # cmake -DBUILD_DIR=... -DOWN_TARGETS=a;b -DUPWARD_CASES=target=header;... -P upward_include.cmake
 # Builds the include probes of tests/layers/CMakeLists.txt: every layer
-# compiles its own header, and no layer compiles a header of an upper one.
+# compiles its own header, and no layer compiles a header of a layer it does
+# not see (one above it, or beside it).
 function(build target result output)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

@@ -1,6 +1,6 @@
 // What the port tests of every kind of line ask alike: one read with when it
-// ended, a reply that stops, and a whole reply that must not wait for a
-// time-out.
+// ended, reads that get no answer, a reply that stops, and a whole reply
+// that must not wait for a time-out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +28,30 @@ inline std::string ReadFrom(port::SerialPort& port, std::size_t count,
   const std::size_t got = port.Read(buffer);
   if (ended != nullptr) *ended = Clock::now();
   return std::string(buffer.begin(), buffer.begin() + static_cast<long>(got));
+}
+
+// The far side says nothing: every read ends at its total limit, the
+// multiplier times the count plus the constant, and a time-out is no gone
+// line. One table for every kind of line.
+inline void ExpectReadsWithNoAnswerToEndAtTheTotalLimit(port::SerialPort& port) {
+  struct Case {
+    port::ReadTimeouts timeouts;
+    std::size_t count;
+    std::chrono::milliseconds limit;
+  };
+  for (const Case& c : {Case{{300, 1, 300}, 250, std::chrono::milliseconds{550}},
+                        Case{{200, 1, 200}, 250, std::chrono::milliseconds{450}},
+                        Case{{20, 2, 30}, 10, std::chrono::milliseconds{50}}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "interval " << c.timeouts.interval_ms << " ms, " << c.count << " bytes");
+    port.SetReadTimeouts(c.timeouts);
+    const auto start = Clock::now();
+    Clock::time_point ended;
+    EXPECT_EQ(ReadFrom(port, c.count, &ended), "");
+    EXPECT_GE(ended - start, c.limit);
+    EXPECT_LT(ended - start, c.limit + kMargin);
+    EXPECT_FALSE(port.LineGone());
+  }
 }
 
 // The far side pauses within a reply, shorter than the interval, then stops;

@@ -31,8 +31,6 @@ namespace {
 using port_test::Clock;
 using std::chrono::milliseconds;
 
-using port_test::kMargin;
-
 using testing_support::Pty;
 
 class PosixSerialPortTest : public ::testing::Test {
@@ -52,21 +50,7 @@ class PosixSerialPortTest : public ::testing::Test {
 };
 
 TEST_F(PosixSerialPortTest, ReadWithNoAnswerEndsAtTheTotalLimit) {
-  struct Case {
-    port::ReadTimeouts timeouts;
-    std::size_t count;
-    milliseconds limit;
-  };
-  for (const Case& c :
-       {Case{{300, 1, 300}, 250, milliseconds{550}}, Case{{20, 2, 30}, 10, milliseconds{50}}}) {
-    port.SetReadTimeouts(c.timeouts);
-    const auto start = Clock::now();
-    Clock::time_point ended;
-    EXPECT_EQ(Read(c.count, &ended), "");
-    EXPECT_GE(ended - start, c.limit);
-    EXPECT_LT(ended - start, c.limit + kMargin);
-    EXPECT_FALSE(port.LineGone());  // a time-out is no gone line
-  }
+  port_test::ExpectReadsWithNoAnswerToEndAtTheTotalLimit(port);
 }
 
 TEST_F(PosixSerialPortTest, ReplyThatStopsReturnsOneIntervalAfterItsLastByte) {

@@ -28,8 +28,6 @@ using std::chrono::milliseconds;
 using testing_support::TcpPeer;
 using testing_support::TcpTestServer;
 
-using port_test::kMargin;
-
 class TcpPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,22 +49,7 @@ class TcpPortTest : public ::testing::Test {
 // A server that took the connection and says nothing: every read ends at
 // its limit, and the line stays usable for the reply that comes later.
 TEST_F(TcpPortTest, ReadWithNoAnswerEndsAtTheTotalLimitAndTheLineStaysUsable) {
-  struct Case {
-    port::ReadTimeouts timeouts;
-    std::size_t count;
-    milliseconds limit;
-  };
-  for (const Case& c :
-       {Case{{300, 1, 300}, 250, milliseconds{550}}, Case{{200, 1, 200}, 250, milliseconds{450}},
-        Case{{20, 2, 30}, 10, milliseconds{50}}}) {
-    port.SetReadTimeouts(c.timeouts);
-    const auto start = Clock::now();
-    Clock::time_point ended;
-    EXPECT_EQ(Read(c.count, &ended), "");
-    EXPECT_GE(ended - start, c.limit);
-    EXPECT_LT(ended - start, c.limit + kMargin);
-    EXPECT_FALSE(port.LineGone());  // a time-out is no gone line
-  }
+  port_test::ExpectReadsWithNoAnswerToEndAtTheTotalLimit(port);
   const std::string request =
       "\xFF\xFF\xFE"
       "DI";
