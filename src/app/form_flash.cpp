@@ -61,7 +61,8 @@ void TForm1::read_flashClick(TObject*) {
   const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
   logger::TReadoutFile file(
       logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
-      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity);
+      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity,
+      readout_folder_);
   if (const auto blocked = file.Open()) {
     // Nothing is asked of the logger when its data has nowhere to go.
     ShowMessage(kCannotCreateFile + *blocked);
@@ -81,7 +82,7 @@ void TForm1::read_flashClick(TObject*) {
   ReadRate.Visible = false;
   // The file has its name before the message tells of it.
   const logger::TFileEnd end = file.Finish(ReadToTheEnd(last_readout_->Status));
-  last_measurement_file_ = end.path;
+  last_measurement_file_ = (readout_folder_ / end.path).string();
   last_measurement_file_complete_ = end.complete;
   Status.Panels[2] = end.path;
   for (const std::string& text : EndMessages(*last_readout_, end, file.Writer().Error()))
@@ -98,7 +99,7 @@ logger::TReadoutHooks TForm1::ReadoutHooks(std::size_t expected_blocks, std::int
     ReadRate.Caption =
         logger::ReadoutPaceText(requested++, expected_blocks, clock_.MonotonicUs() - started_us);
     services_.Repaint(BarProgress);
-    Progress("block", BarProgress.Progress, BarProgress.MaxValue);
+    Progress("block", BarProgress.Progress, BarProgress.MaxValue, ReadRate.Caption);
     Label20.Caption = logger::BlockRequestText(at);
     services_.Repaint(Label20);
   };

@@ -101,6 +101,33 @@ std::string Column(std::string left, const std::string& help) {
 
 }  // namespace
 
+std::string CommandsHelp(std::vector<HelpRow> rows) {
+  // The texts start in one column; a usage too wide for it stands on its
+  // own line. Continued texts take the same column.
+  constexpr std::size_t kTextColumn = 30;
+  const std::string indent(kTextColumn, ' ');
+  std::sort(rows.begin(), rows.end(),
+            [](const HelpRow& a, const HelpRow& b) { return a.usage < b.usage; });
+  std::string list = "Commands:\n";
+  for (const HelpRow& row : rows) {
+    std::string left = "  " + row.usage;
+    if (left.size() + 2 > kTextColumn)
+      left += "\n" + indent;
+    else
+      left.resize(kTextColumn, ' ');
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t end; start <= row.summary.size(); start = end + 1) {
+      end = std::min(row.summary.find('\n', start), row.summary.size());
+      std::string line = row.summary.substr(start, end - start);
+      line.erase(0, line.find_first_not_of(' '));
+      text += (text.empty() ? "" : indent) + line + '\n';
+    }
+    list += left + text;
+  }
+  return list;
+}
+
 bool AsksForHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
                      [](const std::string& word) { return word == "--help" || word == "-h"; });

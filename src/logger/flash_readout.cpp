@@ -102,9 +102,9 @@ class Readout {
     link_.Write(port::AsBytes(BlockRequestText(at_)));
     const std::uint32_t received = link_.Read(reply_);
     if (hooks_.replied) hooks_.replied(received);
-    switch (devlink::LengthStatus(received, kBlockChars)) {
-      case devlink::ReplyStatus::no_reply: return ReadoutStatus::no_reply;
-      case devlink::ReplyStatus::short_reply: return ReadoutStatus::short_reply;
+    switch (devlink::LengthOutcome(received, kBlockChars)) {
+      case devlink::Outcome::no_answer: return ReadoutStatus::no_reply;
+      case devlink::Outcome::short_reply: return ReadoutStatus::short_reply;
       default: break;
     }
     block = DecodeFlashBlock(reply_);
