@@ -392,7 +392,7 @@ class TForm1 {
   devlink::TCommandFrame Frame(std::string_view letters, std::string_view payload = {}) const;
   // Clears both buffers, writes, shows "Send Bytes:%d".
   void PlainSend(std::span<const std::uint8_t> bytes);
-  void PlainSend(const devlink::TCommandFrame& frame) { PlainSend(frame.bytes()); }
+  void PlainSend(const devlink::TCommandFrame& frame) { PlainSend(frame.Bytes()); }
   // Reads up to into.size() bytes, shows "Read Bytes:%d", returns the count.
   std::uint32_t ReadReply(std::span<std::uint8_t> into);
   // "Send Bytes:%d" and "Read Bytes:%d" of an exchange run elsewhere.

@@ -14,7 +14,7 @@ TSensorSearch SearchSensors(devlink::TDeviceLink& link, std::size_t limit) {
   const devlink::CommandSpec& start = devlink::Command("1W");
   const devlink::TCommandFrame frame(link.Address(), "1W", std::string(start.payload_length, 'F'));
   TSensorSearch search;
-  search.Counts.Sent = link.Send(frame.bytes());
+  search.Counts.Sent = link.Send(frame.Bytes());
   link.Sleep(start.wait_ms);
   std::array<std::uint8_t, kSensorCodeLength> reply{};
   while (search.Codes.size() < limit) {

@@ -36,12 +36,12 @@ bool IsAddress(const std::string& text) {
 
 Step::Step(Session& session)
     : session_(session),
-      messages_(session.services.messages().size()),
-      errors_(session.services.errors().size()) {}
+      messages_(session.services.Messages().size()),
+      errors_(session.services.Errors().size()) {}
 
 bool Step::ShowedABox() const {
-  return session_.services.messages().size() != messages_ ||
-         session_.services.errors().size() != errors_;
+  return session_.services.Messages().size() != messages_ ||
+         session_.services.Errors().size() != errors_;
 }
 
 bool ApplyAddress(Session& session, const std::string& address) {

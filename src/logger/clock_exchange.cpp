@@ -16,7 +16,7 @@ TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now) {
   result.Count = LocalTimeToDevice(now);
   if (!result.Count) return result;
   const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(*result.Count));
-  result.Sent = link.Send(frame.bytes());
+  result.Sent = link.Send(frame.Bytes());
   return result;
 }
 

@@ -51,7 +51,7 @@ class Readout {
     link_.DrainOutput();
     link_.PurgeTransmit();
     link_.PurgeReceive();
-    const std::uint32_t sent = link_.Write(frame_.bytes());
+    const std::uint32_t sent = link_.Write(frame_.Bytes());
     if (hooks_.opened) hooks_.opened(sent);
 
     at_ = {request_.FirstSector, request_.StartBlock};
@@ -98,7 +98,7 @@ class Readout {
     if (requested_++ > 0 && hooks_.cancel && hooks_.cancel()) return ReadoutStatus::cancelled;
     if (hooks_.block) hooks_.block(at_);
     link_.Sleep(devlink::Command("RR").wait_ms);
-    link_.Write(frame_.bytes());
+    link_.Write(frame_.Bytes());
     link_.Write(port::AsBytes(BlockRequestText(at_)));
     const std::uint32_t received = link_.Read(reply_);
     if (hooks_.replied) hooks_.replied(received);
