@@ -298,8 +298,6 @@ class TForm1 {
   // The device path last opened or tried ("" before start-up).
   const std::string& PortDevice() const { return port_device_; }
   const port::PortNameMap& PortNames() const { return options_.port_names; }
-  void FoundPortClick(TObject* Sender);
-  void OtherPortClick(TObject* Sender);
 
   // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
   const std::string& ArchiveLocation() const { return options_.archive; }
@@ -325,6 +323,10 @@ class TForm1 {
                           "all files *.*|*.*|configuration file *.cfg|*.cfg|graphic file "
                           "*.grf|*.grf",
                           1};
+
+ private:
+  // The wiring table takes the handlers' addresses; the events run them.
+  friend const std::vector<WiringRow>& FormWiring();
 
   // --- The 49 handlers --------------------------------------------------
   // Window (form.cpp)
@@ -385,8 +387,10 @@ class TForm1 {
   // Bootloader (form_firmware.cpp)
   void Downloadsoftware1Click(TObject* Sender);
   void Readbotloaderversion1Click(TObject* Sender);
+  // The port menu's found ports and "Other..." (form_ports_found.cpp)
+  void FoundPortClick(TObject* Sender);
+  void OtherPortClick(TObject* Sender);
 
- private:
   // --- Exchanges shared by every area (form_exchange.cpp) ---------------
   // A frame for the current device address.
   devlink::TCommandFrame Frame(std::string_view letters, std::string_view payload = {}) const;
