@@ -59,34 +59,31 @@ std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& arg
   return options;
 }
 
-// The folder `name` as the file's path is to name it: its real path
-// (links and ".." resolved); `failed` says why it cannot take the file
-// (missing, not a folder, not to be entered).
-std::filesystem::path WorkFolder(const std::string& name, std::error_code& failed) {
+// Makes `name` the readout's folder, by its real path (links and ".."
+// resolved); false after telling why it cannot take the file (missing, not
+// a folder, not to be entered).
+bool UseOutputFolder(Session& session, const std::string& name) {
   namespace fs = std::filesystem;
+  std::error_code failed;
   const fs::path folder = fs::canonical(name, failed);
-  if (failed) return {};
-  if (!fs::is_directory(folder, failed) && !failed)
+  if (!failed && !fs::is_directory(folder, failed) && !failed)
     failed = std::make_error_code(std::errc::not_a_directory);
   else if (!failed && ::access(folder.c_str(), X_OK) != 0)
     failed = std::error_code(errno, std::generic_category());
-  return folder;
+  if (failed) {
+    session.err << "datalogger-cli: download: cannot work in the folder " << name << ": "
+                << failed.message() << '\n';
+    return false;
+  }
+  session.form.SetReadoutFolder(folder);
+  return true;
 }
 
 int Download(Session& session, const std::vector<std::string>& args) {
   const auto options = ParseDownload(args, session.err);
   if (!options) return kUsage;
   app::TForm1& form = session.form;
-  if (options->output) {
-    std::error_code failed;
-    const std::filesystem::path folder = WorkFolder(*options->output, failed);
-    if (failed) {
-      session.err << "datalogger-cli: download: cannot work in the folder " << *options->output
-                  << ": " << failed.message() << '\n';
-      return kFailed;
-    }
-    form.SetReadoutFolder(folder);
-  }
+  if (options->output && !UseOutputFolder(session, *options->output)) return kFailed;
   if (options->address && !ApplyAddress(session, *options->address)) return kFailed;
   if (options->permittivity != (form.switch_mois_eps.Tag == 1)) form.switch_mois_eps.Click();
   session.loop.Track();
