@@ -15,12 +15,6 @@ constexpr const char* kNoSeriesSelected = "no series selected - read the data lo
 constexpr const char* kCannotCreateFile = "cannot create the file ";
 constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
 
-// A readout that met its end mark, or read every sector without one, holds
-// every record of the flash from its first sector on.
-bool ReadToTheEnd(logger::ReadoutStatus status) {
-  return status == logger::ReadoutStatus::success || status == logger::ReadoutStatus::no_end_mark;
-}
-
 // Where a readout stopped short, why when the file failed (`write_error`),
 // and which file keeps its rows.
 std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
@@ -75,17 +69,17 @@ void TForm1::read_flashClick(TObject*) {
   CancelRead.Visible = true;
   ReadRate.Visible = true;
   // From the series' first sector on, through the newer series, to the end mark.
-  const logger::TReadoutHooks hooks = ReadoutHooks(series.BlockCount, clock_.MonotonicUs());
-  last_readout_ =
-      logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount}, file.Writer(), hooks);
+  // The file has its name before the message tells of it.
+  const logger::TFileReadout done =
+      logger::ReadIntoFile(link_, {series.FirstSector, 0, logger::kSectorCount}, file,
+                           ReadoutHooks(series.BlockCount, clock_.MonotonicUs()));
+  last_readout_ = done.Readout;
   CancelRead.Visible = false;
   ReadRate.Visible = false;
-  // The file has its name before the message tells of it.
-  const logger::TFileEnd end = file.Finish(ReadToTheEnd(last_readout_->Status));
-  last_measurement_file_ = (readout_folder_ / end.path).string();
-  last_measurement_file_complete_ = end.complete;
-  Status.Panels[2] = end.path;
-  for (const std::string& text : EndMessages(*last_readout_, end, file.Writer().Error()))
+  last_measurement_file_ = (readout_folder_ / done.File.path).string();
+  last_measurement_file_complete_ = done.File.complete;
+  Status.Panels[2] = done.File.path;
+  for (const std::string& text : EndMessages(*last_readout_, done.File, done.WriteError))
     ShowMessage(text);
   BarProgress.Progress = 0;
 }

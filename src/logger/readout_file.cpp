@@ -39,4 +39,17 @@ TFileEnd TReadoutFile::Finish(bool complete) {
   return end;
 }
 
+bool ReadToTheEnd(ReadoutStatus status) {
+  return status == ReadoutStatus::success || status == ReadoutStatus::no_end_mark;
+}
+
+TFileReadout ReadIntoFile(devlink::TDeviceLink& link, const TReadoutRequest& request,
+                          TReadoutFile& file, const TReadoutHooks& hooks) {
+  TFileReadout done;
+  done.Readout = ReadFlash(link, request, file.Writer(), hooks);
+  done.File = file.Finish(ReadToTheEnd(done.Readout.Status));
+  done.WriteError = file.Writer().Error();
+  return done;
+}
+
 }  // namespace logger

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "link/device_link.h"
+#include "logger/flash_readout.h"
 #include "logger/measurement_export.h"
 
 namespace logger {
@@ -47,5 +49,23 @@ class TReadoutFile {
   std::filesystem::path folder_;
   TMeasurementExport writer_;
 };
+
+// A readout into its measurement file: how the readout ended, where its
+// rows are, and why the file failed when it did ("" otherwise).
+struct TFileReadout {
+  TReadoutResult Readout;
+  TFileEnd File;
+  std::string WriteError;
+};
+
+// A readout that met its end mark, or read every sector without one, holds
+// every record of the flash from its first sector on.
+bool ReadToTheEnd(ReadoutStatus status);
+
+// Reads the flash as `request` asks into `file` (opened by the caller) and
+// gives the file its name: NAME when the readout read to the end and every
+// row was stored, STEM_incomplete.txt otherwise.
+TFileReadout ReadIntoFile(devlink::TDeviceLink& link, const TReadoutRequest& request,
+                          TReadoutFile& file, const TReadoutHooks& hooks = {});
 
 }  // namespace logger
