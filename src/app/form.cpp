@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/convert.h"
+#include "logger/logger_config.h"
 
 namespace app {
 namespace {
@@ -35,10 +36,8 @@ TForm1::TForm1(WindowServices& services, port::Clock& clock,
       clock_(clock),
       options_(std::move(options)),
       link_(std::move(serial), clock) {
-  CH[0] = std::make_unique<TCheckListBox>(
-      "CH0", std::array<std::string, 8>{"auto_start", "overwrite", "3", "4", "5", "6", "7", "8"});
-  for (int i = 1; i < 10; ++i)
-    CH[i] = std::make_unique<TCheckListBox>("CH" + std::to_string(i), NumberItems());
+  for (std::size_t i = 0; i < CH.size(); ++i)
+    CH[i] = std::make_unique<TCheckListBox>("CH" + std::to_string(i), logger::ChannelBitNames(i));
   static constexpr std::array<const char*, 5> kChannelHints{
       "select measurement channel of moisture", "select measurement channel of temperature",
       "select measurement channel of conductivity",

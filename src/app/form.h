@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "app/form_wiring.h"
 #include "app/window_services.h"
 #include "bus/deferred_reply.h"
+#include "bus/sensor_search.h"
+#include "files/config_file.h"
 #include "firmware/download.h"
 #include "link/command_frame.h"
 #include "link/device_link.h"
@@ -125,9 +128,12 @@ class TForm1 {
   const bus::TDeferredReply& DeferredReply() const { return deferred_; }
   const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
+  // The folder that readouts write their measurement files into; "" (the
+  // default) is the current folder, which the window's file dialogs set.
+  void SetReadoutFolder(std::filesystem::path folder) { readout_folder_ = std::move(folder); }
   // The measurement file of the last readout that created one ("" if none),
-  // under the name it has after the readout (NAME, STEM_incomplete.txt, or
-  // NAME.part when it could not be renamed).
+  // in the readout folder under the name it has after the readout (NAME,
+  // STEM_incomplete.txt, or NAME.part when it could not be renamed).
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
   // Whether that file holds every record the readout could read, under its
   // described name.
@@ -149,9 +155,22 @@ class TForm1 {
     return last_config_read_;
   }
   const std::optional<probe::TProbeRead>& LastProbeRead() const { return last_probe_read_; }
+  const std::optional<bus::TSensorSearch>& LastSensorSearch() const { return last_sensor_search_; }
+  // The entries of the last search reply, in the order they came; nullopt
+  // before one.
+  const std::optional<std::vector<std::string>>& LastSearch() const { return last_search_; }
+  // The text of the last deferred reply that came whole; nullopt when the
+  // last one came short or none came yet.
+  const std::optional<std::string>& LastDeferredText() const { return last_deferred_text_; }
+  // The configuration file last opened whole (reset by its click).
+  const std::optional<files::ConfigFileContent>& LastConfigFile() const {
+    return last_config_file_;
+  }
   // Sinks for progress of long handlers (the CLI prints them, the view
-  // repaints); never required.
-  std::function<void(const std::string& event, long value, long max)> OnProgress;
+  // repaints); never required. `pace` tells the readout's pace ("12.3
+  // blocks/s, 4 min 10 s left"; "" while it cannot tell, and for others).
+  std::function<void(const std::string& event, long value, long max, const std::string& pace)>
+      OnProgress;
 
   // --- The window -------------------------------------------------------
   std::string Caption = kApplicationTitle;
@@ -279,8 +298,6 @@ class TForm1 {
   // The device path last opened or tried ("" before start-up).
   const std::string& PortDevice() const { return port_device_; }
   const port::PortNameMap& PortNames() const { return options_.port_names; }
-  void FoundPortClick(TObject* Sender);
-  void OtherPortClick(TObject* Sender);
 
   // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
   const std::string& ArchiveLocation() const { return options_.archive; }
@@ -306,6 +323,10 @@ class TForm1 {
                           "all files *.*|*.*|configuration file *.cfg|*.cfg|graphic file "
                           "*.grf|*.grf",
                           1};
+
+ private:
+  // The wiring table takes the handlers' addresses; the events run them.
+  friend const std::vector<WiringRow>& FormWiring();
 
   // --- The 49 handlers --------------------------------------------------
   // Window (form.cpp)
@@ -366,19 +387,18 @@ class TForm1 {
   // Bootloader (form_firmware.cpp)
   void Downloadsoftware1Click(TObject* Sender);
   void Readbotloaderversion1Click(TObject* Sender);
+  // The port menu's found ports and "Other..." (form_ports_found.cpp)
+  void FoundPortClick(TObject* Sender);
+  void OtherPortClick(TObject* Sender);
 
- private:
   // --- Exchanges shared by every area (form_exchange.cpp) ---------------
   // A frame for the current device address.
   devlink::TCommandFrame Frame(std::string_view letters, std::string_view payload = {}) const;
   // Clears both buffers, writes, shows "Send Bytes:%d".
   void PlainSend(std::span<const std::uint8_t> bytes);
-  void PlainSend(const devlink::TCommandFrame& frame) { PlainSend(frame.bytes()); }
+  void PlainSend(const devlink::TCommandFrame& frame) { PlainSend(frame.Bytes()); }
   // Reads up to into.size() bytes, shows "Read Bytes:%d", returns the count.
   std::uint32_t ReadReply(std::span<std::uint8_t> into);
-  // Plain send of the command's frame, its wait, then a read of its reply
-  // length into `into` (at least that long); returns the count read.
-  std::uint32_t TimedRead(std::string_view letters, std::span<std::uint8_t> into);
   // "Send Bytes:%d" and "Read Bytes:%d" of an exchange run elsewhere.
   void ShowSent(std::uint32_t sent);
   void ShowReceived(std::uint32_t received);
@@ -388,8 +408,10 @@ class TForm1 {
   void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
   // A request of the current device got not one byte back.
   void ShowNoAnswer() { ShowMessage(msg::NoAnswer(link_.Address(), port_name_)); }
-  void Progress(const std::string& event, long value, long max) {
-    if (OnProgress) OnProgress(event, value, max);
+  // The box of an exchange's outcome (app/outcome_text.h); none for ok.
+  void ShowOutcome(devlink::Outcome outcome);
+  void Progress(const std::string& event, long value, long max, const std::string& pace = {}) {
+    if (OnProgress) OnProgress(event, value, max, pace);
   }
   void Register(TObject& control);
   // Binds every event of the wiring table (form_wiring.cpp).
@@ -479,6 +501,7 @@ class TForm1 {
   bus::TDeferredReply deferred_;
   logger::TLoggerConfigImage logger_config_;
   std::vector<logger::TRecordedSeries> series_;
+  std::filesystem::path readout_folder_;
   std::string last_measurement_file_;
   bool last_measurement_file_complete_ = false;
   std::optional<logger::TReadoutResult> last_readout_;
@@ -489,6 +512,10 @@ class TForm1 {
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;
+  std::optional<bus::TSensorSearch> last_sensor_search_;
+  std::optional<std::vector<std::string>> last_search_;
+  std::optional<std::string> last_deferred_text_;
+  std::optional<files::ConfigFileContent> last_config_file_;
   std::optional<ArchiveSync> last_sync_;
   LoggerHoldings holdings_;
 };

@@ -3,6 +3,7 @@
 #include "bus/device_entry.h"
 #include "bus/search_reply.h"
 #include "bus/sensor_code.h"
+#include "bus/sensor_search.h"
 #include "link/command_table.h"
 #include "logger/logger_reads.h"
 #include "probe/probe_read.h"
@@ -36,13 +37,16 @@ void TForm1::Timer3Timer(TObject*) {
   deferred_.SearchPending = false;
 
   const auto got = std::span<const std::uint8_t>(reply).first(received);
-  Label20.Caption = received == expected ? bus::ReplyText(got) : kNoReply;
+  last_deferred_text_.reset();
+  if (received == expected) last_deferred_text_ = bus::ReplyText(got);
+  Label20.Caption = last_deferred_text_.value_or(kNoReply);
   if (!search_reply) {
     if (received == 0) ShowNoAnswer();
     return;
   }
 
-  ComboBox1.Items = bus::SearchReplyEntries(got);
+  last_search_ = bus::SearchReplyEntries(got);
+  ComboBox1.Items = *last_search_;
   ComboBox1.ItemIndex = -1;
   if (ComboBox1.Items.empty()) {
     // Nobody answered: no error, but no device is current on screen either.
@@ -94,30 +98,20 @@ void TForm1::ClearDeviceRecords() {
 }
 
 void TForm1::search1wire1Click(TObject*) {
-  const devlink::CommandSpec& start = devlink::Command("1W");
-  PlainSend(Frame("1W", std::string(start.payload_length, 'F')));
-  link_.Sleep(start.wait_ms);
-
+  last_sensor_search_ = bus::SearchSensors(link_, kMaxSensorCodes);
+  const bus::TSensorSearch& found = *last_sensor_search_;
+  ShowCounts(found.Counts);
   // The lists change once the device has answered: a dead line leaves the
   // last search's results in place.
-  std::vector<std::string> codes;
-  std::array<std::uint8_t, bus::kSensorCodeLength> reply{};
-  bool answered = true;
-  while (codes.size() < kMaxSensorCodes) {
-    const std::uint32_t received = TimedRead("1S", reply);
-    const auto got = std::span<const std::uint8_t>(reply).first(received);
-    answered = received > 0;
-    if (!bus::IsSensorCode(got)) break;
-    codes.emplace_back(got.begin(), got.end());
-  }
-  if (!answered && codes.empty()) {
+  const bool answered = found.Status != devlink::Outcome::no_answer;
+  if (!answered && found.Codes.empty()) {
     ShowNoAnswer();
     return;
   }
 
-  ListSensorCodes(codes);
+  ListSensorCodes(found.Codes);
   if (!answered) ShowNoAnswer();
-  if (codes.size() == kMaxSensorCodes) ShowMessage(msg::SensorSearchLimit(kMaxSensorCodes));
+  if (found.AtLimit) ShowMessage(msg::SensorSearchLimit(kMaxSensorCodes));
 }
 
 void TForm1::ListSensorCodes(const std::vector<std::string>& codes) {

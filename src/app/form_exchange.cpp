@@ -1,4 +1,5 @@
 #include "app/form.h"
+#include "app/outcome_text.h"
 #include "link/command_table.h"
 #include "link/timed_read.h"
 
@@ -30,10 +31,12 @@ std::uint32_t TForm1::ReadReply(std::span<std::uint8_t> into) {
   return received;
 }
 
-std::uint32_t TForm1::TimedRead(std::string_view letters, std::span<std::uint8_t> into) {
-  const devlink::TExchangeCounts counts = devlink::TimedRead(link_, letters, into);
-  ShowCounts(counts);
-  return counts.Received;
+void TForm1::ShowOutcome(devlink::Outcome outcome) {
+  if (outcome == devlink::Outcome::no_answer) {
+    ShowNoAnswer();
+    return;
+  }
+  if (const std::string_view box = TextOf(outcome).box; !box.empty()) ShowMessage(std::string(box));
 }
 
 void TForm1::StartDeferredRead(std::uint32_t expected, unsigned delay_ms) {

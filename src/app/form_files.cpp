@@ -45,6 +45,7 @@ void TForm1::SaveAs1Click(TObject*) {
 }
 
 void TForm1::OpenCFG1Click(TObject*) {
+  last_config_file_.reset();
   const auto path = ChooseFile(OpenDialog1, files::kProposedConfigName, kOpenConfigFilter);
   if (!path) return;
   const auto read = files::ReadWholeFile(*path, files::kConfigFileSizeLimit);
@@ -61,7 +62,7 @@ void TForm1::OpenCFG1Click(TObject*) {
                     : "The file " + *path + " is too short for a configuration file");
     return;
   }
-  const auto& content = std::get<files::ConfigFileContent>(decoded);
+  const auto& content = last_config_file_.emplace(std::get<files::ConfigFileContent>(decoded));
   link_.SetAddress(content.address);
   TDR_adr.SetText(std::to_string(content.address));
   ShowProbeRecord(probe::ProbeImageFromText(content.image_text));

@@ -15,12 +15,6 @@ constexpr const char* kNoSeriesSelected = "no series selected - read the data lo
 constexpr const char* kCannotCreateFile = "cannot create the file ";
 constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
 
-// A readout that met its end mark, or read every sector without one, holds
-// every record of the flash from its first sector on.
-bool ReadToTheEnd(logger::ReadoutStatus status) {
-  return status == logger::ReadoutStatus::success || status == logger::ReadoutStatus::no_end_mark;
-}
-
 // Where a readout stopped short, why when the file failed (`write_error`),
 // and which file keeps its rows.
 std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
@@ -61,7 +55,8 @@ void TForm1::read_flashClick(TObject*) {
   const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
   logger::TReadoutFile file(
       logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
-      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity);
+      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity,
+      readout_folder_);
   if (const auto blocked = file.Open()) {
     // Nothing is asked of the logger when its data has nowhere to go.
     ShowMessage(kCannotCreateFile + *blocked);
@@ -74,17 +69,17 @@ void TForm1::read_flashClick(TObject*) {
   CancelRead.Visible = true;
   ReadRate.Visible = true;
   // From the series' first sector on, through the newer series, to the end mark.
-  const logger::TReadoutHooks hooks = ReadoutHooks(series.BlockCount, clock_.MonotonicUs());
-  last_readout_ =
-      logger::ReadFlash(link_, {series.FirstSector, 0, logger::kSectorCount}, file.Writer(), hooks);
+  // The file has its name before the message tells of it.
+  const logger::TFileReadout done =
+      logger::ReadIntoFile(link_, {series.FirstSector, 0, logger::kSectorCount}, file,
+                           ReadoutHooks(series.BlockCount, clock_.MonotonicUs()));
+  last_readout_ = done.Readout;
   CancelRead.Visible = false;
   ReadRate.Visible = false;
-  // The file has its name before the message tells of it.
-  const logger::TFileEnd end = file.Finish(ReadToTheEnd(last_readout_->Status));
-  last_measurement_file_ = end.path;
-  last_measurement_file_complete_ = end.complete;
-  Status.Panels[2] = end.path;
-  for (const std::string& text : EndMessages(*last_readout_, end, file.Writer().Error()))
+  last_measurement_file_ = (readout_folder_ / done.File.path).string();
+  last_measurement_file_complete_ = done.File.complete;
+  Status.Panels[2] = done.File.path;
+  for (const std::string& text : EndMessages(*last_readout_, done.File, done.WriteError))
     ShowMessage(text);
   BarProgress.Progress = 0;
 }
@@ -98,7 +93,7 @@ logger::TReadoutHooks TForm1::ReadoutHooks(std::size_t expected_blocks, std::int
     ReadRate.Caption =
         logger::ReadoutPaceText(requested++, expected_blocks, clock_.MonotonicUs() - started_us);
     services_.Repaint(BarProgress);
-    Progress("block", BarProgress.Progress, BarProgress.MaxValue);
+    Progress("block", BarProgress.Progress, BarProgress.MaxValue, ReadRate.Caption);
     Label20.Caption = logger::BlockRequestText(at);
     services_.Repaint(Label20);
   };

@@ -27,18 +27,13 @@ void TForm1::ReadDataTime2Click(TObject*) {
   last_clock_drift_.reset();
   const logger::TClockRead& read = *last_clock_read_;
   ShowCounts(read.Counts);
-  // Only a time that came is shown; otherwise both labels stay as they were.
-  switch (read.Status) {
-    case devlink::ReplyStatus::ok: break;
-    case devlink::ReplyStatus::no_reply:
-      Label20.Caption = "-------";
-      ShowNoAnswer();
-      return;
-    case devlink::ReplyStatus::short_reply:
-      Label20.Caption = "-------";
-      ShowMessage(msg::kMemoryError);
-      return;
-    case devlink::ReplyStatus::bad_digit: return;
+  // Only a time that came is shown; otherwise both labels stay as they were,
+  // and a whole reply that fails the digit rule shows nothing at all.
+  if (read.Status == devlink::Outcome::garbled_reply) return;
+  if (read.Status != devlink::Outcome::ok) {
+    Label20.Caption = "-------";
+    ShowOutcome(read.Status);
+    return;
   }
   Label5.Caption = logger::DeviceTimeToText(*read.Value);
   last_clock_drift_ = logger::ClockDrift(*read.Value, clock_.LocalNow());
@@ -94,10 +89,10 @@ void TForm1::stop_dlClick(TObject*) { PlainSend(Frame("DF")); }
 bool TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
   last_state_read_ = std::move(read);
   ShowCounts(last_state_read_->Counts);
-  if (last_state_read_->Status == devlink::ReplyStatus::no_reply) return false;
+  if (last_state_read_->Status == devlink::Outcome::no_answer) return false;
   const auto& state = last_state_read_->Value;
   if (!state) {
-    ShowMessage(msg::kMemoryError);
+    ShowOutcome(last_state_read_->Status);
     return true;
   }
   Label47.Caption = state->Running() ? "data logger running" : "data logger stop";
@@ -115,10 +110,10 @@ bool TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
 bool TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
   last_config_read_ = std::move(read);
   ShowCounts(last_config_read_->Counts);
-  if (last_config_read_->Status == devlink::ReplyStatus::no_reply) return false;
+  if (last_config_read_->Status == devlink::Outcome::no_answer) return false;
   const auto& config = last_config_read_->Value;
   if (!config) {
-    ShowMessage(msg::kMemoryError);
+    ShowOutcome(last_config_read_->Status);
     return true;
   }
   logger_config_ = config->Image;

@@ -116,7 +116,7 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
 bool TForm1::TakeProbeRecord(probe::TProbeRead read) {
   last_probe_read_ = std::move(read);
   ShowCounts(last_probe_read_->Counts);
-  if (last_probe_read_->Status == devlink::ReplyStatus::no_reply) return false;
+  if (last_probe_read_->Status == devlink::Outcome::no_answer) return false;
   ShowProbeRecord(last_probe_read_->Value);
   return true;
 }

@@ -22,13 +22,16 @@ std::vector<std::string> Numbered(std::string_view prefix, int first, int last,
   return names;
 }
 
+}  // namespace
+
 // The handler's name and the handler itself, so the two cannot disagree.
 #define DATALOGGER_HANDLER(name) #name, &TForm1::name
 
 using E = FormEvent;
 
-std::vector<WiringRow> BuildWiring() {
-  return {
+// A friend of TForm1: the handlers are its private members.
+const std::vector<WiringRow>& FormWiring() {
+  static const std::vector<WiringRow> wiring{
       // Main panel
       {On(E::OnChange, {"ComboBox1"}), DATALOGGER_HANDLER(ComboBox1Change),
        "device selection: the chosen device's address current, then RE, DR, DI read"},
@@ -123,11 +126,10 @@ std::vector<WiringRow> BuildWiring() {
       {On(E::OnDestroy, {std::string(kWindowName)}), DATALOGGER_HANDLER(FormDestroy),
        "end: the port closed"},
   };
+  return wiring;
 }
 
 #undef DATALOGGER_HANDLER
-
-}  // namespace
 
 const char* EventName(FormEvent event) {
   switch (event) {
@@ -171,11 +173,6 @@ EventSlot SlotOf(TObject& control, FormEvent event) {
     case FormEvent::OnDestroy: break;  // the window's own
   }
   return std::monostate{};
-}
-
-const std::vector<WiringRow>& FormWiring() {
-  static const std::vector<WiringRow> wiring = BuildWiring();
-  return wiring;
 }
 
 }  // namespace app

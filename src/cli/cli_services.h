@@ -43,9 +43,9 @@ class CliServices final : public app::WindowServices {
   void QueueChoice(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
 
   // Everything shown so far, for the subcommands.
-  const std::vector<std::string>& messages() const { return messages_; }
-  const std::vector<std::string>& errors() const { return errors_; }
-  void set_output(std::ostream* out) { out_ = out; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<std::string>& Errors() const { return errors_; }
+  void SetOutput(std::ostream* out) { out_ = out; }
 
  private:
   void Line(const Json& json);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form.h"
@@ -28,14 +29,10 @@ namespace {
 constexpr int kUsageError = 2;
 
 std::string CommandList(const cli::SubcommandTable& table) {
-  std::string list =
-      "Commands:\n  script [FILE|-]             run a script of window events (JSON Lines out)\n";
-  for (const auto& [name, command] : table) {
-    std::string left = "  " + command.usage;
-    if (left.size() < 30) left.resize(30, ' ');
-    list += left + command.summary + '\n';
-  }
-  return list;
+  std::vector<cli::HelpRow> rows{
+      {"script [FILE|-]", "run a script of window events (JSON Lines out)"}};
+  for (const auto& [name, command] : table) rows.push_back({command.usage, command.summary});
+  return cli::CommandsHelp(std::move(rows));
 }
 
 // A word the command line does not take, as one line.

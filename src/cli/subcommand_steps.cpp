@@ -36,12 +36,12 @@ bool IsAddress(const std::string& text) {
 
 Step::Step(Session& session)
     : session_(session),
-      messages_(session.services.messages().size()),
-      errors_(session.services.errors().size()) {}
+      messages_(session.services.Messages().size()),
+      errors_(session.services.Errors().size()) {}
 
 bool Step::ShowedABox() const {
-  return session_.services.messages().size() != messages_ ||
-         session_.services.errors().size() != errors_;
+  return session_.services.Messages().size() != messages_ ||
+         session_.services.Errors().size() != errors_;
 }
 
 bool ApplyAddress(Session& session, const std::string& address) {
@@ -100,6 +100,33 @@ std::string Column(std::string left, const std::string& help) {
 }
 
 }  // namespace
+
+std::string CommandsHelp(std::vector<HelpRow> rows) {
+  // The texts start in one column; a usage too wide for it stands on its
+  // own line. Continued texts take the same column.
+  constexpr std::size_t kTextColumn = 30;
+  const std::string indent(kTextColumn, ' ');
+  std::sort(rows.begin(), rows.end(),
+            [](const HelpRow& a, const HelpRow& b) { return a.usage < b.usage; });
+  std::string list = "Commands:\n";
+  for (const HelpRow& row : rows) {
+    std::string left = "  " + row.usage;
+    if (left.size() + 2 > kTextColumn)
+      left += "\n" + indent;
+    else
+      left.resize(kTextColumn, ' ');
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t end; start <= row.summary.size(); start = end + 1) {
+      end = std::min(row.summary.find('\n', start), row.summary.size());
+      std::string line = row.summary.substr(start, end - start);
+      line.erase(0, line.find_first_not_of(' '));
+      text += (text.empty() ? "" : indent) + line + '\n';
+    }
+    list += left + text;
+  }
+  return list;
+}
 
 bool AsksForHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),

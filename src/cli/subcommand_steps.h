@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/outcome_text.h"
 #include "cli/subcommands.h"
 #include "link/command_table.h"
 #include "link/timed_read.h"
@@ -65,17 +66,15 @@ bool Sent(Session& session, std::size_t expected);
 int Usage(Session& session, const std::string& usage);
 
 // After the timed read of `letters`: false, with a note, when its reply did
-// not come whole (the window has shown its box already).
+// not come at all or came short (the window has shown its box already).
 template <typename T>
 bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& read,
               std::string_view letters) {
-  const auto status = read ? read->Status : devlink::ReplyStatus::no_reply;
-  if (status != devlink::ReplyStatus::no_reply && status != devlink::ReplyStatus::short_reply)
+  const auto outcome = read ? read->Status : devlink::Outcome::no_answer;
+  if (outcome != devlink::Outcome::no_answer && outcome != devlink::Outcome::short_reply)
     return true;
-  session.err << "datalogger-cli: "
-              << (status == devlink::ReplyStatus::no_reply ? "no answer from the logger"
-                                                           : "the logger's reply came short")
-              << " (" << (read ? read->Counts.Received : 0) << " of "
+  session.err << "datalogger-cli: " << app::TextOf(outcome).sentence << " ("
+              << (read ? read->Counts.Received : 0) << " of "
               << devlink::Command(letters).reply_length << " bytes)\n";
   return false;
 }
@@ -83,8 +82,18 @@ bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& re
 // The reply came whole and decoded; a bad digit has shown its box already.
 template <typename T>
 bool Decoded(const std::optional<devlink::TReadResult<T>>& read) {
-  return read && read->Status == devlink::ReplyStatus::ok;
+  return read && read->Status == devlink::Outcome::ok;
 }
+
+// A line of `datalogger-cli --help`: a command's usage and what it does
+// (continued lines after '\n').
+struct HelpRow {
+  std::string usage;
+  std::string summary;
+};
+// The commands of the top-level help in the order of their names, the texts
+// in one column.
+std::string CommandsHelp(std::vector<HelpRow> rows);
 
 // True when the words ask for the subcommand's help (--help or -h).
 bool AsksForHelp(const std::vector<std::string>& args);

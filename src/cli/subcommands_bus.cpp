@@ -1,6 +1,6 @@
 // The bus's jobs: search the devices, search the one-wire sensors behind
 // one, and set a probe's Modbus address. Each clicks the window's button
-// and reads the controls after it.
+// and prints the result of its exchange.
 #include <istream>
 #include <ostream>
 #include <string>
@@ -12,6 +12,7 @@
 #include "link/command_table.h"
 #include "link/latin1_text.h"
 #include "link/timed_read.h"
+#include "probe/probe_image.h"
 
 namespace cli {
 namespace {
@@ -24,14 +25,9 @@ constexpr std::int64_t kSearchTimerLimitMs = 1000;
 // "probe record (no answer), logger state (reply came short)".
 std::string RecordsMissing(const app::TForm1& form) {
   auto note = [](const char* record, const auto& read) -> std::string {
-    const auto status = read ? read->Status : devlink::ReplyStatus::no_reply;
-    switch (status) {
-      case devlink::ReplyStatus::ok: return "";
-      case devlink::ReplyStatus::no_reply: return std::string(record) + " (no answer)";
-      case devlink::ReplyStatus::short_reply: return std::string(record) + " (reply came short)";
-      case devlink::ReplyStatus::bad_digit: return std::string(record) + " (bad reply)";
-    }
-    return "";
+    const auto outcome = read ? read->Status : devlink::Outcome::no_answer;
+    if (outcome == devlink::Outcome::ok) return "";
+    return std::string(record) + " (" + std::string(app::TextOf(outcome).note) + ")";
   };
   std::string missing;
   for (const std::string& part : {note("probe record", form.LastProbeRead()),
@@ -49,13 +45,15 @@ int SearchCommand(Session& session, const std::vector<std::string>& args) {
   Step step(session);
   step.Click(form.search);
   session.loop.WaitForTimer(kSearchTimerLimitMs);
-  if (form.ComboBox1.Items.empty()) {
+  const auto& entries = form.LastSearch();
+  if (!entries || entries->empty()) {
     session.err << "datalogger-cli: no device answered the search\n";
     return kFailed;
   }
-  for (const auto& entry : form.ComboBox1.Items)
+  for (const auto& entry : *entries)
     session.out << "device: " << devlink::Latin1ToUtf8(entry) << '\n';
-  const std::string& selected = form.ComboBox1.Text();
+  // The search reads the records of the last entry.
+  const std::string& selected = entries->back();
   if (!bus::EntryAddress(selected)) {
     session.err << "datalogger-cli: the last entry holds no device address; none selected\n";
     return kFailed;
@@ -86,13 +84,14 @@ int SensorsCommand(Session& session, const std::vector<std::string>& args) {
   auto& form = session.form;
   Step step(session);
   step.Click(form.Button2);
-  const auto& codes = form.onewire.Items;
+  const auto& search = form.LastSensorSearch();
   // The search ends quietly; a last read of nothing means nobody answered.
-  if (codes.empty() && form.Link().BytesRead() == 0) {
+  if (!search || (search->Codes.empty() && search->Status == devlink::Outcome::no_answer)) {
     session.err << "datalogger-cli: no answer from the device at address "
                 << int{form.Link().Address()} << '\n';
     return kFailed;
   }
+  const auto& codes = search->Codes;
   for (const auto& code : codes) {
     const auto family = bus::FamilyOf(code);
     session.out << devlink::Latin1ToUtf8(code) << '\t' << FamilyName(family);
@@ -139,7 +138,7 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
     session.err << "datalogger-cli: no probe record read from address " << device << '\n';
     return kFailed;
   }
-  const std::string old_address = form.Modbus_adr.Text();
+  const std::string old_address = std::to_string(probe::ModbusAddress(*record->Value));
   form.Modbus_adr.SetText(modbus_address);
   session.loop.Track();
 

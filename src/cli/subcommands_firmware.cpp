@@ -1,6 +1,6 @@
 // The firmware download and the bootloader's version; saving and loading
 // the probe configuration file. Each queues the file dialog's answer, clicks
-// the window's menu item and reads the controls after it.
+// the window's menu item and prints the result it keeps.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "firmware/bootloader.h"
 #include "link/command_table.h"
 #include "link/latin1_text.h"
+#include "probe/probe_image.h"
 
 namespace cli {
 namespace {
@@ -18,7 +19,7 @@ int Flash(Session& session, const std::string& file) {
   if (session.progress_to_terminal) {
     // The caret goes back to the line's start, so whatever is written next
     // (the next line number, a box) takes the progress line's place.
-    form.OnProgress = [&session](const std::string&, long line, long lines) {
+    form.OnProgress = [&session](const std::string&, long line, long lines, const std::string&) {
       session.err << "line " << line << " of " << lines << '\r' << std::flush;
     };
   }
@@ -42,11 +43,12 @@ int Version(Session& session) {
   Step step(session);
   step.Click(form.Readbotloaderversion1);
   session.loop.WaitForTimer(request.wait_ms + 1000);
-  if (session.loop.TimerArmed() || form.Link().BytesRead() != request.reply_length) {
+  const auto& version = form.LastDeferredText();
+  if (session.loop.TimerArmed() || form.Link().BytesRead() != request.reply_length || !version) {
     session.err << "datalogger-cli: no version answer from the bootloader\n";
     return kFailed;
   }
-  session.out << devlink::Latin1ToUtf8(form.Label20.Caption) << '\n';
+  session.out << devlink::Latin1ToUtf8(*version) << '\n';
   return 0;
 }
 
@@ -89,9 +91,12 @@ int LoadConfig(Session& session, const std::string& file) {
   Step load(session);
   load.Click(form.OpenCFG1);
   if (load.ShowedABox()) return kFailed;
+  const auto& loaded = form.LastConfigFile();
+  const auto image = loaded ? probe::ProbeImageFromText(loaded->image_text) : std::nullopt;
+  if (!image) return kFailed;
   session.out << "loaded " << file << '\n'
-              << "address: " << int{form.Link().Address()} << '\n'
-              << "Modbus address: " << form.Modbus_adr.Text() << '\n';
+              << "address: " << int{loaded->address} << '\n'
+              << "Modbus address: " << int{probe::ModbusAddress(*image)} << '\n';
   return 0;
 }
 

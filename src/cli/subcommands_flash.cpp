@@ -1,7 +1,10 @@
 // download: a recorded series from the logger's flash into the measurement
 // file, as the operator does it: read the logger state, pick the series,
-// press read_flash.
+// press read_flash; the file goes to the folder of --output.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -10,6 +13,7 @@
 #include "app/form.h"
 #include "cli/subcommand_steps.h"
 #include "logger/flash_readout.h"
+#include "logger/logger_state.h"
 
 namespace cli {
 namespace {
@@ -55,20 +59,31 @@ std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& arg
   return options;
 }
 
+// Makes `name` the readout's folder, by its real path (links and ".."
+// resolved); false after telling why it cannot take the file (missing, not
+// a folder, not to be entered).
+bool UseOutputFolder(Session& session, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  const fs::path folder = fs::canonical(name, failed);
+  if (!failed && !fs::is_directory(folder, failed) && !failed)
+    failed = std::make_error_code(std::errc::not_a_directory);
+  else if (!failed && ::access(folder.c_str(), X_OK) != 0)
+    failed = std::error_code(errno, std::generic_category());
+  if (failed) {
+    session.err << "datalogger-cli: download: cannot work in the folder " << name << ": "
+                << failed.message() << '\n';
+    return false;
+  }
+  session.form.SetReadoutFolder(folder);
+  return true;
+}
+
 int Download(Session& session, const std::vector<std::string>& args) {
   const auto options = ParseDownload(args, session.err);
   if (!options) return kUsage;
   app::TForm1& form = session.form;
-  if (options->output) {
-    // The file lands in the current folder, as after the window's dialogs.
-    std::error_code failed;
-    std::filesystem::current_path(*options->output, failed);
-    if (failed) {
-      session.err << "datalogger-cli: download: cannot work in the folder " << *options->output
-                  << ": " << failed.message() << '\n';
-      return kFailed;
-    }
-  }
+  if (options->output && !UseOutputFolder(session, *options->output)) return kFailed;
   if (options->address && !ApplyAddress(session, *options->address)) return kFailed;
   if (options->permittivity != (form.switch_mois_eps.Tag == 1)) form.switch_mois_eps.Click();
   session.loop.Track();
@@ -78,18 +93,20 @@ int Download(Session& session, const std::vector<std::string>& args) {
   // The series are those of a state that came whole, never of silence.
   const auto& state = form.LastLoggerStateRead();
   if (!Answered(session, state, "DI") || !Decoded(state)) return kFailed;
-  if (static_cast<std::size_t>(options->series) >= form.memory.Items.size()) {
+  const std::size_t listed = logger::WalkSectorTable(state->Value->Sectors).size();
+  if (static_cast<std::size_t>(options->series) >= listed) {
     session.err << "datalogger-cli: download: the logger lists no series " << options->series
-                << " (it lists " << form.memory.Items.size() << ")\n";
+                << " (it lists " << listed << ")\n";
     return kFailed;
   }
   form.memory.Pick(options->series);
   session.loop.Track();
 
   if (session.progress_to_terminal) {
-    form.OnProgress = [&session, &form](const std::string& event, long value, long max) {
+    form.OnProgress = [&session](const std::string& event, long value, long max,
+                                 const std::string& pace) {
       std::string line = event + ' ' + std::to_string(value) + '/' + std::to_string(max);
-      if (!form.ReadRate.Caption.empty()) line += ", " + form.ReadRate.Caption;
+      if (!pace.empty()) line += ", " + pace;
       session.services.ShowProgress(line);
     };
   }

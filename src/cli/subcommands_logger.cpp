@@ -1,5 +1,6 @@
 // The logger's jobs: its clock, its state, its configuration, start and
-// stop. Each clicks the window's button and reads the controls after it.
+// stop. Each clicks the window's button and prints the result of its
+// exchange.
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -10,21 +11,30 @@
 #include "link/command_table.h"
 #include "link/latin1_text.h"
 #include "link/timed_read.h"
+#include "logger/clock.h"
+#include "logger/clock_drift.h"
+#include "logger/logger_config.h"
+#include "logger/logger_state.h"
 
 namespace cli {
 namespace {
+
+// The logger's time as the window shows it, then how far it is from the
+// PC's when the read could tell.
+std::string ClockText(const logger::TClockRead& read, const std::optional<std::int64_t>& drift) {
+  const std::string time = logger::DeviceTimeToText(*read.Value);
+  return drift ? time + ", " + logger::ClockDriftText(*drift) : time;
+}
 
 // The time the last clock read gave, with how far it is from the PC's;
 // what came instead when it gave none.
 std::string ClockLine(const app::TForm1& form) {
   const auto& read = form.LastClockRead();
-  if (Decoded(read)) {
-    const std::string& time = form.Label5.Caption;
-    return form.LastClockDrift() ? time + ", " + form.clock_drift.Caption : time;
-  }
-  if (!read || read->Status == devlink::ReplyStatus::no_reply) return "no answer";
-  return read->Status == devlink::ReplyStatus::short_reply ? "reply came short"
-                                                           : "not a clock value";
+  if (Decoded(read)) return ClockText(*read, form.LastClockDrift());
+  const auto outcome = read ? read->Status : devlink::Outcome::no_answer;
+  // A whole reply that fails the digit rule is no clock value.
+  return outcome == devlink::Outcome::garbled_reply ? "not a clock value"
+                                                    : std::string(app::TextOf(outcome).note);
 }
 
 // A set clock may read a second or two off by the time it is read back.
@@ -42,7 +52,7 @@ int SetClockCommand(Session& session) {
   const auto& set = form.LastClockSet();
   if (!set || !set->Count || !Sent(session, devlink::FrameLength(devlink::Command("DP"))))
     return kFailed;
-  const std::string sent = form.Label5.Caption;
+  const std::string sent = logger::DateText(set->Time);
   step.Click(form.read_data_time);
   session.out << "before: " << before << '\n'
               << "sent: " << sent << '\n'
@@ -53,16 +63,18 @@ int SetClockCommand(Session& session) {
   }
   if (std::llabs(*form.LastClockDrift()) > kSetClockToleranceS) {
     session.err << "datalogger-cli: the clock did not take the PC's time: "
-                << form.clock_drift.Caption << '\n';
+                << logger::ClockDriftText(*form.LastClockDrift()) << '\n';
     return kFailed;
   }
   return 0;
 }
 
-std::string Ticked(const app::TCheckListBox& list) {
+// The names of the bits set in channel mask `list`, or "-" for none.
+std::string Ticked(const logger::TLoggerConfigImage& image, std::size_t list) {
+  const auto names = logger::ChannelBitNames(list);
   std::string text;
-  for (std::size_t j = 0; j < list.Items.size(); ++j)
-    if (list.Checked[j]) text += (text.empty() ? "" : " ") + list.Items[j];
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (image.Bytes[list] >> j & 1) text += (text.empty() ? "" : " ") + names[j];
   return text.empty() ? "-" : text;
 }
 
@@ -82,8 +94,8 @@ int ClockCommand(Session& session, const std::vector<std::string>& args) {
     session.err << "datalogger-cli: the logger's reply is not a clock value\n";
     return kFailed;
   }
-  session.out << form.Label5.Caption << '\n';
-  if (form.LastClockDrift()) session.out << form.clock_drift.Caption << '\n';
+  session.out << logger::DeviceTimeToText(*form.LastClockRead()->Value) << '\n';
+  if (form.LastClockDrift()) session.out << logger::ClockDriftText(*form.LastClockDrift()) << '\n';
   return 0;
 }
 
@@ -97,10 +109,11 @@ int StateCommand(Session& session, const std::vector<std::string>& args) {
   const auto& read = form.LastLoggerStateRead();
   if (!Answered(session, read, "DI") || !Decoded(read)) return kFailed;
   const logger::TLoggerState& state = *read->Value;
+  const std::vector<logger::TRecordedSeries> recorded = logger::WalkSectorTable(state.Sectors);
   session.out << "state: " << (state.Running() ? "running" : "stopped") << '\n'
               << "measurement number: " << state.MeasurementNumber << '\n'
-              << "series: " << form.RecordedSeries().size() << '\n';
-  for (const auto& series : form.RecordedSeries())
+              << "series: " << recorded.size() << '\n';
+  for (const auto& series : recorded)
     session.out << series.ListText << "\tfirst sector " << int{series.FirstSector} << "\t"
                 << series.BlockCount << " blocks\n";
   return 0;
@@ -118,13 +131,16 @@ int ConfigCommand(Session& session, const std::vector<std::string>& args) {
   static constexpr const char* kLists[] = {"options", "moisture", "temperature", "conductivity",
                                            "AUX_T",   "AUX_P",    "CH6",         "CH7",
                                            "CH8",     "CH9"};
-  for (std::size_t i = 0; i < form.CH.size(); ++i)
-    session.out << kLists[i] << ": " << Ticked(*form.CH[i]) << '\n';
-  session.out << "OFFS: " << form.DLparameters.Cell(1, 1) << '\n'
-              << "DIVS: " << form.DLparameters.Cell(2, 1) << '\n';
-  for (std::size_t k = 0; k < form.dl_1wch.size(); ++k)
+  const logger::TLoggerConfig& config = *read->Value;
+  static_assert(std::size(kLists) == logger::kChannelMaskCount);
+  for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
+    session.out << kLists[i] << ": " << Ticked(config.Image, i) << '\n';
+  for (const auto parameter : {logger::ConfigParameter::offs, logger::ConfigParameter::divs})
+    session.out << logger::ParameterName(parameter) << ": "
+                << logger::GetParameter(config.Image, parameter) << '\n';
+  for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
     session.out << (k < 8 ? "AUX_T" : "AUX_P") << " sensor " << k % 8 + 1 << ": "
-                << devlink::Latin1ToUtf8(form.dl_1wch[k]->Text()) << '\n';
+                << devlink::Latin1ToUtf8(config.Serials[k]) << '\n';
   return 0;
 }
 

@@ -13,7 +13,7 @@ namespace collect {
 
 std::vector<std::string> SearchBus(devlink::TDeviceLink& link) {
   const devlink::CommandSpec& search = devlink::Command("B");
-  link.Send(devlink::TCommandFrame(devlink::kBroadcastAddress, "B").bytes());
+  link.Send(devlink::TCommandFrame(devlink::kBroadcastAddress, "B").Bytes());
   link.Sleep(search.wait_ms);
   port::ReadTimeouts quiet = link.Timeouts();
   quiet.interval_ms = kSearchQuietMs;

@@ -25,7 +25,7 @@ std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsign
     const logger::TLoggerStateRead read = logger::ReadLoggerState(link);
     if (read.Value) return read.Value;
     error =
-        read.Status == devlink::ReplyStatus::no_reply ? SyncError::no_answer : SyncError::bad_reply;
+        read.Status == devlink::Outcome::no_answer ? SyncError::no_answer : SyncError::bad_reply;
     if (error == SyncError::no_answer || attempt >= retries) return std::nullopt;
   }
 }

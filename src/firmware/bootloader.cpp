@@ -8,8 +8,8 @@ namespace firmware {
 std::array<EntryStep, 3> EnterBootloaderSteps(std::uint8_t address, char letter) {
   const char letters[] = {'L', letter};
   const devlink::TCommandFrame frame(address, std::string_view(letters, 2));
-  const auto all = frame.bytes();
-  const auto prefix = frame.prefix(frame.size() - 1);
+  const auto all = frame.Bytes();
+  const auto prefix = frame.Prefix(frame.Size() - 1);
   const std::uint32_t wait = devlink::Command("L").wait_ms;
   return {{
       {0, true, {prefix.begin(), prefix.end()}},

@@ -74,7 +74,9 @@ FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* pa
   connect(chord, &QShortcut::activated, this, [this] { SetServiceAreaShown(!service_shown_); });
 
   // Long handlers report their progress; the gauge shows it at once.
-  form_.OnProgress = [this](const std::string&, long, long) { RepaintNow(form_.BarProgress); };
+  form_.OnProgress = [this](const std::string&, long, long, const std::string&) {
+    RepaintNow(form_.BarProgress);
+  };
   Refresh();
   resize(minimumSize());
 }

@@ -13,11 +13,11 @@ class TCommandFrame {
  public:
   TCommandFrame(std::uint8_t address, std::string_view letters, std::string_view payload = {});
 
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  std::size_t Size() const { return bytes_.size(); }
   // The envelope without its last `n` bytes (the bootloader entry sends the
   // first 25 bytes of an "L" + letter frame).
-  std::span<const std::uint8_t> prefix(std::size_t length) const {
+  std::span<const std::uint8_t> Prefix(std::size_t length) const {
     return std::span(bytes_).first(length);
   }
 

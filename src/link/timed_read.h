@@ -12,21 +12,14 @@
 
 #include "link/command_table.h"
 #include "link/device_link.h"
+#include "link/outcome.h"
 
 namespace devlink {
 
-// What a reply of fixed length came to.
-enum class ReplyStatus {
-  ok,           // whole and decoded
-  no_reply,     // not one byte within the read time-outs
-  short_reply,  // some bytes, fewer than the reply length
-  bad_digit,    // whole, but a character failed the hex digit rule
-};
-
-// A reply's status from its byte count alone: ok when `expected` came.
-constexpr ReplyStatus LengthStatus(std::uint32_t received, std::uint32_t expected) {
-  if (received == 0) return ReplyStatus::no_reply;
-  return received < expected ? ReplyStatus::short_reply : ReplyStatus::ok;
+// A reply's outcome from its byte count alone: ok when `expected` came.
+constexpr Outcome LengthOutcome(std::uint32_t received, std::uint32_t expected) {
+  if (received == 0) return Outcome::no_answer;
+  return received < expected ? Outcome::short_reply : Outcome::ok;
 }
 
 // The byte counts of one exchange, for the status bar.
@@ -44,7 +37,7 @@ TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters,
 // A timed read whose reply decodes into a `T`.
 template <typename T>
 struct TReadResult {
-  ReplyStatus Status = ReplyStatus::no_reply;
+  Outcome Status = Outcome::no_answer;
   std::optional<T> Value;  // set exactly when Status is ok
   TExchangeCounts Counts;
 };
@@ -59,10 +52,10 @@ TReadResult<T> ReadDecoded(TDeviceLink& link, std::string_view letters, Decode&&
   std::vector<std::uint8_t> reply(expected);
   TReadResult<T> result;
   result.Counts = TimedRead(link, letters, reply);
-  result.Status = LengthStatus(result.Counts.Received, expected);
-  if (result.Status != ReplyStatus::ok) return result;
+  result.Status = LengthOutcome(result.Counts.Received, expected);
+  if (result.Status != Outcome::ok) return result;
   result.Value = decode(std::span<const std::uint8_t>(reply));
-  if (!result.Value) result.Status = ReplyStatus::bad_digit;
+  if (!result.Value) result.Status = Outcome::garbled_reply;
   return result;
 }
 

@@ -12,10 +12,11 @@ TClockRead ReadClock(devlink::TDeviceLink& link) {
 
 TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now) {
   TClockSet result;
+  result.Time = now;
   result.Count = LocalTimeToDevice(now);
   if (!result.Count) return result;
   const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(*result.Count));
-  result.Sent = link.Send(frame.bytes());
+  result.Sent = link.Send(frame.Bytes());
   return result;
 }
 

@@ -20,7 +20,8 @@ struct TClockSet {
   // The count sent; nullopt when the local time has none, and nothing went
   // out.
   std::optional<SecondsSince2000> Count;
-  std::uint32_t Sent = 0;  // bytes of the "DP" frame written
+  std::uint32_t Sent = 0;      // bytes of the "DP" frame written
+  port::LocalDateTime Time{};  // the PC's local time it was set to
 };
 
 // Sets the logger's clock to the PC's local time `now`, the summer hour

@@ -51,7 +51,7 @@ class Readout {
     link_.DrainOutput();
     link_.PurgeTransmit();
     link_.PurgeReceive();
-    const std::uint32_t sent = link_.Write(frame_.bytes());
+    const std::uint32_t sent = link_.Write(frame_.Bytes());
     if (hooks_.opened) hooks_.opened(sent);
 
     at_ = {request_.FirstSector, request_.StartBlock};
@@ -98,13 +98,13 @@ class Readout {
     if (requested_++ > 0 && hooks_.cancel && hooks_.cancel()) return ReadoutStatus::cancelled;
     if (hooks_.block) hooks_.block(at_);
     link_.Sleep(devlink::Command("RR").wait_ms);
-    link_.Write(frame_.bytes());
+    link_.Write(frame_.Bytes());
     link_.Write(port::AsBytes(BlockRequestText(at_)));
     const std::uint32_t received = link_.Read(reply_);
     if (hooks_.replied) hooks_.replied(received);
-    switch (devlink::LengthStatus(received, kBlockChars)) {
-      case devlink::ReplyStatus::no_reply: return ReadoutStatus::no_reply;
-      case devlink::ReplyStatus::short_reply: return ReadoutStatus::short_reply;
+    switch (devlink::LengthOutcome(received, kBlockChars)) {
+      case devlink::Outcome::no_answer: return ReadoutStatus::no_reply;
+      case devlink::Outcome::short_reply: return ReadoutStatus::short_reply;
       default: break;
     }
     block = DecodeFlashBlock(reply_);

@@ -14,6 +14,15 @@ constexpr std::size_t ParameterOffset(ConfigParameter parameter) {
 
 }  // namespace
 
+std::array<std::string, 8> ChannelBitNames(std::size_t list) {
+  std::array<std::string, 8> names{"1", "2", "3", "4", "5", "6", "7", "8"};
+  if (list == 0) {
+    names[0] = "auto_start";
+    names[1] = "overwrite";
+  }
+  return names;
+}
+
 const char* ParameterName(ConfigParameter parameter) {
   return parameter == ConfigParameter::offs ? "OFFS" : "DIVS";
 }

@@ -20,6 +20,10 @@ inline constexpr std::size_t kConfigTextLength =
     2 * kConfigImageBytes + kSerialNumberCount * kSerialNumberLength;  // 148
 inline constexpr std::size_t kChannelMaskCount = 10;                   // bytes 0 to 9: CH0 to CH9
 
+// The names of the eight bits of channel mask `list` (0 to 9), bit 0
+// first: "auto_start" and "overwrite" lead mask 0, the others are "1" to "8".
+std::array<std::string, 8> ChannelBitNames(std::size_t list);
+
 // The two parameters: big-endian 16-bit fields of the image.
 enum class ConfigParameter { offs, divs };
 inline constexpr std::int64_t kParameterMin = 0;

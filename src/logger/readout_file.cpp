@@ -20,8 +20,8 @@ std::string IncompleteFileName(const std::string& name) {
 
 std::optional<std::string> TReadoutFile::Open() {
   std::error_code ignored;
-  if (std::filesystem::is_directory(name_, ignored)) return name_;
-  if (!writer_.Open(PartFileName(name_))) return PartFileName(name_);
+  if (std::filesystem::is_directory(folder_ / name_, ignored)) return name_;
+  if (!writer_.Open((folder_ / PartFileName(name_)).string())) return PartFileName(name_);
   return std::nullopt;
 }
 
@@ -32,11 +32,24 @@ TFileEnd TReadoutFile::Finish(bool complete) {
   end.complete = complete && stored;
   end.path = end.complete ? name_ : IncompleteFileName(name_);
   std::error_code failed;
-  std::filesystem::rename(part, end.path, failed);
+  std::filesystem::rename(folder_ / part, folder_ / end.path, failed);
   if (failed) {
     end = {part, false, "cannot rename it to " + end.path + ": " + failed.message()};
   }
   return end;
+}
+
+bool ReadToTheEnd(ReadoutStatus status) {
+  return status == ReadoutStatus::success || status == ReadoutStatus::no_end_mark;
+}
+
+TFileReadout ReadIntoFile(devlink::TDeviceLink& link, const TReadoutRequest& request,
+                          TReadoutFile& file, const TReadoutHooks& hooks) {
+  TFileReadout done;
+  done.Readout = ReadFlash(link, request, file.Writer(), hooks);
+  done.File = file.Finish(ReadToTheEnd(done.Readout.Status));
+  done.WriteError = file.Writer().Error();
+  return done;
 }
 
 }  // namespace logger

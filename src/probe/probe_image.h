@@ -90,6 +90,10 @@ static_assert([] {
 
 // Byte 1, the probe's Modbus address.
 inline constexpr std::size_t kModbusAddressField = 1;
+// The fields before it are single bytes: its field index is its offset.
+constexpr std::uint8_t ModbusAddress(const TProbeConfigImage& image) {
+  return image.bytes[kModbusAddressField];
+}
 
 // One field's value: `value` for u8, u16 and mask, the mantissa for coef.
 struct FieldValue {

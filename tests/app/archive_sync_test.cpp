@@ -96,7 +96,7 @@ TEST(FormSync, CollectsEverySeriesOfTheLoggersInScopeAndKeepsTheAddress) {
     SCOPED_TRACE(c.name);
     SyncForm s;
     s.f.form->TDR_adr.SetText(c.address);
-    s.f.form->TDR_adrChange(&s.f.form->TDR_adr);
+    s.f.form->TDR_adr.OnChange(&s.f.form->TDR_adr);
     const std::uint8_t address = s.f.form->Link().Address();
     const app::ArchiveSync& sync = s.Sync(c.scope);
     EXPECT_EQ(sync.failure, "");

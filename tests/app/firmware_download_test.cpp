@@ -241,7 +241,7 @@ TEST_F(FirmwareDownload, ChosenFilesFolderBecomesTheCurrentFolder) {
 
 TEST_F(FirmwareDownload, ProgressCountsTheLines) {
   std::vector<std::pair<long, long>> seen;
-  form.OnProgress = [&](const std::string& event, long value, long max) {
+  form.OnProgress = [&](const std::string& event, long value, long max, const std::string&) {
     EXPECT_EQ(event, "line");
     seen.emplace_back(value, max);
   };

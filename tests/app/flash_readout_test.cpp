@@ -148,7 +148,7 @@ TEST_F(FlashReadout, AnOlderSeriesRunsOnThroughTheNewerSectorsUnderItsOwnHeadLin
   Flash().Record(older);
   Flash().Record(newer);
   std::vector<long> gauge;
-  f.form->OnProgress = [&](const std::string& event, long value, long max) {
+  f.form->OnProgress = [&](const std::string& event, long value, long max, const std::string&) {
     EXPECT_EQ(event, "block");
     EXPECT_EQ(max, f.form->BarProgress.MaxValue);
     gauge.push_back(value);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "cli/cli_fixture.h"
@@ -96,6 +97,27 @@ TEST_F(DownloadFixture, FailuresGiveANonZeroStatus) {
        {std::vector<std::string>{"--address", "256"}, {"--address"}, {"x"}, {"1", "2"}})
     EXPECT_EQ(Run(args), 2);
   EXPECT_EQ(Run({"--output", "no/such/folder"}), 1);
+}
+
+// The file lands in the folder given, named by its real path (links and
+// ".." resolved), and the working folder stays; a folder that cannot take
+// it is told as the system tells it.
+TEST_F(DownloadFixture, TheOutputFolderIsNamedByItsRealPathAndTheWorkingFolderStays) {
+  device->flash.Record(sim::FiveQuantitySeries(0, 100));
+  fs::create_directory_symlink(folder / "out", folder / "link");
+  const fs::path working = fs::current_path();
+  EXPECT_EQ(Run({"--output", "link/../out/../link"}), 0) << err.str();
+  EXPECT_EQ(out.str(), (fs::canonical(folder / "out") / kFileName).string() + "\n");
+  EXPECT_TRUE(fs::exists(folder / "out" / kFileName));
+  EXPECT_EQ(fs::current_path(), working);
+
+  std::ofstream("plain.txt") << "a file";
+  out.str("");
+  err.str("");
+  EXPECT_EQ(Run({"--output", "plain.txt"}), 1);
+  EXPECT_EQ(err.str(),
+            "datalogger-cli: download: cannot work in the folder plain.txt: Not a directory\n");
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

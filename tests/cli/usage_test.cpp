@@ -3,6 +3,8 @@
 // SUB --help lists that subcommand's own words and options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,41 @@ TEST(Usage, EachSubcommandsHelpListsItsOwnWordsAndOptions) {
         EXPECT_EQ(result.out.find(other), std::string::npos) << other << " in\n" << result.out;
     }
   }
+}
+
+// The command list of the top-level help: every command once, in the order
+// of their names, each text starting in the same column, never run into its
+// usage (a usage too wide stands on its own line, its text below).
+TEST(Usage, TopLevelHelpListsTheCommandsInOrderWithTheirTextsInOneColumn) {
+  const CliResult result = RunCli(DATALOGGER_CLI, {{"--help"}, "", {}});
+  ASSERT_EQ(result.status, 0);
+  const std::size_t list = result.out.find("Commands:\n");
+  ASSERT_NE(list, std::string::npos) << result.out;
+  std::istringstream lines(result.out.substr(list + 10));
+  constexpr std::size_t kColumn = 30;
+  const std::string indent(kColumn, ' ');
+  std::vector<std::string> names;
+  bool text_due = false;  // the last usage stood alone
+  for (std::string line; std::getline(lines, line) && !line.empty();) {
+    SCOPED_TRACE(line);
+    if (line.rfind(indent, 0) == 0) {
+      EXPECT_NE(line[kColumn], ' ');  // a text, in the column
+      text_due = false;
+      continue;
+    }
+    ASSERT_FALSE(text_due);
+    ASSERT_EQ(line.rfind("  ", 0), 0u);
+    names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    // Usages hold single spaces: two before the column start its text.
+    text_due = line.size() <= kColumn || line.substr(kColumn - 2, 2) != "  ";
+    if (!text_due) {
+      EXPECT_NE(line[kColumn], ' ');
+    }
+  }
+  EXPECT_FALSE(text_due);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const char* name : {"script", "collect", "sync", "download", "archive"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
 }
 
 }  // namespace

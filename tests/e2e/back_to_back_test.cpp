@@ -17,7 +17,7 @@ using testing_support::SimProcess;
 std::string FrameText(std::uint8_t address, const std::string& letters,
                       const std::string& payload = "") {
   const devlink::TCommandFrame frame(address, letters, payload);
-  return std::string(frame.bytes().begin(), frame.bytes().end());
+  return std::string(frame.Bytes().begin(), frame.Bytes().end());
 }
 
 // The probe's one-setting commands and its two raw writes, forty times over,

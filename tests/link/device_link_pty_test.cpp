@@ -63,7 +63,7 @@ TEST_F(LinkOnPty, AnEchoingLineGivesNoAnswer) {
   EXPECT_EQ(devlink::TimedRead(link, "DI", state).Received, 0u);
   EXPECT_EQ(state, std::vector<std::uint8_t>(212, 'x'));
 
-  link.Send(devlink::TCommandFrame(254, "LV").bytes());
+  link.Send(devlink::TCommandFrame(254, "LV").Bytes());
   link.PurgeReceive();
   link.Sleep(200);
   std::vector<std::uint8_t> version(5);

@@ -84,10 +84,10 @@ TEST(EchoingLine, TheRequestsOwnBytesAreNoAnswerToAnyCommand) {
     ASSERT_TRUE(link.Open("/dev/x", devlink::kStartupTimeouts));
     const std::uint8_t address = command.letters == "B" ? devlink::kBroadcastAddress : 254;
     const devlink::TCommandFrame frame(address, command.letters);
-    link.Send(frame.bytes());
+    link.Send(frame.Bytes());
     if (command.letters == "RR") {
       // The readout's block request: the frame again and the block number.
-      link.Write(frame.bytes());
+      link.Write(frame.Bytes());
       link.Write(port::AsBytes("0000"));
     }
     if (command.exchange == devlink::Exchange::deferred_read && command.letters != "B")
@@ -108,13 +108,13 @@ TEST(EchoingLine, BytesBeyondTheEchoAreAReply) {
   devlink::TDeviceLink link(std::make_unique<port::MemoryPort>(line, nullptr, "/dev/x"), clock);
   ASSERT_TRUE(link.Open("/dev/x", devlink::kStartupTimeouts));
   const devlink::TCommandFrame frame(254, "DT");
-  const std::string sent(frame.bytes().begin(), frame.bytes().end());
-  link.Send(frame.bytes());
+  const std::string sent(frame.Bytes().begin(), frame.Bytes().end());
+  link.Send(frame.Bytes());
   line.SendToHost(sent + "0000ABCD", clock.MonotonicUs());
   std::vector<std::uint8_t> buffer(64);
   EXPECT_EQ(link.Read(buffer), sent.size() + 8);
 
-  link.Send(frame.bytes());
+  link.Send(frame.Bytes());
   line.SendToHost("0000ABCD", clock.MonotonicUs());
   std::vector<std::uint8_t> first(8);
   EXPECT_EQ(link.Read(first), 8u);

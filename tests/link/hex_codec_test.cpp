@@ -40,14 +40,14 @@ TEST(HexCodec, EncodesUpperCaseHighHalfFirstAndDecodesPairs) {
 
 TEST(CommandFrame, EnvelopeAddressAndLengths) {
   devlink::TCommandFrame frame(0xFE, "DI");
-  ASSERT_EQ(frame.size(), 26u);
-  for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(frame.bytes()[i], 0xFF);
-  EXPECT_EQ(frame.bytes()[23], 0xFE);
-  EXPECT_EQ(frame.bytes()[24], 'D');
-  EXPECT_EQ(frame.bytes()[25], 'I');
+  ASSERT_EQ(frame.Size(), 26u);
+  for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(frame.Bytes()[i], 0xFF);
+  EXPECT_EQ(frame.Bytes()[23], 0xFE);
+  EXPECT_EQ(frame.Bytes()[24], 'D');
+  EXPECT_EQ(frame.Bytes()[25], 'I');
   for (const auto& c : devlink::kCommands) {
     devlink::TCommandFrame f(1, c.letters, std::string(c.payload_length, '0'));
-    EXPECT_EQ(f.size(), devlink::FrameLength(c)) << c.letters;
+    EXPECT_EQ(f.Size(), devlink::FrameLength(c)) << c.letters;
   }
   EXPECT_EQ(devlink::FrameLength(devlink::Command("SA")), 276u);
   EXPECT_EQ(devlink::FrameLength(devlink::Command("DS")), 174u);

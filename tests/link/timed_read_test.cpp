@@ -12,19 +12,19 @@
 
 namespace {
 
-using devlink::ReplyStatus;
+using devlink::Outcome;
 using testing_support::LinkFixture;
 
 TEST(ReplyLength, ACountShortOfTheLengthIsNoReplyOrAShortOne) {
   struct Case {
     std::uint32_t received;
     std::uint32_t expected;
-    ReplyStatus status;
+    Outcome status;
   };
-  for (const Case& c : {Case{0, 212, ReplyStatus::no_reply}, Case{1, 212, ReplyStatus::short_reply},
-                        Case{211, 212, ReplyStatus::short_reply}, Case{212, 212, ReplyStatus::ok},
-                        Case{0, 0, ReplyStatus::no_reply}}) {
-    EXPECT_EQ(devlink::LengthStatus(c.received, c.expected), c.status)
+  for (const Case& c : {Case{0, 212, Outcome::no_answer}, Case{1, 212, Outcome::short_reply},
+                        Case{211, 212, Outcome::short_reply}, Case{212, 212, Outcome::ok},
+                        Case{0, 0, Outcome::no_answer}}) {
+    EXPECT_EQ(devlink::LengthOutcome(c.received, c.expected), c.status)
         << c.received << " of " << c.expected;
   }
 }
@@ -46,15 +46,15 @@ TEST(ReadDecoded, OnlyAWholeReplyIsDecoded) {
   struct Case {
     const char* name;
     std::optional<std::string> reply;
-    ReplyStatus status;
+    Outcome status;
     std::optional<std::uint32_t> value;
     std::uint32_t received;
   };
   const std::vector<Case> cases = {
-      {"whole", "0000BEEF", ReplyStatus::ok, 0xBEEF, 8},
-      {"silent", std::nullopt, ReplyStatus::no_reply, std::nullopt, 0},
-      {"short", "0000BEE", ReplyStatus::short_reply, std::nullopt, 7},
-      {"a lower-case digit", "0000beef", ReplyStatus::bad_digit, std::nullopt, 8},
+      {"whole", "0000BEEF", Outcome::ok, 0xBEEF, 8},
+      {"silent", std::nullopt, Outcome::no_answer, std::nullopt, 0},
+      {"short", "0000BEE", Outcome::short_reply, std::nullopt, 7},
+      {"a lower-case digit", "0000beef", Outcome::garbled_reply, std::nullopt, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,10 +12,10 @@ using testing_support::LinkFixture;
 TEST(ClockExchange, TheReadGivesTheLoggersCount) {
   LinkFixture f;
   const logger::TClockRead read = logger::ReadClock(f.link);
-  EXPECT_EQ(read.Status, devlink::ReplyStatus::ok);
+  EXPECT_EQ(read.Status, devlink::Outcome::ok);
   EXPECT_EQ(read.Value, 331300800u);  // the simulated clock at time 0
   f.device.faults.short_by = 1;
-  EXPECT_EQ(logger::ReadClock(f.link).Status, devlink::ReplyStatus::short_reply);
+  EXPECT_EQ(logger::ReadClock(f.link).Status, devlink::Outcome::short_reply);
 }
 
 TEST(ClockExchange, TheSetSendsThePcTimeWithoutTheSummerHour) {

@@ -103,4 +103,25 @@ TEST(ReadoutFile, AFolderInTheWayIsReportedBeforeAnythingIsWritten) {
   }
 }
 
+// The file of a readout into another folder lies there; what it tells
+// names it within that folder.
+TEST(ReadoutFile, AFileInAFolderOfItsOwnIsToldByItsNameWithinTheFolder) {
+  testing_support::TempCurrentDir dir;
+  fs::create_directory("out");
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete" : "stopped short");
+    logger::TReadoutFile file("m.txt", DisplayMode::moisture, "out");
+    ASSERT_EQ(file.Open(), std::nullopt);
+    EXPECT_TRUE(fs::exists("out/m.txt.part"));
+    const logger::TFileEnd end = file.Finish(complete);
+    EXPECT_EQ(end.path, complete ? "m.txt" : "m_incomplete.txt");
+    EXPECT_TRUE(fs::exists("out/" + end.path));
+    EXPECT_EQ(Files(), std::vector<std::string>{"out"});
+    fs::remove("out/" + end.path);
+  }
+  fs::create_directory("out/m.txt");
+  logger::TReadoutFile blocked("m.txt", DisplayMode::moisture, "out");
+  EXPECT_EQ(blocked.Open(), "m.txt");
+}
+
 }  // namespace

@@ -114,8 +114,8 @@ TEST(SimFlash, AnswersBlockRequestsButNotTheLoneOpeningFrame) {
   } out;
   const devlink::TCommandFrame frame(254, "RR");
   const std::string payload = "0101";
-  bus.Receive(frame.bytes(), 0, out, 0);
-  bus.Receive(frame.bytes(), 0, out, 0);
+  bus.Receive(frame.Bytes(), 0, out, 0);
+  bus.Receive(frame.Bytes(), 0, out, 0);
   bus.Receive(port::AsBytes(payload), 0, out, 0);
   ASSERT_EQ(out.replies.size(), 1u);
   EXPECT_EQ(out.replies[0], devlink::EncodeHex(device.flash.Block(1, 1)));

@@ -85,7 +85,7 @@ class Recording : public testing::Test {
   std::string Send(const std::string& letters, std::int64_t at_s, const std::string& payload = "") {
     out.replies.clear();
     const devlink::TCommandFrame frame(254, letters);
-    std::vector<std::uint8_t> bytes(frame.bytes().begin(), frame.bytes().end());
+    std::vector<std::uint8_t> bytes(frame.Bytes().begin(), frame.Bytes().end());
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     bus.Receive(bytes, at_s * kSecondUs, out, 0);
     return out.replies.empty() ? "" : out.replies.front();

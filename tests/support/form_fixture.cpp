@@ -102,7 +102,7 @@ void FormFixture::Wait(std::int64_t ms) {
 std::vector<std::uint8_t> FrameBytes(std::uint8_t address, const std::string& letters,
                                      const std::string& payload) {
   devlink::TCommandFrame frame(address, letters, payload);
-  return {frame.bytes().begin(), frame.bytes().end()};
+  return {frame.Bytes().begin(), frame.Bytes().end()};
 }
 
 }  // namespace testing_support

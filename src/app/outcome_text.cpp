@@ -1,0 +1,29 @@
+#include "app/outcome_text.h"
+
+#include <array>
+
+#include "app/form.h"
+
+namespace app {
+namespace {
+
+using devlink::Outcome;
+
+constexpr std::array<OutcomeText, 6> kOutcomeTexts{{
+    {Outcome::ok, "", "", ""},
+    {Outcome::no_answer, "no answer", "no answer from the logger", ""},
+    {Outcome::short_reply, "reply came short", "the logger's reply came short", msg::kMemoryError},
+    {Outcome::garbled_reply, "bad reply", "the logger's reply is garbled", msg::kMemoryError},
+    {Outcome::line_gone, "line gone", "the line to the logger is gone", ""},
+    {Outcome::cancelled, "cancelled", "stopped before the logger answered", ""},
+}};
+
+}  // namespace
+
+const OutcomeText& TextOf(Outcome outcome) {
+  for (const OutcomeText& row : kOutcomeTexts)
+    if (row.outcome == outcome) return row;
+  return kOutcomeTexts.front();
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+// What the operator is told of an exchange's outcome: one row per outcome,
+// in the words of each place that tells it.
+#pragma once
+
+#include <string_view>
+
+#include "link/outcome.h"
+
+namespace app {
+
+struct OutcomeText {
+  devlink::Outcome outcome;
+  // After a record's name in a list of what was not read: "(no answer)".
+  std::string_view note;
+  // A sentence of its own about the logger's reply.
+  std::string_view sentence;
+  // The window's box for a record that did not come ("" for none; the box
+  // of silence names the address and the port: msg::NoAnswer).
+  std::string_view box;
+};
+
+// The row of `outcome`.
+const OutcomeText& TextOf(devlink::Outcome outcome);
+
+}  // namespace app
