@@ -23,7 +23,7 @@
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
-#include "collect/station_file.h"
+#include "stations/station_file.h"
 #include "collect/sync.h"
 #include "link/device_link.h"
 #include "port/clock.h"
@@ -81,7 +81,7 @@ class SharedLines {
 // A station with what its worker needs of the program's settings, all
 // found before the workers start.
 struct StationJob {
-  collect::Station station;
+  stations::Station station;
   std::string device;                         // what its port opens
   std::optional<std::filesystem::path> link;  // the ports folder's entry of a port name
   std::optional<std::string> archive;         // none: no archive given and no default
@@ -171,7 +171,7 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
   return text.str();
 }
 
-Json StationLine(const collect::Station& station, const StationResult& result) {
+Json StationLine(const stations::Station& station, const StationResult& result) {
   Json line;
   line["station"] = station.port;
   line["complete"] = result.complete;
@@ -190,7 +190,7 @@ int Collect(Session& session, const std::vector<std::string>& args) {
     return kUsage;
   }
   const port::PortNameMap& names = session.form.PortNames();
-  const collect::StationFile file = collect::ParseStationFile(
+  const stations::StationFile file = stations::ParseStationFile(
       *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });
   for (const std::string& error : file.errors)
     session.err << "datalogger-cli: collect: " << error << '\n';
@@ -201,7 +201,7 @@ int Collect(Session& session, const std::vector<std::string>& args) {
     return path ? std::optional(path->string()) : std::nullopt;
   }();
   std::vector<StationJob> jobs;
-  for (const collect::Station& station : file.stations) {
+  for (const stations::Station& station : file.stations) {
     StationJob& job =
         jobs.emplace_back(StationJob{station, names.DevicePath(station.port), std::nullopt,
                                      station.archive ? station.archive : default_archive});

@@ -33,7 +33,7 @@
 
 #include "app/form.h"
 #include "archive/archive_location.h"
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "gui/window_menus.h"
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     if (word == "--archive" && i + 1 < argc)
       archive = argv[++i];
     else if (word == "--pc-time" && i + 1 < argc)
-      pc_time = collect::ParseIsoTime(argv[++i]);
+      pc_time = exports::ParseIsoTime(argv[++i]);
     else if (word == "--pc-rate" && i + 1 < argc)
       pc_rate = std::strtod(argv[++i], nullptr);
     else

@@ -1,15 +1,15 @@
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 
 #include <cerrno>
 
-#include "collect/csv_export.h"
-#include "collect/part_file.h"
-#include "collect/series_channels.h"
-#include "collect/shown_time.h"
+#include "exports/csv_export.h"
+#include "exports/part_file.h"
+#include "exports/series_channels.h"
+#include "exports/shown_time.h"
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
 
-namespace collect {
+namespace exports {
 namespace {
 
 ExportOutcome Outcome(ExportStatus status, const std::filesystem::path& path = {},
@@ -97,4 +97,4 @@ ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest&
              : WriteFile<logger::TMeasurementExport>(archive, *series, *range, request.mode, part);
 }
 
-}  // namespace collect
+}  // namespace exports

@@ -1,4 +1,4 @@
-#include "collect/part_file.h"
+#include "exports/part_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace collect {
+namespace exports {
 namespace {
 
 constexpr int kAttempts = 16;
@@ -63,4 +63,4 @@ bool PartFile::Commit() {
   return committed_;
 }
 
-}  // namespace collect
+}  // namespace exports

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace collect {
+namespace exports {
 
 class PartFile {
  public:
@@ -35,4 +35,4 @@ class PartFile {
   std::error_code error_;
 };
 
-}  // namespace collect
+}  // namespace exports
