@@ -7,10 +7,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "archive/archive.h"
-#include "archive/archive_location.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "exports/series_channels.h"
@@ -27,23 +28,11 @@ constexpr const char* kListUsage = "archive list [--archive A]";
 // nullptr after telling why not.
 std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
                                                  const std::optional<std::string>& given) {
-  std::string location;
-  if (given) {
-    location = *given;
-  } else if (const auto path = archive::DefaultArchivePathFromEnvironment()) {
-    location = path->string();
-  } else {
-    session.err << "datalogger-cli " << command
-                << ": no --archive given, and neither XDG_DATA_HOME nor HOME names a folder for "
-                   "the default one\n";
-    return nullptr;
-  }
-  try {
-    return archive::OpenArchive(location, {.access = archive::Access::kRead});
-  } catch (const archive::ArchiveError& error) {
-    session.err << "datalogger-cli " << command << ": " << error.what() << '\n';
-    return nullptr;
-  }
+  app::OpenedArchive opened =
+      app::OpenArchiveAt(app::ArchiveLocation(given), archive::Access::kRead);
+  if (!opened.archive)
+    session.err << "datalogger-cli " << command << ": " << opened.failure << '\n';
+  return std::move(opened.archive);
 }
 
 Json SeriesLine(const archive::SeriesInfo& series) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "app/archive_open.h"
 #include "app/archive_series.h"
 #include "app/form.h"
 #include "exports/series_export.h"
@@ -226,18 +227,13 @@ void ShowArchiveSeries(FormView& view) {
     return;
   }
   const std::string& location = view.Form().ArchiveLocation();
-  if (location.empty()) {
-    QMessageBox::warning(&view, Title(), Utf8(app::sync_msg::kNoArchive));
+  app::OpenedArchive opened = app::OpenArchiveAt(
+      location.empty() ? std::nullopt : std::optional(location), archive::Access::kRead);
+  if (!opened.archive) {
+    QMessageBox::warning(&view, Title(), Utf8(opened.failure));
     return;
   }
-  std::unique_ptr<archive::Archive> archive;
-  try {
-    archive = archive::OpenArchive(location, {.access = archive::Access::kRead});
-  } catch (const archive::ArchiveError& error) {
-    QMessageBox::warning(&view, Title(), Utf8(error.what()));
-    return;
-  }
-  auto* dialog = new SeriesDialog(view, std::move(archive));
+  auto* dialog = new SeriesDialog(view, std::move(opened.archive));
   dialog->show();
 }
 

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "app/form.h"
 #include "archive/archive_location.h"
 #include "exports/shown_time.h"
@@ -159,10 +160,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication application(argc, argv);
-  if (archive.empty()) {
-    const auto path = archive::DefaultArchivePathFromEnvironment();
-    if (path) archive = path->string();
-  }
+  if (archive.empty()) archive = app::ArchiveLocation(std::nullopt).value_or("");
   std::unique_ptr<port::Clock> clock = std::make_unique<port::SystemClock>();
   if (pc_time) clock = std::make_unique<PictureClock>(logger::CalendarSeconds(*pc_time), pc_rate);
   gui::QtServices services;
