@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include "exports/csv_export.h"
-#include "exports/part_file.h"
 #include "exports/series_channels.h"
 #include "exports/shown_time.h"
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
+#include "logger/part_file.h"
 
 namespace exports {
 namespace {
@@ -49,7 +49,8 @@ std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId se
 // Through `Writer` (TMeasurementExport or CsvExport) into `part`.
 template <typename Writer>
 ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesInfo& series,
-                        const archive::TimeRange& range, logger::DisplayMode mode, PartFile& part) {
+                        const archive::TimeRange& range, logger::DisplayMode mode,
+                        logger::PartFile& part) {
   const std::filesystem::path& path = part.FinalPath();
   Writer writer(mode);
   errno = 0;
@@ -90,7 +91,7 @@ ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest&
   const std::filesystem::path path = ExportPath(request.output, series->key, request.format);
   const std::optional<archive::TimeRange> range = CountsShownBetween(request.from, request.to);
   if (!range) return Outcome(ExportStatus::no_records, path);
-  PartFile part(path);
+  logger::PartFile part(path);
   if (!part.Created()) return Outcome(ExportStatus::cannot_write, path, part.Error());
   return request.format == ExportFormat::csv
              ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part)

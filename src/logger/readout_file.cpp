@@ -21,20 +21,19 @@ std::string IncompleteFileName(const std::string& name) {
 std::optional<std::string> TReadoutFile::Open() {
   std::error_code ignored;
   if (std::filesystem::is_directory(name_, ignored)) return name_;
-  if (!writer_.Open(PartFileName(name_))) return PartFileName(name_);
+  const std::string part = part_.TemporaryPath().string();
+  if (!writer_.Open(part)) return part;
   return std::nullopt;
 }
 
 TFileEnd TReadoutFile::Finish(bool complete) {
   const bool stored = writer_.Close();
-  const std::string part = PartFileName(name_);
   TFileEnd end;
   end.complete = complete && stored;
   end.path = end.complete ? name_ : IncompleteFileName(name_);
-  std::error_code failed;
-  std::filesystem::rename(part, end.path, failed);
-  if (failed) {
-    end = {part, false, "cannot rename it to " + end.path + ": " + failed.message()};
+  if (!part_.CommitAs(end.path)) {
+    end = {part_.TemporaryPath().string(), false,
+           "cannot rename it to " + end.path + ": " + part_.Error().message()};
   }
   return end;
 }

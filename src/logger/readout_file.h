@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "logger/measurement_export.h"
+#include "logger/part_file.h"
 
 namespace logger {
 
@@ -25,7 +26,8 @@ struct TFileEnd {
 
 class TReadoutFile {
  public:
-  TReadoutFile(std::string name, DisplayMode mode) : name_(std::move(name)), writer_(mode) {}
+  TReadoutFile(std::string name, DisplayMode mode)
+      : name_(std::move(name)), part_(name_, PartFileName(name_)), writer_(mode) {}
 
   // Creates NAME.part; the path that cannot be created, if any (NAME itself
   // when it is a folder, which the rename at the end could not replace).
@@ -38,6 +40,7 @@ class TReadoutFile {
 
  private:
   std::string name_;
+  PartFile part_;
   TMeasurementExport writer_;
 };
 
