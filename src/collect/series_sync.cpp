@@ -113,12 +113,14 @@ class SeriesSyncRun {
       return GoOn(named, nullptr);
     }
     const std::vector<Candidate> candidates = Candidates(stored);
-    if (candidates.empty()) {
-      series_ = archive_.AddSeries(key_, masks_);
-      return GoOn(named, nullptr);
-    }
-    // Not under its own name: the first stored series whose position
-    // checks is it, else it is new.
+    if (!candidates.empty()) return Continue(candidates);
+    series_ = archive_.AddSeries(key_, masks_);
+    return GoOn(named, nullptr);
+  }
+
+  // Not under its own name: the first stored series whose position checks
+  // is it, else it is new.
+  End Continue(const std::vector<Candidate>& candidates) {
     for (const Candidate& candidate : candidates) {
       series_ = candidate.id;
       position_ = candidate.position;
@@ -154,13 +156,8 @@ class SeriesSyncRun {
     const std::size_t done_before = offset * logger::kBlocksPerSector + position.block;
     expected_ = result_.blocks_read + 2 +
                 (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
-    const archive::SeriesId series = *series_;
-    PositionCheck check(position, [this, series](std::uint32_t time) {
-      std::optional<std::vector<std::uint16_t>> words;
-      archive_.ForEachRecord(series, {time, time}, [&](const archive::RecordView& view) {
-        words.emplace(view.words.begin(), view.words.end());
-      });
-      return words;
+    PositionCheck check(position, [this, series = *series_](std::uint32_t time) {
+      return StoredWords(series, time);
     });
     Walk walk({position.sector, position.block}, sectors_ - offset);
     if (position.block != 0) {
@@ -174,6 +171,16 @@ class SeriesSyncRun {
     const End end = ReadOn(walk, &check);
     checked = check.Verdict() == PositionCheck::State::passed;
     return end;
+  }
+
+  // The archive's values of the series' record at `time`, if it has one.
+  std::optional<std::vector<std::uint16_t>> StoredWords(archive::SeriesId series,
+                                                        std::uint32_t time) const {
+    std::optional<std::vector<std::uint16_t>> words;
+    archive_.ForEachRecord(series, {time, time}, [&](const archive::RecordView& view) {
+      words.emplace(view.words.begin(), view.words.end());
+    });
+    return words;
   }
 
   // Reads the walk on to its end, block by block.
