@@ -1,3 +1,8 @@
+// A block's way from the line into the archive, top to bottom: a readout
+// (Read) names the series and places it in the archive (Place, Continue,
+// Resume), then each block is fetched with the readout's step and walked
+// into records (Step, Fetch), checked against the stored position and
+// committed (AfterBlock, Store) before the next is asked for.
 #include "collect/series_sync.h"
 
 #include <algorithm>
