@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 #include "sim/sim_flash.h"
 
 namespace {
@@ -58,15 +58,15 @@ void BM_ExportSeries(benchmark::State& state) {
   const StoredSeries& stored = Stored();
   auto store = archive::OpenArchive((stored.folder.path() / "archive.sqlite").string(),
                                     {.access = archive::Access::kRead});
-  const collect::ExportRequest request{.series = stored.id,
+  const exports::ExportRequest request{.series = stored.id,
                                        .format = state.range(0) == 1
-                                                     ? collect::ExportFormat::csv
-                                                     : collect::ExportFormat::measurement,
+                                                     ? exports::ExportFormat::csv
+                                                     : exports::ExportFormat::measurement,
                                        .output = stored.folder.path()};
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
-    const collect::ExportOutcome outcome = collect::ExportSeries(*store, request);
-    if (outcome.status != collect::ExportStatus::written || outcome.rows != kRecords) {
+    const exports::ExportOutcome outcome = exports::ExportSeries(*store, request);
+    if (outcome.status != exports::ExportStatus::written || outcome.rows != kRecords) {
       state.SkipWithError("the export failed");
       break;
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 
 namespace app {
 namespace {
@@ -55,7 +55,7 @@ std::string IntervalText(std::optional<std::uint32_t> seconds) {
 }
 
 std::string ShownTime(std::uint32_t count) {
-  std::string text = collect::IsoTime(count);
+  std::string text = exports::IsoTime(count);
   std::replace(text.begin(), text.end(), 'T', ' ');
   return text;
 }
@@ -72,17 +72,17 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
   return rows;
 }
 
-std::string ExportOutcomeText(const collect::ExportOutcome& outcome, archive::SeriesId series) {
+std::string ExportOutcomeText(const exports::ExportOutcome& outcome, archive::SeriesId series) {
   const std::string path = outcome.path.string();
   switch (outcome.status) {
-    case collect::ExportStatus::written:
+    case exports::ExportStatus::written:
       return "written " + path + " (" + std::to_string(outcome.rows) +
              (outcome.rows == 1 ? " record)" : " records)");
-    case collect::ExportStatus::cannot_write:
+    case exports::ExportStatus::cannot_write:
       return "cannot write " + path + ": " + outcome.error.message();
-    case collect::ExportStatus::no_records:
+    case exports::ExportStatus::no_records:
       return "series " + std::to_string(series) + " holds no record; nothing written";
-    case collect::ExportStatus::unknown_series: break;
+    case exports::ExportStatus::unknown_series: break;
   }
   return "the archive holds no series " + std::to_string(series);
 }

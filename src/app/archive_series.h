@@ -12,7 +12,7 @@
 
 #include "app/archive_sync.h"
 #include "archive/archive.h"
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 
 namespace app {
 
@@ -48,6 +48,6 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
 // How an export of `series` ended, for the operator: "written PATH
 // (N records)", "cannot write PATH: REASON", "series N holds no record;
 // nothing written", "the archive holds no series N".
-std::string ExportOutcomeText(const collect::ExportOutcome& outcome, archive::SeriesId series);
+std::string ExportOutcomeText(const exports::ExportOutcome& outcome, archive::SeriesId series);
 
 }  // namespace app

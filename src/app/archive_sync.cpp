@@ -14,6 +14,14 @@ SyncPace PaceOf(const collect::SyncProgress& progress, std::int64_t elapsed_us) 
           logger::ReadoutPaceText(done, expected, elapsed_us)};
 }
 
+SyncPace SyncPaceClock::At(const collect::SyncProgress& progress, std::int64_t now_us) {
+  if (progress.blocks_done <= 1 || progress.logger != logger_) {
+    logger_ = progress.logger;
+    started_us_ = now_us;
+  }
+  return PaceOf(progress, now_us - started_us_);
+}
+
 std::vector<collect::SeriesSync> SyncedSeries(const ArchiveSync& sync) {
   std::vector<collect::SeriesSync> series;
   for (const collect::LoggerSync& logger : sync.report.loggers)

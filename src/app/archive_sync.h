@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "archive/archive.h"
 #include "collect/sync.h"
 
@@ -32,6 +33,18 @@ struct SyncPace {
 // The pace of the series under way, `elapsed_us` after its first block
 // request (logger::ReadoutPaceText over the requests since then).
 SyncPace PaceOf(const collect::SyncProgress& progress, std::int64_t elapsed_us);
+
+// The pace of a running sync, as the window and the command line show it:
+// each series' pace counts from its first block request.
+class SyncPaceClock {
+ public:
+  // The pace at `now_us` on the monotonic clock.
+  SyncPace At(const collect::SyncProgress& progress, std::int64_t now_us);
+
+ private:
+  std::string logger_;
+  std::int64_t started_us_ = 0;
+};
 
 // What the front end sees of a running sync; every hook may be empty. The
 // stop is asked of the window services, as a readout's.
@@ -60,8 +73,7 @@ std::string SyncEndText(const ArchiveSync& sync);
 
 // Messages of the sync that the window shows.
 namespace sync_msg {
-inline constexpr const char* kNoArchive =
-    "no archive: neither XDG_DATA_HOME nor HOME names a folder for it (start with --archive)";
+using archive_msg::kNoArchive;
 inline constexpr const char* kPortClosed = "the serial port is not open";
 inline constexpr const char* kNoLogger = "no logger answered the search";
 }  // namespace sync_msg

@@ -7,15 +7,16 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "archive/archive.h"
-#include "archive/archive_location.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
-#include "collect/series_channels.h"
-#include "collect/series_export.h"
-#include "collect/shown_time.h"
+#include "exports/series_channels.h"
+#include "exports/series_export.h"
+#include "exports/shown_time.h"
 #include "logger/clock.h"
 
 namespace cli {
@@ -27,23 +28,11 @@ constexpr const char* kListUsage = "archive list [--archive A]";
 // nullptr after telling why not.
 std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
                                                  const std::optional<std::string>& given) {
-  std::string location;
-  if (given) {
-    location = *given;
-  } else if (const auto path = archive::DefaultArchivePathFromEnvironment()) {
-    location = path->string();
-  } else {
-    session.err << "datalogger-cli " << command
-                << ": no --archive given, and neither XDG_DATA_HOME nor HOME names a folder for "
-                   "the default one\n";
-    return nullptr;
-  }
-  try {
-    return archive::OpenArchive(location, {.access = archive::Access::kRead});
-  } catch (const archive::ArchiveError& error) {
-    session.err << "datalogger-cli " << command << ": " << error.what() << '\n';
-    return nullptr;
-  }
+  app::OpenedArchive opened =
+      app::OpenArchiveAt(app::ArchiveLocation(given), archive::Access::kRead);
+  if (!opened.archive)
+    session.err << "datalogger-cli " << command << ": " << opened.failure << '\n';
+  return std::move(opened.archive);
 }
 
 Json SeriesLine(const archive::SeriesInfo& series) {
@@ -51,10 +40,10 @@ Json SeriesLine(const archive::SeriesInfo& series) {
   line["series"] = series.id;
   line["logger"] = series.key.logger;
   line["first_sector"] = series.key.first_sector;
-  line["first_time"] = collect::IsoTime(series.key.first_time);
-  line["last_time"] = series.last_time ? Json(collect::IsoTime(*series.last_time)) : Json(nullptr);
+  line["first_time"] = exports::IsoTime(series.key.first_time);
+  line["last_time"] = series.last_time ? Json(exports::IsoTime(*series.last_time)) : Json(nullptr);
   line["records"] = series.records;
-  line["heads"] = collect::ChannelHeads(series.masks, logger::DisplayMode::moisture);
+  line["heads"] = exports::ChannelHeads(series.masks, logger::DisplayMode::moisture);
   return line;
 }
 
@@ -79,7 +68,7 @@ int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
 
 struct ExportArguments {
   std::optional<std::string> archive;
-  collect::ExportRequest request;
+  exports::ExportRequest request;
 };
 
 std::optional<archive::SeriesId> SeriesNumber(const std::string& text) {
@@ -115,10 +104,10 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
       if (format != "measurement" && format != "csv")
         return refuse("unknown format '" + format + "' (measurement or csv)");
       parsed.request.format =
-          format == "csv" ? collect::ExportFormat::csv : collect::ExportFormat::measurement;
+          format == "csv" ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
     } else if (word == "--from" || word == "--to") {
       const std::string& text = args[++i];
-      const auto time = collect::ParseIsoTime(text);
+      const auto time = exports::ParseIsoTime(text);
       if (!time)
         return refuse(word + " takes a time such as 2006-03-18T12:00:00, not '" + text + "'");
       (word == "--from" ? parsed.request.from : parsed.request.to) = time;
@@ -136,16 +125,16 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
   const auto& from = parsed.request.from;
   const auto& to = parsed.request.to;
   if (from && to && logger::CalendarSeconds(*from) > logger::CalendarSeconds(*to))
-    return refuse("--from " + collect::IsoTime(*from) + " lies after --to " +
-                  collect::IsoTime(*to));
+    return refuse("--from " + exports::IsoTime(*from) + " lies after --to " +
+                  exports::IsoTime(*to));
   return parsed;
 }
 
 // What the range of the request says, for the message that it holds nothing.
-std::string RangeText(const collect::ExportRequest& request) {
+std::string RangeText(const exports::ExportRequest& request) {
   std::string text;
-  if (request.from) text += " from " + collect::IsoTime(*request.from);
-  if (request.to) text += " to " + collect::IsoTime(*request.to);
+  if (request.from) text += " from " + exports::IsoTime(*request.from);
+  if (request.to) text += " to " + exports::IsoTime(*request.to);
   return text;
 }
 
@@ -155,27 +144,27 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
   if (!parsed) return kUsage;
   const auto store = OpenForReading(session, "export", parsed->archive);
   if (!store) return kFailed;
-  const collect::ExportRequest& request = parsed->request;
-  collect::ExportOutcome outcome;
+  const exports::ExportRequest& request = parsed->request;
+  exports::ExportOutcome outcome;
   try {
-    outcome = collect::ExportSeries(*store, request);
+    outcome = exports::ExportSeries(*store, request);
   } catch (const archive::ArchiveError& error) {
     session.err << "datalogger-cli export: " << error.what() << '\n';
     return kFailed;
   }
   switch (outcome.status) {
-    case collect::ExportStatus::written:
+    case exports::ExportStatus::written:
       session.out << std::filesystem::absolute(outcome.path).lexically_normal().string() << '\n';
       return 0;
-    case collect::ExportStatus::unknown_series:
+    case exports::ExportStatus::unknown_series:
       session.err << "datalogger-cli export: archive " << store->Location() << " holds no series "
                   << request.series << '\n';
       break;
-    case collect::ExportStatus::no_records:
+    case exports::ExportStatus::no_records:
       session.err << "datalogger-cli export: series " << request.series << " holds no record"
                   << RangeText(request) << "; nothing written\n";
       break;
-    case collect::ExportStatus::cannot_write:
+    case exports::ExportStatus::cannot_write:
       session.err << "datalogger-cli export: cannot write " << outcome.path.string() << ": "
                   << outcome.error.message() << '\n';
       break;

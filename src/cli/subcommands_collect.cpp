@@ -16,19 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "app/port_messages.h"
-#include "archive/archive.h"
-#include "archive/archive_location.h"
 #include "cli/interrupt.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
-#include "collect/station_file.h"
 #include "collect/sync.h"
 #include "link/device_link.h"
 #include "port/clock.h"
 #include "port/line_port.h"
 #include "port/tcp_location.h"
+#include "stations/station_file.h"
 
 namespace cli {
 namespace {
@@ -81,7 +80,7 @@ class SharedLines {
 // A station with what its worker needs of the program's settings, all
 // found before the workers start.
 struct StationJob {
-  collect::Station station;
+  stations::Station station;
   std::string device;                         // what its port opens
   std::optional<std::filesystem::path> link;  // the ports folder's entry of a port name
   std::optional<std::string> archive;         // none: no archive given and no default
@@ -108,13 +107,8 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
     lines.Err("datalogger-cli: collect: station " + port + ": " + why);
     return StationResult{false, why};
   };
-  if (!job.archive) return fail("no archive given, and neither XDG_DATA_HOME nor HOME is set");
-  std::unique_ptr<archive::Archive> store;
-  try {
-    store = archive::OpenArchive(*job.archive);
-  } catch (const archive::ArchiveError& error) {
-    return fail(error.what());
-  }
+  const app::OpenedArchive opened = app::OpenArchiveAt(job.archive);
+  if (!opened.archive) return fail(opened.failure);
   port::SystemClock clock;
   devlink::TDeviceLink link(std::make_unique<port::LinePort>(), clock);
   if (!link.Open(job.device, devlink::kStartupTimeouts))
@@ -129,7 +123,7 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   };
   collect::SyncOptions options;
   options.addresses = job.station.addresses;
-  const collect::SyncReport report = collect::Sync(link, *store, options, hooks);
+  const collect::SyncReport report = collect::Sync(link, *opened.archive, options, hooks);
   link.Close();
   if (report.targets.empty()) return fail("no logger answered the search");
   if (const auto failure = FirstFailure(report)) return fail(*failure);
@@ -171,7 +165,7 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
   return text.str();
 }
 
-Json StationLine(const collect::Station& station, const StationResult& result) {
+Json StationLine(const stations::Station& station, const StationResult& result) {
   Json line;
   line["station"] = station.port;
   line["complete"] = result.complete;
@@ -190,18 +184,15 @@ int Collect(Session& session, const std::vector<std::string>& args) {
     return kUsage;
   }
   const port::PortNameMap& names = session.form.PortNames();
-  const collect::StationFile file = collect::ParseStationFile(
+  const stations::StationFile file = stations::ParseStationFile(
       *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });
   for (const std::string& error : file.errors)
     session.err << "datalogger-cli: collect: " << error << '\n';
   if (!file.errors.empty()) return kUsage;
 
-  const std::optional<std::string> default_archive = parsed->archive ? parsed->archive : [] {
-    const auto path = archive::DefaultArchivePathFromEnvironment();
-    return path ? std::optional(path->string()) : std::nullopt;
-  }();
+  const std::optional<std::string> default_archive = app::ArchiveLocation(parsed->archive);
   std::vector<StationJob> jobs;
-  for (const collect::Station& station : file.stations) {
+  for (const stations::Station& station : file.stations) {
     StationJob& job =
         jobs.emplace_back(StationJob{station, names.DevicePath(station.port), std::nullopt,
                                      station.archive ? station.archive : default_archive});

@@ -2,21 +2,20 @@
 // hold yet, collected into it. One JSON line per series worked on; the
 // progress of the series under way on standard error when it is a
 // terminal.
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/archive_location.h"
+#include "app/archive_open.h"
+#include "app/archive_sync.h"
 #include "cli/interrupt.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
 #include "collect/sync.h"
+#include "port/clock.h"
 
 namespace cli {
 namespace {
@@ -53,30 +52,14 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
   return parsed;
 }
 
-// "T12345FE: 120/4097 blocks, 9.6 blocks/s, 6:59 left", over itself.
+// "T12345FE: 120/4097 blocks, 9.6 blocks/s, 6 min 59 s left", over itself.
 class ProgressLine {
  public:
   explicit ProgressLine(std::ostream& err) : err_(err) {}
   void Show(const collect::SyncProgress& progress) {
-    const auto now = std::chrono::steady_clock::now();
-    if (progress.blocks_done <= 1 || progress.logger != logger_) {
-      logger_ = progress.logger;
-      start_ = now;
-    }
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(progress.blocks_done - 1) / seconds : 0;
-    const std::size_t left = progress.blocks_expected - progress.blocks_done;
-    char text[160];
-    if (rate > 0) {
-      const auto eta = static_cast<long>(static_cast<double>(left) / rate);
-      std::snprintf(text, sizeof text, "\r%s: %zu/%zu blocks, %.1f blocks/s, %ld:%02ld left  ",
-                    logger_.c_str(), progress.blocks_done, progress.blocks_expected, rate, eta / 60,
-                    eta % 60);
-    } else {
-      std::snprintf(text, sizeof text, "\r%s: %zu/%zu blocks  ", logger_.c_str(),
-                    progress.blocks_done, progress.blocks_expected);
-    }
-    err_ << text << std::flush;
+    const app::SyncPace shown = pace_.At(progress, clock_.MonotonicUs());
+    err_ << '\r' << shown.logger << ": " << shown.blocks_done << '/' << shown.blocks_expected
+         << " blocks" << (shown.pace.empty() ? "" : ", ") << shown.pace << "  " << std::flush;
     shown_ = true;
   }
   // Ends the line before other output.
@@ -87,28 +70,17 @@ class ProgressLine {
 
  private:
   std::ostream& err_;
-  std::string logger_;
-  std::chrono::steady_clock::time_point start_;
+  port::SystemClock clock_;
+  app::SyncPaceClock pace_;
   bool shown_ = false;
 };
 
 int Sync(Session& session, const std::vector<std::string>& args) {
   const auto parsed = ParseSync(args);
   if (!parsed) return Usage(session, kSyncUsage);
-  const std::optional<std::string> location = parsed->archive ? parsed->archive : [] {
-    const auto path = archive::DefaultArchivePathFromEnvironment();
-    return path ? std::optional(path->string()) : std::nullopt;
-  }();
-  if (!location) {
-    session.err
-        << "datalogger-cli: sync: no archive given, and neither XDG_DATA_HOME nor HOME is set\n";
-    return kFailed;
-  }
-  std::unique_ptr<archive::Archive> store;
-  try {
-    store = archive::OpenArchive(*location);
-  } catch (const archive::ArchiveError& error) {
-    session.err << "datalogger-cli: " << error.what() << '\n';
+  const app::OpenedArchive opened = app::OpenArchiveAt(app::ArchiveLocation(parsed->archive));
+  if (!opened.archive) {
+    session.err << "datalogger-cli: " << (opened.located ? "" : "sync: ") << opened.failure << '\n';
     return kFailed;
   }
   devlink::TDeviceLink& link = session.form.Link();
@@ -131,7 +103,7 @@ int Sync(Session& session, const std::vector<std::string>& args) {
     if (series.error == collect::SyncError::archive_failed)
       session.err << "datalogger-cli: " << series.ErrorMessage() << '\n';
   };
-  const collect::SyncReport report = collect::Sync(link, *store, parsed->options, hooks);
+  const collect::SyncReport report = collect::Sync(link, *opened.archive, parsed->options, hooks);
   progress.Break();
   if (InterruptRequested()) return InterruptExitStatus();
   if (report.targets.empty()) {

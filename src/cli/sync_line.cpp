@@ -1,6 +1,6 @@
 #include "cli/sync_line.h"
 
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 
 namespace cli {
 namespace {
@@ -14,7 +14,7 @@ Json OrNull(const std::optional<T>& value, Show show) {
 
 Json SeriesLine(const collect::SeriesSync& series) {
   auto same = [](auto v) { return v; };
-  const auto iso_time = [](std::uint32_t count) { return collect::IsoTime(count); };
+  const auto iso_time = [](std::uint32_t count) { return exports::IsoTime(count); };
   Json line;
   line["logger"] = series.logger;
   line["series"] = OrNull(series.series, same);

@@ -1,3 +1,8 @@
+// A block's way from the line into the archive, top to bottom: a readout
+// (Read) names the series and places it in the archive (Place, Continue,
+// Resume), then each block is fetched with the readout's step and walked
+// into records (Step, Fetch), checked against the stored position and
+// committed (AfterBlock, Store) before the next is asked for.
 #include "collect/series_sync.h"
 
 #include <algorithm>
@@ -15,15 +20,17 @@ namespace {
 
 using logger::ReadoutStatus;
 using logger::TBlockAddress;
+using logger::TFlashBlock;
 
-// Why a readout was stopped from its hooks.
-enum class Stop {
-  none,
-  cancel,        // the caller's cancel check
-  placed,        // the series is in the archive: read on from its position
-  continuation,  // it may go on a stored series whose first sectors are gone
+// How a readout of the series ended.
+enum class End {
+  complete,      // at its end mark, or the end of its sectors
+  empty,         // its first sector holds no record to name it by
+  no_answer,     // silence, or the line is gone
+  bad_block,     // a block came short or garbled: to be asked again
+  cancelled,     // the caller's cancel check
   check_failed,  // the position's block does not hold what the archive has
-  empty,         // the first sector holds no record
+  store_failed,  // a commit failed; BlockCommits::Drain tells why
 };
 
 // Stored series of the logger that the listed one may continue: the same
@@ -34,11 +41,26 @@ struct Candidate {
   archive::Position position;
 };
 
+// A run of blocks read on from `start`, and what its walk found.
+struct Walk {
+  Walk(TBlockAddress from, std::size_t sectors)
+      : start(from), at(from), records(from), sectors_left(sectors) {}
+
+  TBlockAddress start;
+  TBlockAddress at;  // the block to read next
+  WalkedRecords records;
+  logger::TRecordWalker walker;
+  logger::TFlashSectorHeader header;  // of the start's sector, for a start inside it
+  std::size_t sectors_left;           // the sector under way counted
+  bool first_sector = true;
+  bool ended = false;  // at an end mark or the last of its sectors
+};
+
 class SeriesSyncRun {
  public:
   SeriesSyncRun(devlink::TDeviceLink& link, archive::Archive& archive, const SeriesTask& task,
                 unsigned retries, const SyncHooks& hooks)
-      : link_(link),
+      : readout_(link),
         archive_(archive),
         task_(task),
         retries_(retries),
@@ -51,7 +73,8 @@ class SeriesSyncRun {
 
   SeriesSync Run() {
     try {
-      while (Attempt()) {
+      // One readout, and one more for each block asked again.
+      while (Again(Read())) {
       }
       commits_.Drain();
       Describe();
@@ -64,142 +87,178 @@ class SeriesSyncRun {
   }
 
  private:
-  struct Pass {
-    logger::TReadoutResult readout;
-    Stop stop = Stop::none;
-    bool checked = false;  // the position's block matched the archive
-  };
-
-  // One go at the series; true when a block failed and is to be asked again.
-  bool Attempt() {
-    if (!series_) {
-      const Pass first = Read({task_.listed.FirstSector, 0}, nullptr);
-      if (first.stop == Stop::continuation) return Continue();
-      if (first.stop != Stop::placed) return Conclude(first);
-    }
-    if (!position_) return Conclude(Read({task_.listed.FirstSector, 0}, nullptr));
-    const Pass resumed = ReadFrom(*position_);
-    if (resumed.stop == Stop::check_failed) {
-      result_.error = SyncError::archive_mismatch;
-      return false;
-    }
-    return Conclude(resumed);
+  // One readout of the series: named and placed the first time, then read
+  // on from where the archive's records of it end.
+  End Read() {
+    readout_.Open();
+    if (!series_) return Place();
+    if (!position_) return FromTheStart();
+    bool checked = false;
+    return Resume(*position_, checked);
   }
 
-  // The listed series is not in the archive under its own name; the first
-  // candidate whose position checks is it, else it is a new series.
-  bool Continue() {
-    for (const Candidate& candidate : candidates_) {
-      series_ = candidate.id;
-      position_ = candidate.position;
-      const Pass resumed = ReadFrom(candidate.position);
-      if (resumed.stop == Stop::check_failed) continue;
-      // Cut off before its check: the next go asks again which series it is.
-      if (!resumed.checked) {
-        series_.reset();
-        position_.reset();
-      }
-      return Conclude(resumed);
-    }
-    series_ = archive_.AddSeries(key_, masks_);
-    position_.reset();
-    return Conclude(Read({task_.listed.FirstSector, 0}, nullptr));
-  }
-
-  // From a stored position, its block checked first.
-  Pass ReadFrom(const archive::Position& position) {
-    const std::size_t offset = SectorOffset(position.sector);
-    if (offset >= sectors_) return {{}, Stop::check_failed};
-    const std::size_t done_before = offset * logger::kBlocksPerSector + position.block;
-    expected_ = result_.blocks_read + 2 +
-                (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
-    const archive::SeriesId series = *series_;
-    PositionCheck check(position, [this, series](std::uint32_t time) {
-      std::optional<std::vector<std::uint16_t>> words;
-      archive_.ForEachRecord(series, {time, time}, [&](const archive::RecordView& view) {
-        words.emplace(view.words.begin(), view.words.end());
-      });
-      return words;
-    });
-    Pass pass = Read({position.sector, position.block}, &check);
-    pass.checked = check.Verdict() == PositionCheck::State::passed;
-    return pass;
-  }
-
-  // One readout from `start` over the rest of the series' sectors; what it
-  // walks is stored block by block once the series is placed.
-  Pass Read(TBlockAddress start, PositionCheck* check) {
-    // What the pass asks of the archive comes after every earlier commit.
-    commits_.Drain();
-    WalkedRecords records(start);
-    Pass pass;
-    logger::TReadoutHooks hooks;
-    hooks.block = [&](TBlockAddress at) {
-      records.BlockRequested(at);
-      ++result_.blocks_read;
-      if (hooks_.progress)
-        hooks_.progress(
-            {task_.logger, result_.blocks_read, std::max(expected_, result_.blocks_read)});
-    };
-    hooks.cancel = [&] {
-      pass.stop = Between(records, check);
-      return pass.stop != Stop::none;
-    };
-    const logger::TReadoutRequest request{start.Sector, start.Block,
-                                          sectors_ - SectorOffset(start.Sector)};
-    pass.readout = logger::ReadFlash(link_, request, records, hooks);
-    if (pass.stop == Stop::none) pass.stop = AtEnd(records, check, pass.readout.Status);
-    return pass;
-  }
-
-  // Between two block requests: the series placed, the blocks walked so
-  // far stored; whether to stop.
-  Stop Between(WalkedRecords& records, PositionCheck* check) {
-    if (!series_) {
-      const Stop placed = Place(records);
-      if (placed != Stop::none) return placed;
-    }
-    Store(records, check);
-    if (check && check->Verdict() == PositionCheck::State::failed) return Stop::check_failed;
-    // Drain tells why.
-    if (commits_.Failed()) return Stop::cancel;
-    if (hooks_.cancel && hooks_.cancel()) return Stop::cancel;
-    return Stop::none;
-  }
-
-  // The readout ended by itself: what it walked last is stored.
-  Stop AtEnd(WalkedRecords& records, PositionCheck* check, ReadoutStatus status) {
-    const bool whole = status == ReadoutStatus::success || status == ReadoutStatus::no_end_mark;
-    if (!series_) {
-      // Ended in the first block: at its end mark, or failed there.
-      if (!whole) return Stop::none;
-      const Stop placed = Place(records);
-      if (placed != Stop::none) return placed;
-    }
-    Store(records, check);
-    if (check && whole) check->Ended();
-    return check && check->Verdict() == PositionCheck::State::failed ? Stop::check_failed
-                                                                     : Stop::none;
-  }
-
-  // Names the series from its first record and finds it in the archive.
-  Stop Place(const WalkedRecords& records) {
-    const WalkedRecord* first = records.First();
-    if (!first || !records.Masks()) return Stop::empty;
+  // Block 0 of the first sector names the series; the archive says where
+  // it goes on.
+  End Place() {
+    Walk named({task_.listed.FirstSector, 0}, sectors_);
+    if (const End end = Step(named); end != End::complete) return end;
+    const WalkedRecord* first = named.records.First();
+    if (!first || !named.records.Masks()) return End::empty;
     key_ = {task_.logger, task_.listed.FirstSector, first->record.time};
-    masks_ = *records.Masks();
+    masks_ = *named.records.Masks();
+    commits_.Drain();
     const std::vector<archive::SeriesInfo> stored = archive_.FindSeries(task_.logger);
     const auto same = std::find_if(stored.begin(), stored.end(),
                                    [&](const archive::SeriesInfo& s) { return s.key == key_; });
     if (same != stored.end()) {
       series_ = same->id;
       position_ = archive_.GetPosition(same->id);
-      return position_ ? Stop::placed : Stop::none;
+      bool checked = false;
+      if (position_) return Resume(*position_, checked);
+      return GoOn(named, nullptr);
     }
-    candidates_ = Candidates(stored);
-    if (!candidates_.empty()) return Stop::continuation;
+    const std::vector<Candidate> candidates = Candidates(stored);
+    if (!candidates.empty()) return Continue(candidates);
     series_ = archive_.AddSeries(key_, masks_);
-    return Stop::none;
+    return GoOn(named, nullptr);
+  }
+
+  // Not under its own name: the first stored series whose position checks
+  // is it, else it is new.
+  End Continue(const std::vector<Candidate>& candidates) {
+    for (const Candidate& candidate : candidates) {
+      series_ = candidate.id;
+      position_ = candidate.position;
+      bool checked = false;
+      const End end = Resume(candidate.position, checked);
+      if (end == End::check_failed) continue;
+      // Cut off before its check: the next readout asks again which it is.
+      if (!checked) {
+        series_.reset();
+        position_.reset();
+      }
+      return end;
+    }
+    series_ = archive_.AddSeries(key_, masks_);
+    position_.reset();
+    // The candidates' blocks came between: read on from its first block.
+    return FromTheStart();
+  }
+
+  // A series placed with nothing stored yet: every record from its first.
+  End FromTheStart() {
+    Walk all({task_.listed.FirstSector, 0}, sectors_);
+    return ReadOn(all, nullptr);
+  }
+
+  // From a stored position: its sector's block 0 for the header, then its
+  // block, whose records must match the archive up to its time; `checked`
+  // once they did.
+  End Resume(const archive::Position& position, bool& checked) {
+    commits_.Drain();
+    const std::size_t offset = SectorOffset(position.sector);
+    if (offset >= sectors_) return End::check_failed;
+    const std::size_t done_before = offset * logger::kBlocksPerSector + position.block;
+    expected_ = result_.blocks_read + 2 +
+                (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
+    PositionCheck check(position, [this, series = *series_](std::uint32_t time) {
+      return StoredWords(series, time);
+    });
+    Walk walk({position.sector, position.block}, sectors_ - offset);
+    if (position.block != 0) {
+      TFlashBlock block;
+      if (const auto failed = Fetch({position.sector, 0}, block)) return Failed(*failed);
+      walk.header = logger::TFlashSectorHeader::FromBlock(block);
+      walk.records.FirstHeader(walk.header.Masks);
+      // The data ends before the position: the last stored record is gone.
+      if (block.HasEndMark()) return End::check_failed;
+    }
+    const End end = ReadOn(walk, &check);
+    checked = check.Verdict() == PositionCheck::State::passed;
+    return end;
+  }
+
+  // The archive's values of the series' record at `time`, if it has one.
+  std::optional<std::vector<std::uint16_t>> StoredWords(archive::SeriesId series,
+                                                        std::uint32_t time) const {
+    std::optional<std::vector<std::uint16_t>> words;
+    archive_.ForEachRecord(series, {time, time}, [&](const archive::RecordView& view) {
+      words.emplace(view.words.begin(), view.words.end());
+    });
+    return words;
+  }
+
+  // Reads the walk on to its end, block by block.
+  End ReadOn(Walk& walk, PositionCheck* check) {
+    for (;;) {
+      if (const End end = Step(walk); end != End::complete) return end;
+      if (const auto end = AfterBlock(walk, check)) return *end;
+    }
+  }
+
+  // Reads on after the walk's blocks so far.
+  End GoOn(Walk& walk, PositionCheck* check) {
+    if (const auto end = AfterBlock(walk, check)) return *end;
+    return ReadOn(walk, check);
+  }
+
+  // The block at `walk.at` from the line, walked; the walk moved on.
+  End Step(Walk& walk) {
+    TFlashBlock block;
+    if (const auto failed = Fetch(walk.at, block)) return Failed(*failed);
+    const TBlockAddress at = walk.at;
+    walk.records.BlockStarts(at);
+    if (at == walk.start && at.Block != 0) {
+      walk.walker.WalkFromBlock(walk.header, block, at.Block, walk.records);
+    } else {
+      walk.walker.WalkBlock(block, at.Block, walk.records, [&](const auto& header) {
+        if (walk.first_sector) walk.records.FirstHeader(header.Masks);
+      });
+    }
+    constexpr std::uint8_t kLastBlock = logger::kBlocksPerSector - 1;
+    if (at.Block != kLastBlock) {
+      walk.ended = block.HasEndMark();
+      walk.at.Block = static_cast<std::uint8_t>(at.Block + 1);
+    } else if (--walk.sectors_left == 0) {
+      walk.ended = true;
+    } else {
+      walk.at = {static_cast<std::uint8_t>((at.Sector + 1) % logger::kSectorCount), 0};
+      walk.first_sector = false;
+    }
+    return End::complete;
+  }
+
+  // After a block walked: its records checked and stored; the end, a
+  // failed commit or the cancel check ends the readout.
+  std::optional<End> AfterBlock(Walk& walk, PositionCheck* check) {
+    const auto failed = [check] {
+      return check && check->Verdict() == PositionCheck::State::failed;
+    };
+    Store(walk.records, check);
+    if (failed()) return End::check_failed;
+    if (walk.ended) {
+      if (check) check->Ended();
+      return failed() ? End::check_failed : End::complete;
+    }
+    if (commits_.Failed()) return End::store_failed;
+    if (hooks_.cancel && hooks_.cancel()) return End::cancelled;
+    return std::nullopt;
+  }
+
+  // One block request, counted and shown as progress; the failure it ended
+  // in, if any.
+  std::optional<ReadoutStatus> Fetch(TBlockAddress at, TFlashBlock& block) {
+    ++result_.blocks_read;
+    if (hooks_.progress)
+      hooks_.progress(
+          {task_.logger, result_.blocks_read, std::max(expected_, result_.blocks_read)});
+    const auto failed = readout_.Fetch(at, block);
+    if (failed) failed_at_ = at;
+    return failed;
+  }
+
+  static End Failed(ReadoutStatus status) {
+    return status == ReadoutStatus::no_reply ? End::no_answer : End::bad_block;
   }
 
   std::vector<Candidate> Candidates(const std::vector<archive::SeriesInfo>& stored) const {
@@ -232,30 +291,20 @@ class SeriesSyncRun {
     position_ = reached;
   }
 
-  // What the readout's end means; true to ask a failed block again.
-  bool Conclude(const Pass& pass) {
-    switch (pass.stop) {
-      case Stop::cancel: result_.error = SyncError::cancelled; return false;
-      case Stop::check_failed: result_.error = SyncError::archive_mismatch; return false;
-      case Stop::empty: return false;
-      default: break;
+  // What the readout's end means for the series; true to read it again.
+  bool Again(End end) {
+    switch (end) {
+      case End::complete:
+      case End::empty: return false;
+      case End::no_answer: result_.error = SyncError::no_answer; return false;
+      case End::cancelled: result_.error = SyncError::cancelled; return false;
+      case End::check_failed: result_.error = SyncError::archive_mismatch; return false;
+      case End::store_failed: result_.error = SyncError::archive_failed; return false;
+      case End::bad_block: break;
     }
-    switch (pass.readout.Status) {
-      case ReadoutStatus::success:
-      case ReadoutStatus::no_end_mark:  // read to the end of its own sectors
-        return false;
-      case ReadoutStatus::no_reply: result_.error = SyncError::no_answer; return false;
-      case ReadoutStatus::short_reply:
-      case ReadoutStatus::bad_block: return Again(pass.readout.At);
-      case ReadoutStatus::cancelled: result_.error = SyncError::cancelled; return false;
-      case ReadoutStatus::write_failed: result_.error = SyncError::archive_failed; return false;
-    }
-    return false;
-  }
-
-  // Counts the failures of each block; true while it may be asked again.
-  bool Again(TBlockAddress at) {
-    if (++failures_[at.Sector * logger::kBlocksPerSector + at.Block] <= retries_) return true;
+    // Each block is asked again up to the retries.
+    if (++failures_[failed_at_.Sector * logger::kBlocksPerSector + failed_at_.Block] <= retries_)
+      return true;
     result_.error = SyncError::bad_block;
     return false;
   }
@@ -276,7 +325,7 @@ class SeriesSyncRun {
     }
   }
 
-  devlink::TDeviceLink& link_;
+  logger::TFlashReadout readout_;
   archive::Archive& archive_;
   const SeriesTask& task_;
   const unsigned retries_;
@@ -289,7 +338,7 @@ class SeriesSyncRun {
   archive::ChannelMasks masks_{};
   std::optional<archive::SeriesId> series_;
   std::optional<archive::Position> position_;
-  std::vector<Candidate> candidates_;
+  TBlockAddress failed_at_;
   std::map<std::size_t, unsigned> failures_;  // by sector * 256 + block
 };
 

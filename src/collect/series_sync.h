@@ -12,10 +12,12 @@
 // last sync is found by its stored position, checked the same way, and
 // goes on in the archive as the same series.
 //
-// Every readout keeps the readout's rules (logger::ReadFlash). A block
+// Every readout keeps the readout's rules (logger::TFlashReadout). A block
 // that comes short or garbled is asked again, from the stored position, up
 // to `retries` times; silence or a gone line ends the series with
-// "no answer"; the cancel check is asked between two requests.
+// "no answer"; the cancel check is asked between two blocks. When no block
+// fails, the series takes one readout: named, placed, checked and stored
+// on the way.
 #pragma once
 
 #include <cstddef>

@@ -4,12 +4,12 @@
 
 namespace collect {
 
-void WalkedRecords::BlockRequested(logger::TBlockAddress at) {
+void WalkedRecords::BlockStarts(logger::TBlockAddress at) {
   if (!started_ && at == start_) {
     started_ = true;
     sector_ = at.Sector;
     // From a later block the walk begins with the first record that begins
-    // in it; the readout has read the sector's header by then.
+    // in it; the sector's header has come by then.
     const std::size_t length =
         logger::TFlashSectorHeader::FromMasks(masks_.value_or(logger::TChannelMasks{}))
             .RecordLength;
@@ -24,7 +24,7 @@ void WalkedRecords::BlockRequested(logger::TBlockAddress at) {
 
 std::vector<WalkedRecord> WalkedRecords::Take() { return std::exchange(whole_, {}); }
 
-void WalkedRecords::WriteHeadLine(const logger::TChannelMasks& masks) {
+void WalkedRecords::FirstHeader(const logger::TChannelMasks& masks) {
   masks_ = masks;
   channels_ = logger::TFlashSectorHeader::FromMasks(masks).RecordLength - 2u;
 }

@@ -17,17 +17,20 @@ struct WalkedRecord {
   logger::TBlockAddress begins;
 };
 
-// The sink of one readout that starts at `start`. It is told of every block
-// request (the readout's block hook), so it knows the sector under way and
-// where in it each record begins: records run on without gaps from word 5
-// of a sector's block 0.
-class WalkedRecords final : public logger::TReadoutSink {
+// The sink of one run of blocks read on from `start`. It is told of every
+// block before its walk, so it knows the sector under way and where in it
+// each record begins: records run on without gaps from word 5 of a
+// sector's block 0.
+class WalkedRecords final : public logger::TRecordSink {
  public:
   explicit WalkedRecords(logger::TBlockAddress start) : start_(start) {}
 
-  void BlockRequested(logger::TBlockAddress at);
-  // The channel masks of the readout's first sector; none before its
-  // header came.
+  // The masks of the run's first sector, from its header; before the
+  // start block when that lies inside the sector.
+  void FirstHeader(const logger::TChannelMasks& masks);
+  void BlockStarts(logger::TBlockAddress at);
+  // The channel masks of the run's first sector; none before its header
+  // came.
   const std::optional<logger::TChannelMasks>& Masks() const { return masks_; }
   // The whole records found since the last call, in order. A record with
   // fewer values than the masks' channels (cut at a sector's end) is left
@@ -36,12 +39,9 @@ class WalkedRecords final : public logger::TReadoutSink {
   // The first of them, if any, without taking it.
   const WalkedRecord* First() const { return whole_.empty() ? nullptr : &whole_.front(); }
 
-  void WriteHeadLine(const logger::TChannelMasks& masks) override;
   void TimeField(std::uint32_t seconds_since_2000) override;
   void ValueField(int quantity, std::uint16_t word) override;
   void EndRow() override;
-  bool Good() const override { return true; }
-  bool Flush() override { return true; }
 
  private:
   logger::TBlockAddress start_;

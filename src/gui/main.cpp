@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/archive_open.h"
 #include "app/form.h"
 #include "archive/archive_location.h"
 #include "gui/form_view.h"
@@ -36,10 +37,7 @@ bool HasDisplay() {
   return false;
 }
 
-std::string DefaultArchive() {
-  const auto path = archive::DefaultArchivePathFromEnvironment();
-  return path ? path->string() : std::string();
-}
+std::string DefaultArchive() { return app::ArchiveLocation(std::nullopt).value_or(""); }
 
 // --help and --version answer at once, without a display, and --archive
 // without its value is a usage error; nullopt to open the window.

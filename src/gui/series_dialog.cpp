@@ -13,9 +13,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "app/archive_open.h"
 #include "app/archive_series.h"
 #include "app/form.h"
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
 #include "plotview/plot_window.h"
@@ -137,9 +138,9 @@ void SeriesDialog::Tell(const QString& text, bool failed) {
   if (failed) QMessageBox::warning(this, Title(), text);
 }
 
-std::optional<collect::ExportOutcome> SeriesDialog::Export(const collect::ExportRequest& request) {
+std::optional<exports::ExportOutcome> SeriesDialog::Export(const exports::ExportRequest& request) {
   try {
-    return collect::ExportSeries(*archive_, request);
+    return exports::ExportSeries(*archive_, request);
   } catch (const archive::ArchiveError& error) {
     Tell(Utf8(error.what()), true);
     return std::nullopt;
@@ -157,7 +158,7 @@ void SeriesDialog::ExportClicked() {
     return;
   }
   if (!info) {
-    Tell(Utf8(app::ExportOutcomeText({collect::ExportStatus::unknown_series, {}, 0, {}}, *series)),
+    Tell(Utf8(app::ExportOutcomeText({exports::ExportStatus::unknown_series, {}, 0, {}}, *series)),
          true);
     return;
   }
@@ -167,30 +168,30 @@ void SeriesDialog::ExportClicked() {
   chooser.setFileMode(QFileDialog::AnyFile);
   const QStringList filters{tr("Measurement file (*.txt)"), tr("CSV (*.csv)")};
   chooser.setNameFilters(filters);
-  const auto proposed = [&info](collect::ExportFormat format) {
-    return Utf8(collect::ExportFileName(info->key, format));
+  const auto proposed = [&info](exports::ExportFormat format) {
+    return Utf8(exports::ExportFileName(info->key, format));
   };
-  chooser.selectFile(proposed(collect::ExportFormat::measurement));
+  chooser.selectFile(proposed(exports::ExportFormat::measurement));
   // The proposed name follows the kind of file chosen.
   connect(&chooser, &QFileDialog::filterSelected, &chooser, [&](const QString& filter) {
-    chooser.selectFile(proposed(filter == filters[1] ? collect::ExportFormat::csv
-                                                     : collect::ExportFormat::measurement));
+    chooser.selectFile(proposed(filter == filters[1] ? exports::ExportFormat::csv
+                                                     : exports::ExportFormat::measurement));
   });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
   const QString chosen = chooser.selectedFiles().front();
   // As with every file dialog of the window, the folder chosen becomes the
   // current one.
   QDir::setCurrent(QFileInfo(chosen).absolutePath());
-  collect::ExportRequest request;
+  exports::ExportRequest request;
   request.series = *series;
-  request.format = chooser.selectedNameFilter() == filters[1] ? collect::ExportFormat::csv
-                                                              : collect::ExportFormat::measurement;
+  request.format = chooser.selectedNameFilter() == filters[1] ? exports::ExportFormat::csv
+                                                              : exports::ExportFormat::measurement;
   request.mode = Mode(view_);
   request.output = PathOf(chosen);
-  const std::optional<collect::ExportOutcome> outcome = Export(request);
+  const std::optional<exports::ExportOutcome> outcome = Export(request);
   if (!outcome) return;
   Tell(Utf8(app::ExportOutcomeText(*outcome, *series)),
-       outcome->status != collect::ExportStatus::written);
+       outcome->status != exports::ExportStatus::written);
 }
 
 void SeriesDialog::PlotClicked() {
@@ -203,13 +204,13 @@ void SeriesDialog::PlotClicked() {
     Tell(tr("cannot make a temporary folder for the plot: %1").arg(folder.errorString()), true);
     return;
   }
-  collect::ExportRequest request;
+  exports::ExportRequest request;
   request.series = *series;
   request.mode = Mode(view_);
   request.output = PathOf(folder.path());
-  const std::optional<collect::ExportOutcome> outcome = Export(request);
+  const std::optional<exports::ExportOutcome> outcome = Export(request);
   if (!outcome) return;
-  if (outcome->status != collect::ExportStatus::written) {
+  if (outcome->status != exports::ExportStatus::written) {
     Tell(Utf8(app::ExportOutcomeText(*outcome, *series)), true);
     return;
   }
@@ -226,18 +227,13 @@ void ShowArchiveSeries(FormView& view) {
     return;
   }
   const std::string& location = view.Form().ArchiveLocation();
-  if (location.empty()) {
-    QMessageBox::warning(&view, Title(), Utf8(app::sync_msg::kNoArchive));
+  app::OpenedArchive opened = app::OpenArchiveAt(
+      location.empty() ? std::nullopt : std::optional(location), archive::Access::kRead);
+  if (!opened.archive) {
+    QMessageBox::warning(&view, Title(), Utf8(opened.failure));
     return;
   }
-  std::unique_ptr<archive::Archive> archive;
-  try {
-    archive = archive::OpenArchive(location, {.access = archive::Access::kRead});
-  } catch (const archive::ArchiveError& error) {
-    QMessageBox::warning(&view, Title(), Utf8(error.what()));
-    return;
-  }
-  auto* dialog = new SeriesDialog(view, std::move(archive));
+  auto* dialog = new SeriesDialog(view, std::move(opened.archive));
   dialog->show();
 }
 

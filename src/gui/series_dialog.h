@@ -12,7 +12,7 @@
 #include <QDialog>
 
 #include "archive/archive.h"
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 
 class QLabel;
 class QPushButton;
@@ -35,7 +35,7 @@ class SeriesDialog final : public QDialog {
   void ExportClicked();
   void PlotClicked();
   // The export's outcome; nullopt, told, when the archive fails.
-  std::optional<collect::ExportOutcome> Export(const collect::ExportRequest& request);
+  std::optional<exports::ExportOutcome> Export(const exports::ExportRequest& request);
   // Tells the operator in a box, and in the dialog's status line.
   void Tell(const QString& text, bool failed);
 

@@ -1,10 +1,8 @@
 #include "logger/flash_readout.h"
 
-#include <array>
-#include <optional>
 #include <span>
+#include <utility>
 
-#include "link/command_frame.h"
 #include "link/command_table.h"
 #include "link/hex_codec.h"
 #include "link/timed_read.h"
@@ -29,31 +27,22 @@ class CountingSink final : public TRecordSink {
   TRecordSink& sink_;
 };
 
+// The window's readout: on from the request's start, sector after sector,
+// every block walked into the sink.
 class Readout {
  public:
   Readout(devlink::TDeviceLink& link, const TReadoutRequest& request, TReadoutSink& sink,
           const TReadoutHooks& hooks)
-      : link_(link),
-        request_(request),
-        sink_(sink),
-        rows_(sink),
-        hooks_(hooks),
-        frame_(link.Address(), "RR") {}
+      : blocks_(link, hooks), request_(request), sink_(sink), rows_(sink), cancel_(hooks.cancel) {}
 
   TReadoutResult Run() {
     const ReadoutStatus status = ReadSectors();
-    return {status, at_, blocks_read_, rows_.rows};
+    return {status, at_, blocks_.BlocksRead(), rows_.rows};
   }
 
  private:
   ReadoutStatus ReadSectors() {
-    // The opening frame goes out on its own, after both purges.
-    link_.DrainOutput();
-    link_.PurgeTransmit();
-    link_.PurgeReceive();
-    const std::uint32_t sent = link_.Write(frame_.Bytes());
-    if (hooks_.opened) hooks_.opened(sent);
-
+    blocks_.Open();
     at_ = {request_.FirstSector, request_.StartBlock};
     for (std::size_t n = 0; n < request_.MaxSectors; ++n) {
       if (n == 0 && at_.Block != 0) {
@@ -92,26 +81,10 @@ class Readout {
     return std::nullopt;
   }
 
-  // One block request and its reply into `block`; the status that ends
-  // the readout, if any.
+  // The cancel check between two requests, then the block at `at_`.
   std::optional<ReadoutStatus> Fetch(TFlashBlock& block) {
-    if (requested_++ > 0 && hooks_.cancel && hooks_.cancel()) return ReadoutStatus::cancelled;
-    if (hooks_.block) hooks_.block(at_);
-    link_.Sleep(devlink::Command("RR").wait_ms);
-    link_.Write(frame_.Bytes());
-    link_.Write(port::AsBytes(BlockRequestText(at_)));
-    const std::uint32_t received = link_.Read(reply_);
-    if (hooks_.replied) hooks_.replied(received);
-    switch (devlink::LengthOutcome(received, kBlockChars)) {
-      case devlink::Outcome::no_answer: return ReadoutStatus::no_reply;
-      case devlink::Outcome::short_reply: return ReadoutStatus::short_reply;
-      default: break;
-    }
-    block = DecodeFlashBlock(reply_);
-    // A corrupt block is not walked: none of its rows can be trusted.
-    if (block.Error) return ReadoutStatus::bad_block;
-    ++blocks_read_;
-    return std::nullopt;
+    if (requested_++ > 0 && cancel_ && cancel_()) return ReadoutStatus::cancelled;
+    return blocks_.Fetch(at_, block);
   }
 
   // After a block's rows went to the sink: a failed store, or the end mark
@@ -123,18 +96,15 @@ class Readout {
     return sink_.Flush() ? ReadoutStatus::success : ReadoutStatus::write_failed;
   }
 
-  devlink::TDeviceLink& link_;
+  TFlashReadout blocks_;
   const TReadoutRequest& request_;
   TReadoutSink& sink_;
   CountingSink rows_;
-  const TReadoutHooks& hooks_;
-  const devlink::TCommandFrame frame_;
-  std::array<std::uint8_t, kBlockChars> reply_{};
+  const std::function<bool()>& cancel_;
   TRecordWalker walker_;
   TFlashSectorHeader header_;
   TBlockAddress at_;
   std::size_t requested_ = 0;
-  std::size_t blocks_read_ = 0;
 };
 
 }  // namespace
@@ -144,6 +114,37 @@ std::string BlockRequestText(TBlockAddress at) {
   devlink::AppendHexByte(text, at.Sector);
   devlink::AppendHexByte(text, at.Block);
   return text;
+}
+
+TFlashReadout::TFlashReadout(devlink::TDeviceLink& link, TReadoutHooks hooks)
+    : link_(link), hooks_(std::move(hooks)), frame_(link.Address(), "RR") {}
+
+void TFlashReadout::Open() {
+  // The opening frame goes out on its own, after both purges.
+  link_.DrainOutput();
+  link_.PurgeTransmit();
+  link_.PurgeReceive();
+  const std::uint32_t sent = link_.Write(frame_.Bytes());
+  if (hooks_.opened) hooks_.opened(sent);
+}
+
+std::optional<ReadoutStatus> TFlashReadout::Fetch(TBlockAddress at, TFlashBlock& block) {
+  if (hooks_.block) hooks_.block(at);
+  link_.Sleep(devlink::Command("RR").wait_ms);
+  link_.Write(frame_.Bytes());
+  link_.Write(port::AsBytes(BlockRequestText(at)));
+  const std::uint32_t received = link_.Read(reply_);
+  if (hooks_.replied) hooks_.replied(received);
+  switch (devlink::LengthOutcome(received, kBlockChars)) {
+    case devlink::Outcome::no_answer: return ReadoutStatus::no_reply;
+    case devlink::Outcome::short_reply: return ReadoutStatus::short_reply;
+    default: break;
+  }
+  block = DecodeFlashBlock(reply_);
+  // A corrupt block is not walked: none of its rows can be trusted.
+  if (block.Error) return ReadoutStatus::bad_block;
+  ++blocks_read_;
+  return std::nullopt;
 }
 
 TReadoutResult ReadFlash(devlink::TDeviceLink& link, const TReadoutRequest& request,

@@ -1,15 +1,20 @@
 // The readout of the logger's flash: the lone "RR" frame that opens it,
 // then one request per block (the frame, then the sector and block as four
 // hex characters, in two writes, 10 ms after the previous reply), each
-// reply decoded and its records walked into a sink, sector after sector,
-// until a block other than a sector's last ends in erased flash.
+// reply decoded. TFlashReadout is that step, block by block, for a caller
+// that chooses each block; ReadFlash is the window's readout over it, its
+// records walked into a sink, sector after sector, until a block other
+// than a sector's last ends in erased flash.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "link/command_frame.h"
 #include "link/device_link.h"
 #include "logger/flash_block.h"
 
@@ -71,6 +76,30 @@ struct TReadoutHooks {
   std::function<void(TBlockAddress at)> block;          // before each block's request
   std::function<void(std::uint32_t received)> replied;  // after each block's read
   std::function<bool()> cancel;                         // asked between two block requests
+};
+
+// One readout at the link's device address, driven block by block: Open
+// sends the lone opening frame after both purges, each Fetch one block
+// request and its reply. The hooks' cancel is the caller's to ask.
+class TFlashReadout {
+ public:
+  TFlashReadout(devlink::TDeviceLink& link, TReadoutHooks hooks = {});
+
+  void Open();
+  // The request of block `at`, 10 ms after the previous reply, and its
+  // reply decoded into `block`; the status that ends the readout when the
+  // reply came short, not at all, or failed the hex digit rule (such a
+  // block is not to be walked: none of its rows can be trusted).
+  std::optional<ReadoutStatus> Fetch(TBlockAddress at, TFlashBlock& block);
+  // Replies that came whole and well-formed.
+  std::size_t BlocksRead() const { return blocks_read_; }
+
+ private:
+  devlink::TDeviceLink& link_;
+  const TReadoutHooks hooks_;
+  const devlink::TCommandFrame frame_;
+  std::array<std::uint8_t, kBlockChars> reply_{};
+  std::size_t blocks_read_ = 0;
 };
 
 // Reads from `request.FirstSector` on, at the link's device address. From

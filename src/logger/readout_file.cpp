@@ -21,20 +21,18 @@ std::string IncompleteFileName(const std::string& name) {
 std::optional<std::string> TReadoutFile::Open() {
   std::error_code ignored;
   if (std::filesystem::is_directory(folder_ / name_, ignored)) return name_;
-  if (!writer_.Open((folder_ / PartFileName(name_)).string())) return PartFileName(name_);
+  if (!writer_.Open(part_.TemporaryPath().string())) return PartFileName(name_);
   return std::nullopt;
 }
 
 TFileEnd TReadoutFile::Finish(bool complete) {
   const bool stored = writer_.Close();
-  const std::string part = PartFileName(name_);
   TFileEnd end;
   end.complete = complete && stored;
   end.path = end.complete ? name_ : IncompleteFileName(name_);
-  std::error_code failed;
-  std::filesystem::rename(folder_ / part, folder_ / end.path, failed);
-  if (failed) {
-    end = {part, false, "cannot rename it to " + end.path + ": " + failed.message()};
+  if (!part_.CommitAs(folder_ / end.path)) {
+    end = {PartFileName(name_), false,
+           "cannot rename it to " + end.path + ": " + part_.Error().message()};
   }
   return end;
 }

@@ -16,6 +16,7 @@
 #include "link/device_link.h"
 #include "logger/flash_readout.h"
 #include "logger/measurement_export.h"
+#include "logger/part_file.h"
 
 namespace logger {
 
@@ -32,7 +33,10 @@ struct TFileEnd {
 class TReadoutFile {
  public:
   TReadoutFile(std::string name, DisplayMode mode, std::filesystem::path folder = {})
-      : name_(std::move(name)), folder_(std::move(folder)), writer_(mode) {}
+      : name_(std::move(name)),
+        folder_(std::move(folder)),
+        part_(folder_ / name_, folder_ / PartFileName(name_)),
+        writer_(mode) {}
 
   // Creates NAME.part; the path that cannot be created, if any (NAME itself
   // when it is a folder, which the rename at the end could not replace).
@@ -47,6 +51,7 @@ class TReadoutFile {
  private:
   std::string name_;
   std::filesystem::path folder_;
+  PartFile part_;
   TMeasurementExport writer_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "app/archive_series.h"
 #include "app/archive_sync.h"
 #include "archive/archive.h"
@@ -206,6 +207,38 @@ TEST(SyncPace, CountsFromTheFirstRequestAndTellsTheTimeLeft) {
     EXPECT_EQ(pace.logger, "T12345FE");
     EXPECT_EQ(pace.blocks_done, c.done);
   }
+}
+
+// The clock of the progress hooks: each series counts from its first
+// request, and so does another logger's.
+TEST(SyncPaceClock, StartsAgainWithEachSeries) {
+  app::SyncPaceClock clock;
+  EXPECT_EQ(clock.At({"T12345FE", 1, 11}, 5'000'000).pace, "");
+  EXPECT_EQ(clock.At({"T12345FE", 3, 11}, 6'000'000).pace, "2.0 blocks/s, 4 s left");
+  EXPECT_EQ(clock.At({"T12345FE", 1, 11}, 9'000'000).pace, "");  // the next series
+  EXPECT_EQ(clock.At({"T12345FE", 2, 11}, 10'000'000).pace, "1.0 blocks/s, 9 s left");
+  EXPECT_EQ(clock.At({"T00000AB", 2, 11}, 11'000'000).pace, "");  // another logger
+}
+
+// The window and the command line open the archive alike: none located
+// is the one message; one that does not open is the archive's message.
+TEST(ArchiveOpening, SaysWhyThereIsNoArchive) {
+  testing_support::TempCurrentDir folder;
+  const app::OpenedArchive none = app::OpenArchiveAt(std::nullopt);
+  EXPECT_FALSE(none.archive);
+  EXPECT_FALSE(none.located);
+  EXPECT_EQ(none.failure, app::archive_msg::kNoArchive);
+
+  const std::string missing = (folder.path() / "missing.sqlite").string();
+  const app::OpenedArchive refused = app::OpenArchiveAt(missing, archive::Access::kRead);
+  EXPECT_FALSE(refused.archive);
+  EXPECT_TRUE(refused.located);
+  EXPECT_NE(refused.failure.find(missing), std::string::npos) << refused.failure;
+
+  const app::OpenedArchive opened = app::OpenArchiveAt(missing);
+  ASSERT_TRUE(opened.archive) << opened.failure;
+  EXPECT_EQ(opened.archive->Location(), missing);
+  EXPECT_EQ(app::ArchiveLocation(missing), missing);
 }
 
 // Whether a logger still holds a stored series comes from the last sync of

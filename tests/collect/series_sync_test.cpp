@@ -152,6 +152,62 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"TheLastStoredRecordGone", 0, CheckCase::last_record_erased}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---- One readout per series ----
+
+// Whatever the archive holds of a series, its sync reads it in one readout
+// (one opening frame) when no block fails: named, placed, checked and
+// stored on the way.
+TEST(SyncReadouts, OnePerSeriesWhenNothingFails) {
+  struct Case {
+    const char* name;
+    bool synced_before;    // a first sync of the 600 records
+    std::size_t appended;  // records added after it
+    bool all_series;       // two series, both synced
+    std::size_t readouts;
+  };
+  for (const Case& c :
+       {Case{"ANewSeries", false, 0, false, 1}, Case{"NothingNew", true, 0, false, 1},
+        Case{"ADayMore", true, 144, false, 1}, Case{"TwoNewSeries", false, 0, true, 2}}) {
+    SCOPED_TRACE(c.name);
+    SyncFixture f;
+    const sim::SimSeries all = sim::FiveQuantitySeries(0, 600 + c.appended);
+    sim::SimSeries first = all;
+    first.records.resize(600);
+    f.device.flash.Record(first);
+    if (c.all_series) f.device.flash.Record(sim::FiveQuantitySeries(1, 100, 196000000));
+    if (c.synced_before) {
+      ASSERT_TRUE(f.SyncOne().Complete());
+    }
+    for (std::size_t i = 600; i < all.records.size(); ++i)
+      f.device.flash.Append(all.records[i], all.masks);
+    collect::SyncOptions options;
+    options.all_series = c.all_series;
+
+    const collect::LoggerSync done = f.SyncLogger(options);
+
+    for (const collect::SeriesSync& series : done.series)
+      EXPECT_TRUE(series.Complete()) << series.ErrorMessage();
+    EXPECT_EQ(f.LastSyncReadouts(), c.readouts);
+  }
+}
+
+TEST(SyncReadouts, OneForAWrappedRingFoundByItsStoredPosition) {
+  SyncFixture f;
+  const sim::SimSeries layout = sim::FiveQuantitySeries(0, 0);
+  for (std::size_t i = 0; i < 69000; ++i) {
+    const auto time = 331300800 + static_cast<std::uint32_t>(60 * i);
+    f.device.flash.Append({time, f.device.site.Values(layout.masks, time)}, layout.masks);
+    // The first sync while the series still starts in sector 0.
+    if (i + 1 == 3000) {
+      ASSERT_TRUE(f.SyncOne().Complete());
+    }
+  }
+  ASSERT_EQ(logger::WalkSectorTable(f.device.flash.SectorTable()).front().FirstSector, 1);
+
+  EXPECT_TRUE(f.SyncOne().Complete());
+  EXPECT_EQ(f.LastSyncReadouts(), 1u);
+}
+
 // ---- A cleared logger ----
 
 TEST(SyncOfAClearedLogger, StartsANewSeriesAndKeepsTheOldOne) {

@@ -109,6 +109,16 @@ struct SyncFixture {
     return blocks;
   }
 
+  // The readouts the last sync opened: the lone "RR" frames it sent.
+  std::size_t LastSyncReadouts() const {
+    std::size_t readouts = 0;
+    for (std::size_t i = frames_before_last_sync; i < bus.frames().size(); ++i) {
+      const sim::SimFrame& frame = bus.frames()[i];
+      if (frame.letters == "RR" && frame.payload.empty()) ++readouts;
+    }
+    return readouts;
+  }
+
   // Every record the archive holds of `series`, in time order.
   std::vector<archive::Record> Stored(archive::SeriesId series) const {
     std::vector<archive::Record> records;

@@ -27,7 +27,7 @@
 #include <QTimer>
 
 #include "archive/archive.h"
-#include "collect/series_channels.h"
+#include "exports/series_channels.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "gui/window_menus.h"
@@ -371,7 +371,7 @@ TEST(ArchiveMenu, PlotShowsTheSeriesInThePlotWindow) {
   const plot::MeasurementTable& shown = plot->Charts().Table();
   std::vector<std::string> heads;
   for (const plot::ChannelHead& head : shown.heads) heads.push_back(head.text);
-  EXPECT_EQ(heads, collect::ChannelHeads(series.masks, logger::DisplayMode::moisture));
+  EXPECT_EQ(heads, exports::ChannelHeads(series.masks, logger::DisplayMode::moisture));
   EXPECT_EQ(shown.RowCount(), series.records);
   EXPECT_EQ(plot->Charts().ChartCount(), 5);
 }

@@ -215,3 +215,28 @@ TEST(FlashReadoutHooks, CancelIsAskedOnlyBetweenBlocksAndNothingIsRequestedAfter
 }
 
 }  // namespace
+
+namespace {
+
+// The readout's step, as the sync drives it: one opening frame, then the
+// blocks the caller asks for, in its order.
+TEST(FlashReadoutBlockByBlock, OpensOnceThenFetchesTheBlocksTheCallerChooses) {
+  Readout r;
+  const sim::SimSeries series = sim::FiveQuantitySeries(0, 600);
+  r.device.flash.Record(series);
+  logger::TFlashReadout readout(r.link);
+  readout.Open();
+  logger::TFlashBlock later;
+  logger::TFlashBlock first;
+  EXPECT_EQ(readout.Fetch({0, 5}, later), std::nullopt);
+  EXPECT_EQ(readout.Fetch({0, 0}, first), std::nullopt);
+  EXPECT_EQ(logger::TFlashSectorHeader::FromBlock(first).Masks, series.masks);
+  EXPECT_EQ(r.Payloads("RR"), (std::vector<std::string>{"", "0005", "0000"}));
+  EXPECT_EQ(readout.BlocksRead(), 2u);
+
+  r.device.faults.silent = true;
+  EXPECT_EQ(readout.Fetch({0, 1}, later), ReadoutStatus::no_reply);
+  EXPECT_EQ(readout.BlocksRead(), 2u);
+}
+
+}  // namespace

@@ -31,9 +31,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/archive_open.h"
 #include "app/form.h"
 #include "archive/archive_location.h"
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "gui/window_menus.h"
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
     if (word == "--archive" && i + 1 < argc)
       archive = argv[++i];
     else if (word == "--pc-time" && i + 1 < argc)
-      pc_time = collect::ParseIsoTime(argv[++i]);
+      pc_time = exports::ParseIsoTime(argv[++i]);
     else if (word == "--pc-rate" && i + 1 < argc)
       pc_rate = std::strtod(argv[++i], nullptr);
     else
@@ -159,10 +160,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication application(argc, argv);
-  if (archive.empty()) {
-    const auto path = archive::DefaultArchivePathFromEnvironment();
-    if (path) archive = path->string();
-  }
+  if (archive.empty()) archive = app::ArchiveLocation(std::nullopt).value_or("");
   std::unique_ptr<port::Clock> clock = std::make_unique<port::SystemClock>();
   if (pc_time) clock = std::make_unique<PictureClock>(logger::CalendarSeconds(*pc_time), pc_rate);
   gui::QtServices services;

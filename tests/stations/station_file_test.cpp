@@ -1,6 +1,6 @@
 // The station file of `collect`: what good files give, and the one line
 // that names each fault of a bad one.
-#include "collect/station_file.h"
+#include "stations/station_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-using collect::ParseStationFile;
-using collect::Station;
+using stations::ParseStationFile;
+using stations::Station;
 
 // The ports folder of these cases: com5 and com6 lead to the same adapter.
 std::string LineOf(const std::string& port) {

@@ -1,9 +1,9 @@
-#include "collect/csv_export.h"
+#include "exports/csv_export.h"
 
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 #include "logger/measurement_export.h"
 
-namespace collect {
+namespace exports {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -87,4 +87,4 @@ bool CsvExport::Close() {
   return flushed && !file_.fail();
 }
 
-}  // namespace collect
+}  // namespace exports

@@ -1,15 +1,15 @@
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 
 #include <cerrno>
 
-#include "collect/csv_export.h"
-#include "collect/part_file.h"
-#include "collect/series_channels.h"
-#include "collect/shown_time.h"
+#include "exports/csv_export.h"
+#include "exports/series_channels.h"
+#include "exports/shown_time.h"
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
+#include "logger/part_file.h"
 
-namespace collect {
+namespace exports {
 namespace {
 
 ExportOutcome Outcome(ExportStatus status, const std::filesystem::path& path = {},
@@ -49,7 +49,8 @@ std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId se
 // Through `Writer` (TMeasurementExport or CsvExport) into `part`.
 template <typename Writer>
 ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesInfo& series,
-                        const archive::TimeRange& range, logger::DisplayMode mode, PartFile& part) {
+                        const archive::TimeRange& range, logger::DisplayMode mode,
+                        logger::PartFile& part) {
   const std::filesystem::path& path = part.FinalPath();
   Writer writer(mode);
   errno = 0;
@@ -90,11 +91,11 @@ ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest&
   const std::filesystem::path path = ExportPath(request.output, series->key, request.format);
   const std::optional<archive::TimeRange> range = CountsShownBetween(request.from, request.to);
   if (!range) return Outcome(ExportStatus::no_records, path);
-  PartFile part(path);
+  logger::PartFile part(path);
   if (!part.Created()) return Outcome(ExportStatus::cannot_write, path, part.Error());
   return request.format == ExportFormat::csv
              ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part)
              : WriteFile<logger::TMeasurementExport>(archive, *series, *range, request.mode, part);
 }
 
-}  // namespace collect
+}  // namespace exports

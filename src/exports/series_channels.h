@@ -9,7 +9,7 @@
 #include "archive/archive.h"
 #include "logger/measurement_quantity.h"
 
-namespace collect {
+namespace exports {
 
 struct Channel {
   int quantity = 1;  // 1 to 9
@@ -23,4 +23,4 @@ std::vector<Channel> Channels(const archive::ChannelMasks& masks);
 std::string ChannelHead(const Channel& channel, logger::DisplayMode mode);
 std::vector<std::string> ChannelHeads(const archive::ChannelMasks& masks, logger::DisplayMode mode);
 
-}  // namespace collect
+}  // namespace exports

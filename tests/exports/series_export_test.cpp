@@ -2,7 +2,7 @@
 // exports to the file the window's readout writes of the same flash, in
 // both display modes; the CSV carries the same values; --from and --to
 // cut an unbroken stretch of it; a failed export leaves no file behind.
-#include "collect/series_export.h"
+#include "exports/series_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 #include "logger/clock.h"
 #include "support/e2e.h"
 #include "support/form_fixture.h"
@@ -27,9 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using collect::ExportFormat;
-using collect::ExportRequest;
-using collect::ExportStatus;
+using exports::ExportFormat;
+using exports::ExportRequest;
+using exports::ExportStatus;
 using logger::DisplayMode;
 using testing_support::FileContents;
 
@@ -102,9 +102,9 @@ class StoredSeries {
     return id;
   }
 
-  collect::ExportOutcome Export(ExportRequest request) {
+  exports::ExportOutcome Export(ExportRequest request) {
     if (request.output == ".") request.output = dir_.path();
-    return collect::ExportSeries(*store_, request);
+    return exports::ExportSeries(*store_, request);
   }
 
  private:
@@ -173,7 +173,7 @@ TEST(SeriesExport, CsvRowsCarryTheReadoutsTimesValuesAndCodes) {
         const auto cells = Split(rows[r], ',');
         ASSERT_EQ(cells.size(),
                   fields.size());  // "errors" where the file's last TAB leaves nothing
-        EXPECT_EQ(logger::DateText(*collect::ParseIsoTime(cells[0])) + " ", fields[0]);
+        EXPECT_EQ(logger::DateText(*exports::ParseIsoTime(cells[0])) + " ", fields[0]);
         std::string errors;
         for (std::size_t i = 1; i + 1 < fields.size(); ++i) {
           if (!fields[i].starts_with("ERR00")) {
@@ -238,8 +238,8 @@ TEST(SeriesExport, FromAndToCutAnUnbrokenStretchOfTheReadoutsFile) {
     StoredSeries stored(series[c.series].series);
     const std::string readout = stored.ReadoutFile(DisplayMode::moisture);
     ExportRequest request{.series = stored.Store()};
-    if (c.from) request.from = collect::ParseIsoTime(c.from);
-    if (c.to) request.to = collect::ParseIsoTime(c.to);
+    if (c.from) request.from = exports::ParseIsoTime(c.from);
+    if (c.to) request.to = exports::ParseIsoTime(c.to);
     const auto outcome = stored.Export(request);
     ASSERT_EQ(outcome.status, ExportStatus::written);
     EXPECT_EQ(outcome.rows, c.rows);
@@ -267,7 +267,7 @@ TEST(SeriesExport, FileNamesComeFromTheLoggerAndTheFirstRecordsShownTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(collect::ExportFileName({c.logger, 0, c.first_time}, c.format), c.name);
+    EXPECT_EQ(exports::ExportFileName({c.logger, 0, c.first_time}, c.format), c.name);
   }
 }
 
@@ -280,8 +280,8 @@ class ExportFile : public ::testing::Test {
     const std::vector<archive::Record> records{{195998400, {8000}}, {195999000, {20003}}};
     store_->CommitBlocks(id_, records, {0, 0, 2, 195999000});
   }
-  collect::ExportOutcome Export(ExportRequest request) {
-    return collect::ExportSeries(*store_, request);
+  exports::ExportOutcome Export(ExportRequest request) {
+    return exports::ExportSeries(*store_, request);
   }
   std::vector<std::string> Folder(const fs::path& folder) const {
     std::vector<std::string> names;
@@ -382,7 +382,7 @@ TEST_F(ExportFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoPartOfTheNew) {
   for (ExportFormat format : {ExportFormat::measurement, ExportFormat::csv}) {
     SCOPED_TRACE(format == ExportFormat::csv ? "csv" : "measurement");
     std::ofstream(file, std::ios::binary) << kOld;
-    collect::ExportOutcome outcome;
+    exports::ExportOutcome outcome;
     {
       const FileSizeLimit limit(128 * 1024);  // the series takes about 500 kB
       outcome = Export({.series = big, .format = format, .output = file});

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace collect {
+namespace stations {
 
 struct Station {
   std::string port;                     // as written in the file
@@ -45,4 +45,4 @@ using LineOf = std::function<std::string(const std::string& port)>;
 StationFile ParseStationFile(std::string_view text, std::string_view file_name,
                              const LineOf& line_of);
 
-}  // namespace collect
+}  // namespace stations

@@ -1,4 +1,4 @@
-#include "collect/part_file.h"
+#include "logger/part_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 
-namespace collect {
+namespace logger {
 namespace {
 
 constexpr int kAttempts = 16;
@@ -26,7 +27,9 @@ std::filesystem::path TemporaryName(const std::filesystem::path& final_path, std
 std::error_code SyncToDisk(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LastError();
-  const std::error_code synced = ::fsync(fd) == 0 ? std::error_code() : LastError();
+  // EINVAL: a special file (a device) that has nothing to put to disk.
+  const std::error_code synced =
+      ::fsync(fd) == 0 || errno == EINVAL ? std::error_code() : LastError();
   ::close(fd);
   return synced;
 }
@@ -49,18 +52,21 @@ PartFile::PartFile(std::filesystem::path final_path) : final_(std::move(final_pa
   }
 }
 
+PartFile::PartFile(std::filesystem::path final_path, std::filesystem::path working)
+    : final_(std::move(final_path)), temporary_(std::move(working)), kept_(true) {}
+
 PartFile::~PartFile() {
-  if (Created() && !committed_) {
+  if (Created() && !committed_ && !kept_) {
     std::error_code ignored;  // a temporary file that cannot be removed is only clutter
     std::filesystem::remove(temporary_, ignored);
   }
 }
 
-bool PartFile::Commit() {
+bool PartFile::CommitAs(const std::filesystem::path& final_path) {
   error_ = SyncToDisk(temporary_);
-  if (!error_) std::filesystem::rename(temporary_, final_, error_);
+  if (!error_) std::filesystem::rename(temporary_, final_path, error_);
   committed_ = !error_;
   return committed_;
 }
 
-}  // namespace collect
+}  // namespace logger

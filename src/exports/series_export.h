@@ -15,7 +15,7 @@
 #include "logger/measurement_quantity.h"
 #include "port/clock.h"
 
-namespace collect {
+namespace exports {
 
 enum class ExportFormat { measurement, csv };
 
@@ -59,4 +59,4 @@ struct ExportOutcome {
 // with the same guarantee.
 ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest& request);
 
-}  // namespace collect
+}  // namespace exports

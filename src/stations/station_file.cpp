@@ -1,4 +1,4 @@
-#include "collect/station_file.h"
+#include "stations/station_file.h"
 
 #include <toml++/toml.h>
 
@@ -7,7 +7,7 @@
 #include "archive/archive_location.h"
 #include "port/tcp_location.h"
 
-namespace collect {
+namespace stations {
 namespace {
 
 constexpr std::string_view kStationKey = "station";
@@ -179,4 +179,4 @@ StationFile ParseStationFile(std::string_view text, std::string_view file_name,
   return file;
 }
 
-}  // namespace collect
+}  // namespace stations

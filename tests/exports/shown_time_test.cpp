@@ -1,6 +1,6 @@
 // Record times as the measurement file shows them, in ISO 8601, and the
 // stored counts a range of shown times covers around both clock changes.
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 namespace {
 
-using collect::CountsShownBetween;
-using collect::FirstCountShownFrom;
-using collect::IsoTime;
-using collect::LastCountShownUpTo;
-using collect::ParseIsoTime;
+using exports::CountsShownBetween;
+using exports::FirstCountShownFrom;
+using exports::IsoTime;
+using exports::LastCountShownUpTo;
+using exports::ParseIsoTime;
 
 // The clock changes of 2006: 02:00 on the last Sundays of March and October.
 constexpr std::uint32_t kSummerStarts = 196653600;

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "collect/series_channels.h"
+#include "exports/series_channels.h"
 #include "logger/flash_readout.h"
 
-namespace collect {
+namespace exports {
 
 // The field as written: in quotes, its quotes doubled, when it holds a
 // comma, a quote or a line break; else as it stands.
@@ -58,4 +58,4 @@ class CsvExport final : public logger::TReadoutSink {
   std::vector<std::uint16_t> words_;  // of the row not yet ended
 };
 
-}  // namespace collect
+}  // namespace exports

@@ -15,7 +15,7 @@
 #include "archive/archive.h"
 #include "port/clock.h"
 
-namespace collect {
+namespace exports {
 
 // "2006-03-18T12:00:00": zero-padded, the summer hour added.
 std::string IsoTime(std::uint32_t count);
@@ -42,4 +42,4 @@ std::optional<std::uint32_t> LastCountShownUpTo(const port::LocalDateTime& shown
 std::optional<archive::TimeRange> CountsShownBetween(const std::optional<port::LocalDateTime>& from,
                                                      const std::optional<port::LocalDateTime>& to);
 
-}  // namespace collect
+}  // namespace exports

@@ -1,11 +1,11 @@
-#include "collect/shown_time.h"
+#include "exports/shown_time.h"
 
 #include <algorithm>
 #include <array>
 
 #include "logger/clock.h"
 
-namespace collect {
+namespace exports {
 namespace {
 
 // A count is shown at itself or an hour later, so the counts shown at a
@@ -140,4 +140,4 @@ std::optional<archive::TimeRange> CountsShownBetween(const std::optional<port::L
   return range;
 }
 
-}  // namespace collect
+}  // namespace exports

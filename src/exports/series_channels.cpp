@@ -1,6 +1,6 @@
-#include "collect/series_channels.h"
+#include "exports/series_channels.h"
 
-namespace collect {
+namespace exports {
 
 std::vector<Channel> Channels(const archive::ChannelMasks& masks) {
   std::vector<Channel> channels;
@@ -22,4 +22,4 @@ std::vector<std::string> ChannelHeads(const archive::ChannelMasks& masks,
   return heads;
 }
 
-}  // namespace collect
+}  // namespace exports

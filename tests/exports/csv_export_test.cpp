@@ -1,7 +1,7 @@
 // The CSV form of a series: its header row, its rows with values as the
 // measurement file writes them, the error codes moved to "errors", and
 // the RFC 4180 field rule.
-#include "collect/csv_export.h"
+#include "exports/csv_export.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-using collect::Channels;
-using collect::CsvField;
-using collect::CsvHeaderRow;
-using collect::CsvRow;
+using exports::Channels;
+using exports::CsvField;
+using exports::CsvHeaderRow;
+using exports::CsvRow;
 using logger::DisplayMode;
 
 constexpr archive::ChannelMasks kFiveQuantities{0x0F, 0x0F, 0x03, 0x03, 0x01, 0, 0, 0, 0};
