@@ -16,12 +16,14 @@
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
+#include "collect/station_file.h"
 #include "collect/sync.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kSyncUsage = "sync [--archive A] [--address N] [--all-series] [--retries R]";
+constexpr const char* kSyncUsage =
+    "sync [--archive A] [--address N] [--all-series] [--retries R] [--line-delay MS]";
 
 struct SyncArguments {
   std::optional<std::string> archive;
@@ -31,6 +33,12 @@ struct SyncArguments {
 bool IsCount(const std::string& text) {
   return !text.empty() && text.size() <= 4 &&
          text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool IsLineDelay(const std::string& text) {
+  return !text.empty() && text.size() <= 5 &&
+         text.find_first_not_of("0123456789") == std::string::npos &&
+         std::stoi(text) <= collect::kMaxLineDelayMs;
 }
 
 std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
@@ -46,6 +54,8 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
       parsed.options.addresses = {static_cast<std::uint8_t>(std::stoi(args[++i]))};
     } else if (word == "--retries" && has_value && IsCount(args[i + 1])) {
       parsed.options.retries = static_cast<unsigned>(std::stoi(args[++i]));
+    } else if (word == "--line-delay" && has_value && IsLineDelay(args[i + 1])) {
+      parsed.options.line_delay_ms = static_cast<std::uint32_t>(std::stoi(args[++i]));
     } else {
       return std::nullopt;
     }
@@ -153,7 +163,9 @@ void AddSyncSubcommands(SubcommandTable& table) {
                    {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
                     AddressOption(),
                     {"--all-series", "", "every series the logger lists, not only the newest"},
-                    {"--retries", "R", "asks of a short or garbled block before giving up (2)"}}};
+                    {"--retries", "R", "asks of a short or garbled block before giving up (2)"},
+                    {"--line-delay", "MS",
+                     "added to every wait and read time-out: a slow line, such as a cellular modem (0)"}}};
 }
 
 }  // namespace cli

@@ -87,8 +87,14 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
 SyncReport Sync(devlink::TDeviceLink& link, archive::Archive& archive, const SyncOptions& options,
                 const SyncHooks& hooks) {
   SyncReport report;
+  // Also without a delay: a reply that comes after its time-out is dropped,
+  // never taken for the next request's.
+  link.SetLineDelay(options.line_delay_ms);
   report.entries = SearchBus(link);
-  report.targets = SyncTargets(report.entries, options.addresses);
+  // Addresses asked for are named by the archive when the search missed them.
+  const std::vector<std::string> known =
+      options.addresses.empty() ? std::vector<std::string>{} : KnownLoggers(archive);
+  report.targets = SyncTargets(report.entries, options.addresses, known);
   for (const SyncTarget& target : report.targets) {
     report.loggers.push_back(SyncLogger(link, archive, target, options, hooks));
     if (EndsTheSync(report.loggers.back())) break;

@@ -78,6 +78,7 @@ struct SyncOptions {
   std::vector<std::uint8_t> addresses;  // these alone, in this order; none: every logger found
   bool all_series = false;              // every listed series, not just the newest
   unsigned retries = 2;                 // per block, and for the logger state
+  std::uint32_t line_delay_ms = 0;      // added to every wait and read time-out of the line
 };
 
 }  // namespace collect
