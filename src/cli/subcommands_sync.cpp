@@ -154,18 +154,19 @@ int Sync(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddSyncSubcommands(SubcommandTable& table) {
-  table["sync"] = {kSyncUsage,
-                   "collect the records not yet in the archive from the loggers on the bus;\n"
-                   "                            one JSON line per series",
-                   Sync,
-                   true,
-                   {},
-                   {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
-                    AddressOption(),
-                    {"--all-series", "", "every series the logger lists, not only the newest"},
-                    {"--retries", "R", "asks of a short or garbled block before giving up (2)"},
-                    {"--line-delay", "MS",
-                     "added to every wait and read time-out: a slow line, such as a cellular modem (0)"}}};
+  table["sync"] = {
+      kSyncUsage,
+      "collect the records not yet in the archive from the loggers on the bus;\n"
+      "                            one JSON line per series",
+      Sync,
+      true,
+      {},
+      {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
+       AddressOption(),
+       {"--all-series", "", "every series the logger lists, not only the newest"},
+       {"--retries", "R", "asks of a short or garbled block before giving up (2)"},
+       {"--line-delay", "MS",
+        "added to every wait and read time-out: a slow line, such as a cellular modem (0)"}}};
 }
 
 }  // namespace cli

@@ -47,7 +47,8 @@ std::size_t SlowLine::Read(std::span<std::uint8_t> buffer) {
 
 void SlowLine::DropLateReply() {
   reply_cut_ = false;
-  const std::uint32_t gap = timeouts_.interval_ms > 0 ? timeouts_.interval_ms : timeouts_.constant_ms;
+  const std::uint32_t gap =
+      timeouts_.interval_ms > 0 ? timeouts_.interval_ms : timeouts_.constant_ms;
   const ReadTimeouts quiet = WithLineDelay({0, 0, gap}, delay_ms_);
   line_->SetReadTimeouts(quiet);
   std::array<std::uint8_t, 256> dropped{};

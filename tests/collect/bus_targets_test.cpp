@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Noise on the line is no device: bytes outside the entries'
         // alphabet, or an entry cut short by a NUL.
         TargetCase{"RandomBytes", {"\xf9\xa9\xfe\xe4?C@", "-B-T1234", "JUNK-B-T"}, {}, {}},
-        TargetCase{"AnEntryCutShort", {std::string("T123\0", 5), "T12345FE"}, {}, {{254, "T12345FE"}}},
+        TargetCase{
+            "AnEntryCutShort", {std::string("T123\0", 5), "T12345FE"}, {}, {{254, "T12345FE"}}},
         TargetCase{"LowerCase", {"t12345fe"}, {}, {}},
         TargetCase{"NoiseNamesNoAddressAskedFor", {"-B-T12FE"}, {254}, {{254, "address-254"}}},
         // A logger the search missed once keeps the name the archive knows

@@ -213,10 +213,14 @@ TEST(Collect, RefusesAStationFileThatDoesNotParse) {
          std::ofstream(p) << Station("/dev/ttyUSB0") << std::string(1024 * 1024, '#') << '\n';
        }},
       // A NUL would end the path the system opens; a newline splits lines.
-      {"a NUL in a port", "[[station]]\nport = \"/dev/tty\\u0000X\"\n",
-       "stations.toml:2: station 1: port holds the control character 0x00", {}},
-      {"a newline in a port", "[[station]]\nport = \"/dev/ttyUSB0\\nX\"\n",
-       "port holds the control character 0x0A", {}},
+      {"a NUL in a port",
+       "[[station]]\nport = \"/dev/tty\\u0000X\"\n",
+       "stations.toml:2: station 1: port holds the control character 0x00",
+       {}},
+      {"a newline in a port",
+       "[[station]]\nport = \"/dev/ttyUSB0\\nX\"\n",
+       "port holds the control character 0x0A",
+       {}},
       {"a line delay out of range", Station(simulator.slave_path(), "line_delay_ms = -1\n"),
        "line_delay_ms must be a whole number of milliseconds from 0 to 60000"},
   };
