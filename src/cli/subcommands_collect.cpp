@@ -44,7 +44,7 @@ std::optional<CollectArguments> ParseCollect(const std::vector<std::string>& arg
   CollectArguments parsed;
   std::vector<std::string> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--archive" && i + 1 < args.size()) {
+    if (args[i] == "--archive" && i + 1 < args.size() && !args[i + 1].empty()) {
       parsed.archive = args[++i];
     } else if (args[i].starts_with("--")) {
       return std::nullopt;

@@ -48,7 +48,7 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
     const bool has_value = i + 1 < args.size();
     if (word == "--all-series") {
       parsed.options.all_series = true;
-    } else if (word == "--archive" && has_value) {
+    } else if (word == "--archive" && has_value && !args[i + 1].empty()) {
       parsed.archive = args[++i];
     } else if (word == "--address" && has_value && IsAddress(args[i + 1])) {
       parsed.options.addresses = {static_cast<std::uint8_t>(std::stoi(args[++i]))};

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "collect/csv_export.h"
+#include "collect/export_target.h"
 #include "collect/part_file.h"
 #include "collect/series_channels.h"
 #include "collect/shown_time.h"
@@ -90,7 +91,10 @@ ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest&
   const std::filesystem::path path = ExportPath(request.output, series->key, request.format);
   const std::optional<archive::TimeRange> range = CountsShownBetween(request.from, request.to);
   if (!range) return Outcome(ExportStatus::no_records, path);
-  PartFile part(path);
+  const auto target = ExportTarget(path, archive.Location());
+  if (const auto* refused = std::get_if<std::error_code>(&target))
+    return Outcome(ExportStatus::cannot_write, path, *refused);
+  PartFile part(std::get<std::filesystem::path>(target));
   if (!part.Created()) return Outcome(ExportStatus::cannot_write, path, part.Error());
   return request.format == ExportFormat::csv
              ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part)
