@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
-#include <random>
+#include <iterator>
 #include <vector>
 
 namespace testing_support {
@@ -103,11 +104,12 @@ void JitterRelay::Serve() {
 void JitterRelay::Relay(int client) {
   const int device = ConnectTo(upstream_port_);
   if (device < 0) return;
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> delay_ms(static_cast<int>(options_.min_delay.count()),
-                                              static_cast<int>(options_.max_delay.count()));
-  Direction requests{client, device, options_.requests_too};
-  Direction replies{device, client, true};
+  std::size_t turn = 0;
+  const auto next_delay = [&] {
+    return std::chrono::milliseconds(kJitterMs[turn++ % std::size(kJitterMs)]);
+  };
+  Direction requests{client, device, options_.requests_too, {}, {}};
+  Direction replies{device, client, true, {}, {}};
   std::size_t sent = 0;
   bool open = true;
   while (open && !stopping_) {
@@ -134,8 +136,7 @@ void JitterRelay::Relay(int client) {
       if (i == 1 && sent <= options_.drop_replies_until_sent) continue;
       const std::size_t piece = i == 1 ? std::max<std::size_t>(options_.piece, 1) : bytes.size();
       for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        const auto due =
-            d.delayed ? Clock::now() + std::chrono::milliseconds(delay_ms(random)) : Clock::now();
+        const auto due = d.delayed ? Clock::now() + next_delay() : Clock::now();
         d.last_due = std::max(d.last_due, due);
         d.queue.push_back({d.last_due, bytes.substr(at, piece)});
       }

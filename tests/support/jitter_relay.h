@@ -4,16 +4,17 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
 
 namespace testing_support {
 
+// The delays, in turn, one a piece: uneven, from 150 to 350 ms, so that
+// pieces sent together arrive up to 150 ms apart.
+inline constexpr int kJitterMs[] = {150, 200, 350, 250, 300, 175, 325, 225, 275};
+
 struct JitterOptions {
-  std::chrono::milliseconds min_delay{150};
-  std::chrono::milliseconds max_delay{350};
   bool requests_too = true;  // delay what the program sends as well as the replies
   // The replies are cut into pieces of at most this many bytes, each with
   // its own delay (the entries of a search come apart).
