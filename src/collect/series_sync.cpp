@@ -32,6 +32,7 @@ enum class Stop {
 struct Candidate {
   archive::SeriesId id;
   archive::Position position;
+  std::uint64_t records = 0;  // stored
 };
 
 class SeriesSyncRun {
@@ -58,6 +59,7 @@ class SeriesSyncRun {
     } catch (const archive::ArchiveError& error) {
       result_.error = SyncError::archive_failed;
       result_.detail = error.what();
+      DescribeAfterFailure();
     }
     result_.records_new = commits_.Added();
     return result_;
@@ -91,6 +93,7 @@ class SeriesSyncRun {
   bool Continue() {
     for (const Candidate& candidate : candidates_) {
       series_ = candidate.id;
+      stored_before_ = candidate.records;
       position_ = candidate.position;
       const Pass resumed = ReadFrom(candidate.position);
       if (resumed.stop == Stop::check_failed) continue;
@@ -102,6 +105,7 @@ class SeriesSyncRun {
       return Conclude(resumed);
     }
     series_ = archive_.AddSeries(key_, masks_);
+    stored_before_ = 0;
     position_.reset();
     return Conclude(Read({task_.listed.FirstSector, 0}, nullptr));
   }
@@ -193,6 +197,7 @@ class SeriesSyncRun {
                                    [&](const archive::SeriesInfo& s) { return s.key == key_; });
     if (same != stored.end()) {
       series_ = same->id;
+      stored_before_ = same->records;
       position_ = archive_.GetPosition(same->id);
       return position_ ? Stop::placed : Stop::none;
     }
@@ -210,7 +215,7 @@ class SeriesSyncRun {
         continue;
       const auto position = archive_.GetPosition(s->id);
       if (position && SectorOffset(position->sector) < sectors_)
-        found.push_back({s->id, *position});
+        found.push_back({s->id, *position, s->records});
     }
     return found;
   }
@@ -264,6 +269,22 @@ class SeriesSyncRun {
     return (sector + logger::kSectorCount - task_.listed.FirstSector) % logger::kSectorCount;
   }
 
+  // After a failed write the series keeps its identity: as the archive
+  // holds it when it can still be read, else as far as this sync knows it
+  // (the records stored before it and those its commits added).
+  void DescribeAfterFailure() {
+    if (!series_) return;
+    result_.series = *series_;
+    result_.first_sector = key_.first_sector;
+    result_.first_time = key_.first_time;
+    result_.records_total = stored_before_ + commits_.Added();
+    try {
+      Describe();
+    } catch (const archive::ArchiveError&) {
+      // The archive's message is the series' error already.
+    }
+  }
+
   // The series as the archive now holds it.
   void Describe() {
     if (!series_) return;
@@ -288,6 +309,7 @@ class SeriesSyncRun {
   archive::SeriesKey key_;
   archive::ChannelMasks masks_{};
   std::optional<archive::SeriesId> series_;
+  std::uint64_t stored_before_ = 0;  // the series' records in the archive when it was found
   std::optional<archive::Position> position_;
   std::vector<Candidate> candidates_;
   std::map<std::size_t, unsigned> failures_;  // by sector * 256 + block

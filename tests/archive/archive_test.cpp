@@ -559,8 +559,9 @@ void ReadableWithoutTheFolder(const Context& c) {
   }
   // Another user reads through the folders, as the service's layout lets them.
   for (const fs::path& place : {c.folder, folder})
-    fs::permissions(place, fs::perms::others_read | fs::perms::others_exec |
-                               fs::perms::group_read | fs::perms::group_exec,
+    fs::permissions(place,
+                    fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                        fs::perms::group_exec,
                     fs::perm_options::add);
   const auto read = [&]() -> std::string {
     try {
@@ -575,8 +576,7 @@ void ReadableWithoutTheFolder(const Context& c) {
   // An archive whose writer took them away.
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(location + suffix);
   const std::string refused = AsReaderOnly(folder, read);
-  EXPECT_NE(refused.find("read-only: " + folder.string() + " cannot be written"),
-            std::string::npos)
+  EXPECT_NE(refused.find("read-only: " + folder.string() + " cannot be written"), std::string::npos)
       << refused;
   EXPECT_NE(refused.find("archive.sqlite-wal is not there"), std::string::npos) << refused;
 }
