@@ -59,6 +59,7 @@ class SeriesSyncRun {
     } catch (const archive::ArchiveError& error) {
       result_.error = SyncError::archive_failed;
       result_.detail = error.what();
+      result_.archive_damaged = error.cause() == archive::ArchiveError::Cause::kDamaged;
       DescribeAfterFailure();
     }
     result_.records_new = commits_.Added();

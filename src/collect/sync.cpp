@@ -31,9 +31,11 @@ std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsign
 }
 
 // Writes the entry to the sync log; a log that cannot be written makes the
-// series fail with the archive's message, the records staying stored.
+// series fail with the archive's message, the records staying stored. A
+// damaged archive is written no more.
 void Log(archive::Archive& archive, std::chrono::system_clock::time_point started,
          SeriesSync& series) {
+  if (series.archive_damaged) return;
   try {
     archive.LogSync({started, std::chrono::system_clock::now(), series.logger, series.series,
                      series.records_new, series.blocks_read, series.Complete(),

@@ -43,7 +43,8 @@ struct SeriesSync {
   std::uint64_t records_total = 0;  // the archive's, after the sync
   std::uint64_t blocks_read = 0;    // block requests sent, retries and checks included
   SyncError error = SyncError::none;
-  std::string detail;  // the archive's message, for archive_failed
+  std::string detail;            // the archive's message, for archive_failed
+  bool archive_damaged = false;  // archive_failed by a damaged archive: nothing more goes into it
 
   bool Complete() const { return error == SyncError::none; }
   // ErrorText, or the archive's message.

@@ -367,8 +367,9 @@ TEST(SyncOfAWrappedRing, GoesOnInTheStoredSeriesWhoseFirstSectorTheRingOverwrote
 // stopped mid-sync.
 class FillingArchive final : public archive::Archive {
  public:
-  FillingArchive(archive::Archive& inner, std::size_t good, bool gone = false)
-      : inner_(inner), good_(good), gone_(gone) {}
+  FillingArchive(archive::Archive& inner, std::size_t good, bool gone = false,
+                 archive::ArchiveError::Cause cause = archive::ArchiveError::Cause::kFull)
+      : inner_(inner), good_(good), gone_(gone), cause_(cause) {}
   const std::string& Location() const override { return inner_.Location(); }
   archive::SeriesId AddSeries(const archive::SeriesKey& k,
                               const archive::ChannelMasks& m) override {
@@ -377,7 +378,7 @@ class FillingArchive final : public archive::Archive {
   std::uint64_t CommitBlocks(archive::SeriesId s, std::span<const archive::Record> r,
                              const archive::Position& p) override {
     if (commits_++ >= good_)
-      throw archive::ArchiveError(archive::ArchiveError::Cause::kFull,
+      throw archive::ArchiveError(cause_,
                                   "archive " + Location() + ": disk full: the archive cannot grow");
     return inner_.CommitBlocks(s, r, p);
   }
@@ -411,6 +412,7 @@ class FillingArchive final : public archive::Archive {
   archive::Archive& inner_;
   std::size_t good_;
   bool gone_;
+  archive::ArchiveError::Cause cause_;
   std::size_t commits_ = 0;
 };
 
@@ -468,4 +470,16 @@ TEST(SyncIntoAFailingArchive, KeepsTheSeriesIdentityInItsLineAndLog) {
       EXPECT_EQ(log.back().series, stored.id);
     }
   }
+}
+
+// A damaged archive (a file cut short) is written no more: the series
+// fails with its message, and no sync log entry goes into it.
+TEST(SyncIntoAFailingArchive, ADamagedArchiveGetsNoSyncLogEntry) {
+  SyncFixture f;
+  f.device.flash.Record(sim::FiveQuantitySeries(0));
+  FillingArchive damaged(*f.store, 3, false, archive::ArchiveError::Cause::kDamaged);
+  const collect::LoggerSync done = collect::SyncLogger(f.link, damaged, {254, "T12345FE"}, {}, {});
+  ASSERT_EQ(done.series.size(), 1u);
+  EXPECT_EQ(done.series.front().error, SyncError::archive_failed);
+  EXPECT_TRUE(f.store->SyncLog().empty());
 }
