@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "archive/archive.h"
@@ -114,6 +115,22 @@ TEST_F(SlowLine, WithoutItALateReplyIsNeverTakenForTheNextRequest) {
     ASSERT_TRUE(std::getline(want, want_line));
     EXPECT_EQ(got_line, want_line);
   }
+}
+
+// A station's line_delay_ms does for collect what --line-delay does for sync.
+TEST_F(SlowLine, AStationsLineDelayCollectsCompleteAndExact) {
+  JitterRelay relay(bridge_.location());
+  const fs::path stations = folder_.path() / "stations.toml";
+  std::ofstream(stations) << "[[station]]\nport = \"" << relay.location()
+                          << "\"\nline_delay_ms = 400\n";
+  CliRun run;
+  run.args = {"collect", stations.string(), "--archive", slow_.string()};
+  const CliResult collected = RunCli(DATALOGGER_CLI, run, 240);
+  ASSERT_EQ(collected.status, 0) << collected.err;
+  ASSERT_EQ(collected.Lines().size(), 2u);
+  EXPECT_EQ(collected.Lines()[0]["logger"], "T12345FE");
+  EXPECT_TRUE(collected.Lines()[1]["complete"].get<bool>());
+  EXPECT_EQ(ArchiveText(slow_), ArchiveText(clean_));
 }
 
 TEST_F(SlowLine, ALoggerTheSearchMissedKeepsItsName) {
