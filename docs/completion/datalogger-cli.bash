@@ -59,7 +59,7 @@ _datalogger_cli_options() {
     modbus-address) echo --address --yes ;;
     probe-config) [[ $2 == save ]] && echo --address ;;
     plot) echo --png --width --height ;;
-    sync) echo --archive --address --all-series --retries ;;
+    sync) echo --archive --address --all-series --retries --line-delay ;;
     archive | collect) echo --archive ;;
     export) echo --archive --format --eps --from --to --output ;;
   esac
@@ -76,7 +76,7 @@ _datalogger_cli_value() {
     --output) if [[ $command == download ]]; then _datalogger_cli_folders; else _datalogger_cli_files; fi ;;
     --archive | --png) _datalogger_cli_files ;;
     # Numbers and times: nothing to offer, but no file either.
-    --address | --retries | --width | --height | --from | --to) ;;
+    --address | --retries | --line-delay | --width | --height | --from | --to) ;;
     *) return 1 ;;
   esac
 }
@@ -105,7 +105,7 @@ _datalogger_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="script search state config start stop clock download sensors
     modbus-address probe-config firmware plot sync archive export collect ports"
-  local takes_value=" --port --address --output --archive --format --from --to --retries --png --width --height "
+  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height "
   COMPREPLY=()
 
   # The subcommand and its positional words so far, option values left out.

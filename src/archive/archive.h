@@ -105,7 +105,8 @@ class ArchiveError : public std::runtime_error {
     kReadOnly,      // the file or its folder cannot be written
     kFull,          // the disk is full
     kBusy,          // another program kept it locked past the busy time-out
-    kCannotOpen,    // missing, unreachable, or damaged
+    kCannotOpen,    // missing or unreachable
+    kDamaged,       // its file is damaged (cut short, overwritten): nothing more is written
     kUnsupported,   // a back end this build does not have
     kInvalid,       // a call the archive refuses (unknown series, bad record)
     kFailed,        // any other failure of the back end

@@ -1,10 +1,15 @@
 #include "archive/postgres_connection.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
 #include "archive/archive_location.h"
 #include "archive/archive_messages.h"
+#include "archive/password_mask.h"
 
 namespace archive::postgres {
 
@@ -60,15 +65,127 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+// A connection is given up after this long, unless the URI sets its own
+// connect_timeout: over every address of the host together, not each.
+constexpr int kConnectTimeoutS = 10;
+
 // The keywords of every connection, read in order: the URI may set its own
 // connect_timeout, and the text the archive exchanges is always UTF-8.
 struct ConnectParams {
   explicit ConnectParams(std::string_view uri) : dbname(uri) {}
   std::string dbname;
+  const std::string timeout = std::to_string(kConnectTimeoutS);
   const char* const keys[5] = {"connect_timeout", "dbname", "client_encoding",
                                "fallback_application_name", nullptr};
-  const char* const values[5] = {"10", dbname.c_str(), "UTF8", "datalogger", nullptr};
+  const char* const values[5] = {timeout.c_str(), dbname.c_str(), "UTF8", "datalogger", nullptr};
 };
+
+// The names of libpq's connection options ("port", "sslmode").
+std::vector<std::string> OptionNames() {
+  std::vector<std::string> names;
+  PQconninfoOption* options = PQconndefaults();
+  for (const PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o)
+    names.emplace_back(o->keyword);
+  PQconninfoFree(options);
+  return names;
+}
+
+// Why the ports the URI gives are none (libpq reads them only once it
+// connects, and then its words could be taken for a server's silence).
+std::optional<std::string> PortFault(const PQconninfoOption* options) {
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (std::string_view(o->keyword) != "port" || o->val == nullptr) continue;
+    const std::string_view ports = o->val;
+    for (std::size_t at = 0; at <= ports.size();) {
+      const std::size_t end = std::min(ports.find(',', at), ports.size());
+      const std::string_view port = ports.substr(at, end - at);
+      if (port.find_first_not_of("0123456789") != std::string_view::npos)
+        return "invalid port number \"" + std::string(port) + "\"";
+      at = end + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// The URI's own connect_timeout in seconds, else the default; nullopt when
+// libpq cannot read the URI at all (its words in `why`).
+std::optional<int> ConnectTimeoutOf(const std::string& uri, std::string& why) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), &error);
+  if (options == nullptr) {
+    why = error != nullptr ? error : "out of memory";
+    PQfreemem(error);
+    return std::nullopt;
+  }
+  if (const auto fault = PortFault(options)) {
+    why = *fault;
+    PQconninfoFree(options);
+    return std::nullopt;
+  }
+  int seconds = kConnectTimeoutS;
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (std::string_view(o->keyword) != "connect_timeout" || o->val == nullptr) continue;
+    int given = 0;
+    const std::string_view text = o->val;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), given);
+    // libpq itself takes 0 as no limit and less than 2 as 2.
+    if (failed == std::errc() && end == text.data() + text.size())
+      seconds = given <= 0 ? 0 : std::max(given, 2);
+  }
+  PQconninfoFree(options);
+  return seconds;
+}
+
+// Connects, waiting at most `timeout_s` (0: no limit) for all of it, the
+// server's errors with their SQLSTATE (ErrorState reads it).
+PGconn* ConnectWithin(const ConnectParams& params, int timeout_s, bool& timed_out) {
+  PGconn* conn = PQconnectStartParams(params.keys, params.values, 1);
+  if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD) return conn;
+  PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+  while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (timeout_s > 0 && left.count() <= 0) {
+      timed_out = true;
+      return conn;
+    }
+    pollfd p{PQsocket(conn), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+             0};
+    const int ready = poll(&p, 1, timeout_s > 0 ? static_cast<int>(left.count()) : -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) continue;  // the deadline check above ends it
+    status = PQconnectPoll(conn);
+  }
+  return conn;
+}
+
+// The SQLSTATE of the server's error in a verbose libpq text
+// ("FATAL:  3D000: database ... does not exist"), "" when the server sent
+// none (the failure was libpq's or the network's).
+std::string ErrorState(std::string_view text) {
+  for (const std::string_view severity : {"FATAL:  ", "ERROR:  "}) {
+    const std::size_t at = text.find(severity);
+    if (at == std::string_view::npos) continue;
+    const std::string_view code = text.substr(at + severity.size(), 7);
+    if (code.size() == 7 && code.substr(5) == ": ") return std::string(code.substr(0, 5));
+  }
+  return "";
+}
+
+// The verbose text as the plain one: no SQLSTATE after the severity, no
+// LOCATION line of the server's source.
+std::string PlainText(std::string text) {
+  const std::string state = ErrorState(text);
+  if (!state.empty()) ReplaceAll(text, state + ": ", "");
+  for (std::size_t at = text.find("\nLOCATION:"); at != std::string::npos;
+       at = text.find("\nLOCATION:")) {
+    text.erase(at, text.find('\n', at + 1) == std::string::npos ? std::string::npos
+                                                                : text.find('\n', at + 1) - at);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -115,15 +232,30 @@ Connection::Connection(std::string_view uri, std::string location, const OpenOpt
     : conn_(nullptr, PQfinish),
       uri_(uri),
       location_(std::move(location)),
-      busy_timeout_(options.busy_timeout) {
+      busy_timeout_(options.busy_timeout),
+      access_(options.access) {
   for (const std::string& password : PasswordsIn(uri)) {
     passwords_.push_back(password);
     passwords_.push_back(PercentDecoded(password));
   }
+  std::string unreadable;
+  const std::optional<int> timeout_s = ConnectTimeoutOf(uri_, unreadable);
+  if (!timeout_s) {
+    throw ArchiveError(Cause::kCannotOpen,
+                       Message(location_, "cannot be opened: not a valid connection URI (" +
+                                              Hidden(OneLine(unreadable)) + ")"));
+  }
   const ConnectParams params(uri);
-  conn_.reset(PQconnectdbParams(params.keys, params.values, 1));
+  bool timed_out = false;
+  conn_.reset(ConnectWithin(params, *timeout_s, timed_out));
   if (!conn_)
     throw ArchiveError(Cause::kFailed, Message(location_, "cannot be opened: out of memory"));
+  if (timed_out) {
+    throw ArchiveError(Cause::kCannotOpen,
+                       Message(location_, "cannot be opened: no database server answers within " +
+                                              std::to_string(*timeout_s) + " s"));
+  }
+  PQsetErrorVerbosity(conn_.get(), PQERRORS_DEFAULT);
   // The server's notices ("schema ... already exists, skipping") are not the
   // operator's business.
   PQsetNoticeProcessor(
@@ -159,10 +291,21 @@ void Connection::RollBack() const {
 }
 
 ArchiveError Connection::ConnectError(const char* const* keys, const char* const* values) const {
-  const std::string cause = Hidden(OneLine(PQerrorMessage(conn_.get())));
+  const std::string verbose = PQerrorMessage(conn_.get());
+  const std::string cause = Hidden(OneLine(PlainText(verbose)));
   const auto refused = [&](const std::string& what) {
     return ArchiveError(Cause::kCannotOpen, Message(location_, what));
   };
+  // The server said why: its SQLSTATE names the cause.
+  const std::string state = ErrorState(verbose);
+  if (state == "3D000")  // invalid_catalog_name
+    return refused("cannot be opened: the database does not exist (" + cause + ")");
+  if (state == "42501")  // insufficient_privilege: CONNECT revoked
+    return refused("login refused: this role may not connect to the database (" + cause + ")");
+  if (state.starts_with("28")) return refused("login refused (" + cause + ")");
+  if (state == "53300" || state.starts_with("57"))
+    return refused("cannot be opened: the database server takes no connections now (" + cause +
+                   ")");
   if (PQconnectionNeedsPassword(conn_.get()) == 1) {
     return refused(
         "login refused: the server asks for a password and none is given (in the URI, PGPASSFILE "
@@ -199,6 +342,8 @@ void Connection::Fail(const PGresult* result) const {
     if (state == "55P03") return {Cause::kBusy, BusyText(busy_timeout_)};  // lock_not_available
     if (state == "25006")
       return {Cause::kReadOnly, "read-only: the archive cannot be written (" + text + ")"};
+    if (state == "42501" && access_ == Access::kRead)
+      return {Cause::kCannotOpen, "this role may not read the archive (" + text + ")"};
     if (state == "42501") return {Cause::kReadOnly, "read-only for this role (" + text + ")"};
     if (state == "53100")
       return {Cause::kFull, "disk full: the database server cannot store more (" + text + ")"};
@@ -216,6 +361,7 @@ std::string Connection::Hidden(std::string_view text) const {
   std::string shown(text);
   ReplaceAll(shown, uri_, kUri);
   for (const std::string& password : passwords_) ReplaceAll(shown, password, kHidden);
+  if (MayHoldPassword(uri_)) shown = QuotedOutsideHidden(shown, location_, OptionNames());
   ReplaceAll(shown, kUri, location_);
   return shown;
 }

@@ -54,8 +54,10 @@ class Result {
 class Connection {
  public:
   // Connects to `uri`; the password comes from the URI, PGPASSFILE or
-  // ~/.pgpass, or PGPASSWORD, as libpq reads them. Locks are waited for up
-  // to the busy time-out; a reader's transactions are read-only.
+  // ~/.pgpass, or PGPASSWORD, as libpq reads them. The connection is given
+  // up after 10 s (the URI's connect_timeout instead, if it sets one) over
+  // every address of the host together. Locks are waited for up to the
+  // busy time-out; a reader's transactions are read-only.
   Connection(std::string_view uri, std::string location, const OpenOptions& options);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -80,6 +82,7 @@ class Connection {
   std::string location_;
   std::vector<std::string> passwords_;
   std::chrono::milliseconds busy_timeout_;
+  Access access_;
 };
 
 // BEGIN ... COMMIT; rolled back unless committed.

@@ -136,6 +136,18 @@ void UseWriteAheadLog(Connection& db) {
   }
 }
 
+// The -wal and -shm files stay beside the archive when the last writer
+// closes it (the log emptied), so that a user who may read the archive but
+// not write its folder can read it: SQLite reads a write-ahead-log database
+// only with both files there. Its close still checkpoints the log into the
+// file.
+void KeepLogFiles(Connection& db) {
+  int keep = 1;
+  sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  // At the close the kept log is cut to nothing.
+  db.Exec("PRAGMA journal_size_limit=4194304");
+}
+
 void CreateSchema(Connection& db) {
   db.Exec(kSchema);
   db.Exec(("PRAGMA application_id=" + std::to_string(kSqliteApplicationId)).c_str());
@@ -157,6 +169,7 @@ void PrepareArchive(Connection& db, Access access) {
                        Message(db.Location(), "read-only: the archive cannot be written"));
   }
   UseWriteAheadLog(db);
+  KeepLogFiles(db);
   if (fresh) {
     // Another program may be creating it at the same time: the one that
     // gets the write lock first creates it, the other finds it made.
@@ -220,6 +233,28 @@ void CheckWritable(const std::filesystem::path& file, const std::string& locatio
   }
 }
 
+// A reader that may not write the folder needs the -wal and -shm files
+// there (writers keep them, KeepLogFiles); an archive last written by a
+// program that removed them is refused with why, rather than read as one
+// that no writer could change meanwhile.
+void CheckReadableWithoutFolder(const std::filesystem::path& file, const std::string& location) {
+  const std::filesystem::path folder = FolderOf(file);
+  if (access(folder.c_str(), W_OK) == 0 || errno == ENOENT) return;
+  const int error = errno;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::path kept = file;
+    kept += suffix;
+    if (access(kept.c_str(), R_OK) == 0) continue;
+    throw ArchiveError(
+        Cause::kReadOnly,
+        Message(location, "read-only: " + folder.string() + " cannot be written (" +
+                              std::generic_category().message(error) + ") and " +
+                              kept.filename().string() +
+                              " is not there to be read; a sync by a user who may write the "
+                              "folder leaves it there"));
+  }
+}
+
 // What SQLite opens: the file itself, or, to read an archive on a read-only
 // file system, the file as one that cannot change. SQLite cannot keep the
 // shared index of its write-ahead log there, and with no log left beside
@@ -258,6 +293,7 @@ Target OpenTarget(const std::filesystem::path& file, Access access) {
       !std::filesystem::exists(log)) {
     return {ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI};
   }
+  if (std::filesystem::exists(file)) CheckReadableWithoutFolder(file, file.string());
   return {file.string(), SQLITE_OPEN_READONLY};
 }
 

@@ -28,8 +28,7 @@ ArchiveError ErrorOf(const std::string& location, int result_code, int system_er
     case SQLITE_LOCKED: return error(Cause::kBusy, BusyText(busy_timeout));
     case SQLITE_NOTADB:
       return error(Cause::kNotAnArchive, "not an archive: the file is not an SQLite database");
-    case SQLITE_CORRUPT:
-      return error(Cause::kCannotOpen, "the archive is damaged (" + detail + ")");
+    case SQLITE_CORRUPT: return error(Cause::kDamaged, "the archive is damaged (" + detail + ")");
     case SQLITE_FULL:
       return error(Cause::kFull, "disk full: the archive cannot grow (" + detail + ")");
     case SQLITE_READONLY:

@@ -17,6 +17,11 @@ inline constexpr std::uint8_t kFixedAddress = 254;  // the "H" kind's address
 // entry is shorter than 8 characters.
 std::optional<std::uint8_t> EntryAddress(std::string_view entry);
 
+// Whether `text` can name a device: exactly 8 characters, each a digit or
+// an upper-case letter, as the devices' entries are written. Noise on a
+// line (random bytes, a station echoing text) is no device.
+bool IsDeviceEntry(std::string_view text);
+
 // An "A" entry: choosing it only sets the address, no record is read.
 constexpr bool SetsAddressOnly(std::string_view entry) {
   return !entry.empty() && entry.front() == 'A';

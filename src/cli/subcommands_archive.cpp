@@ -1,8 +1,10 @@
 // What the archive holds, for scripts: `archive list`, one JSON line per
 // series, and `export`, a series into the measurement file or CSV. Both
 // only read the archive; it must exist.
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -51,7 +53,8 @@ int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
   std::optional<std::string> location;
   if (args.empty() || args[0] != "list") return Usage(session, kListUsage);
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] != "--archive" || i + 1 == args.size()) return Usage(session, kListUsage);
+    if (args[i] != "--archive" || i + 1 == args.size() || args[i + 1].empty())
+      return Usage(session, kListUsage);
     location = args[++i];
   }
   const auto store = OpenForReading(session, "archive list", location);
@@ -69,14 +72,25 @@ int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
 struct ExportArguments {
   std::optional<std::string> archive;
   exports::ExportRequest request;
+  std::string series_text;  // as given
 };
 
+// A positive number; one beyond any id an archive gives is the largest id,
+// which no archive holds either, so that it is told as a series not held.
 std::optional<archive::SeriesId> SeriesNumber(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   archive::SeriesId id = 0;
   const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (failed != std::errc() || end != text.data() + text.size() || id <= 0 || text[0] == '+')
-    return std::nullopt;
+  if (failed == std::errc::result_out_of_range)
+    return std::numeric_limits<archive::SeriesId>::max();
+  if (failed != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
   return id;
+}
+
+bool HoldsControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // nullopt after telling `err` what it does not take.
@@ -93,6 +107,10 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
     const bool takes_value = word == "--archive" || word == "--format" || word == "--from" ||
                              word == "--to" || word == "--output";
     if (takes_value && i + 1 == args.size()) return refuse(word + " needs a value");
+    if (takes_value && args[i + 1].empty()) return refuse(word + " needs a value, not ''");
+    // The path written is printed as one line.
+    if (word == "--output" && HoldsControlCharacter(args[i + 1]))
+      return refuse("--output holds a control character");
     if (word == "--eps") {
       parsed.request.mode = logger::DisplayMode::permittivity;
     } else if (word == "--archive") {
@@ -116,6 +134,7 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
       if (!id)
         return refuse("the series is a number as `archive list` shows it, not '" + word + "'");
       parsed.request.series = *id;
+      parsed.series_text = word;
       series_given = true;
     } else {
       return refuse("unexpected '" + word + "'");
@@ -158,7 +177,7 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
       return 0;
     case exports::ExportStatus::unknown_series:
       session.err << "datalogger-cli export: archive " << store->Location() << " holds no series "
-                  << request.series << '\n';
+                  << parsed->series_text << '\n';
       break;
     case exports::ExportStatus::no_records:
       session.err << "datalogger-cli export: series " << request.series << " holds no record"

@@ -5,15 +5,14 @@
 // output, which takes each line whole; the station lines follow once every
 // worker has ended, in the order of the file.
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/archive_open.h"
@@ -23,6 +22,7 @@
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
 #include "collect/sync.h"
+#include "files/whole_file.h"
 #include "link/device_link.h"
 #include "port/clock.h"
 #include "port/line_port.h"
@@ -43,7 +43,7 @@ std::optional<CollectArguments> ParseCollect(const std::vector<std::string>& arg
   CollectArguments parsed;
   std::vector<std::string> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--archive" && i + 1 < args.size()) {
+    if (args[i] == "--archive" && i + 1 < args.size() && !args[i + 1].empty()) {
       parsed.archive = args[++i];
     } else if (args[i].starts_with("--")) {
       return std::nullopt;
@@ -123,6 +123,7 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   };
   collect::SyncOptions options;
   options.addresses = job.station.addresses;
+  options.line_delay_ms = job.station.line_delay_ms;
   const collect::SyncReport report = collect::Sync(link, *opened.archive, options, hooks);
   link.Close();
   if (report.targets.empty()) return fail("no logger answered the search");
@@ -150,21 +151,6 @@ std::string LineOf(const port::PortNameMap& names, const std::string& port) {
   return resolved.empty() ? device : resolved.string();
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::error_code(errno, std::generic_category()).message();
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    why = "cannot be read";
-    return std::nullopt;
-  }
-  return text.str();
-}
-
 Json StationLine(const stations::Station& station, const StationResult& result) {
   Json line;
   line["station"] = station.port;
@@ -176,13 +162,13 @@ Json StationLine(const stations::Station& station, const StationResult& result) 
 int Collect(Session& session, const std::vector<std::string>& args) {
   const auto parsed = ParseCollect(args);
   if (!parsed) return Usage(session, kCollectUsage);
-  std::string why;
-  const std::optional<std::string> text = ReadFile(parsed->stations, why);
-  if (!text) {
-    session.err << "datalogger-cli: collect: the station file " << parsed->stations << ": " << why
-                << '\n';
+  const auto read = files::ReadRegularFile(parsed->stations, stations::kStationFileSizeLimit);
+  if (const auto* problem = std::get_if<files::FileProblem>(&read)) {
+    session.err << "datalogger-cli: collect: the station file " << parsed->stations << ": "
+                << files::WhyText(*problem) << '\n';
     return kUsage;
   }
+  const std::string* text = std::get_if<std::string>(&read);
   const port::PortNameMap& names = session.form.PortNames();
   const stations::StationFile file = stations::ParseStationFile(
       *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });

@@ -14,13 +14,15 @@
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
+#include "stations/station_file.h"
 #include "collect/sync.h"
 #include "port/clock.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kSyncUsage = "sync [--archive A] [--address N] [--all-series] [--retries R]";
+constexpr const char* kSyncUsage =
+    "sync [--archive A] [--address N] [--all-series] [--retries R] [--line-delay MS]";
 
 struct SyncArguments {
   std::optional<std::string> archive;
@@ -32,6 +34,12 @@ bool IsCount(const std::string& text) {
          text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+bool IsLineDelay(const std::string& text) {
+  return !text.empty() && text.size() <= 5 &&
+         text.find_first_not_of("0123456789") == std::string::npos &&
+         std::stoi(text) <= stations::kMaxLineDelayMs;
+}
+
 std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
   SyncArguments parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -39,12 +47,14 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
     const bool has_value = i + 1 < args.size();
     if (word == "--all-series") {
       parsed.options.all_series = true;
-    } else if (word == "--archive" && has_value) {
+    } else if (word == "--archive" && has_value && !args[i + 1].empty()) {
       parsed.archive = args[++i];
     } else if (word == "--address" && has_value && IsAddress(args[i + 1])) {
       parsed.options.addresses = {static_cast<std::uint8_t>(std::stoi(args[++i]))};
     } else if (word == "--retries" && has_value && IsCount(args[i + 1])) {
       parsed.options.retries = static_cast<unsigned>(std::stoi(args[++i]));
+    } else if (word == "--line-delay" && has_value && IsLineDelay(args[i + 1])) {
+      parsed.options.line_delay_ms = static_cast<std::uint32_t>(std::stoi(args[++i]));
     } else {
       return std::nullopt;
     }
@@ -116,16 +126,19 @@ int Sync(Session& session, const std::vector<std::string>& args) {
 }  // namespace
 
 void AddSyncSubcommands(SubcommandTable& table) {
-  table["sync"] = {kSyncUsage,
-                   "collect the records not yet in the archive from the loggers on the bus;\n"
-                   "                            one JSON line per series",
-                   Sync,
-                   true,
-                   {},
-                   {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
-                    AddressOption(),
-                    {"--all-series", "", "every series the logger lists, not only the newest"},
-                    {"--retries", "R", "asks of a short or garbled block before giving up (2)"}}};
+  table["sync"] = {
+      kSyncUsage,
+      "collect the records not yet in the archive from the loggers on the bus;\n"
+      "                            one JSON line per series",
+      Sync,
+      true,
+      {},
+      {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
+       AddressOption(),
+       {"--all-series", "", "every series the logger lists, not only the newest"},
+       {"--retries", "R", "asks of a short or garbled block before giving up (2)"},
+       {"--line-delay", "MS",
+        "added to every wait and read time-out: a slow line, such as a cellular modem (0)"}}};
 }
 
 }  // namespace cli

@@ -15,11 +15,17 @@ std::vector<std::string> SearchBus(devlink::TDeviceLink& link) {
   const devlink::CommandSpec& search = devlink::Command("B");
   link.Send(devlink::TCommandFrame(devlink::kBroadcastAddress, "B").Bytes());
   link.Sleep(search.wait_ms);
-  port::ReadTimeouts quiet = link.Timeouts();
-  quiet.interval_ms = kSearchQuietMs;
-  link.Serial().SetReadTimeouts(quiet);
   std::array<std::uint8_t, bus::kSearchReplyLength> reply{};
-  const std::uint32_t received = link.Read(std::span(reply).first(search.reply_length));
+  const std::span<std::uint8_t> room = std::span(reply).first(search.reply_length);
+  std::uint32_t received = link.Read(room);
+  // The port's total time-out may end the read while entries still come;
+  // read on until the line has been quiet for the gap between two bytes.
+  link.Serial().SetReadTimeouts({0, 0, link.Timeouts().interval_ms});
+  while (received > 0 && received < room.size()) {
+    const std::uint32_t more = link.Read(room.subspan(received));
+    if (more == 0) break;
+    received += more;
+  }
   link.Serial().SetReadTimeouts(link.Timeouts());
   return bus::SearchReplyEntries(std::span<const std::uint8_t>(reply).first(received));
 }
@@ -28,38 +34,55 @@ std::string AddressIdentity(std::uint8_t address) { return "address-" + std::to_
 
 namespace {
 
-// The last entry whose address is `address`.
+bool HasAddress(const std::string& entry, std::uint8_t address) {
+  return bus::IsDeviceEntry(entry) && bus::EntryAddress(entry) == address;
+}
+
+// The last device entry whose address is `address`.
 const std::string* NamingEntry(const std::vector<std::string>& entries, std::uint8_t address) {
   const auto found = std::find_if(entries.rbegin(), entries.rend(), [&](const std::string& entry) {
-    return bus::EntryAddress(entry) == address;
+    return HasAddress(entry, address);
   });
   return found == entries.rend() ? nullptr : &*found;
 }
 
 }  // namespace
 
-std::string LoggerIdentity(const std::vector<std::string>& entries, std::uint8_t address) {
-  const std::string* entry = NamingEntry(entries, address);
-  return entry ? devlink::Latin1ToUtf8(*entry) : AddressIdentity(address);
+std::string LoggerIdentity(const std::vector<std::string>& entries, std::uint8_t address,
+                           const std::vector<std::string>& known) {
+  if (const std::string* entry = NamingEntry(entries, address))
+    return devlink::Latin1ToUtf8(*entry);
+  if (const std::string* stored = NamingEntry(known, address)) return *stored;
+  return AddressIdentity(address);
 }
 
 std::vector<SyncTarget> SyncTargets(const std::vector<std::string>& entries,
-                                    const std::vector<std::uint8_t>& addresses) {
+                                    const std::vector<std::uint8_t>& addresses,
+                                    const std::vector<std::string>& known) {
   std::vector<SyncTarget> targets;
   const auto listed = [&](std::uint8_t address) {
     return std::any_of(targets.begin(), targets.end(),
                        [&](const SyncTarget& t) { return t.address == address; });
   };
   for (const std::uint8_t address : addresses) {
-    if (!listed(address)) targets.push_back({address, LoggerIdentity(entries, address)});
+    if (!listed(address)) targets.push_back({address, LoggerIdentity(entries, address, known)});
   }
   if (!addresses.empty()) return targets;
   for (const std::string& entry : entries) {
-    const auto found = bus::EntryAddress(entry);
+    const auto found = bus::IsDeviceEntry(entry) ? bus::EntryAddress(entry) : std::nullopt;
     if (!found || listed(*found) || bus::SetsAddressOnly(*NamingEntry(entries, *found))) continue;
     targets.push_back({*found, LoggerIdentity(entries, *found)});
   }
   return targets;
+}
+
+std::vector<std::string> KnownLoggers(const archive::Archive& archive) {
+  std::vector<std::string> loggers;
+  for (const archive::SeriesInfo& series : archive.ListSeries()) {
+    std::erase(loggers, series.key.logger);
+    loggers.push_back(series.key.logger);
+  }
+  return loggers;
 }
 
 }  // namespace collect

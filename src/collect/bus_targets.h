@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "link/device_link.h"
 
 namespace collect {
 
-// A read of the search reply ends once the line has been quiet this long:
-// the devices answer within the search's wait, so their entries are in by
-// then. With no byte at all it waits as long as the port's time-outs say.
-inline constexpr std::uint32_t kSearchQuietMs = 5;
-
-// Sends "B" to every device, waits the search's 300 ms and reads the
-// entries (up to 256 characters, 8 an entry, each up to its first NUL).
+// Sends "B" to every device, waits the search's 300 ms as the window does,
+// then reads the entries (up to 256 characters, 8 an entry, each up to its
+// first NUL): the first byte within the port's time-outs, and on until
+// the line has been quiet for the port's interval time-out, so that the
+// entries of a slow line or of a device that answers late are read too.
 std::vector<std::string> SearchBus(devlink::TDeviceLink& link);
 
 struct SyncTarget {
@@ -30,14 +29,23 @@ struct SyncTarget {
 std::string AddressIdentity(std::uint8_t address);
 
 // The identity of `address`: the text (UTF-8) of the last entry whose
-// address it is, else "address-N".
-std::string LoggerIdentity(const std::vector<std::string>& entries, std::uint8_t address);
+// address it is; else the last of `known` (the archive's loggers, oldest
+// first) that is an entry with that address, so that a logger the search
+// missed once keeps its name; else "address-N".
+std::string LoggerIdentity(const std::vector<std::string>& entries, std::uint8_t address,
+                           const std::vector<std::string>& known = {});
 
 // With `addresses`: those alone, in their order, an address given twice
 // once. Without: every address that an entry gives, in the order first found, each once, named by
 // its last entry, leaving out those whose last entry starts with "A" (a probe without a logger).
-// Entries whose address characters fail the digit rule name no address.
+// Only device entries (bus::IsDeviceEntry) count; those whose address
+// characters fail the digit rule name no address.
 std::vector<SyncTarget> SyncTargets(const std::vector<std::string>& entries,
-                                    const std::vector<std::uint8_t>& addresses);
+                                    const std::vector<std::uint8_t>& addresses,
+                                    const std::vector<std::string>& known = {});
+
+// The loggers the archive holds, each once, the one with the newest series
+// last.
+std::vector<std::string> KnownLoggers(const archive::Archive& archive);
 
 }  // namespace collect

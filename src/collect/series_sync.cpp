@@ -39,6 +39,7 @@ enum class End {
 struct Candidate {
   archive::SeriesId id;
   archive::Position position;
+  std::uint64_t records = 0;  // stored
 };
 
 // A run of blocks read on from `start`, and what its walk found.
@@ -81,6 +82,8 @@ class SeriesSyncRun {
     } catch (const archive::ArchiveError& error) {
       result_.error = SyncError::archive_failed;
       result_.detail = error.what();
+      result_.archive_damaged = error.cause() == archive::ArchiveError::Cause::kDamaged;
+      DescribeAfterFailure();
     }
     result_.records_new = commits_.Added();
     return result_;
@@ -112,6 +115,7 @@ class SeriesSyncRun {
                                    [&](const archive::SeriesInfo& s) { return s.key == key_; });
     if (same != stored.end()) {
       series_ = same->id;
+      stored_before_ = same->records;
       position_ = archive_.GetPosition(same->id);
       bool checked = false;
       if (position_) return Resume(*position_, checked);
@@ -120,6 +124,7 @@ class SeriesSyncRun {
     const std::vector<Candidate> candidates = Candidates(stored);
     if (!candidates.empty()) return Continue(candidates);
     series_ = archive_.AddSeries(key_, masks_);
+    stored_before_ = 0;
     return GoOn(named, nullptr);
   }
 
@@ -128,6 +133,7 @@ class SeriesSyncRun {
   End Continue(const std::vector<Candidate>& candidates) {
     for (const Candidate& candidate : candidates) {
       series_ = candidate.id;
+      stored_before_ = candidate.records;
       position_ = candidate.position;
       bool checked = false;
       const End end = Resume(candidate.position, checked);
@@ -140,6 +146,7 @@ class SeriesSyncRun {
       return end;
     }
     series_ = archive_.AddSeries(key_, masks_);
+    stored_before_ = 0;
     position_.reset();
     // The candidates' blocks came between: read on from its first block.
     return FromTheStart();
@@ -269,7 +276,7 @@ class SeriesSyncRun {
         continue;
       const auto position = archive_.GetPosition(s->id);
       if (position && SectorOffset(position->sector) < sectors_)
-        found.push_back({s->id, *position});
+        found.push_back({s->id, *position, s->records});
     }
     return found;
   }
@@ -313,6 +320,22 @@ class SeriesSyncRun {
     return (sector + logger::kSectorCount - task_.listed.FirstSector) % logger::kSectorCount;
   }
 
+  // After a failed write the series keeps its identity: as the archive
+  // holds it when it can still be read, else as far as this sync knows it
+  // (the records stored before it and those its commits added).
+  void DescribeAfterFailure() {
+    if (!series_) return;
+    result_.series = *series_;
+    result_.first_sector = key_.first_sector;
+    result_.first_time = key_.first_time;
+    result_.records_total = stored_before_ + commits_.Added();
+    try {
+      Describe();
+    } catch (const archive::ArchiveError&) {
+      // The archive's message is the series' error already.
+    }
+  }
+
   // The series as the archive now holds it.
   void Describe() {
     if (!series_) return;
@@ -337,6 +360,7 @@ class SeriesSyncRun {
   archive::SeriesKey key_;
   archive::ChannelMasks masks_{};
   std::optional<archive::SeriesId> series_;
+  std::uint64_t stored_before_ = 0;  // the series' records in the archive when it was found
   std::optional<archive::Position> position_;
   TBlockAddress failed_at_;
   std::map<std::size_t, unsigned> failures_;  // by sector * 256 + block

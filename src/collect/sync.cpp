@@ -31,9 +31,11 @@ std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsign
 }
 
 // Writes the entry to the sync log; a log that cannot be written makes the
-// series fail with the archive's message, the records staying stored.
+// series fail with the archive's message, the records staying stored. A
+// damaged archive is written no more.
 void Log(archive::Archive& archive, std::chrono::system_clock::time_point started,
          SeriesSync& series) {
+  if (series.archive_damaged) return;
   try {
     archive.LogSync({started, std::chrono::system_clock::now(), series.logger, series.series,
                      series.records_new, series.blocks_read, series.Complete(),
@@ -87,8 +89,14 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
 SyncReport Sync(devlink::TDeviceLink& link, archive::Archive& archive, const SyncOptions& options,
                 const SyncHooks& hooks) {
   SyncReport report;
+  // Also without a delay: a reply that comes after its time-out is dropped,
+  // never taken for the next request's.
+  link.SetLineDelay(options.line_delay_ms);
   report.entries = SearchBus(link);
-  report.targets = SyncTargets(report.entries, options.addresses);
+  // Addresses asked for are named by the archive when the search missed them.
+  const std::vector<std::string> known =
+      options.addresses.empty() ? std::vector<std::string>{} : KnownLoggers(archive);
+  report.targets = SyncTargets(report.entries, options.addresses, known);
   for (const SyncTarget& target : report.targets) {
     report.loggers.push_back(SyncLogger(link, archive, target, options, hooks));
     if (EndsTheSync(report.loggers.back())) break;

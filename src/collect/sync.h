@@ -35,7 +35,8 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
                       const SyncTarget& target, const SyncOptions& options, const SyncHooks& hooks);
 
 // Searches the bus, then syncs each target in turn; stops after a logger
-// whose sync was cancelled or whose archive failed.
+// whose sync was cancelled or whose archive failed. The link becomes a
+// slow line of `options.line_delay_ms` (TDeviceLink::SetLineDelay).
 SyncReport Sync(devlink::TDeviceLink& link, archive::Archive& archive, const SyncOptions& options,
                 const SyncHooks& hooks);
 

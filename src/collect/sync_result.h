@@ -43,7 +43,8 @@ struct SeriesSync {
   std::uint64_t records_total = 0;  // the archive's, after the sync
   std::uint64_t blocks_read = 0;    // block requests sent, retries and checks included
   SyncError error = SyncError::none;
-  std::string detail;  // the archive's message, for archive_failed
+  std::string detail;            // the archive's message, for archive_failed
+  bool archive_damaged = false;  // archive_failed by a damaged archive: nothing more goes into it
 
   bool Complete() const { return error == SyncError::none; }
   // ErrorText, or the archive's message.
@@ -78,6 +79,7 @@ struct SyncOptions {
   std::vector<std::uint8_t> addresses;  // these alone, in this order; none: every logger found
   bool all_series = false;              // every listed series, not just the newest
   unsigned retries = 2;                 // per block, and for the logger state
+  std::uint32_t line_delay_ms = 0;      // added to every wait and read time-out of the line
 };
 
 }  // namespace collect

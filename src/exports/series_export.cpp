@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "exports/csv_export.h"
+#include "exports/export_target.h"
 #include "exports/series_channels.h"
 #include "exports/shown_time.h"
 #include "logger/clock.h"
@@ -91,7 +92,10 @@ ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest&
   const std::filesystem::path path = ExportPath(request.output, series->key, request.format);
   const std::optional<archive::TimeRange> range = CountsShownBetween(request.from, request.to);
   if (!range) return Outcome(ExportStatus::no_records, path);
-  logger::PartFile part(path);
+  const auto target = ExportTarget(path, archive.Location());
+  if (const auto* refused = std::get_if<std::error_code>(&target))
+    return Outcome(ExportStatus::cannot_write, path, *refused);
+  logger::PartFile part(std::get<std::filesystem::path>(target));
   if (!part.Created()) return Outcome(ExportStatus::cannot_write, path, part.Error());
   return request.format == ExportFormat::csv
              ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part)

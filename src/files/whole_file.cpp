@@ -1,8 +1,13 @@
 #include "files/whole_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <filesystem>
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 
 namespace files {
 namespace {
@@ -16,34 +21,76 @@ std::string SizeText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+FileProblem KindOf(mode_t mode) {
+  return {S_ISDIR(mode) ? FileFault::folder : FileFault::not_regular, 0, 0};
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
-std::variant<std::string, FileError> ReadWholeFile(const std::string& path,
-                                                   std::size_t size_limit) {
-  const FileError cannot_open{"Cannot open the file " + path};
-  std::error_code ec;
-  // Looked at before opening: a pipe would wait for a writer forever, a
-  // device such as /dev/zero never ends, and a folder opens as a stream on
-  // some systems.
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found ||
-      status.type() == std::filesystem::file_type::directory)
-    return cannot_open;
-  if (status.type() != std::filesystem::file_type::regular)
-    return FileError{cannot_open.message + ": it is not a regular file"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return cannot_open;
+std::string WhyText(const FileProblem& problem) {
+  switch (problem.fault) {
+    case FileFault::folder: return "it is a folder";
+    case FileFault::not_regular: return "it is not a regular file";
+    case FileFault::too_large: return "it is larger than " + SizeText(problem.size_limit);
+    case FileFault::cannot_open:
+    case FileFault::cannot_read: break;
+  }
+  return std::generic_category().message(problem.system_errno);
+}
+
+std::variant<std::string, FileProblem> ReadRegularFile(const std::string& path,
+                                                       std::size_t size_limit) {
+  // Looked at before opening, so that a device is never opened (opening a
+  // line may reset what is on it); then the open file is looked at again,
+  // as the path may have changed meanwhile. O_NONBLOCK: a FIFO without a
+  // writer does not hold the open.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return FileProblem{FileFault::cannot_open, errno, 0};
+  if (!S_ISREG(info.st_mode)) return KindOf(info.st_mode);
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return FileProblem{FileFault::cannot_open, errno, 0};
+  if (::fstat(fd.get(), &info) != 0) return FileProblem{FileFault::cannot_read, errno, 0};
+  if (!S_ISREG(info.st_mode)) return KindOf(info.st_mode);
   // Read in pieces up to one byte past the limit, as the file may grow
   // while it is read.
   std::string bytes;
   std::array<char, 64 * 1024> piece;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
-    bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > size_limit)
-      return FileError{"The file " + path + " is larger than " + SizeText(size_limit)};
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileProblem{FileFault::cannot_read, errno, 0};
+    if (n == 0) return bytes;
+    bytes.append(piece.data(), static_cast<std::size_t>(n));
+    if (bytes.size() > size_limit) return FileProblem{FileFault::too_large, 0, size_limit};
   }
-  if (in.bad()) return cannot_open;
-  return bytes;
+}
+
+std::variant<std::string, FileError> ReadWholeFile(const std::string& path,
+                                                   std::size_t size_limit) {
+  auto read = ReadRegularFile(path, size_limit);
+  if (auto* bytes = std::get_if<std::string>(&read)) return std::move(*bytes);
+  const FileProblem& problem = std::get<FileProblem>(read);
+  const std::string cannot_open = "Cannot open the file " + path;
+  switch (problem.fault) {
+    case FileFault::too_large:
+      return FileError{"The file " + path + " is larger than " + SizeText(size_limit)};
+    case FileFault::not_regular: return FileError{cannot_open + ": it is not a regular file"};
+    default: return FileError{cannot_open};
+  }
 }
 
 std::optional<FileError> WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -94,6 +94,17 @@ std::uint32_t TDeviceLink::Read(std::span<std::uint8_t> buffer) {
   return bytes_read_;
 }
 
+void TDeviceLink::SetLineDelay(std::uint32_t delay_ms) {
+  if (slow_line_ == nullptr) {
+    auto slow = std::make_unique<port::SlowLine>(std::move(serial_), delay_ms);
+    slow_line_ = slow.get();
+    serial_ = std::move(slow);
+  }
+  slow_line_->SetDelay(delay_ms);
+  serial_->SetReadTimeouts(timeouts_);
+  line_delay_ms_ = delay_ms;
+}
+
 void TDeviceLink::PurgeReceive() { serial_->PurgeReceive(); }
 
 void TDeviceLink::PurgeTransmit() {

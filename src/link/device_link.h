@@ -12,6 +12,7 @@
 
 #include "port/clock.h"
 #include "port/serial_port.h"
+#include "port/slow_line.h"
 
 namespace devlink {
 
@@ -57,7 +58,11 @@ class TDeviceLink {
   // USB adapters report an empty queue while bytes are still on their
   // way); the purge that opens a request comes after it.
   void DrainOutput();
-  void Sleep(std::uint32_t ms) { clock_.SleepMs(ms); }
+  void Sleep(std::uint32_t ms) { clock_.SleepMs(ms + line_delay_ms_); }
+  // The line's replies may come late (port::SlowLine): from now on
+  // `delay_ms` is added to every wait and read time-out, and a reply cut
+  // short by its time-out is dropped before the next request's purge.
+  void SetLineDelay(std::uint32_t delay_ms);
 
   std::uint32_t BytesWritten() const { return bytes_written_; }
   std::uint32_t BytesRead() const { return bytes_read_; }
@@ -87,6 +92,8 @@ class TDeviceLink {
   std::vector<std::uint8_t> written_since_purge_;
   bool read_since_purge_ = false;
   std::uint8_t address_ = 254;
+  std::uint32_t line_delay_ms_ = 0;
+  port::SlowLine* slow_line_ = nullptr;  // serial_ itself, once SetLineDelay made it one
 };
 
 }  // namespace devlink

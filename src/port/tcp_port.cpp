@@ -12,6 +12,7 @@
 
 #include "port/clock.h"
 #include "port/fd_io.h"
+#include "port/name_lookup.h"
 #include "port/tcp_location.h"
 
 namespace port {
@@ -20,8 +21,6 @@ namespace {
 // A network that takes this long on top of the line time has lost the
 // bytes for the exchange anyway.
 constexpr std::int64_t kNetworkMarginUs = 500'000;
-
-using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
 // Waits until the connect of `fd` has ended; the errno it ended with, 0 when
 // it is connected.
@@ -66,6 +65,21 @@ Connection Connect(const addrinfo* addresses, std::int64_t deadline_us) {
   return {-1, error};
 }
 
+// A connection that dies without a word (a modem that loses its network,
+// a server switched off) is found within about a minute: after 30 s
+// without traffic the kernel probes it, and after 3 unanswered probes 10 s
+// apart the line is gone, instead of showing as time-outs for hours.
+void KeepAlive(int fd) {
+  const int on = 1;
+  const int idle_s = 30;
+  const int interval_s = 10;
+  const int probes = 3;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof idle_s);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof interval_s);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
 ssize_t SendNoSignal(int fd, const void* data, std::size_t size) {
   // A connection the server has reset gives EPIPE here, not SIGPIPE.
   return ::send(fd, data, size, MSG_NOSIGNAL);
@@ -83,18 +97,20 @@ std::optional<OpenError> TcpPort::Open(const std::string& location) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int lookup = getaddrinfo(where->host.c_str(), where->port.c_str(), &hints, &found);
-  if (lookup == EAI_SYSTEM) return OpenErrorFromErrno(errno);
-  if (lookup != 0) return OpenError{OpenCause::no_device, gai_strerror(lookup)};
-  const AddressList addresses(found, &freeaddrinfo);
-  const Connection connection =
-      Connect(addresses.get(), MonotonicNowUs() + connect_timeout_.count() * 1000);
+  // The lookup and the connection share the connect time-out.
+  const std::int64_t deadline_us = MonotonicNowUs() + connect_timeout_.count() * 1000;
+  const LookupResult lookup = LookUp(where->host, where->port, hints, connect_timeout_, resolve_);
+  if (lookup.timed_out)
+    return OpenError{OpenCause::no_device, "the name " + where->host + " was not found in time"};
+  if (lookup.error == EAI_SYSTEM) return OpenErrorFromErrno(lookup.system_errno);
+  if (lookup.error != 0) return OpenError{OpenCause::no_device, gai_strerror(lookup.error)};
+  const Connection connection = Connect(lookup.addresses.get(), deadline_us);
   if (connection.fd < 0) return OpenErrorFromErrno(connection.error);
   // A frame goes out at once instead of waiting for the previous one's
   // acknowledgement.
   const int on = 1;
   setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  KeepAlive(connection.fd);
   fd_ = connection.fd;
   line_gone_ = false;
   return std::nullopt;

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+
+#include "port/name_lookup.h"
 
 #include "port/serial_port.h"
 
@@ -16,15 +19,19 @@ class TcpPort final : public SerialPort {
   // How long Open waits for the server to accept the connection.
   static constexpr std::chrono::milliseconds kConnectTimeout{5000};
 
-  explicit TcpPort(std::chrono::milliseconds connect_timeout = kConnectTimeout)
-      : connect_timeout_(connect_timeout) {}
+  // The host's name is looked up by `resolve`, within the connect time-out.
+  explicit TcpPort(std::chrono::milliseconds connect_timeout = kConnectTimeout,
+                   Resolve resolve = SystemResolve)
+      : connect_timeout_(connect_timeout), resolve_(std::move(resolve)) {}
   ~TcpPort() override;
   TcpPort(const TcpPort&) = delete;
   TcpPort& operator=(const TcpPort&) = delete;
 
   // `location` is tcp://HOST:PORT (see port/tcp_location.h). An unknown
-  // host, a refused connection and a server that does not answer within
-  // the connect time-out are no_device, with the system's text.
+  // host, a name not found within the connect time-out, a refused
+  // connection and a server that does not answer within it are no_device,
+  // with the system's text. The connection is kept alive: idle for 30 s,
+  // it is probed, and gone after 3 probes unanswered 10 s apart.
   std::optional<OpenError> Open(const std::string& location) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
@@ -38,6 +45,7 @@ class TcpPort final : public SerialPort {
 
  private:
   std::chrono::milliseconds connect_timeout_;
+  Resolve resolve_;
   int fd_ = -1;
   bool line_gone_ = false;
   ReadTimeouts timeouts_{};

@@ -36,6 +36,18 @@ std::string StationName(std::size_t number, const Station& station) {
   return name;
 }
 
+// A control character (a NUL above all, which would end the path the
+// system opens) in a text of the file; its code, shown as 0x00.
+std::optional<std::string> ControlFault(std::string_view key, std::string_view text) {
+  const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (control == text.end()) return std::nullopt;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto code = static_cast<unsigned char>(*control);
+  return std::string(key) + " holds the control character 0x" + kHex[code >> 4] + kHex[code & 0xF];
+}
+
 std::optional<std::string> PortFault(const std::string& port) {
   if (port.empty()) return "port is empty";
   if (port::IsTcpLocation(port) && !port::ParseTcpLocation(port))
@@ -45,6 +57,7 @@ std::optional<std::string> PortFault(const std::string& port) {
 
 std::optional<std::string> ArchiveFault(const std::string& archive) {
   if (archive.empty()) return "archive is empty";
+  if (auto fault = ControlFault("archive", archive)) return fault;
   // Anything else with a scheme would be taken for a file's path.
   if (archive.find("://") != std::string::npos && !archive::IsPostgresUri(archive))
     return "archive '" + archive + "' is neither a file nor a postgresql:// URI";
@@ -86,13 +99,16 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
   // The port first, so that every other message can name it.
   const toml::node* port = table.get("port");
   if (port != nullptr) {
-    if (const auto text = port->value<std::string>(); text && port->is_string()) {
+    if (const auto text = port->value<std::string>(); !text || !port->is_string()) {
+      faults.At(LineOfNode(*port),
+                StationName(number, station) + ": port must be a text in quotes");
+    } else if (const auto control = ControlFault("port", *text)) {
+      // Not shown: the station is named by its number alone.
+      faults.At(LineOfNode(*port), StationName(number, station) + ": " + *control);
+    } else {
       station.port = *text;
       if (const auto fault = PortFault(station.port))
         faults.At(LineOfNode(*port), StationName(number, station) + ": " + *fault);
-    } else {
-      faults.At(LineOfNode(*port),
-                StationName(number, station) + ": port must be a text in quotes");
     }
   } else {
     faults.At(station.line, StationName(number, station) + " has no port");
@@ -113,9 +129,18 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
       }
       station.archive = *node.value<std::string>();
       if (const auto error = ArchiveFault(*station.archive)) fault(*error);
+    } else if (name == "line_delay_ms") {
+      const std::optional<std::int64_t> delay =
+          node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
+      if (!delay || *delay < 0 || *delay > kMaxLineDelayMs) {
+        fault("line_delay_ms must be a whole number of milliseconds from 0 to " +
+              std::to_string(kMaxLineDelayMs));
+        continue;
+      }
+      station.line_delay_ms = static_cast<std::uint32_t>(*delay);
     } else {
       fault("unknown key '" + std::string(name) +
-            "' (a station takes port, addresses and archive)");
+            "' (a station takes port, addresses, archive and line_delay_ms)");
     }
   }
   return station;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -515,6 +516,71 @@ void ReadOnlyArchive(const Context& c) {
   }
 }
 
+// What `read` gives as a user who may read the archive but not write its
+// folder, as the operator reads the collect service's archive: the user
+// nobody when this runs as root, else this user with the folder's write bit
+// taken away. "" when it read; else why not.
+std::string AsReaderOnly(const fs::path& folder, const std::function<std::string()>& read) {
+  if (geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    const std::string got = read();
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    return got;
+  }
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::string got = setgid(65534) == 0 && setuid(65534) == 0 ? read() : "cannot become nobody";
+    if (got.empty()) got = "ok";
+    [[maybe_unused]] const ssize_t n = write(pipe_fds[1], got.data(), got.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  waitpid(child, nullptr, 0);
+  return got == "ok" ? "" : got;
+}
+
+// A reader needs no right to the archive's folder: writers keep the log
+// files that SQLite needs to read it; without them it says so.
+void ReadableWithoutTheFolder(const Context& c) {
+  const fs::path folder = c.folder / "service";
+  const std::string location = (folder / "archive.sqlite").string();
+  const Batch batch = MakeBatch(0, 10);
+  {
+    auto archive = archive::OpenArchive(location);
+    archive->CommitBlocks(archive->AddSeries(kSeries, kMasks), batch.records, batch.reached);
+  }
+  // Another user reads through the folders, as the service's layout lets them.
+  for (const fs::path& place : {c.folder, folder})
+    fs::permissions(place,
+                    fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                        fs::perms::group_exec,
+                    fs::perm_options::add);
+  const auto read = [&]() -> std::string {
+    try {
+      auto reader = archive::OpenArchive(location, {.access = archive::Access::kRead});
+      if (ReadAll(*reader, reader->ListSeries().at(0).id) != batch.records) return "other records";
+      return "";
+    } catch (const ArchiveError& e) {
+      return e.what();
+    }
+  };
+  EXPECT_EQ(AsReaderOnly(folder, read), "");
+  // An archive whose writer took them away.
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(location + suffix);
+  const std::string refused = AsReaderOnly(folder, read);
+  EXPECT_NE(refused.find("read-only: " + folder.string() + " cannot be written"), std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("archive.sqlite-wal is not there"), std::string::npos) << refused;
+}
+
 void FullDisk(const Context& c) {
   OwnFileSystem place(c.folder / "small", 256);
   if (!place.Mounted()) GTEST_SKIP() << place.WhyNot();
@@ -564,6 +630,7 @@ const Case kCases[] = {
     {"RefusesWhatIsNotItsArchive", RefusesWhatIsNotItsArchive},
     {"ReadingNeedsAnArchive", ReadingNeedsAnArchive},
     {"ReadOnlyArchive", ReadOnlyArchive, true},
+    {"ReadableWithoutTheFolder", ReadableWithoutTheFolder, true},
     {"FullDisk", FullDisk, true},
 };
 

@@ -115,14 +115,42 @@ TEST(PostgresArchiveUri, IsRefusedWithItsCauseAndNeverShowsThePassword) {
       {"a port nobody listens on",
        "postgresql://collector:secret@127.0.0.1:" + nobody_listens + "/archive",
        "no database server answers"},
+      // An "@" in the password: libpq takes part of it for the host or the
+      // port, and quotes that part.
+      {"an @ in the password", "postgresql://collector:secret@Tail@127.0.0.1/archive",
+       "cannot be opened"},
+      {"a password where the port goes", "postgresql://collector@127.0.0.1:secretTail@/archive",
+       "not a valid connection URI (invalid port number"},
+      {"a port that is no number", "postgresql://collector:secret@127.0.0.1:54x/archive",
+       "not a valid connection URI (invalid port number \"54x\")"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     for (const archive::Access access : {archive::Access::kWrite, archive::Access::kRead}) {
       ExpectRefused(OpenError(row.uri, access), row.uri, Cause::kCannotOpen, row.words, "secret");
       ExpectRefused(OpenError(row.uri, access), row.uri, Cause::kCannotOpen, row.words, "zzcret");
+      ExpectRefused(OpenError(row.uri, access), row.uri, Cause::kCannotOpen, row.words, "Tail");
     }
   }
+}
+
+// A server that takes the connection and never answers, at two addresses:
+// the connect time-out holds for both together.
+TEST(PostgresArchiveUri, AServerThatDoesNotAnswerIsGivenUpWithinTheConnectTimeOut) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string uri = "postgresql://collector:secret@127.0.0.1:" + port + ",127.0.0.1:" + port +
+                          "/archive?connect_timeout=2";
+  ExpectRefused(OpenError(uri), uri, Cause::kCannotOpen,
+                "cannot be opened: no database server answers within 2 s", "secret");
+  close(listener);
 }
 
 // A case on the test server, in databases of its own.
@@ -249,6 +277,48 @@ TEST_F(PostgresServer, LogsInWithTheRightPasswordOnly) {
       ADD_FAILURE() << error.what();
     }
   }
+}
+
+// What the server says a role may not do names the cause: a database that
+// is not there, a reader without the right to the archive's schema, a
+// collector that may read but not write.
+TEST_F(PostgresServer, NamesWhatTheRoleMayNotDo) {
+  const std::string password = "reader-pass-7";
+  const Role role(server_, password);
+  Databases databases(server_);
+  const std::string database = databases.New();
+  { archive::OpenArchive(database)->AddSeries(kSeries, kMasks); }
+  const std::string as_role = AsRole(database, role.Name(), password);
+  const std::string missing = archive_test::WithDatabase(server_, "no_such_archive_database");
+  ExpectRefused(OpenError(missing, archive::Access::kRead), missing, Cause::kCannotOpen,
+                "cannot be opened: the database does not exist");
+  ExpectRefused(OpenError(missing), missing, Cause::kCannotOpen,
+                "cannot be opened: the database does not exist");
+  ExpectRefused(OpenError(as_role, archive::Access::kRead), as_role, Cause::kCannotOpen,
+                "this role may not read the archive (permission denied for schema", password);
+  Exec(Connect(database).get(), "GRANT USAGE ON SCHEMA datalogger TO " + role.Name() +
+                                    "; GRANT SELECT ON ALL TABLES IN SCHEMA datalogger TO " +
+                                    role.Name());
+  try {
+    EXPECT_EQ(
+        archive::OpenArchive(as_role, {.access = archive::Access::kRead})->ListSeries().size(), 1u);
+    auto collector = archive::OpenArchive(as_role);
+    ExpectRefused(
+        [&]() -> std::optional<ArchiveError> {
+          try {
+            collector->AddSeries({"T2", 0, 0}, kMasks);
+          } catch (const ArchiveError& error) {
+            return error;
+          }
+          return std::nullopt;
+        }(),
+        as_role, Cause::kReadOnly, "read-only for this role", password);
+  } catch (const ArchiveError& error) {
+    ADD_FAILURE() << error.what();
+  }
+  Exec(Connect(database).get(), "REVOKE ALL ON ALL TABLES IN SCHEMA datalogger FROM " +
+                                    role.Name() + "; REVOKE ALL ON SCHEMA datalogger FROM " +
+                                    role.Name());
 }
 
 // The database of other programs: their tables of the archive's names in

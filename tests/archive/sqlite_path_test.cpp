@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,8 +16,16 @@
 
 namespace {
 
+// A folder of this run alone: other runs of the tests on the machine
+// (other checkouts at once) never share it.
+std::filesystem::path UniqueFolder(const std::string& name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
 TEST(SqliteArchivePath, APathThatIsNoRegularFileIsNoArchive) {
-  const auto dir = std::filesystem::temp_directory_path() / "sqlite_path_test";
+  const auto dir = UniqueFolder("sqlite_path_test");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "folder");
   const std::string fifo = (dir / "fifo").string();
@@ -39,7 +49,7 @@ TEST(SqliteArchivePath, APathThatIsNoRegularFileIsNoArchive) {
 // Collectors of several lines open one new archive at the same moment:
 // every one of them gets it, none is told it was kept busy.
 TEST(SqliteArchivePath, ANewArchiveOpenedByManyAtOnceOpensForEveryOne) {
-  const auto dir = std::filesystem::temp_directory_path() / "sqlite_many_opens_test";
+  const auto dir = UniqueFolder("sqlite_many_opens_test");
   for (int round = 0; round < 20; ++round) {
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "archive.sqlite").string();

@@ -36,6 +36,11 @@ TEST(EntryAddress, FollowsTheAddressRule) {
     EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, c.address);
   }
   EXPECT_TRUE(bus::SetsAddressOnly("A0000011"));
+  for (const char* entry : {"T12345FE", "H0000000", "A0000011", "X00000G1"})
+    EXPECT_TRUE(bus::IsDeviceEntry(entry)) << entry;
+  for (const char* noise :
+       {"\xf9\xa9\xfe\xe4?C@x", "-B-T1234", "t12345fe", "T12345F", "T12345FE7", ""})
+    EXPECT_FALSE(bus::IsDeviceEntry(noise)) << noise;
   EXPECT_FALSE(bus::SetsAddressOnly("T12345FE"));
   EXPECT_FALSE(bus::SetsAddressOnly(""));
 }

@@ -1,6 +1,7 @@
 // datalogger-cli archive list and export as scripts see them: the lines
 // printed, the files written, and the exit status of every outcome.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -161,6 +162,22 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
       {"no series", {"export", "--archive", archive_}, 2, "missing argument SERIES"},
       {"a series that is no number", {"export", "one", "--archive", archive_}, 2, "not 'one'"},
       {"series 0", {"export", "0", "--archive", archive_}, 2, "not '0'"},
+      // Every positive number is a series, held or not.
+      {"the largest id",
+       {"export", "9223372036854775807", "--archive", archive_},
+       1,
+       "holds no series 9223372036854775807"},
+      {"a number beyond any id",
+       {"export", "99999999999999999999", "--archive", archive_},
+       1,
+       "holds no series 99999999999999999999"},
+      {"an empty archive location", {"export", "1", "--archive", ""}, 2, "--archive needs a value"},
+      {"listing an empty archive location", {"archive", "list", "--archive", ""}, 2, "usage"},
+      // The path written is printed as one line.
+      {"a newline in the output",
+       {"export", "1", "--archive", archive_, "--output", "a\nb.txt"},
+       2,
+       "--output holds a control character"},
       {"an unknown option",
        {"export", "1", "--archive", archive_, "--all"},
        2,
@@ -182,6 +199,51 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "store"}));
+}
+
+// An export writes a regular file or a new name, through a temporary file
+// and a rename; never over the archive it reads, a device or a FIFO, and
+// a symlink's target is written, the link kept.
+TEST_F(ArchiveSubcommands, ExportWritesOnlyARegularFileNeverTheArchive) {
+  const fs::path dir = dir_.path();
+  const std::string archive_bytes = FileContents(archive_);
+  fs::create_symlink(archive_, dir / "archive-link");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(dir / "old.txt") << "old\n";
+  fs::create_symlink("old.txt", dir / "old-link");
+  fs::create_symlink("new.txt", dir / "dangling-link");
+  const struct {
+    const char* name;
+    std::string output;
+    std::string message;    // empty: written
+    fs::path written = {};  // the file that gets the export
+  } cases[] = {
+      {"the archive read", archive_, "it is the archive being read"},
+      {"a link to the archive", (dir / "archive-link").string(), "it is the archive being read"},
+      {"a device", "/dev/null", "not a regular file"},
+      {"a FIFO", (dir / "fifo").string(), "not a regular file"},
+      {"a link to a file", (dir / "old-link").string(), "", dir / "old.txt"},
+      {"a link to a new name", (dir / "dangling-link").string(), "", dir / "new.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliResult run = Run({"export", "1", "--archive", archive_, "--output", c.output});
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, c.written.string() + "\n");
+      EXPECT_NE(FileContents(c.written.string()).find("M1"), std::string::npos);
+      EXPECT_TRUE(fs::is_symlink(c.output));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find("cannot write " + c.output + ": " + c.message), std::string::npos)
+          << run.err;
+    }
+  }
+  EXPECT_EQ(FileContents(archive_), archive_bytes);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_EQ(Run({"archive", "list", "--archive", archive_}).status, 0);
 }
 
 }  // namespace

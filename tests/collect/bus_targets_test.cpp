@@ -15,6 +15,7 @@ struct TargetCase {
   std::vector<std::string> entries;
   std::vector<std::uint8_t> addresses;
   std::vector<std::pair<int, std::string>> targets;
+  std::vector<std::string> known = {};  // the archive's loggers
 };
 
 class SyncTargets : public ::testing::TestWithParam<TargetCase> {};
@@ -22,7 +23,7 @@ class SyncTargets : public ::testing::TestWithParam<TargetCase> {};
 TEST_P(SyncTargets, NameEachAddressByItsLastEntry) {
   const TargetCase& c = GetParam();
   std::vector<std::pair<int, std::string>> got;
-  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.addresses))
+  for (const SyncTarget& t : collect::SyncTargets(c.entries, c.addresses, c.known))
     got.emplace_back(t.address, t.logger);
   EXPECT_EQ(got, c.targets);
 }
@@ -48,7 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {{161, "X00000A1"}, {5, "address-5"}, {254, "T10000FE"}}},
         // Asked for, it is synced even behind an "A" entry.
         TargetCase{"AnAddressOfAProbeEntry", {"A0000011"}, {17}, {{17, "A0000011"}}},
-        TargetCase{"AnAddressThatDoesNotAnswer", {"T12345FE"}, {5}, {{5, "address-5"}}}),
+        TargetCase{"AnAddressThatDoesNotAnswer", {"T12345FE"}, {5}, {{5, "address-5"}}},
+        // Noise on the line is no device: bytes outside the entries'
+        // alphabet, or an entry cut short by a NUL.
+        TargetCase{"RandomBytes", {"\xf9\xa9\xfe\xe4?C@", "-B-T1234", "JUNK-B-T"}, {}, {}},
+        TargetCase{
+            "AnEntryCutShort", {std::string("T123\0", 5), "T12345FE"}, {}, {{254, "T12345FE"}}},
+        TargetCase{"LowerCase", {"t12345fe"}, {}, {}},
+        TargetCase{"NoiseNamesNoAddressAskedFor", {"-B-T12FE"}, {254}, {{254, "address-254"}}},
+        // A logger the search missed once keeps the name the archive knows
+        // it by: the last of them with that address.
+        TargetCase{"MissedByTheSearch",
+                   {},
+                   {254},
+                   {{254, "T22222FE"}},
+                   {"T12345FE", "X00000A1", "T22222FE", "address-254"}},
+        TargetCase{"TheSearchNamesItAnew", {"T33333FE"}, {254}, {{254, "T33333FE"}}, {"T12345FE"}},
+        TargetCase{"NoneKnownAtThatAddress", {}, {161}, {{161, "address-161"}}, {"T12345FE"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {
@@ -60,9 +77,10 @@ TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {
   ASSERT_EQ(f.bus.frames().size(), 1u);
   EXPECT_EQ(f.bus.frames().front().letters, "B");
   EXPECT_EQ(f.bus.frames().front().address, 0);
-  // The wait, then a read that ends once the line is quiet.
-  EXPECT_GE(f.clock.MonotonicUs() - start, 300'000);
-  EXPECT_LT(f.clock.MonotonicUs() - start, 300'000 + 100'000);
+  // The wait, then a read that ends once the line has been quiet for the
+  // port's interval time-out.
+  EXPECT_GE(f.clock.MonotonicUs() - start, 300'000 + 300'000);
+  EXPECT_LT(f.clock.MonotonicUs() - start, 300'000 + 2 * 300'000 + 100'000);
   // The port's own time-outs hold again afterwards.
   EXPECT_EQ(f.port->Timeouts(), devlink::kStartupTimeouts);
 }

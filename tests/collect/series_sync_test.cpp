@@ -418,10 +418,14 @@ TEST(SyncOfAWrappedRing, GoesOnInTheStoredSeriesWhoseFirstSectorTheRingOverwrote
 
 // ---- An archive that fails ----
 
-// The archive, its commits failing from the `good`-th on, as a full disk does.
+// The archive, its commits failing from the `good`-th on, as a full disk
+// does; `gone`: every call fails from then on, as with a database server
+// stopped mid-sync.
 class FillingArchive final : public archive::Archive {
  public:
-  FillingArchive(archive::Archive& inner, std::size_t good) : inner_(inner), good_(good) {}
+  FillingArchive(archive::Archive& inner, std::size_t good, bool gone = false,
+                 archive::ArchiveError::Cause cause = archive::ArchiveError::Cause::kFull)
+      : inner_(inner), good_(good), gone_(gone), cause_(cause) {}
   const std::string& Location() const override { return inner_.Location(); }
   archive::SeriesId AddSeries(const archive::SeriesKey& k,
                               const archive::ChannelMasks& m) override {
@@ -430,7 +434,7 @@ class FillingArchive final : public archive::Archive {
   std::uint64_t CommitBlocks(archive::SeriesId s, std::span<const archive::Record> r,
                              const archive::Position& p) override {
     if (commits_++ >= good_)
-      throw archive::ArchiveError(archive::ArchiveError::Cause::kFull,
+      throw archive::ArchiveError(cause_,
                                   "archive " + Location() + ": disk full: the archive cannot grow");
     return inner_.CommitBlocks(s, r, p);
   }
@@ -442,18 +446,29 @@ class FillingArchive final : public archive::Archive {
     return inner_.FindSeries(l);
   }
   std::optional<archive::SeriesInfo> GetSeries(archive::SeriesId s) const override {
+    FailWhenGone();
     return inner_.GetSeries(s);
   }
   void ForEachRecord(archive::SeriesId s, const archive::TimeRange& r,
                      const std::function<void(const archive::RecordView&)>& v) const override {
     inner_.ForEachRecord(s, r, v);
   }
-  void LogSync(const archive::SyncLogEntry& e) override { inner_.LogSync(e); }
+  void LogSync(const archive::SyncLogEntry& e) override {
+    FailWhenGone();
+    inner_.LogSync(e);
+  }
   std::vector<archive::SyncLogEntry> SyncLog() const override { return inner_.SyncLog(); }
 
  private:
+  void FailWhenGone() const {
+    if (gone_ && commits_ > good_)
+      throw archive::ArchiveError(archive::ArchiveError::Cause::kCannotOpen,
+                                  "archive " + Location() + ": the connection is lost");
+  }
   archive::Archive& inner_;
   std::size_t good_;
+  bool gone_;
+  archive::ArchiveError::Cause cause_;
   std::size_t commits_ = 0;
 };
 
@@ -475,4 +490,52 @@ TEST(SyncIntoAFailingArchive, StopsWithTheArchivesMessageKeepingTheBlocksCommitt
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(f.Stored(stored.front().id), AsStored(EndingBefore(series, 10)));
   EXPECT_EQ(failed.records_new, EndingBefore(series, 10).size());
+}
+
+// The series line and the sync log of a failed commit keep the series: its
+// id, its first time and the records stored, whether the archive can still
+// be read (a full disk) or not at all (a server gone).
+TEST(SyncIntoAFailingArchive, KeepsTheSeriesIdentityInItsLineAndLog) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "gone" : "full");
+    SyncFixture f;
+    const sim::SimSeries series = sim::FiveQuantitySeries(0);
+    f.device.flash.Record(series);
+    {
+      // A first sync stores the start of the series.
+      FillingArchive first(*f.store, 4);
+      collect::SyncLogger(f.link, first, {254, "T12345FE"}, {}, {});
+    }
+    const std::uint64_t before = f.store->ListSeries().at(0).records;
+    FillingArchive failing(*f.store, 6, gone);
+    const collect::LoggerSync done =
+        collect::SyncLogger(f.link, failing, {254, "T12345FE"}, {}, {});
+    ASSERT_EQ(done.series.size(), 1u);
+    const collect::SeriesSync& failed = done.series.front();
+    EXPECT_EQ(failed.error, SyncError::archive_failed);
+    const archive::SeriesInfo stored = f.store->ListSeries().at(0);
+    EXPECT_EQ(failed.series, stored.id);
+    EXPECT_EQ(failed.first_sector, stored.key.first_sector);
+    EXPECT_EQ(failed.first_time, stored.key.first_time);
+    EXPECT_GT(stored.records, before);
+    EXPECT_EQ(failed.records_total, stored.records);
+    EXPECT_EQ(failed.records_new, stored.records - before);
+    if (!gone) {
+      const auto log = f.store->SyncLog();
+      ASSERT_EQ(log.size(), 2u);
+      EXPECT_EQ(log.back().series, stored.id);
+    }
+  }
+}
+
+// A damaged archive (a file cut short) is written no more: the series
+// fails with its message, and no sync log entry goes into it.
+TEST(SyncIntoAFailingArchive, ADamagedArchiveGetsNoSyncLogEntry) {
+  SyncFixture f;
+  f.device.flash.Record(sim::FiveQuantitySeries(0));
+  FillingArchive damaged(*f.store, 3, false, archive::ArchiveError::Cause::kDamaged);
+  const collect::LoggerSync done = collect::SyncLogger(f.link, damaged, {254, "T12345FE"}, {}, {});
+  ASSERT_EQ(done.series.size(), 1u);
+  EXPECT_EQ(done.series.front().error, SyncError::archive_failed);
+  EXPECT_TRUE(f.store->SyncLog().empty());
 }

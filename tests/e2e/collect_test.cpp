@@ -4,11 +4,13 @@
 // collectors of one logger into PostgreSQL, and the export of a synced
 // series against the download of the same series.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -178,8 +180,9 @@ TEST(Collect, RefusesAStationFileThatDoesNotParse) {
   fs::create_symlink(simulator.slave_path(), ports / "com6");
   struct Case {
     const char* name;
-    std::string text;  // none: no station file at all
+    std::string text;  // none: no station file at all, or the one `make` makes
     std::string message;
+    std::function<void(const fs::path&)> make = {};
   };
   const std::vector<Case> cases = {
       {"an unknown key", Station(simulator.slave_path(), "adresses = [254]\n"),
@@ -197,11 +200,35 @@ TEST(Collect, RefusesAStationFileThatDoesNotParse) {
       {"not TOML", "[[station]\n", "stations.toml:1: not a TOML file: "},
       {"no file", "",
        "the station file " + (folder.path() / "stations.toml").string() + ": No such file"},
+      // A device, a FIFO or a folder is never read: /dev/zero would never
+      // end, a FIFO waits for its writer.
+      {"a device", "", "stations.toml: it is not a regular file",
+       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a FIFO", "", "stations.toml: it is not a regular file",
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", "", "stations.toml: it is a folder",
+       [](const fs::path& p) { fs::create_directory(p); }},
+      {"over 1 MiB", "", "stations.toml: it is larger than 1 MiB",
+       [](const fs::path& p) {
+         std::ofstream(p) << Station("/dev/ttyUSB0") << std::string(1024 * 1024, '#') << '\n';
+       }},
+      // A NUL would end the path the system opens; a newline splits lines.
+      {"a NUL in a port",
+       "[[station]]\nport = \"/dev/tty\\u0000X\"\n",
+       "stations.toml:2: station 1: port holds the control character 0x00",
+       {}},
+      {"a newline in a port",
+       "[[station]]\nport = \"/dev/ttyUSB0\\nX\"\n",
+       "port holds the control character 0x0A",
+       {}},
+      {"a line delay out of range", Station(simulator.slave_path(), "line_delay_ms = -1\n"),
+       "line_delay_ms must be a whole number of milliseconds from 0 to 60000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(folder.path() / "stations.toml");
+    fs::remove_all(folder.path() / "stations.toml");
     if (!c.text.empty()) WriteStations(folder.path(), c.text);
+    if (c.make) c.make(folder.path() / "stations.toml");
     CliRun run;
     run.args = {"collect", (folder.path() / "stations.toml").string(), "--archive",
                 (folder.path() / "archive.sqlite").string()};

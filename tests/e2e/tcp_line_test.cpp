@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/archive.h"
 #include "sim/sim_flash.h"
 #include "support/e2e.h"
 #include "support/measurement_file_model.h"
@@ -99,6 +100,40 @@ TEST(TcpLine, JunkFromTheServerIsRejectedByTheDecoders) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   device.join();
+}
+
+// A line that gives nothing but noise (random bytes, or a station that
+// echoes a text over and over) holds no logger: sync finds none, and the
+// archive gets no logger and no sync log entry.
+TEST(TcpLine, NoiseOnTheLineIsNoLogger) {
+  std::string random_bytes;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    state = state * 1103515245 + 12345;
+    random_bytes.push_back(static_cast<char>(state >> 24));
+  }
+  // Bytes 7 and 8 of an entry as hex digits would give it an address.
+  random_bytes.replace(0, 8, "\xf9\xa9\xfe\xe4?C4A");
+  std::string echoed;
+  while (echoed.size() < 4096) echoed += "-B-T1234";
+  for (const std::string& noise : {random_bytes, echoed}) {
+    const testing_support::TcpTestServer server;
+    std::thread station([&] {
+      const testing_support::TcpPeer peer = server.Accept();
+      while (peer.ok() && !peer.ReceiveSome().empty()) peer.Send(noise);
+    });
+    TempDir folder;
+    const fs::path archive = folder.path() / "archive.sqlite";
+    const CliResult result = RunCli(
+        DATALOGGER_CLI, Args({"--port", server.Location(), "sync", "--archive", archive.string()}));
+    station.join();
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("no logger answered the search"), std::string::npos) << result.err;
+    const auto store = archive::OpenArchive(archive.string(), {archive::Access::kRead});
+    EXPECT_TRUE(store->ListSeries().empty());
+    EXPECT_TRUE(store->SyncLog().empty());
+  }
 }
 
 }  // namespace

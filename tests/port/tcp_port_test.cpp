@@ -4,12 +4,15 @@
 // after it.
 #include "port/tcp_port.h"
 
+#include <netinet/tcp.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -225,6 +228,48 @@ TEST(TcpPort, AFailedOpenNamesItsCause) {
     EXPECT_EQ(port.Write(buffer), 0u);
     EXPECT_FALSE(port.LineGone());
   }
+}
+
+// A name server that does not answer holds the open no longer than the
+// connect time-out; the lookup is left to end by itself.
+TEST(TcpPort, ANameLookupThatDoesNotEndInTimeFailsTheOpen) {
+  const auto finished = std::make_shared<std::atomic<bool>>(false);
+  port::TcpPort port(milliseconds{200}, [finished](const std::string&, const std::string&,
+                                                   const addrinfo&, addrinfo**) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    *finished = true;
+    return EAI_AGAIN;
+  });
+  const auto error = port.Open("tcp://silent.example:4001");
+  EXPECT_FALSE(*finished);
+  ASSERT_NE(error, std::nullopt);
+  EXPECT_EQ(error->cause, port::OpenCause::no_device);
+  EXPECT_EQ(error->system_text, "the name silent.example was not found in time");
+  EXPECT_FALSE(port.IsOpen());
+}
+
+// A connection that dies without a word is probed once it has been idle
+// 30 s, and given up after 3 unanswered probes.
+TEST_F(TcpPortTest, TheConnectionIsKeptAliveAndProbed) {
+  int found = -1;
+  for (int fd = 0; fd < 1024 && found < 0; ++fd) {
+    sockaddr_in peer_address{};
+    socklen_t size = sizeof peer_address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
+        peer_address.sin_family == AF_INET && ntohs(peer_address.sin_port) == server.Port())
+      found = fd;
+  }
+  ASSERT_GE(found, 0);
+  const auto option = [&](int level, int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    getsockopt(found, level, name, &value, &size);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 30);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
 }
 
 TEST_F(TcpPortTest, AnOpenPortDoesNotOpenTwice) {

@@ -39,6 +39,7 @@ TEST_P(GoodFile, GivesItsStations) {
     EXPECT_EQ(got.addresses, want.addresses);
     EXPECT_EQ(got.archive, want.archive);
     EXPECT_EQ(got.line, want.line);
+    EXPECT_EQ(got.line_delay_ms, want.line_delay_ms);
   }
 }
 
@@ -58,11 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
              "[[station]]\n"
              "port = \"tcp://[fe80::1]:4001\"\n"
              "archive = \"/srv/archive.sqlite\"\n"
+             "line_delay_ms = 400\n"
              "[[station]]\n"
              "port = \"tcp://10.0.0.8:4001\"\n",
              {{"com5", {11, 254, 0}, "postgresql://collector@db/archive", 2},
-              {"tcp://[fe80::1]:4001", {}, "/srv/archive.sqlite", 7},
-              {"tcp://10.0.0.8:4001", {}, std::nullopt, 10}}},
+              {"tcp://[fe80::1]:4001", {}, "/srv/archive.sqlite", 7, 400},
+              {"tcp://10.0.0.8:4001", {}, std::nullopt, 11}}},
         Good{"inline_tables",
              "station = [{port = \"/dev/ttyS0\"}, {port = \"/dev/ttyS1\", addresses = [3]}]\n",
              {{"/dev/ttyS0", {}, std::nullopt, 1}, {"/dev/ttyS1", {3}, std::nullopt, 1}}}),
@@ -95,13 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"unknown_key_of_a_station",
             "[[station]]\nport = \"com5\"\nadresses = [11]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, "
-             "addresses and archive)"}},
+             "addresses, archive and line_delay_ms)"}},
         Bad{"station_without_port",
             "[[station]]\nport = \"com5\"\n[[station]]\naddresses = [11]\n",
             {"stations.toml:3: station 2 has no port"}},
         Bad{"port_not_text",
             "[[station]]\nport = 5\n",
             {"stations.toml:2: station 1: port must be a text in quotes"}},
+        // A NUL would end the path the system opens; the port is not shown.
+        Bad{"port_with_a_nul",
+            "[[station]]\nport = \"/dev/tty\\u0000X\"\n",
+            {"stations.toml:2: station 1: port holds the control character 0x00"}},
+        Bad{"archive_with_a_newline",
+            "[[station]]\nport = \"com5\"\narchive = \"a\\nb.sqlite\"\n",
+            {"stations.toml:3: station 1 (com5): archive holds the control character 0x0A"}},
+        Bad{"line_delay_not_a_count",
+            "[[station]]\nport = \"com5\"\nline_delay_ms = 0.5\n",
+            {"stations.toml:3: station 1 (com5): line_delay_ms must be a whole number of "
+             "milliseconds from 0 to 60000"}},
         Bad{"port_empty",
             "[[station]]\nport = \"\"\n",
             {"stations.toml:2: station 1: port is empty"}},
@@ -159,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"every_fault_at_once",
             "[[station]]\nport = \"com5\"\ncolour = \"red\"\n[[station]]\naddresses = [300]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, "
-             "addresses and archive)",
+             "addresses, archive and line_delay_ms)",
              "stations.toml:4: station 2 has no port",
              "stations.toml:5: station 2: addresses: 300 is not a bus address from 0 to 255"}}),
     [](const testing::TestParamInfo<Bad>& row) { return std::string(row.param.name); });
