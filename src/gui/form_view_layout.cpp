@@ -1,5 +1,8 @@
 // Where the controls sit: the main panel with its groups, the service page,
 // the menus and the status bar.
+#include <string>
+#include <vector>
+
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -72,6 +75,40 @@ QWidget* FitTable(QWidget* widget, int column_width) {
 }
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+// "CH1" .. "CH5", "dl_1wch1" .. : the names of a numbered run of controls.
+void AddNumbered(std::vector<std::string>& names, const std::string& stem, int first, int last) {
+  for (int i = first; i <= last; ++i) names.push_back(stem + std::to_string(i));
+}
+
+// The main panel's Tab order: the channel configuration and the Modbus
+// address on the left, then on the right the devices, the clock and the
+// logger, then the sensors' serial numbers below.
+std::vector<std::string> MainPanelTabOrder() {
+  std::vector<std::string> names{"switch_mois_eps"};
+  AddNumbered(names, "CH", 1, 5);
+  AddNumbered(names, "sS", 1, 5);
+  AddNumbered(names, "cS", 1, 5);
+  names.insert(names.end(),
+               {"DLparameters", "read_dl_cfg", "send_dl_cfg", "Modbus_adr", "set_modbus_adr",
+                "ComboBox1", "search", "read_data_time", "set_data_time", "read_info", "memory",
+                "read_flash", "CancelRead", "start_dl", "stop_dl", "Button2"});
+  AddNumbered(names, "dl_1wch", 1, 16);
+  return names;
+}
+
+// The service page's: its grids, the calibration and the probe's bits, the
+// loose lists, the settings, then the commands as they stand in rows.
+std::vector<std::string> ServicePageTabOrder() {
+  std::vector<std::string> names{"parameters", "channels", "param1", "cal_con", "temperature_coef"};
+  AddNumbered(names, "CLB", 0, 4);
+  names.push_back("CH0");
+  AddNumbered(names, "CH", 6, 9);
+  names.insert(names.end(), {"TDR_adr", "onewire", "nadr1w", "pll16", "div16", "read_all",
+                             "Button5", "Button7", "Button1", "Button22", "Button55", "Button8",
+                             "Button9", "power_on_off", "Button6", "Button21", "boot"});
+  return names;
+}
 
 }  // namespace
 
@@ -203,6 +240,7 @@ QWidget* FormView::BuildMainPanel() {
   layout->setSpacing(kSpacing);
   layout->addLayout(top, 1);
   layout->addWidget(sensor_group);
+  tab_order_.push_back(MainPanelTabOrder());
   return panel;
 }
 
@@ -288,6 +326,7 @@ QWidget* FormView::BuildServicePage() {
   layout->addLayout(lower);
   layout->addWidget(Group(Latin1("to send"), commands));
 
+  tab_order_.push_back(ServicePageTabOrder());
   auto* scroll = new QScrollArea;
   scroll->setWidget(page);
   scroll->setWidgetResizable(true);
@@ -308,7 +347,7 @@ void FormView::BuildMenus() {
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"));
   quit->setObjectName(QStringLiteral("Quit"));
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setShortcut(QuitKey());
   addAction(quit);  // the shortcut works while the menu is closed
   connect(quit, &QAction::triggered, this, &QWidget::close);
 
