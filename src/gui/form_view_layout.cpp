@@ -1,8 +1,11 @@
 // Where the controls sit: the main panel with its groups, the service page,
 // the menus and the status bar.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,8 +19,12 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/port_state.h"
+#include "app/readout_end.h"
+#include "gui/folder_link.h"
 #include "gui/form_view.h"
 #include "gui/grid_fill.h"
 #include "gui/menu_text.h"
@@ -404,6 +411,34 @@ void FormView::BuildStatusBar() {
   bar->addWidget(panels[1]);
   bar->addWidget(panels[2], 1);
   widgets_[form_.Status.Name()] = bar;
+
+  // After a readout, the folder of its file, where a file manager opens it.
+  auto* folder = new QLabel;
+  folder->setObjectName(QStringLiteral("OpenFolder"));
+  folder->setTextFormat(Qt::RichText);
+  folder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  connect(folder, &QLabel::linkActivated, this,
+          [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  bar->addPermanentWidget(folder);
+  // The port, always in sight: its name, where it points, its state.
+  auto* port = new QLabel;
+  port->setObjectName(QStringLiteral("PortState"));
+  port->setFrameShape(QFrame::StyledPanel);
+  port->setFrameShadow(QFrame::Sunken);
+  bar->addPermanentWidget(port);
+  // The file's folder is taken when the readout has named it, before a
+  // file dialog changes the current folder.
+  refreshers_.push_back([this, folder, port, opens_folders = DesktopOpensFolders(),
+                         named = std::optional<std::string>()]() mutable {
+    const QString state = QString::fromLocal8Bit(app::PortStatusText(form_.CurrentPortStatus()));
+    if (port->text() != state) port->setText(state);
+    if (form_.LastMeasurementFile() == named) return;
+    named = form_.LastMeasurementFile();
+    const QString file = QString::fromLocal8Bit(app::FullPath(*named));
+    folder->setText(opens_folders ? FolderLinkText(file) : QString());
+    folder->setToolTip(file.isEmpty() ? QString() : QFileInfo(file).absolutePath());
+    folder->setVisible(!folder->text().isEmpty());
+  });
   refreshers_.push_back([this, panels] {
     for (std::size_t i = 0; i < panels.size(); ++i) {
       const QString text = QString::fromLatin1(form_.Status.Panels[i]);
