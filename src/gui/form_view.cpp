@@ -199,6 +199,17 @@ bool FormView::AskToStopReadout() {
 void FormView::Refresh() {
   for (const auto& refresh : refreshers_) refresh();
   ApplyWindowSize();
+  CapTopBlock();
+}
+
+void FormView::CapTopBlock() {
+  // The channel lists share one row, beside the grid below them.
+  int growth = 0;
+  for (const char* name : {"CH1", "DLparameters"})
+    if (auto* widget = qobject_cast<QWidget*>(Widget(name)))
+      growth += widget->maximumHeight() - widget->minimumHeight();
+  const int most = top_block_->minimumSizeHint().height() + growth;
+  if (top_block_->maximumHeight() != most) top_block_->setMaximumHeight(most);
 }
 
 void FormView::RepaintNow(const app::TObject& control) {

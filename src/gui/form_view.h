@@ -142,6 +142,9 @@ class FormView final : public QMainWindow {
   void FirePendingTimers();
   // The model's window size as the window's minimum.
   void ApplyWindowSize();
+  // The upper part of the main panel grows only as far as its lists and
+  // grid do; beyond, the room goes above and below it.
+  void CapTopBlock();
   void FocusLater(app::TObject* control);
   // Handles pending events of `flags` inside a running handler, with the
   // input of a readout filtered (ReadoutInput).
@@ -165,6 +168,7 @@ class FormView final : public QMainWindow {
   int frame_width_;
   int frame_height_;
   QTabWidget* notebook_ = nullptr;
+  QWidget* top_block_ = nullptr;  // the channels and the devices' groups
   // Model names in the order Tab visits them, one list per notebook page.
   std::vector<std::vector<std::string>> tab_order_;
   std::map<std::string, QObject*> widgets_;

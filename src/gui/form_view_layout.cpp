@@ -221,7 +221,10 @@ QWidget* FormView::BuildMainPanel() {
   left->addWidget(channel_group, 1);
   left->addWidget(modbus_group);
 
-  auto* top = new QHBoxLayout;
+  top_block_ = new QWidget;
+  top_block_->setObjectName(QStringLiteral("TopBlock"));
+  auto* top = new QHBoxLayout(top_block_);
+  top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(kSpacing);
   top->addLayout(left, 1);
   top->addLayout(right, 1);
@@ -242,11 +245,15 @@ QWidget* FormView::BuildMainPanel() {
   sensors->addWidget(Heading(tr("pressure sensors")), 3, 0, 1, 8);
   QGroupBox* sensor_group = Group(tr("AUX SENSORS SERIAL NUMBER"), sensors);
 
+  // The lists and grids take the room first; what they cannot use is
+  // shared above and below, so that a maximised window stays one block.
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(4, 4, 4, 2);
   layout->setSpacing(kSpacing);
-  layout->addLayout(top, 1);
+  layout->addStretch(1);
+  layout->addWidget(top_block_, 1000);
   layout->addWidget(sensor_group);
+  layout->addStretch(1);
   tab_order_.push_back(MainPanelTabOrder());
   return panel;
 }
@@ -442,7 +449,11 @@ void FormView::BuildStatusBar() {
   refreshers_.push_back([this, panels] {
     for (std::size_t i = 0; i < panels.size(); ++i) {
       const QString text = QString::fromLatin1(form_.Status.Panels[i]);
-      if (panels[i]->text() != text) panels[i]->setText(text);
+      if (panels[i]->text() != text) {
+        panels[i]->setText(text);
+        // A full path may be longer than its panel.
+        if (i == 2) panels[i]->setToolTip(text);
+      }
       if (i < 2)
         panels[i]->setFixedWidth(form_.Status.PanelWidths[i]);
       else

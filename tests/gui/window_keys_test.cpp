@@ -247,4 +247,27 @@ TEST(WindowSize, TheDescribedSizeIsTheSmallestAndLargerTheGridsAndListsGrow) {
   EXPECT_EQ(grid->size(), grid_size);
 }
 
+// At the size of a screen the lists and grids take what shows more and
+// the rest keeps its size: the upper groups and the sensors stay one block,
+// with the spare height shared above and below it.
+TEST(WindowSize, AMaximisedWindowKeepsItsPartsTogether) {
+  KeyWindow w;
+  auto* list = qobject_cast<QListWidget*>(w.view.Widget("CH1"));
+  const int list_height = list->height();
+  w.view.resize(1280, 1000);
+  QApplication::processEvents();
+  auto* top = w.view.findChild<QWidget*>("TopBlock");
+  auto* sensors = qobject_cast<QWidget*>(w.view.Widget("dl_1wch1"))->parentWidget();
+  ASSERT_TRUE(top && sensors);
+  EXPECT_GT(list->height(), list_height);
+  EXPECT_LE(list->height(), list_height * 3 / 2 + 1);
+  const QWidget* panel = w.view.findChild<QWidget*>("Panel1");
+  const QRect upper(top->mapTo(panel, QPoint(0, 0)), top->size());
+  const QRect lower(sensors->mapTo(panel, QPoint(0, 0)), sensors->size());
+  EXPECT_LE(lower.top() - upper.bottom(), 12);  // one block
+  const int above = upper.top(), below = panel->height() - lower.bottom();
+  EXPECT_GT(above, 50);
+  EXPECT_NEAR(above, below, 12);
+}
+
 }  // namespace
