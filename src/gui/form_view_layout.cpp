@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
@@ -22,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/logger_series_numbers.h"
 #include "app/port_state.h"
 #include "app/readout_end.h"
 #include "gui/folder_link.h"
@@ -185,7 +187,18 @@ QWidget* FormView::BuildMainPanel() {
   state->addWidget(Bind(form_.Label3), 1, 0, Qt::AlignRight);
   state->addWidget(Bind(form_.Label40), 1, 1);
   state->addWidget(Bind(form_.Label46), 1, 2, Qt::AlignRight);
-  state->addWidget(Bind(form_.memory), 2, 0);
+  auto* series = qobject_cast<QComboBox*>(Bind(form_.memory));
+  state->addWidget(series, 2, 0);
+  // Each series' place in the flash, and its records where a sync met it.
+  refreshers_.push_back([this, series] {
+    const std::vector<std::string> tips = app::SeriesTips(
+        form_.RecordedSeries(), form_.ComboBox1.Text().substr(0, 8), form_.LastSync());
+    for (int i = 0; i < series->count() && i < static_cast<int>(tips.size()); ++i) {
+      const QString tip = QString::fromLatin1(tips[static_cast<std::size_t>(i)]);
+      if (series->itemData(i, Qt::ToolTipRole).toString() != tip)
+        series->setItemData(i, tip, Qt::ToolTipRole);
+    }
+  });
   state->addWidget(Bind(form_.read_flash), 2, 1, 1, 2);
   // The readout's stop and pace beside the gauge, shown while it runs.
   auto* gauge = new QHBoxLayout;

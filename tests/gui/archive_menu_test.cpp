@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -190,6 +191,34 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
   QTest::mouseClick(close, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(w.Dialog("ArchiveSync"), nullptr);
+}
+
+// After a sync the archive's table names each series by the logger's own
+// number too, and the window's series list tells each series' records.
+TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
+  ArchiveWindow w;
+  w.view->Run([&] { w.form->search.Click(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->ComboBox1.Text() == "T12345FE"; }, 3000));
+  w.Sync("SyncLogger")->close();
+  const QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->verticalHeaderItem(0)->text(), "logger 1");  // the older series
+  EXPECT_EQ(table->verticalHeaderItem(1)->text(), "logger 0");
+  const auto stored = w.Archive()->ListSeries();
+  ASSERT_EQ(stored.size(), 2u);
+
+  w.view->Run([&] { w.form->read_info.Click(); });
+  auto* series = qobject_cast<QComboBox*>(w.view->Widget("memory"));
+  ASSERT_EQ(series->count(), 2);
+  EXPECT_EQ(series->itemData(0, Qt::ToolTipRole).toString().toStdString(),
+            "series 0 of T12345FE: from sector 1, " +
+                std::to_string(w.form->RecordedSeries()[0].BlockCount) +
+                " blocks\nin the archive as series " + std::to_string(stored[1].id) +
+                ": 2006-03-24 07:20:00 to 2006-03-25 08:10:00, 150 records");
+  EXPECT_TRUE(series->itemData(1, Qt::ToolTipRole)
+                  .toString()
+                  .endsWith("2006-03-18 12:00:00 to 2006-03-19 21:10:00, 200 records"));
 }
 
 // What the operator does to stop a sync.
