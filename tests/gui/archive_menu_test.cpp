@@ -27,10 +27,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/sync_mismatch.h"
 #include "archive/archive.h"
 #include "collect/series_channels.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
+#include "gui/sync_dialog.h"
 #include "gui/window_menus.h"
 #include "plotview/plot_charts.h"
 #include "plotview/plot_window.h"
@@ -219,6 +221,38 @@ TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   EXPECT_TRUE(series->itemData(1, Qt::ToolTipRole)
                   .toString()
                   .endsWith("2006-03-18 12:00:00 to 2006-03-19 21:10:00, 200 records"));
+}
+
+// A series that ended in "archive mismatch" keeps that outcome, and the
+// dialog names the series and the way out beneath the table.
+TEST(ArchiveMenu, AnArchiveMismatchSaysWhatToDoNext) {
+  QWidget parent;
+  gui::SyncDialog dialog(app::SyncScope::current_device, &parent);
+  app::ArchiveSync sync;
+  collect::LoggerSync logger;
+  logger.logger = "T12345FE";
+  logger.series_listed = 2;
+  collect::SeriesSync mismatch;
+  mismatch.logger = "T12345FE";
+  mismatch.series = 4;
+  mismatch.first_time = 196000000;
+  mismatch.records_total = 200;
+  mismatch.error = collect::SyncError::archive_mismatch;
+  collect::SeriesSync complete = mismatch;
+  complete.series = 5;
+  complete.error = collect::SyncError::none;
+  logger.series = {mismatch, complete};
+  sync.report.loggers.push_back(logger);
+  dialog.Finish(sync);
+  const auto* table = dialog.findChild<QTableWidget*>("SyncSeries");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->item(0, 4)->text(), "archive mismatch");
+  EXPECT_EQ(table->item(0, 4)->toolTip().toStdString(), app::MismatchAdvice(mismatch));
+  EXPECT_EQ(table->item(1, 4)->toolTip(), "");
+  const auto* advice = dialog.findChild<QLabel*>("SyncAdvice");
+  ASSERT_NE(advice, nullptr);
+  EXPECT_FALSE(advice->isHidden());
+  EXPECT_EQ(advice->text().toStdString(), "archive mismatch in " + app::MismatchAdvice(mismatch));
 }
 
 // What the operator does to stop a sync.
