@@ -414,9 +414,8 @@ class TForm1 {
   TNotifyEvent RunsThroughEvents(void (TForm1::*handler)(TObject*));
 
   // --- The port's state (form_port_state.cpp) ---------------------------
-  // A port that is not open (or whose line is gone) is told, with why;
-  // true then.
-  bool TellPortNotOpen();
+  // A port that is not open (or whose line is gone) is told, with why.
+  void TellPortNotOpen();
   // After a change of port or a failed open: nothing of the device before
   // is shown, as after a search that nobody answered.
   void ForgetDevice();

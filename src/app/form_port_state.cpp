@@ -10,11 +10,9 @@ PortStatus TForm1::CurrentPortStatus() const {
           PortStateOf(link_.IsOpen(), link_.LineGone(), link_.LastOpenError())};
 }
 
-bool TForm1::TellPortNotOpen() {
+void TForm1::TellPortNotOpen() {
   const PortStatus status = CurrentPortStatus();
-  if (status.state == PortState::open) return false;
-  ShowMessage(msg::PortNotOpen(status, link_.LastOpenError()));
-  return true;
+  if (status.state != PortState::open) ShowMessage(msg::PortNotOpen(status, link_.LastOpenError()));
 }
 
 void TForm1::ForgetDevice() {
