@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes the window's pictures under Xvfb, on the simulated data logger:
 #   docs/window.png          after a device search and a flash readout
+#   docs/window-maximized.png  the same window at the size of the screen
 #   docs/window-service.png  the same window with its service area revealed
 #   docs/window-sync.png     after "Archive", "Sync all devices on the bus"
 #   docs/archive-series.png  the dialog "Series in the archive"
@@ -30,9 +31,10 @@ start_simulator "$bin" "$work_dir"
 # with the logger's, from the same start at the same rate.
 (cd "$work_dir" && xvfb-run -a -s "-screen 0 1024x768x24" "$root/$bin/datalogger-window-shot" \
   --archive "$work_dir/archive.sqlite" --pc-time 2006-04-08T09:00:00 --pc-rate 600 \
+  --maximized "$root/docs/window-maximized.png" \
   "$root/docs/window.png" "$root/docs/window-service.png" \
   "$root/docs/window-sync.png" "$root/docs/archive-series.png" "$root/docs/plot-archive.png")
 readout=$(ls "$work_dir"/T12345FE_*.txt | head -n 1)
 "$bin/datalogger-cli" plot "$readout" --png docs/plot.png
-echo "saved docs/window.png, docs/window-service.png, docs/window-sync.png, docs/archive-series.png,"
+echo "saved docs/window.png, docs/window-maximized.png, docs/window-service.png, docs/window-sync.png, docs/archive-series.png,"
 echo "docs/plot-archive.png and docs/plot.png"

@@ -26,6 +26,7 @@
 #include "app/archive_sync.h"
 #include "app/controls.h"
 #include "app/form_wiring.h"
+#include "app/port_state.h"
 #include "app/window_services.h"
 #include "bus/deferred_reply.h"
 #include "bus/sensor_search.h"
@@ -299,6 +300,11 @@ class TForm1 {
   const std::string& PortDevice() const { return port_device_; }
   const port::PortNameMap& PortNames() const { return options_.port_names; }
 
+  // --- The port's state (form_port_state.cpp) ---------------------------
+  // What the status bar's port field shows, after every open, close and
+  // line loss.
+  PortStatus CurrentPortStatus() const;
+
   // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
   const std::string& ArchiveLocation() const { return options_.archive; }
   // Syncs the logger at the current address (the one TDR_adr sets), or
@@ -428,6 +434,13 @@ class TForm1 {
   // "Other..." at the end of the port menu, known by name.
   void AddOtherPortItem();
   TNotifyEvent RunsThroughEvents(void (TForm1::*handler)(TObject*));
+
+  // --- The port's state (form_port_state.cpp) ---------------------------
+  // A port that is not open (or whose line is gone) is told, with why.
+  void TellPortNotOpen();
+  // After a change of port or a failed open: nothing of the device before
+  // is shown, as after a search that nobody answered.
+  void ForgetDevice();
 
   // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
   // A read of the logger's records kept as the last one, its counts shown

@@ -19,6 +19,9 @@ constexpr std::size_t kMaxSensorCodes = 64;
 }  // namespace
 
 void TForm1::Button20Click(TObject*) {
+  // The search runs as described all the same; its empty reply then clears
+  // the list.
+  TellPortNotOpen();
   const devlink::CommandSpec& search_command = devlink::Command("B");
   PlainSend(Frame("B"));
   StartDeferredRead(search_command.reply_length, search_command.wait_ms);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "app/readout_end.h"
 #include "logger/flash_readout.h"
 #include "logger/readout_file.h"
 #include "logger/readout_pace.h"
@@ -15,10 +16,10 @@ constexpr const char* kNoSeriesSelected = "no series selected - read the data lo
 constexpr const char* kCannotCreateFile = "cannot create the file ";
 constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
 
-// Where a readout stopped short, why when the file failed (`write_error`),
-// and which file keeps its rows.
+// Where a readout stopped short, why (`cause`, or the file's `write_error`),
+// and which file keeps its rows, by its full path.
 std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
-                     const std::string& write_error) {
+                     const std::string& write_error, const std::string& cause) {
   std::string text = result.Status == logger::ReadoutStatus::cancelled
                          ? std::string("readout stopped before")
                          : std::string("stopped at");
@@ -26,7 +27,8 @@ std::string StopText(const logger::TReadoutResult& result, const logger::TFileEn
       " sector " + std::to_string(result.At.Sector) + ", block " + std::to_string(result.At.Block);
   if (result.Status == logger::ReadoutStatus::write_failed && !write_error.empty())
     text += ": cannot write the file: " + write_error;
-  text += " - the rows read before are kept in " + file.path;
+  if (!cause.empty()) text += ": " + cause;
+  text += " - the rows read before are kept in " + FullPath(file.path);
   if (!file.error.empty()) text += " (" + file.error + ")";
   return text;
 }
@@ -34,11 +36,12 @@ std::string StopText(const logger::TReadoutResult& result, const logger::TFileEn
 // The boxes that end a readout, once its file has its name: a failed one
 // keeps the system's own "read error" and then tells where it stopped.
 std::vector<std::string> EndMessages(const logger::TReadoutResult& result,
-                                     const logger::TFileEnd& file, const std::string& write_error) {
+                                     const logger::TFileEnd& file, const std::string& write_error,
+                                     const std::string& cause) {
   if (file.complete)
     return {result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful
                                                             : kWholeFlashRead};
-  const std::string stop = StopText(result, file, write_error);
+  const std::string stop = StopText(result, file, write_error, cause);
   if (result.Status == logger::ReadoutStatus::cancelled) return {stop};
   return {msg::kReadError, stop};
 }
@@ -76,10 +79,14 @@ void TForm1::read_flashClick(TObject*) {
   last_readout_ = done.Readout;
   CancelRead.Visible = false;
   ReadRate.Visible = false;
-  last_measurement_file_ = (readout_folder_ / done.File.path).string();
-  last_measurement_file_complete_ = done.File.complete;
-  Status.Panels[2] = done.File.path;
-  for (const std::string& text : EndMessages(*last_readout_, done.File, done.WriteError))
+  logger::TFileEnd end = done.File;
+  end.path = (readout_folder_ / end.path).string();
+  last_measurement_file_ = end.path;
+  last_measurement_file_complete_ = end.complete;
+  Status.Panels[2] = FullPath(end.path);
+  const std::string cause =
+      ReadoutStopCause(*last_readout_, link_.Address(), link_.LineGone(), link_.BytesRead());
+  for (const std::string& text : EndMessages(*last_readout_, end, done.WriteError, cause))
     ShowMessage(text);
   BarProgress.Progress = 0;
 }

@@ -26,7 +26,8 @@ void TForm1::ChoosePort(TMenuItem& item, const std::string& port_name) {
   // The port as the operator knows it: the menu's caption for com1 to com8.
   port_name_ = port::PortNameMap::IsPortName(port_name) ? item.Caption : port_name;
   last_port_choice_ = PortChoice{item.Name(), port_name};
-  OpenPort(port_name, devlink::kMenuTimeouts);
+  const std::string device_before = port_device_;
+  if (!OpenPort(port_name, devlink::kMenuTimeouts) || port_device_ != device_before) ForgetDevice();
 }
 
 }  // namespace app

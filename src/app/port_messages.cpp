@@ -31,6 +31,11 @@ std::string Remedy(port::OpenCause cause, const std::optional<std::filesystem::p
 
 }  // namespace
 
+std::string PortOpenCause(const port::OpenError& error) {
+  if (error.cause == port::OpenCause::busy) return "another program holds it";
+  return Cause(error.cause) + " (" + error.system_text + ")";
+}
+
 std::string PortNotOpened(const std::string& port, const std::string& device,
                           const port::OpenError& error,
                           const std::optional<std::filesystem::path>& link) {

@@ -26,6 +26,10 @@ inline constexpr const char* kAtTheDevice = " at the serial device";
 inline constexpr const char* kJoinDialout =
     " - join the dialout group: sudo adduser $USER dialout, then log in again";
 
+// The cause alone, with the system's words: "no device (No such file or
+// directory)"; "another program holds it" for a port in use.
+std::string PortOpenCause(const port::OpenError& error);
+
 // `port` as the operator named it ("com5", or a device path), `device` the
 // path opened, `link` the folder entry that maps the name (nullopt for a
 // device path).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -85,8 +86,11 @@ FormView::~FormView() { form_.OnProgress = nullptr; }
 
 QKeySequence FormView::ServiceChord() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12); }
 
-// The input while a readout polls for its stop: Esc asks it, a click
-// reaches the Cancel button only, and every other key, click, wheel turn,
+QKeySequence FormView::QuitKey() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
+
+// The input while a readout polls for its stop: Esc asks it, Ctrl+Q closes
+// the window (which asks first), a click reaches the Cancel button only,
+// and every other key, click, wheel turn,
 // shortcut or drop is dropped. The window's own events (paint, close,
 // timers) pass.
 class FormView::ReadoutInput final : public QObject {
@@ -100,9 +104,14 @@ class FormView::ReadoutInput final : public QObject {
         // Taken as a key, so that no shortcut fires; the key-press follows.
         event->accept();
         return true;
-      case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) view_.RequestStop();
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape)
+          view_.RequestStop();
+        else if (QKeySequence(key->keyCombination()) == QuitKey())
+          view_.close();
         return true;
+      }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -192,6 +201,17 @@ bool FormView::AskToStopReadout() {
 void FormView::Refresh() {
   for (const auto& refresh : refreshers_) refresh();
   ApplyWindowSize();
+  CapTopBlock();
+}
+
+void FormView::CapTopBlock() {
+  // The channel lists share one row, beside the grid below them.
+  int growth = 0;
+  for (const char* name : {"CH1", "DLparameters"})
+    if (auto* widget = qobject_cast<QWidget*>(Widget(name)))
+      growth += widget->maximumHeight() - widget->minimumHeight();
+  const int most = top_block_->minimumSizeHint().height() + growth;
+  if (top_block_->maximumHeight() != most) top_block_->setMaximumHeight(most);
 }
 
 void FormView::RepaintNow(const app::TObject& control) {
@@ -229,6 +249,43 @@ FormView::ModalScope::~ModalScope() {
 void FormView::SetServiceAreaShown(bool shown) {
   service_shown_ = shown;
   Refresh();
+}
+
+std::vector<QWidget*> FormView::TabCycle() const {
+  std::vector<QWidget*> cycle;
+  const auto page = static_cast<std::size_t>(notebook_->currentIndex());
+  if (page >= tab_order_.size()) return cycle;
+  for (const std::string& name : tab_order_[page]) {
+    auto* widget = qobject_cast<QWidget*>(Widget(name));
+    if (widget != nullptr && widget->isVisible() && widget->isEnabled()) cycle.push_back(widget);
+  }
+  return cycle;
+}
+
+bool FormView::focusNextPrevChild(bool next) {
+  const std::vector<QWidget*> cycle = TabCycle();
+  if (cycle.empty()) return QMainWindow::focusNextPrevChild(next);
+  // The control that holds the focus, or holds the part of it that has it
+  // (a combo box's field, a grid's cell editor).
+  auto at = cycle.end();
+  for (QWidget* focus = QApplication::focusWidget(); focus != nullptr && at == cycle.end();
+       focus = focus->parentWidget())
+    at = std::find(cycle.begin(), cycle.end(), focus);
+  QWidget* target = nullptr;
+  if (at == cycle.end())
+    target = next ? cycle.front() : cycle.back();
+  else if (next)
+    target = at + 1 == cycle.end() ? cycle.front() : *(at + 1);
+  else
+    target = at == cycle.begin() ? cycle.back() : *(at - 1);
+  target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+bool FormView::Shown(const app::TMenuItem& item) const {
+  for (const app::TMenuItem* level = &item; level != nullptr; level = level->Parent)
+    if (!Shown(static_cast<const app::TObject&>(*level))) return false;
+  return true;
 }
 
 QObject* FormView::Widget(const std::string& name) const {

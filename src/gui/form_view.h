@@ -81,17 +81,26 @@ class FormView final : public QMainWindow {
   // "AUX IN", the hidden labels and channel lists) for service staff; the
   // chord toggles it.
   static QKeySequence ServiceChord();
+  // File > Quit; during a readout it asks first, as closing the window does.
+  static QKeySequence QuitKey();
   void SetServiceAreaShown(bool shown);
   bool ServiceAreaShown() const { return service_shown_; }
 
   // What shows the control `name`: its widget, menu action or Qt timer;
   // nullptr for the file dialogs, which exist only while they run.
   QObject* Widget(const std::string& name) const;
+  // The controls that Tab goes round on the page shown, in the layout's
+  // order: group by group, in each left to right and top to bottom; hidden
+  // and disabled ones are passed over.
+  std::vector<QWidget*> TabCycle() const;
   // Runs after every refresh of the widgets (after each event).
   void OnRefresh(std::function<void()> refresh) { refreshers_.push_back(std::move(refresh)); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Tab and Shift+Tab from any control go round TabCycle(); grids and
+  // lists pass them on like any other control.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct ModelTimer;
@@ -125,12 +134,17 @@ class FormView final : public QMainWindow {
   void Register(app::TObject& control, QObject* object, std::function<void()> refresh);
   void BindTimers();
   bool Shown(const app::TObject& control) const { return control.Visible || service_shown_; }
+  // A menu entry shows where it and every menu above it do.
+  bool Shown(const app::TMenuItem& item) const;
 
   void SyncTimers();
   void TimerDue(ModelTimer& timer);
   void FirePendingTimers();
   // The model's window size as the window's minimum.
   void ApplyWindowSize();
+  // The upper part of the main panel grows only as far as its lists and
+  // grid do; beyond, the room goes above and below it.
+  void CapTopBlock();
   void FocusLater(app::TObject* control);
   // Handles pending events of `flags` inside a running handler, with the
   // input of a readout filtered (ReadoutInput).
@@ -154,6 +168,9 @@ class FormView final : public QMainWindow {
   int frame_width_;
   int frame_height_;
   QTabWidget* notebook_ = nullptr;
+  QWidget* top_block_ = nullptr;  // the channels and the devices' groups
+  // Model names in the order Tab visits them, one list per notebook page.
+  std::vector<std::vector<std::string>> tab_order_;
   std::map<std::string, QObject*> widgets_;
   std::vector<std::function<void()>> refreshers_;
   std::vector<std::unique_ptr<ModelTimer>> timers_;

@@ -253,6 +253,8 @@ QWidget* FormView::Bind(app::TComboBox& combo) {
 
 QWidget* FormView::Bind(app::TCheckListBox& list) {
   auto* widget = new FillingList;
+  widget->setTabKeyNavigation(false);
+  widget->setFocusPolicy(Qt::StrongFocus);
   for (const std::string& item : list.Items) {
     auto* row = new QListWidgetItem(Show(item), widget);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -283,6 +285,8 @@ QWidget* FormView::Bind(app::TCheckListBox& list) {
 QWidget* FormView::Bind(app::TStringGrid& grid) {
   auto* widget = new FillingTable(grid.RowCount() - 1, grid.ColCount() - 1);
   widget->setCornerButtonEnabled(false);
+  // The arrows move between the cells; Tab leaves the grid.
+  widget->setTabKeyNavigation(false);
   for (int r = 1; r < grid.RowCount(); ++r)
     for (int c = 1; c < grid.ColCount(); ++c) widget->setItem(r - 1, c - 1, new QTableWidgetItem);
   connect(widget, &QTableWidget::itemChanged, this, [this, &grid](QTableWidgetItem* item) {

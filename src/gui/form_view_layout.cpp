@@ -1,5 +1,12 @@
 // Where the controls sit: the main panel with its groups, the service page,
 // the menus and the status bar.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,8 +20,13 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/logger_series_numbers.h"
+#include "app/port_state.h"
+#include "app/readout_end.h"
+#include "gui/folder_link.h"
 #include "gui/form_view.h"
 #include "gui/grid_fill.h"
 #include "gui/menu_text.h"
@@ -72,6 +84,40 @@ QWidget* FitTable(QWidget* widget, int column_width) {
 }
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+// "CH1" .. "CH5", "dl_1wch1" .. : the names of a numbered run of controls.
+void AddNumbered(std::vector<std::string>& names, const std::string& stem, int first, int last) {
+  for (int i = first; i <= last; ++i) names.push_back(stem + std::to_string(i));
+}
+
+// The main panel's Tab order: the channel configuration and the Modbus
+// address on the left, then on the right the devices, the clock and the
+// logger, then the sensors' serial numbers below.
+std::vector<std::string> MainPanelTabOrder() {
+  std::vector<std::string> names{"switch_mois_eps"};
+  AddNumbered(names, "CH", 1, 5);
+  AddNumbered(names, "sS", 1, 5);
+  AddNumbered(names, "cS", 1, 5);
+  names.insert(names.end(),
+               {"DLparameters", "read_dl_cfg", "send_dl_cfg", "Modbus_adr", "set_modbus_adr",
+                "ComboBox1", "search", "read_data_time", "set_data_time", "read_info", "memory",
+                "read_flash", "CancelRead", "start_dl", "stop_dl", "Button2"});
+  AddNumbered(names, "dl_1wch", 1, 16);
+  return names;
+}
+
+// The service page's: its grids, the calibration and the probe's bits, the
+// loose lists, the settings, then the commands as they stand in rows.
+std::vector<std::string> ServicePageTabOrder() {
+  std::vector<std::string> names{"parameters", "channels", "param1", "cal_con", "temperature_coef"};
+  AddNumbered(names, "CLB", 0, 4);
+  names.push_back("CH0");
+  AddNumbered(names, "CH", 6, 9);
+  names.insert(names.end(), {"TDR_adr", "onewire", "nadr1w", "pll16", "div16", "read_all",
+                             "Button5", "Button7", "Button1", "Button22", "Button55", "Button8",
+                             "Button9", "power_on_off", "Button6", "Button21", "boot"});
+  return names;
+}
 
 }  // namespace
 
@@ -141,7 +187,18 @@ QWidget* FormView::BuildMainPanel() {
   state->addWidget(Bind(form_.Label3), 1, 0, Qt::AlignRight);
   state->addWidget(Bind(form_.Label40), 1, 1);
   state->addWidget(Bind(form_.Label46), 1, 2, Qt::AlignRight);
-  state->addWidget(Bind(form_.memory), 2, 0);
+  auto* series = qobject_cast<QComboBox*>(Bind(form_.memory));
+  state->addWidget(series, 2, 0);
+  // Each series' place in the flash, and its records where a sync met it.
+  refreshers_.push_back([this, series] {
+    const std::vector<std::string> tips = app::SeriesTips(
+        form_.RecordedSeries(), form_.ComboBox1.Text().substr(0, 8), form_.LastSync());
+    for (int i = 0; i < series->count() && i < static_cast<int>(tips.size()); ++i) {
+      const QString tip = QString::fromLatin1(tips[static_cast<std::size_t>(i)]);
+      if (series->itemData(i, Qt::ToolTipRole).toString() != tip)
+        series->setItemData(i, tip, Qt::ToolTipRole);
+    }
+  });
   state->addWidget(Bind(form_.read_flash), 2, 1, 1, 2);
   // The readout's stop and pace beside the gauge, shown while it runs.
   auto* gauge = new QHBoxLayout;
@@ -177,7 +234,10 @@ QWidget* FormView::BuildMainPanel() {
   left->addWidget(channel_group, 1);
   left->addWidget(modbus_group);
 
-  auto* top = new QHBoxLayout;
+  top_block_ = new QWidget;
+  top_block_->setObjectName(QStringLiteral("TopBlock"));
+  auto* top = new QHBoxLayout(top_block_);
+  top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(kSpacing);
   top->addLayout(left, 1);
   top->addLayout(right, 1);
@@ -198,11 +258,16 @@ QWidget* FormView::BuildMainPanel() {
   sensors->addWidget(Heading(tr("pressure sensors")), 3, 0, 1, 8);
   QGroupBox* sensor_group = Group(tr("AUX SENSORS SERIAL NUMBER"), sensors);
 
+  // The lists and grids take the room first; what they cannot use is
+  // shared above and below, so that a maximised window stays one block.
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(4, 4, 4, 2);
   layout->setSpacing(kSpacing);
-  layout->addLayout(top, 1);
+  layout->addStretch(1);
+  layout->addWidget(top_block_, 1000);
   layout->addWidget(sensor_group);
+  layout->addStretch(1);
+  tab_order_.push_back(MainPanelTabOrder());
   return panel;
 }
 
@@ -288,6 +353,7 @@ QWidget* FormView::BuildServicePage() {
   layout->addLayout(lower);
   layout->addWidget(Group(Latin1("to send"), commands));
 
+  tab_order_.push_back(ServicePageTabOrder());
   auto* scroll = new QScrollArea;
   scroll->setWidget(page);
   scroll->setWidgetResizable(true);
@@ -308,7 +374,7 @@ void FormView::BuildMenus() {
   file->addSeparator();
   QAction* quit = file->addAction(tr("&Quit"));
   quit->setObjectName(QStringLiteral("Quit"));
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setShortcut(QuitKey());
   addAction(quit);  // the shortcut works while the menu is closed
   connect(quit, &QAction::triggered, this, &QWidget::close);
 
@@ -365,10 +431,42 @@ void FormView::BuildStatusBar() {
   bar->addWidget(panels[1]);
   bar->addWidget(panels[2], 1);
   widgets_[form_.Status.Name()] = bar;
+
+  // After a readout, the folder of its file, where a file manager opens it.
+  auto* folder = new QLabel;
+  folder->setObjectName(QStringLiteral("OpenFolder"));
+  folder->setTextFormat(Qt::RichText);
+  folder->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  connect(folder, &QLabel::linkActivated, this,
+          [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  bar->addPermanentWidget(folder);
+  // The port, always in sight: its name, where it points, its state.
+  auto* port = new QLabel;
+  port->setObjectName(QStringLiteral("PortState"));
+  port->setFrameShape(QFrame::StyledPanel);
+  port->setFrameShadow(QFrame::Sunken);
+  bar->addPermanentWidget(port);
+  // The file's folder is taken when the readout has named it, before a
+  // file dialog changes the current folder.
+  refreshers_.push_back([this, folder, port, opens_folders = DesktopOpensFolders(),
+                         named = std::optional<std::string>()]() mutable {
+    const QString state = QString::fromLocal8Bit(app::PortStatusText(form_.CurrentPortStatus()));
+    if (port->text() != state) port->setText(state);
+    if (form_.LastMeasurementFile() == named) return;
+    named = form_.LastMeasurementFile();
+    const QString file = QString::fromLocal8Bit(app::FullPath(*named));
+    folder->setText(opens_folders ? FolderLinkText(file) : QString());
+    folder->setToolTip(file.isEmpty() ? QString() : QFileInfo(file).absolutePath());
+    folder->setVisible(!folder->text().isEmpty());
+  });
   refreshers_.push_back([this, panels] {
     for (std::size_t i = 0; i < panels.size(); ++i) {
       const QString text = QString::fromLatin1(form_.Status.Panels[i]);
-      if (panels[i]->text() != text) panels[i]->setText(text);
+      if (panels[i]->text() != text) {
+        panels[i]->setText(text);
+        // A full path may be longer than its panel.
+        if (i == 2) panels[i]->setToolTip(text);
+      }
       if (i < 2)
         panels[i]->setFixedWidth(form_.Status.PanelWidths[i]);
       else

@@ -32,6 +32,7 @@ void FillingTable::SetNaturalColumnWidths(const QList<int>& widths) {
   setMinimumSize(
       verticalHeader()->width() + std::accumulate(widths.begin(), widths.end(), 0) + frame,
       horizontalHeader()->height() + rowCount() * verticalHeader()->defaultSectionSize() + frame);
+  setMaximumHeight(static_cast<int>(minimumHeight() * kMostRowGrowth));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   updateGeometry();
   // Off screen (a page not shown) no layout sizes it: its natural size.
@@ -54,6 +55,7 @@ void FillingTable::Spread() {
 void FillingList::SetNaturalWidth(int width) {
   natural_row_ = sizeHintForRow(0);
   setMinimumSize(width, natural_row_ * count() + 2 * frameWidth());
+  setMaximumHeight(static_cast<int>(minimumHeight() * kMostRowGrowth));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   updateGeometry();
 }

@@ -1,7 +1,9 @@
 // Grids and check lists that take the room the window gives them: their
 // natural size (every caption and value whole, every row one line) is their
 // minimum and the size they ask for, and room beyond it spreads evenly over
-// their columns and rows.
+// their columns and rows. Their rows show nothing more when taller, so they
+// grow in height by half at most (kMostRowGrowth); the window's spare
+// height goes around them.
 #pragma once
 
 #include <QList>
@@ -9,6 +11,9 @@
 #include <QTableWidget>
 
 namespace gui {
+
+// How much taller than its natural size a grid or a list may grow.
+inline constexpr double kMostRowGrowth = 1.5;
 
 class FillingTable final : public QTableWidget {
  public:

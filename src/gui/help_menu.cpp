@@ -1,10 +1,11 @@
 #include "gui/help_menu.h"
 
 #include <QDialog>
-#include <QFile>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -33,11 +34,25 @@ void ShowHelp(FormView& view) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(QObject::tr("%1 - Help").arg(QString::fromUtf8(app::kApplicationTitle)));
   auto* text = new QTextBrowser(dialog);
+  text->setObjectName(QStringLiteral("HelpText"));
+  // Pages of the help open in it; a web address opens in the browser.
   text->setOpenExternalLinks(true);
-  QFile page(QStringLiteral(":/help.md"));
-  page.open(QIODevice::ReadOnly);
-  text->setMarkdown(QString::fromUtf8(page.readAll()));
+  text->setSource(HelpHome(), QTextDocument::MarkdownResource);
+  auto* back = new QPushButton(QObject::tr("&Back"));
+  back->setObjectName(QStringLiteral("HelpBack"));
+  back->setEnabled(false);
+  auto* home = new QPushButton(QObject::tr("H&ome"));
+  home->setObjectName(QStringLiteral("HelpHome"));
+  for (QPushButton* button : {back, home}) button->setAutoDefault(false);
+  QObject::connect(back, &QPushButton::clicked, text, &QTextBrowser::backward);
+  QObject::connect(home, &QPushButton::clicked, text, &QTextBrowser::home);
+  QObject::connect(text, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(back);
+  buttons->addWidget(home);
+  buttons->addStretch(1);
   auto* layout = new QVBoxLayout(dialog);
+  layout->addLayout(buttons);
   layout->addWidget(text);
   dialog->resize(640, 560);
   dialog->show();
@@ -61,6 +76,8 @@ void ShowAbout(FormView& view, const QString& archive) {
 }
 
 }  // namespace
+
+QUrl HelpHome() { return QUrl(QStringLiteral("qrc:/help/window.md")); }
 
 QString ProgramVersion() { return QStringLiteral(DATALOGGER_VERSION); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 class QMenu;
 
@@ -22,6 +23,8 @@ struct AboutFacts {
 
 // The text of the About box.
 QString AboutText(const AboutFacts& facts);
+// The help's first page; the pages it links lie beside it.
+QUrl HelpHome();
 // The program's version.
 QString ProgramVersion();
 

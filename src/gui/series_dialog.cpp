@@ -1,5 +1,7 @@
 #include "gui/series_dialog.h"
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +18,7 @@
 #include "app/archive_open.h"
 #include "app/archive_series.h"
 #include "app/form.h"
+#include "app/logger_series_numbers.h"
 #include "exports/series_export.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
@@ -53,7 +56,11 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   table_->setHorizontalHeaderLabels({tr("Series"), tr("Logger"), tr("First record"),
                                      tr("Last record"), tr("Records"), tr("Interval"),
                                      tr("In the logger")});
-  table_->verticalHeader()->hide();
+  // Beside the archive's number, the logger's own (0 the newest), where a
+  // sync of this run met the series.
+  table_->verticalHeader()->setToolTip(
+      tr("the logger's own number of the series: 0 the newest, as the window's series list "
+         "counts; - where no sync of this run met it"));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->horizontalHeader()->setStretchLastSection(true);
@@ -100,10 +107,18 @@ void SeriesDialog::Reload() {
     Tell(Utf8(error.what()), true);
   }
   table_->setRowCount(0);
+  const auto& sync = view_.Form().LastSync();
+  const std::map<archive::SeriesId, int> numbers =
+      sync ? app::LoggerSeriesNumbers(*sync) : std::map<archive::SeriesId, int>();
   int select = -1;
   for (const app::SeriesRow& series : rows) {
     const int row = table_->rowCount();
     table_->insertRow(row);
+    const auto number = numbers.find(series.series);
+    table_->setVerticalHeaderItem(
+        row, new QTableWidgetItem(number == numbers.end()
+                                      ? QStringLiteral("logger -")
+                                      : QStringLiteral("logger %1").arg(number->second)));
     auto* id = ShownCell(QString::number(series.series), true);
     id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
     table_->setItem(row, 0, id);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/form.h"
+#include "app/sync_mismatch.h"
 #include "gui/form_view.h"
 #include "gui/series_dialog.h"
 #include "gui/table_cell.h"
@@ -47,6 +48,11 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   end_->setObjectName(QStringLiteral("SyncEnd"));
   end_->setWordWrap(true);
   end_->hide();
+  advice_ = new QLabel;
+  advice_->setObjectName(QStringLiteral("SyncAdvice"));
+  advice_->setWordWrap(true);
+  advice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  advice_->hide();
   cancel_ = new QPushButton(tr("Cancel"));
   cancel_->setObjectName(QStringLiteral("SyncCancel"));
   cancel_->setToolTip(tr("stop the sync after the current block (Esc)"));
@@ -67,6 +73,7 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   layout->addWidget(pace_);
   layout->addWidget(series_, 1);
   layout->addWidget(end_);
+  layout->addWidget(advice_);
   layout->addLayout(buttons);
   resize(560, 300);
 }
@@ -97,15 +104,24 @@ void SyncDialog::AddSeriesRow(const collect::SeriesSync& series) {
                    ShownCell(series.series ? QString::number(*series.series) : QString(), true));
   series_->setItem(row, 2, ShownCell(QString::number(series.records_new), true));
   series_->setItem(row, 3, ShownCell(QString::number(series.records_total), true));
-  series_->setItem(row, 4,
-                   ShownCell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage())));
+  QTableWidgetItem* outcome =
+      ShownCell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage()));
+  outcome->setToolTip(Utf8(app::MismatchAdvice(series)));
+  series_->setItem(row, 4, outcome);
   series_->resizeColumnsToContents();
 }
 
 void SyncDialog::Finish(const app::ArchiveSync& sync) {
   running_ = false;
   series_->setRowCount(0);
-  for (const collect::SeriesSync& series : app::SyncedSeries(sync)) AddSeriesRow(series);
+  QStringList advice;
+  for (const collect::SeriesSync& series : app::SyncedSeries(sync)) {
+    AddSeriesRow(series);
+    if (const std::string text = app::MismatchAdvice(series); !text.empty())
+      advice << Utf8("archive mismatch in " + text);
+  }
+  advice_->setText(advice.join(QLatin1Char('\n')));
+  advice_->setVisible(!advice.isEmpty());
   stage_->setText(sync.failure.empty() ? tr("Sync ended") : tr("Sync did not start"));
   gauge_->hide();
   pace_->hide();

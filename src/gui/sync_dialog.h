@@ -43,6 +43,7 @@ class SyncDialog final : public QDialog {
   QLabel* pace_ = nullptr;
   QTableWidget* series_ = nullptr;
   QLabel* end_ = nullptr;
+  QLabel* advice_ = nullptr;  // what to do after an "archive mismatch"
   QPushButton* cancel_ = nullptr;
   QPushButton* close_ = nullptr;
 };

@@ -38,13 +38,19 @@ class Columns {
 }  // namespace
 
 std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<const float> values,
-                                        double from, double to, std::size_t columns) {
+                                        double from, double to, std::size_t columns,
+                                        double max_step) {
   const auto [first, last] = VisibleRange(x, from, to);
+  const auto pause_before = [&x, max_step, first](std::size_t i) {
+    return i > first && x[i] - x[i - 1] > max_step;
+  };
   std::vector<ChartPoint> points;
   if (last - first <= 4 * columns) {
     points.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i)
+    for (std::size_t i = first; i < last; ++i) {
+      if (pause_before(i)) points.push_back({x[i - 1], kGap});
       points.push_back({x[i], static_cast<double>(values[i])});  // NaN stays a gap
+    }
     return points;
   }
   points.reserve(3 * columns + 6);
@@ -52,10 +58,13 @@ std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<con
   std::size_t i = first;
   while (i < last) {
     const long column = column_of.Of(x[i]);
+    if (pause_before(i)) points.push_back({x[i - 1], kGap});
     std::size_t low = last, high = last;
     bool error = false;
     double column_end = x[i];
     for (; i < last && column_of.Of(x[i]) == column; ++i) {
+      // A pause inside one pixel column breaks the line at its end.
+      if (column_end != x[i] && pause_before(i)) error = true;
       column_end = x[i];
       if (std::isnan(values[i])) {
         error = true;
@@ -72,6 +81,17 @@ std::vector<ChartPoint> DecimateChannel(std::span<const double> x, std::span<con
     if (error) points.push_back({column_end, kGap});
   }
   return points;
+}
+
+double GapThreshold(std::span<const double> x) {
+  std::vector<double> steps;
+  steps.reserve(x.size());
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (x[i] > x[i - 1]) steps.push_back(x[i] - x[i - 1]);
+  if (steps.empty()) return std::numeric_limits<double>::infinity();
+  auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return 3 * *middle;
 }
 
 std::vector<double> ErrorPositions(std::span<const double> x, std::span<const float> values,

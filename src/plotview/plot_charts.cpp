@@ -108,7 +108,10 @@ QString TimeFormat(double span_ms) {
 }  // namespace
 
 PlotCharts::PlotCharts(plot::MeasurementTable table, const QString& title, QWidget* parent)
-    : QWidget(parent), table_(std::move(table)), x_(AxisPositions(table_.times)) {
+    : QWidget(parent),
+      table_(std::move(table)),
+      x_(AxisPositions(table_.times)),
+      max_step_(plot::GapThreshold(x_)) {
   setAutoFillBackground(true);
   setPalette(QPalette(Qt::white));
   auto* layout = new QVBoxLayout(this);
@@ -257,7 +260,7 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
     layout_pending_ = true;
     QTimer::singleShot(0, this, [this] {
       layout_pending_ = false;
-      LayOutPlotAreas();
+      if (LayOutPlotAreas()) emit leastHeightGrown();
       Redraw();
     });
   });
@@ -405,8 +408,8 @@ void PlotCharts::Redraw() {
     for (auto& line : panel.lines) {
       const auto column = table_.columns[line.column].Values();
       QList<QPointF> points;
-      for (const auto& p :
-           plot::DecimateChannel(x_, column, from_, to_, static_cast<std::size_t>(width)))
+      for (const auto& p : plot::DecimateChannel(x_, column, from_, to_,
+                                                 static_cast<std::size_t>(width), max_step_))
         points.append(QPointF(p.x, p.y));
       line.series->replace(points);
       QList<QPointF> markers;
@@ -423,10 +426,14 @@ QString PlotCharts::ValuesAt(double x) const {
   if (it == x_.end() || (it != x_.begin() && x - *(it - 1) < *it - x)) --it;
   const auto row = static_cast<std::size_t>(it - x_.begin());
   QString text = TimeText(table_.times[row]);
-  for (std::size_t c = 0; c < table_.heads.size(); ++c)
-    text += QString("   %1 %2")
-                .arg(QString::fromStdString(table_.heads[c].text),
-                     FieldText(table_.columns[c][row], table_.heads[c].quantity));
+  for (const auto& panel : panels_)
+    for (const auto& line : panel.lines) {
+      if (!line.series->isVisible()) continue;
+      const std::size_t c = line.column;
+      text += QString("   %1 %2")
+                  .arg(QString::fromStdString(table_.heads[c].text),
+                       FieldText(table_.columns[c][row], table_.heads[c].quantity));
+    }
   return text;
 }
 

@@ -43,7 +43,8 @@ class PlotCharts : public QWidget {
   void ResetZoom();
   // The time axis position of a row.
   double RowPosition(std::size_t row) const { return x_.at(row); }
-  // The row nearest `x` with every channel's field, for the cursor.
+  // The row nearest `x` with the field of every channel shown (a channel
+  // hidden from its legend is left out), for the cursor.
   QString ValuesAt(double x) const;
 
   // The charts painted at `size`, as "Save as PNG" and the headless
@@ -52,6 +53,8 @@ class PlotCharts : public QWidget {
 
  signals:
   void cursorValues(const QString& text);
+  // The charts need more height than before to show their legends whole.
+  void leastHeightGrown();
 
  private:
   struct Line {
@@ -79,6 +82,7 @@ class PlotCharts : public QWidget {
 
   plot::MeasurementTable table_;
   std::vector<double> x_;
+  double max_step_ = 0;  // no line across a longer pause (GapThreshold)
   std::vector<Panel> panels_;
   double full_from_ = 0, full_to_ = 0;
   double from_ = 0, to_ = 0;

@@ -1,5 +1,6 @@
 #include "plotview/plot_window.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -19,7 +21,7 @@
 namespace plotview {
 
 PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+    : QWidget(parent, Qt::Window), file_name_(file_name) {
   setAttribute(Qt::WA_DeleteOnClose);
   const QString name = QFileInfo(file_name).fileName();
   setWindowTitle(QString("Plot - %1").arg(name));
@@ -46,17 +48,43 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
 
   charts_ = new PlotCharts(std::move(table), name, this);
   // Charts of many channels may need more height than the screen has.
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(charts_);
-  layout->addWidget(scroll, 1);
+  scroll_ = new QScrollArea;
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(charts_);
+  layout->addWidget(scroll_, 1);
   layout->addWidget(cursor_);
   PlaceOnScreen(parent);
 
   connect(reset, &QPushButton::clicked, charts_, &PlotCharts::ResetZoom);
   connect(save, &QPushButton::clicked, this, &PlotWindow::SaveAsPngClicked);
   connect(charts_, &PlotCharts::cursorValues, cursor_, &QLabel::setText);
+  connect(charts_, &PlotCharts::leastHeightGrown, this, &PlotWindow::FitChartsHeight);
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* close_key = new QShortcut(key, this);
+    connect(close_key, &QShortcut::activated, this, &QWidget::close);
+  }
+}
+
+void PlotWindow::FitChartsHeight() {
+  const int missing = charts_->minimumSizeHint().height() - scroll_->viewport()->height();
+  if (missing <= 0 || screen() == nullptr) return;
+  // Taller, as far as the screen's free area below and above allows.
+  const QRect free = screen()->availableGeometry();
+  const int frame = frameGeometry().height() - height();
+  const int tallest = free.height() - frame;
+  if (height() >= tallest) return;
+  const int wanted = std::min(height() + missing, tallest);
+  const int top = std::clamp(y(), free.top() + frame, free.bottom() - wanted + 1);
+  setGeometry(x(), top, width(), wanted);
+}
+
+QString PlotWindow::ProposedPngPath() const {
+  const QFileInfo file(file_name_);
+  const QString name = file.completeBaseName() + ".png";
+  return file.dir().exists() && !file.path().isEmpty() ? file.dir().filePath(name) : name;
 }
 
 void PlotWindow::PlaceOnScreen(QWidget* parent) {
@@ -99,7 +127,7 @@ bool PlotWindow::SaveAsPng(const QString& path, QString* failure) {
 
 void PlotWindow::SaveAsPngClicked() {
   const QString path =
-      QFileDialog::getSaveFileName(this, "Save as PNG", QString(), "PNG images (*.png)");
+      QFileDialog::getSaveFileName(this, "Save as PNG", ProposedPngPath(), "PNG images (*.png)");
   if (path.isEmpty()) return;
   QString failure;
   if (!SaveAsPng(path, &failure)) QMessageBox::warning(this, windowTitle(), failure);

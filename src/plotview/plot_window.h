@@ -1,7 +1,9 @@
 // The plot window of a measurement file: the charts, "Reset zoom",
-// "Save as PNG" and the values under the cursor. It opens on the screen of
-// its parent (or the primary screen), centred on the parent, and never
-// larger than the screen; the charts scroll where they need more height.
+// "Save as PNG" and the values under the cursor; Esc or Ctrl+W closes it.
+// It opens on the screen of its parent (or the primary screen), centred on
+// the parent, and never larger than the screen; it grows to the charts'
+// least height where the screen has room, and the charts scroll only
+// where it has not.
 #pragma once
 
 #include <QRect>
@@ -12,6 +14,7 @@
 #include "plot/measurement_table.h"
 
 class QLabel;
+class QScrollArea;
 
 namespace plotview {
 
@@ -27,13 +30,20 @@ class PlotWindow : public QWidget {
   QString CursorText() const;
   // Saves the charts as they stand; false and the reason if not.
   bool SaveAsPng(const QString& path, QString* failure);
+  // What "Save as PNG" proposes: the file's name with .png, beside the file
+  // where its folder is still there (a series of the archive is plotted
+  // from a temporary file), else in the current folder.
+  QString ProposedPngPath() const;
 
  private:
   static constexpr QSize kWindowSize{1100, 760};
   void PlaceOnScreen(QWidget* parent);
   void SaveAsPngClicked();
+  void FitChartsHeight();
 
+  QString file_name_;
   PlotCharts* charts_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QLabel* cursor_ = nullptr;
 };
 

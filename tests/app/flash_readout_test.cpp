@@ -21,10 +21,16 @@ using testing_support::FormFixture;
 constexpr const char* kFileName = "empty_2026_12_22_10_30_0.txt";
 constexpr const char* kIncompleteName = "empty_2026_12_22_10_30_0_incomplete.txt";
 
-// The boxes of a readout that failed at `where` ("sector 0, block 1").
-std::vector<std::string> ReadErrorAt(const std::string& where) {
-  return {"read error",
-          "stopped at " + where + " - the rows read before are kept in " + kIncompleteName};
+// `name` in the current folder, by its full path.
+std::string Full(const std::string& name) {
+  return (std::filesystem::current_path() / name).string();
+}
+
+// The boxes of a readout that failed at `where` ("sector 0, block 1") for
+// `cause`.
+std::vector<std::string> ReadErrorAt(const std::string& where, const std::string& cause) {
+  return {"read error", "stopped at " + where + ": " + cause +
+                            " - the rows read before are kept in " + Full(kIncompleteName)};
 }
 
 // Each test runs in a folder of its own, as the current directory.
@@ -93,7 +99,7 @@ TEST_F(FlashReadout, TwoSectorsOfFiveQuantitiesGiveTheFileOfTheRecordsInBothMode
     EXPECT_EQ(requests.back(), "015F");
     EXPECT_EQ(f.form->Label20.Caption, "015F");
     EXPECT_EQ(f.form->Status.Panels,
-              (std::array<std::string, 3>{"Send Bytes:26", "Read Bytes:512", kFileName}));
+              (std::array<std::string, 3>{"Send Bytes:26", "Read Bytes:512", Full(kFileName)}));
     EXPECT_EQ(f.form->BarProgress.MaxValue, 352);
     EXPECT_EQ(f.form->BarProgress.Progress, 0);
   }
@@ -218,7 +224,7 @@ TEST_F(FlashReadout, NoReplyToTheFirstRequestLeavesAnEmptyFile) {
   Flash().Record(SmallSeries({0x01, 0, 0, 0, 0, 0, 0, 0, 0}, 5));
   Flash().faults.silent_after_blocks = 0;
   ReadSeries();
-  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 0"));
+  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 0", "no answer from address 254"));
   EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000"}));
   EXPECT_FALSE(std::filesystem::exists(kFileName));
   EXPECT_TRUE(std::filesystem::exists(kIncompleteName));
@@ -233,7 +239,7 @@ TEST_F(FlashReadout, ALoggerFallingSilentKeepsEveryRowWrittenBefore) {
   Flash().Record(series);
   Flash().faults.silent_after_blocks = 1;
   ReadSeries();
-  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 1"));
+  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 1", "no answer from address 254"));
   sim::SimSeries first_block = series;
   first_block.records.resize(41);
   EXPECT_EQ(FileContents(kIncompleteName),
@@ -256,7 +262,7 @@ TEST_F(FlashReadout, ACorruptBlockIsNotWalkedAndEndsTheReadoutWithReadErrorAlone
   Flash().Record(series);
   Flash().faults.bad_digit_block = 0x0001;
   ReadSeries();
-  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 1"));
+  EXPECT_EQ(Messages(), ReadErrorAt("sector 0, block 1", "a bad character in the block"));
   EXPECT_EQ(Requests(), (std::vector<std::string>{"", "0000", "0001"}));
   sim::SimSeries first_block = series;
   first_block.records.resize(41);

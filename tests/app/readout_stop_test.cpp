@@ -74,15 +74,18 @@ TEST_P(ReadoutStop, TheIncompleteFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTh
 
   const std::string where =
       " sector " + std::to_string(stop.block / 256) + ", block " + std::to_string(stop.block % 256);
-  const std::string kept = std::string(" - the rows read before are kept in ") + kIncompleteName;
+  const std::string full_path = (dir_.path() / kIncompleteName).string();
+  const std::string kept = " - the rows read before are kept in " + full_path;
+  const std::string cause = stop.stop == Stop::silence ? ": no answer from address 254"
+                                                       : ": a bad character in the block";
   const std::vector<std::string> expected_boxes =
       stop.stop == Stop::cancel
           ? std::vector<std::string>{"readout stopped before" + where + kept}
-          : std::vector<std::string>{"read error", "stopped at" + where + kept};
+          : std::vector<std::string>{"read error", "stopped at" + where + cause + kept};
   EXPECT_EQ(f.services.Messages(), expected_boxes);
   EXPECT_EQ(f.form->LastMeasurementFile(), kIncompleteName);
   EXPECT_FALSE(f.form->LastMeasurementFileComplete());
-  EXPECT_EQ(f.form->Status.Panels[2], kIncompleteName);
+  EXPECT_EQ(f.form->Status.Panels[2], full_path);
   EXPECT_EQ(Files(), std::vector<std::string>{kIncompleteName});
   const sim::SimSeries read = SeriesBeforeBlock(series, stop.block);
   const std::string expected =
@@ -120,7 +123,7 @@ TEST(ReadoutFileName, AReadoutThatMeetsItsEndMarkGivesTheDescribedNameAlone) {
   EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"read successful"});
   EXPECT_EQ(f.form->LastMeasurementFile(), kFileName);
   EXPECT_TRUE(f.form->LastMeasurementFileComplete());
-  EXPECT_EQ(f.form->Status.Panels[2], kFileName);
+  EXPECT_EQ(f.form->Status.Panels[2], (dir.path() / kFileName).string());
   EXPECT_EQ(Files(), std::vector<std::string>{kFileName});
   EXPECT_EQ(FileContents(kFileName),
             ExpectedMeasurementFile(series.masks, {&series}, logger::DisplayMode::moisture));

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,10 +27,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/sync_mismatch.h"
 #include "archive/archive.h"
 #include "exports/series_channels.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
+#include "gui/sync_dialog.h"
 #include "gui/window_menus.h"
 #include "plotview/plot_charts.h"
 #include "plotview/plot_window.h"
@@ -190,6 +193,66 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
   QTest::mouseClick(close, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(w.Dialog("ArchiveSync"), nullptr);
+}
+
+// After a sync the archive's table names each series by the logger's own
+// number too, and the window's series list tells each series' records.
+TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
+  ArchiveWindow w;
+  w.view->Run([&] { w.form->search.Click(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->ComboBox1.Text() == "T12345FE"; }, 3000));
+  w.Sync("SyncLogger")->close();
+  const QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->verticalHeaderItem(0)->text(), "logger 1");  // the older series
+  EXPECT_EQ(table->verticalHeaderItem(1)->text(), "logger 0");
+  const auto stored = w.Archive()->ListSeries();
+  ASSERT_EQ(stored.size(), 2u);
+
+  w.view->Run([&] { w.form->read_info.Click(); });
+  auto* series = qobject_cast<QComboBox*>(w.view->Widget("memory"));
+  ASSERT_EQ(series->count(), 2);
+  EXPECT_EQ(series->itemData(0, Qt::ToolTipRole).toString().toStdString(),
+            "series 0 of T12345FE: from sector 1, " +
+                std::to_string(w.form->RecordedSeries()[0].BlockCount) +
+                " blocks\nin the archive as series " + std::to_string(stored[1].id) +
+                ": 2006-03-24 07:20:00 to 2006-03-25 08:10:00, 150 records");
+  EXPECT_TRUE(series->itemData(1, Qt::ToolTipRole)
+                  .toString()
+                  .endsWith("2006-03-18 12:00:00 to 2006-03-19 21:10:00, 200 records"));
+}
+
+// A series that ended in "archive mismatch" keeps that outcome, and the
+// dialog names the series and the way out beneath the table.
+TEST(ArchiveMenu, AnArchiveMismatchSaysWhatToDoNext) {
+  QWidget parent;
+  gui::SyncDialog dialog(app::SyncScope::current_device, &parent);
+  app::ArchiveSync sync;
+  collect::LoggerSync logger;
+  logger.logger = "T12345FE";
+  logger.series_listed = 2;
+  collect::SeriesSync mismatch;
+  mismatch.logger = "T12345FE";
+  mismatch.series = 4;
+  mismatch.first_time = 196000000;
+  mismatch.records_total = 200;
+  mismatch.error = collect::SyncError::archive_mismatch;
+  collect::SeriesSync complete = mismatch;
+  complete.series = 5;
+  complete.error = collect::SyncError::none;
+  logger.series = {mismatch, complete};
+  sync.report.loggers.push_back(logger);
+  dialog.Finish(sync);
+  const auto* table = dialog.findChild<QTableWidget*>("SyncSeries");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->item(0, 4)->text(), "archive mismatch");
+  EXPECT_EQ(table->item(0, 4)->toolTip().toStdString(), app::MismatchAdvice(mismatch));
+  EXPECT_EQ(table->item(1, 4)->toolTip(), "");
+  const auto* advice = dialog.findChild<QLabel*>("SyncAdvice");
+  ASSERT_NE(advice, nullptr);
+  EXPECT_FALSE(advice->isHidden());
+  EXPECT_EQ(advice->text().toStdString(), "archive mismatch in " + app::MismatchAdvice(mismatch));
 }
 
 // What the operator does to stop a sync.

@@ -147,20 +147,20 @@ TEST(SimulatorWindow, AReadoutPaintsTheGaugeBlockByBlockAndEndsReadSuccessful) {
 }
 
 // What the operator does while a readout runs to stop it.
-enum class Stop { escape, cancel, close };
+enum class Stop { escape, cancel, close, ctrl_q };
 
 struct StopCase {
   const char* name;
   Stop stop;
 };
 
-// Esc, the Cancel beside the gauge, or closing the window (after its
-// question) stops the readout after the current block: the rows read stay
+// Esc, the Cancel beside the gauge, or closing the window or Ctrl+Q (after
+// the question) stops the readout after the current block: the rows read stay
 // in the incomplete file, and the message says where it stopped. Cancel and
 // the pace are shown while the readout runs, and only then.
 TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
   for (const StopCase& c : {StopCase{"Esc", Stop::escape}, StopCase{"Cancel", Stop::cancel},
-                            StopCase{"close", Stop::close}}) {
+                            StopCase{"close", Stop::close}, StopCase{"Ctrl+Q", Stop::ctrl_q}}) {
     SCOPED_TRACE(c.name);
     SimWindow w;
     ASSERT_TRUE(w.sim.running());
@@ -183,6 +183,7 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
         case Stop::escape: QTest::keyClick(w.view.get(), Qt::Key_Escape); break;
         case Stop::cancel: QTest::mouseClick(cancel, Qt::LeftButton); break;
         case Stop::close: w.view->close(); break;
+        case Stop::ctrl_q: QTest::keyClick(w.view.get(), Qt::Key_Q, Qt::ControlModifier); break;
       }
     });
     w.Click("read_flash");
@@ -196,8 +197,8 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     EXPECT_TRUE(file.ends_with("_incomplete.txt")) << file;
     EXPECT_TRUE(std::filesystem::exists(w.folder.path() / file)) << file;
     std::vector<std::string> expected;
-    if (c.stop == Stop::close)
-      expected.push_back("A readout is running. Stop it and close the window?");
+    const bool closes = c.stop == Stop::close || c.stop == Stop::ctrl_q;
+    if (closes) expected.push_back("A readout is running. Stop it and close the window?");
     ASSERT_EQ(w.boxes.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(w.boxes.begin(), w.boxes.end() - 1), expected);
     EXPECT_TRUE(w.boxes.back().starts_with("readout stopped before sector 0, block "))
@@ -207,7 +208,7 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     ASSERT_TRUE(w.form->LastReadout());
     EXPECT_EQ(w.form->LastReadout()->Status, logger::ReadoutStatus::cancelled);
     EXPECT_LT(w.form->LastReadout()->BlocksRead, 300u);
-    EXPECT_EQ(w.view->isVisible(), c.stop != Stop::close);
+    EXPECT_EQ(w.view->isVisible(), !closes);
     QApplication::setQuitOnLastWindowClosed(true);
   }
 }

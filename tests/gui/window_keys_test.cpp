@@ -135,6 +135,87 @@ TEST(WindowKeys, AboutNamesVersionsPortAndArchive) {
   EXPECT_EQ(gui::ProgramVersion(), "1.1");
 }
 
+// The name of the control that has the focus (or holds its widget).
+std::string FocusedControl(const gui::FormView& view) {
+  for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+    if (!w->objectName().isEmpty() && view.Widget(w->objectName().toStdString()) == w)
+      return w->objectName().toStdString();
+  return "(none)";
+}
+
+std::vector<std::string> Walk(KeyWindow& w, Qt::Key key, std::size_t steps) {
+  std::vector<std::string> visited{FocusedControl(w.view)};
+  for (std::size_t i = 0; i < steps; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), key,
+                    key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    visited.push_back(FocusedControl(w.view));
+  }
+  return visited;
+}
+
+TEST(WindowKeys, TabGoesRoundEveryControlInTheLayoutsOrderAndShiftTabBack) {
+  KeyWindow w;
+  std::vector<std::string> cycle{"switch_mois_eps",
+                                 "CH1",
+                                 "CH2",
+                                 "CH3",
+                                 "CH4",
+                                 "CH5",
+                                 "sS1",
+                                 "sS2",
+                                 "sS3",
+                                 "sS4",
+                                 "sS5",
+                                 "cS1",
+                                 "cS2",
+                                 "cS3",
+                                 "cS4",
+                                 "cS5",
+                                 "DLparameters",
+                                 "read_dl_cfg",
+                                 "send_dl_cfg",
+                                 "Modbus_adr",
+                                 "set_modbus_adr",
+                                 "ComboBox1",
+                                 "search",
+                                 "read_data_time",
+                                 "set_data_time",
+                                 "read_info",
+                                 "memory",
+                                 "read_flash",
+                                 "start_dl",
+                                 "stop_dl",
+                                 "Button2"};
+  for (int k = 1; k <= 16; ++k) cycle.push_back("dl_1wch" + std::to_string(k));
+  // Every control of the main panel that takes the focus is in it: every
+  // button, field, grid and list.
+  std::set<std::string> focusable;
+  for (QWidget* child : w.view.findChild<QWidget*>("Panel1")->findChildren<QWidget*>())
+    if (child->isVisible() && (child->focusPolicy() & Qt::TabFocus) &&
+        w.view.Widget(child->objectName().toStdString()) == child)
+      focusable.insert(child->objectName().toStdString());
+  EXPECT_EQ(focusable, std::set<std::string>(cycle.begin(), cycle.end()));
+
+  qobject_cast<QWidget*>(w.view.Widget("switch_mois_eps"))->setFocus();
+  std::vector<std::string> forwards = cycle;
+  forwards.push_back(cycle.front());  // and round again
+  EXPECT_EQ(Walk(w, Qt::Key_Tab, cycle.size()), forwards);
+  std::vector<std::string> backwards(forwards.rbegin(), forwards.rend());
+  EXPECT_EQ(Walk(w, Qt::Key_Backtab, cycle.size()), backwards);
+
+  // Inside a grid the arrows move between cells, and Tab leaves it.
+  auto* grid = qobject_cast<QTableWidget*>(w.view.Widget("DLparameters"));
+  grid->setFocus();
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Right);
+  EXPECT_EQ(grid->currentColumn(), 1);
+  QTest::keyClick(grid, Qt::Key_Tab);
+  EXPECT_EQ(FocusedControl(w.view), "read_dl_cfg");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(FocusedControl(w.view), "cS5");  // no round between the grid's cells
+}
+
 TEST(WindowSize, TheDescribedSizeIsTheSmallestAndLargerTheGridsAndListsGrow) {
   KeyWindow w;
   const QSize smallest = w.view.size();
@@ -164,6 +245,29 @@ TEST(WindowSize, TheDescribedSizeIsTheSmallestAndLargerTheGridsAndListsGrow) {
   QApplication::processEvents();
   EXPECT_EQ(w.view.size(), smallest);
   EXPECT_EQ(grid->size(), grid_size);
+}
+
+// At the size of a screen the lists and grids take what shows more and
+// the rest keeps its size: the upper groups and the sensors stay one block,
+// with the spare height shared above and below it.
+TEST(WindowSize, AMaximisedWindowKeepsItsPartsTogether) {
+  KeyWindow w;
+  auto* list = qobject_cast<QListWidget*>(w.view.Widget("CH1"));
+  const int list_height = list->height();
+  w.view.resize(1280, 1000);
+  QApplication::processEvents();
+  auto* top = w.view.findChild<QWidget*>("TopBlock");
+  auto* sensors = qobject_cast<QWidget*>(w.view.Widget("dl_1wch1"))->parentWidget();
+  ASSERT_TRUE(top && sensors);
+  EXPECT_GT(list->height(), list_height);
+  EXPECT_LE(list->height(), list_height * 3 / 2 + 1);
+  const QWidget* panel = w.view.findChild<QWidget*>("Panel1");
+  const QRect upper(top->mapTo(panel, QPoint(0, 0)), top->size());
+  const QRect lower(sensors->mapTo(panel, QPoint(0, 0)), sensors->size());
+  EXPECT_LE(lower.top() - upper.bottom(), 12);  // one block
+  const int above = upper.top(), below = panel->height() - lower.bottom();
+  EXPECT_GT(above, 50);
+  EXPECT_NEAR(above, below, 12);
 }
 
 }  // namespace

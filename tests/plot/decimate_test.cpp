@@ -69,6 +69,44 @@ TEST(Decimate, ErrorPositionsOnePerColumn) {
   EXPECT_TRUE(plot::ErrorPositions(c.x, c.Values(), 20, 400, 10).empty());
 }
 
+// Readings every 10 units, then a pause, then on again: the line breaks
+// across a pause of more than three intervals, whether every reading is
+// drawn or the columns are thinned.
+TEST(Decimate, NoLineAcrossAPauseOfMoreThanThreeIntervals) {
+  struct Case {
+    const char* name;
+    double pause;      // from the last reading before to the first after
+    std::size_t rows;  // on each side
+    std::size_t columns;
+    bool broken;
+  };
+  for (const Case& c : {Case{"three intervals, all drawn", 30, 20, 100, false},
+                        Case{"four intervals, all drawn", 40, 20, 100, true},
+                        Case{"a year, all drawn", 3.2e7, 20, 100, true},
+                        Case{"a year, thinned", 3.2e7, 50000, 100, true},
+                        Case{"three intervals, thinned", 30, 50000, 100, false}}) {
+    SCOPED_TRACE(c.name);
+    Channel ch;
+    for (std::size_t i = 0; i < 2 * c.rows; ++i) {
+      const double at = 10.0 * static_cast<double>(i) + (i >= c.rows ? c.pause - 10 : 0);
+      ch.x.push_back(at);
+      ch.readings.push_back({1.0f, ErrorMark::kNone});
+    }
+    const double threshold = plot::GapThreshold(ch.x);
+    EXPECT_EQ(threshold, 30);
+    const auto points =
+        plot::DecimateChannel(ch.x, ch.Values(), ch.x.front(), ch.x.back(), c.columns, threshold);
+    const auto gaps =
+        std::count_if(points.begin(), points.end(), [](auto p) { return std::isnan(p.y); });
+    EXPECT_EQ(gaps, c.broken ? 1 : 0);
+    // Without the threshold, as before: one line.
+    const auto joined =
+        plot::DecimateChannel(ch.x, ch.Values(), ch.x.front(), ch.x.back(), c.columns);
+    EXPECT_TRUE(std::none_of(joined.begin(), joined.end(), [](auto p) { return std::isnan(p.y); }));
+  }
+  EXPECT_TRUE(std::isinf(plot::GapThreshold(std::vector<double>{5})));
+}
+
 TEST(Decimate, EmptyChannelGivesNoPoints) {
   EXPECT_TRUE(plot::DecimateChannel({}, {}, 0, 1, 100).empty());
   EXPECT_TRUE(plot::ErrorPositions({}, {}, 0, 1, 100).empty());

@@ -8,9 +8,13 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -128,6 +132,31 @@ TEST_F(PlotChartsTest, ValuesUnderTheCursorAreTheNearestRowAsWritten) {
   EXPECT_TRUE(charts.ValuesAt(0).startsWith("2010-7-1  13:0:0 "));
 }
 
+TEST_F(PlotChartsTest, TheValuesUnderTheCursorLeaveOutAHiddenChannel) {
+  plotview::PlotCharts charts(Table(kFile), "f.txt");
+  emit charts.ChartAt(1)->legend()->markers(charts.LineOf("T1"))[0]->clicked();
+  emit charts.ChartAt(0)->legend()->markers(charts.LineOf("M2"))[0]->clicked();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(charts.ValuesAt(charts.RowPosition(1)),
+            "2010-7-1  13:1:0   M1 ERR003   S1 301   AUX_T1 ERR00   AUX_P1 1013.1");
+  emit charts.ChartAt(1)->legend()->markers(charts.LineOf("T1"))[0]->clicked();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(charts.ValuesAt(charts.RowPosition(1)),
+            "2010-7-1  13:1:0   M1 ERR003   T1 15.1   S1 301   AUX_T1 ERR00   AUX_P1 1013.1");
+}
+
+TEST_F(PlotChartsTest, APauseInTheRecordingBreaksTheLines) {
+  plotview::PlotCharts charts(Table("  date      time  \tT1\t\r\n"
+                                    "2010-7-1  13:0:0 \t15.0\t\r\n2010-7-1  13:10:0 \t15.1\t\r\n"
+                                    "2010-7-1  13:20:0 \t15.2\t\r\n2011-3-1  8:0:0 \t9.0\t\r\n"
+                                    "2011-3-1  8:10:0 \t9.1\t\r\n"),
+                              "f.txt");
+  const auto points = charts.LineOf("T1")->points();
+  ASSERT_EQ(points.size(), 6);
+  EXPECT_TRUE(std::isnan(points[3].y()));
+  EXPECT_EQ(points[4].y(), 9.0);
+}
+
 TEST_F(PlotChartsTest, AFullFlashIsThinnedToTheChartsWidth) {
   std::string text = "  date      time  \tM1\tT1\t\r\n";
   for (int i = 0; i < 200000; ++i) {
@@ -157,6 +186,12 @@ TEST_F(PlotChartsTest, AHeadLineAloneGivesEmptyChartsWithTheChannelNames) {
 TEST_F(PlotChartsTest, WindowSavesThePngOrSaysWhyNot) {
   plotview::PlotWindow window(Table(kFile), "/some/where/f.txt");
   EXPECT_EQ(window.windowTitle(), "Plot - f.txt");
+  // The folder is gone (a temporary file of the archive's series): the
+  // name alone, in the current folder.
+  EXPECT_EQ(window.ProposedPngPath(), "f.png");
+  const QString beside = QDir::temp().filePath("T12345FE_2006_4_8_9_0_0.txt");
+  EXPECT_EQ(plotview::PlotWindow(Table(kFile), beside).ProposedPngPath(),
+            QDir::temp().filePath("T12345FE_2006_4_8_9_0_0.png"));
   const QString path = QDir::temp().filePath("plot_window_test.png");
   QString failure;
   ASSERT_TRUE(window.SaveAsPng(path, &failure)) << failure.toStdString();
@@ -270,6 +305,29 @@ TEST_F(PlotChartsTest, ValueAxesCarryTheirUnitsWhole) {
     QChart* chart = charts.LineOf(QString(c.head) + "1")->chart();
     EXPECT_EQ(chart->axes(Qt::Vertical).front()->titleText(), c.title);
     EXPECT_EQ(TextItems(chart, c.title).size(), 1u) << c.title << ": cut";
+  }
+}
+
+TEST_F(PlotChartsTest, EscAndCtrlWCloseTheWindowAndNoScrollBarShowsWhereTheScreenHasRoom) {
+  for (const QKeySequence key :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    SCOPED_TRACE(key.toString().toStdString());
+    auto* window = new plotview::PlotWindow(Table(kFile), "f.txt");
+    QPointer<plotview::PlotWindow> alive(window);
+    window->show();
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    QKeyEvent press(QEvent::ShortcutOverride, key[0].key(), key[0].keyboardModifiers());
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent key_press(QEvent::KeyPress, key[0].key(), key[0].keyboardModifiers());
+    QCoreApplication::sendEvent(window, &key_press);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());  // closed, and so deleted
+    delete alive.data();
   }
 }
 

@@ -6,9 +6,11 @@
 // also the window with its service area revealed, on the service page;
 // with three more, the window after "Sync all devices on the bus" with the
 // sync's dialog over it, the dialog "Series in the archive" and the plot
-// window of the newest series in the archive.
+// window of the newest series in the archive. --maximized M.png adds the
+// window at the size of the whole screen.
 //
-//   datalogger-window-shot [--archive A] WINDOW.png [SERVICE.png [SYNC.png SERIES.png PLOT.png]]
+//   datalogger-window-shot [--archive A] [--maximized M.png] WINDOW.png
+//                          [SERVICE.png [SYNC.png SERIES.png PLOT.png]]
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -138,6 +141,7 @@ bool ShootArchive(gui::FormView& view, const char* sync_png, const char* series_
 
 int main(int argc, char** argv) {
   std::vector<const char*> files;
+  const char* maximized_png = nullptr;
   std::string archive;
   std::optional<port::LocalDateTime> pc_time;
   double pc_rate = 1;
@@ -147,6 +151,8 @@ int main(int argc, char** argv) {
       archive = argv[++i];
     else if (word == "--pc-time" && i + 1 < argc)
       pc_time = exports::ParseIsoTime(argv[++i]);
+    else if (word == "--maximized" && i + 1 < argc)
+      maximized_png = argv[++i];
     else if (word == "--pc-rate" && i + 1 < argc)
       pc_rate = std::strtod(argv[++i], nullptr);
     else
@@ -154,7 +160,8 @@ int main(int argc, char** argv) {
   }
   if (files.size() != 1 && files.size() != 2 && files.size() != 5) {
     std::fprintf(stderr,
-                 "usage: datalogger-window-shot [--archive A] [--pc-time T --pc-rate X] WINDOW.png "
+                 "usage: datalogger-window-shot [--archive A] [--pc-time T --pc-rate X] "
+                 "[--maximized M.png] WINDOW.png "
                  "[SERVICE.png [SYNC.png SERIES.png "
                  "PLOT.png]]\n");
     return 2;
@@ -192,6 +199,15 @@ int main(int argc, char** argv) {
   Click(view, "read_flash");
   Pass(800);
   bool saved = view.grab().save(QString::fromLocal8Bit(files[0]));
+  if (maximized_png != nullptr) {
+    // Without a window manager under Xvfb, maximised is the screen's size.
+    const QSize before = view.size();
+    view.resize(view.screen()->availableGeometry().size());
+    Pass(500);
+    saved = view.grab().save(QString::fromLocal8Bit(maximized_png)) && saved;
+    view.resize(before);
+    Pass(300);
+  }
   if (files.size() >= 2) {
     // Service staff's view: the chord reveals the service area, and its
     // notebook page is opened.

@@ -1,0 +1,21 @@
+// What the operator is told of a series that ended in "archive mismatch":
+// which series, that nothing is lost, and the way out that the sync's
+// documentation gives (sync.md, "When a sync reports archive mismatch").
+#pragma once
+
+#include <string>
+
+#include "collect/sync_result.h"
+
+namespace app {
+
+// The series, what became of it and what to do; "" for any other outcome.
+//
+//   series 4 of T12345FE (first record 2006-03-18 12:00:00): the logger no
+//   longer holds what the archive stored of it. Nothing was stored over
+//   it; the archive keeps its 200 records. To collect what the logger
+//   holds now, sync it into another archive (datalogger --archive
+//   NEW.sqlite); see "When a sync reports archive mismatch" in sync.md.
+std::string MismatchAdvice(const collect::SeriesSync& series);
+
+}  // namespace app

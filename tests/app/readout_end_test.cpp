@@ -1,0 +1,44 @@
+// The cause that the box of a readout stopped short adds, and the full
+// path it names the file by.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/readout_end.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using logger::ReadoutStatus;
+
+TEST(ReadoutStopCause, SaysWhatEndedTheReadout) {
+  struct Case {
+    ReadoutStatus status;
+    bool line_gone;
+    std::uint32_t last_read;
+    const char* cause;
+  };
+  for (const Case& c : {
+           Case{ReadoutStatus::no_reply, false, 0, "no answer from address 17"},
+           Case{ReadoutStatus::no_reply, true, 0, "the line is gone"},
+           Case{ReadoutStatus::short_reply, false, 120, "a short block: 120 of 512 characters"},
+           Case{ReadoutStatus::bad_block, false, 512, "a bad character in the block"},
+           Case{ReadoutStatus::cancelled, false, 512, ""},
+           Case{ReadoutStatus::write_failed, false, 512, ""},
+           Case{ReadoutStatus::success, false, 512, ""},
+       }) {
+    logger::TReadoutResult result;
+    result.Status = c.status;
+    EXPECT_EQ(app::ReadoutStopCause(result, 17, c.line_gone, c.last_read), c.cause);
+  }
+}
+
+TEST(FullPath, NamesAFileOfTheCurrentFolderFromTheRoot) {
+  testing_support::TempCurrentDir dir;
+  EXPECT_EQ(app::FullPath("T12345FE_2006_4_8_9_0_0.txt"),
+            (dir.path() / "T12345FE_2006_4_8_9_0_0.txt").string());
+  EXPECT_EQ(app::FullPath("/srv/data/a.txt"), "/srv/data/a.txt");
+  EXPECT_EQ(app::FullPath(""), "");
+}
+
+}  // namespace
