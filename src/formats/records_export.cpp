@@ -1,0 +1,64 @@
+#include "formats/records_export.h"
+
+namespace formats {
+namespace {
+
+RecordsExportStatus StatusOf(FilesStatus status) {
+  switch (status) {
+    case FilesStatus::written:
+      return RecordsExportStatus::written;
+    case FilesStatus::no_records:
+      return RecordsExportStatus::no_records;
+    case FilesStatus::missing_metadata:
+      return RecordsExportStatus::missing_metadata;
+    case FilesStatus::needs_folder:
+      return RecordsExportStatus::needs_folder;
+    case FilesStatus::cannot_write:
+      break;
+  }
+  return RecordsExportStatus::cannot_write;
+}
+
+// A logger without a station file's keys: the station is the logger.
+ArchiveExportSpec LoggerSpec(const archive::Archive& archive, const std::string& logger) {
+  ArchiveExportSpec spec;
+  spec.station.name = logger;
+  spec.loggers.push_back({logger, std::nullopt, LoggerUtcOffset(archive, logger), {}, {}});
+  return spec;
+}
+
+}  // namespace
+
+std::optional<ArchiveExportSpec> StationOf([[maybe_unused]] const archive::Archive& archive,
+                                           [[maybe_unused]] const std::string& station) {
+  return std::nullopt;
+}
+
+RecordsExportOutcome ExportRecords(const archive::Archive& archive,
+                                   const RecordsExportRequest& request) {
+  std::optional<ArchiveExportSpec> spec;
+  switch (request.of) {
+    case RecordsExportRequest::Of::station:
+      spec = StationOf(archive, request.name);
+      break;
+    case RecordsExportRequest::Of::logger:
+      spec = LoggerSpec(archive, request.name);
+      break;
+    case RecordsExportRequest::Of::series:
+      if (const auto series = archive.GetSeries(request.series)) {
+        spec = LoggerSpec(archive, series->key.logger);
+        spec->loggers.front().only_series = request.series;
+      }
+      break;
+  }
+  if (!spec) return {RecordsExportStatus::unknown, {}};
+  spec->mode = request.mode;
+  spec->from = request.from;
+  spec->to = request.to;
+  std::optional<ExportSource> source = OpenExportSource(archive, *spec);
+  if (!source) return {RecordsExportStatus::unknown, {}};
+  FilesOutcome files = WriteExportFiles(source->metadata, *source->records, request.files);
+  return {StatusOf(files.status), std::move(files)};
+}
+
+}  // namespace formats
