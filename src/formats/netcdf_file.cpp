@@ -1,5 +1,7 @@
 #include "formats/netcdf_file.h"
 
+#include <H5Epublic.h>
+#include <H5public.h>
 #include <netcdf.h>
 
 #include <cctype>
@@ -65,6 +67,14 @@ std::string NetcdfName(const std::string& head) {
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::size_t logger, const NetcdfAttributes& attributes)
     : variables_(std::make_unique<Variables>()) {
+  // A file whose close failed (a full disk) stays half open in HDF5, whose
+  // clean-up at the program's exit then crashes on it; without that
+  // clean-up the system closes the file at exit. Only the first call, before
+  // HDF5 starts, counts.
+  H5dont_atexit();
+  // The failure reaches the operator as one message of ours, not as HDF5's
+  // trace of its calls.
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   if (!Check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_))) {
     ncid_ = -1;
     return;
