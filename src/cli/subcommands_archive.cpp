@@ -164,8 +164,9 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
     }
   }
   if (!series_given)
-    return refuse("which series? (its number as `archive list` shows it, or --logger L, or "
-                  "--station S)");
+    return refuse(
+        "missing argument SERIES (its number as `archive list` shows it), or --logger L, or "
+        "--station S");
   const bool of_series = records.of == formats::RecordsExportRequest::Of::series;
   const bool utc_given = records.from.utc || records.to.utc;
   if (format == "measurement" && !of_series)
@@ -174,13 +175,14 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
     return refuse("ismn holds moisture, not permittivity (--eps)");
   if (network_given && format != "ismn") return refuse("--network is for --format ismn");
   if (utc_given && of_series && (format == "measurement" || format == "csv"))
-    return refuse("a series' " + format + " takes the times it shows, without a Z");
+    return refuse(std::string(records.from.utc ? "--from" : "--to") +
+                  " takes a time as the file shows it, without a Z, for a series in " + format);
   const auto& from = records.from;
   const auto& to = records.to;
   const bool same_kind = (from.utc && to.utc) || (from.shown && to.shown);
-  if (same_kind && (from.utc ? *from.utc > *to.utc
-                             : logger::CalendarSeconds(*from.shown) >
-                                   logger::CalendarSeconds(*to.shown)))
+  if (same_kind &&
+      (from.utc ? *from.utc > *to.utc
+                : logger::CalendarSeconds(*from.shown) > logger::CalendarSeconds(*to.shown)))
     return refuse("--from " + BoundText(from) + " lies after --to " + BoundText(to));
   parsed.request.format =
       format == "csv" ? collect::ExportFormat::csv : collect::ExportFormat::measurement;
@@ -206,12 +208,9 @@ std::string RangeText(const collect::ExportRequest& request) {
 // What the export of a logger's or a station's records names.
 std::string RecordsText(const formats::RecordsExportRequest& request) {
   switch (request.of) {
-    case formats::RecordsExportRequest::Of::logger:
-      return "logger " + request.name;
-    case formats::RecordsExportRequest::Of::station:
-      return "station " + request.name;
-    case formats::RecordsExportRequest::Of::series:
-      break;
+    case formats::RecordsExportRequest::Of::logger: return "logger " + request.name;
+    case formats::RecordsExportRequest::Of::station: return "station " + request.name;
+    case formats::RecordsExportRequest::Of::series: break;
   }
   return "series " + std::to_string(request.series);
 }
@@ -242,12 +241,11 @@ int ExportRecords(Session& session, const archive::Archive& store,
   }
   session.err << "datalogger-cli export: ";
   switch (outcome.status) {
-    case formats::RecordsExportStatus::written:
-      break;
+    case formats::RecordsExportStatus::written: break;
     case formats::RecordsExportStatus::unknown:
       session.err << "archive " << store.Location()
                   << (request.of == formats::RecordsExportRequest::Of::station ? " knows no "
-                                                                                : " holds no ")
+                                                                               : " holds no ")
                   << what << '\n';
       break;
     case formats::RecordsExportStatus::no_records: {
@@ -266,8 +264,8 @@ int ExportRecords(Session& session, const archive::Archive& store,
                   << outcome.files.path.string() << '\n';
       break;
     case formats::RecordsExportStatus::cannot_write:
-      session.err << "cannot write " << outcome.files.path.string() << ": "
-                  << outcome.files.detail << '\n';
+      session.err << "cannot write " << outcome.files.path.string() << ": " << outcome.files.detail
+                  << '\n';
       break;
   }
   return kFailed;
@@ -326,14 +324,16 @@ void AddArchiveSubcommands(SubcommandTable& table) {
       "                            --from TIME, --to TIME, --output PATH",
       ExportCommand,
       false,
-      {{"SERIES", "", "the series' number, as `archive list` gives it"}},
+      {{"SERIES", "", "the series' number, as `archive list` gives it (or --logger, --station)",
+        true}},
       {archive_option,
        {"--logger", "L", "every series of the logger, merged in time order"},
        {"--station", "S", "every series of the station's loggers, merged in time order"},
        {"--format", "F", "measurement (the default; one series), csv, netcdf or ismn"},
        {"--network", "N", "the network's name in the ismn folder and files (default datalogger)"},
        {"--eps", "", "permittivity instead of moisture"},
-       {"--from", "TIME", "the first record time kept (ISO 8601: as the file shows it, or UTC with Z)"},
+       {"--from", "TIME",
+        "the first record time kept (ISO 8601: as the file shows it, or UTC with Z)"},
        {"--to", "TIME", "the last record time kept"},
        {"--output", "PATH", "a file, or an existing folder (default: the current one)"}}};
 }

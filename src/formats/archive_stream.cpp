@@ -197,9 +197,8 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
   for (const LoggerSource& logger : spec.loggers) {
     std::vector<archive::SeriesInfo> series = archive.FindSeries(logger.logger);
     if (logger.only_series)
-      std::erase_if(series, [&](const archive::SeriesInfo& one) {
-        return one.id != *logger.only_series;
-      });
+      std::erase_if(series,
+                    [&](const archive::SeriesInfo& one) { return one.id != *logger.only_series; });
     if (series.empty()) continue;
     const std::size_t index = source.metadata.loggers.size();
     LoggerMetadata& metadata = source.metadata.loggers.emplace_back();
@@ -214,8 +213,8 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
       std::vector<SeriesStream::Column> columns;
       for (const collect::Channel& channel : collect::Channels(one.masks)) {
         const auto at = std::find(channels.begin(), channels.end(), channel);
-        columns.push_back({static_cast<std::size_t>(at - channels.begin()),
-                           &tables->Of(channel.quantity)});
+        columns.push_back(
+            {static_cast<std::size_t>(at - channels.begin()), &tables->Of(channel.quantity)});
       }
       streams.push_back(std::make_unique<SeriesStream>(archive, one.id, *range, index,
                                                        logger.utc_offset_s, std::move(columns),
@@ -230,7 +229,8 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
 std::int64_t LoggerUtcOffset([[maybe_unused]] const archive::Archive& archive,
                              [[maybe_unused]] const std::string& logger) {
   const auto now = std::chrono::system_clock::now();
-  return StandardUtcOffset(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+  return StandardUtcOffset(
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
 std::int64_t StandardUtcOffset(std::int64_t at) {

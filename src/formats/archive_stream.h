@@ -26,7 +26,7 @@ struct TimeBound {
 struct LoggerSource {
   std::string logger;
   std::optional<archive::SeriesId> only_series;  // one series of it alone
-  std::int64_t utc_offset_s = 0;  // the logger's standard time ahead of UTC
+  std::int64_t utc_offset_s = 0;                 // the logger's standard time ahead of UTC
   // Depth (metres below the surface) and sensor name of probe channel k
   // (heads M k, E k, T k, S k) at index k - 1, as the station file gives them.
   std::vector<double> depths;

@@ -30,12 +30,13 @@ CsvTable::CsvTable(const ExportMetadata& metadata) : metadata_(metadata) {
   for (const LoggerMetadata& logger : metadata.loggers) {
     std::vector<std::size_t>& columns = column_of_.emplace_back();
     for (const ChannelMetadata& channel : logger.channels)
-      columns.push_back(static_cast<std::size_t>(
-          std::find_if(columns_.begin(), columns_.end(),
-                       [&](const Column& c) {
-                         return c.quantity == channel.quantity && c.number == channel.number;
-                       }) -
-          columns_.begin()));
+      columns.push_back(static_cast<std::size_t>(std::find_if(columns_.begin(), columns_.end(),
+                                                              [&](const Column& c) {
+                                                                return c.quantity ==
+                                                                           channel.quantity &&
+                                                                       c.number == channel.number;
+                                                              }) -
+                                                 columns_.begin()));
   }
 }
 

@@ -25,7 +25,7 @@ class CsvTable {
   struct Column {
     int quantity;
     int number;
-    std::string head;  // "M1 [%]"
+    std::string head;       // "M1 [%]"
     std::string code_head;  // "M1", as the errors column names it
   };
   const ExportMetadata& metadata_;

@@ -87,10 +87,10 @@ FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
   std::vector<std::unique_ptr<NetcdfFile>> files;
   std::vector<std::uint64_t> counts(loggers, 0);
   for (std::size_t l = 0; l < loggers; ++l) {
-    const fs::path path =
-        loggers == 1 ? FilePath(metadata, request)
-                     : request.output / (SafeNamePart(metadata.station.name) + "_" +
-                                         SafeNamePart(metadata.loggers[l].logger) + ".nc");
+    const fs::path path = loggers == 1
+                              ? FilePath(metadata, request)
+                              : request.output / (SafeNamePart(metadata.station.name) + "_" +
+                                                  SafeNamePart(metadata.loggers[l].logger) + ".nc");
     auto& part = parts.emplace_back(std::make_unique<collect::PartFile>(path));
     if (!part->Created()) return CannotWrite(path, part->Error().message());
     NetcdfAttributes attributes = request.netcdf;
@@ -178,21 +178,18 @@ FilesOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
 }  // namespace
 
 std::string ExportName(const ExportMetadata& metadata, FileFormat format) {
-  const std::string& name =
-      metadata.of_station || metadata.loggers.empty() ? metadata.station.name
-                                                      : metadata.loggers.front().logger;
+  const std::string& name = metadata.of_station || metadata.loggers.empty()
+                                ? metadata.station.name
+                                : metadata.loggers.front().logger;
   return SafeNamePart(name) + (format == FileFormat::netcdf ? ".nc" : ".csv");
 }
 
 FilesOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
                               const FilesRequest& request) {
   switch (request.format) {
-    case FileFormat::csv:
-      return WriteCsv(metadata, records, request);
-    case FileFormat::netcdf:
-      return WriteNetcdf(metadata, records, request);
-    case FileFormat::ismn:
-      return WriteIsmn(metadata, records, request);
+    case FileFormat::csv: return WriteCsv(metadata, records, request);
+    case FileFormat::netcdf: return WriteNetcdf(metadata, records, request);
+    case FileFormat::ismn: return WriteIsmn(metadata, records, request);
   }
   return Outcome(FilesStatus::cannot_write);
 }

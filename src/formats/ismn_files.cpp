@@ -17,8 +17,8 @@ std::string Number(double value) {
 
 std::string Fixed(double value, int decimals) {
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                 decimals).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
   return {text, end};
 }
 
@@ -84,8 +84,8 @@ std::string IsmnHeader(const std::string& network, const ExportMetadata& metadat
   std::string sensor = channel.sensor;
   std::erase(sensor, '"');
   return net + " " + net + " " + SafeNamePart(station.name) + " " +
-         Number(station.latitude.value_or(0)) + " " + Number(station.longitude.value_or(0)) +
-         " " + (station.elevation ? Number(*station.elevation) : std::string(kFill)) + " " +
+         Number(station.latitude.value_or(0)) + " " + Number(station.longitude.value_or(0)) + " " +
+         (station.elevation ? Number(*station.elevation) : std::string(kFill)) + " " +
          Depth(channel.depth) + " " + Depth(channel.depth) + " \"" + sensor + "\"\n";
 }
 

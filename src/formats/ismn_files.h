@@ -39,8 +39,7 @@ std::vector<std::string> IsmnMissing(const ExportMetadata& metadata);
 std::string IsmnHeader(const std::string& network, const ExportMetadata& metadata,
                        const IsmnChannel& channel);
 std::string IsmnFileName(const std::string& network, const std::string& station,
-                         const IsmnChannel& channel, std::int64_t first_utc,
-                         std::int64_t last_utc);
+                         const IsmnChannel& channel, std::int64_t first_utc, std::int64_t last_utc);
 // Appends the line of a cell (a value or an error code), with its LF.
 void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnChannel& channel,
                     std::string& out);

@@ -27,8 +27,8 @@ class MergedStream final : public RecordStream {
   bool Before(const Head& a, const Head& b) const;
 
   std::vector<std::unique_ptr<RecordStream>> streams_;
-  std::vector<Head> heap_;           // a min-heap on (utc, rank)
-  RecordStream* last_ = nullptr;     // whose record was given last: it moves on next
+  std::vector<Head> heap_;        // a min-heap on (utc, rank)
+  RecordStream* last_ = nullptr;  // whose record was given last: it moves on next
 };
 
 }  // namespace formats

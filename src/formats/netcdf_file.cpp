@@ -31,18 +31,14 @@ QuantityNames NamesOf(int quantity, logger::DisplayMode mode) {
   switch (quantity) {
     case 1:
       return mode == logger::DisplayMode::moisture
-                 ? QuantityNames{"volumetric soil moisture", "volume_fraction_of_condensed_water_in_soil", "%"}
+                 ? QuantityNames{"volumetric soil moisture",
+                                 "volume_fraction_of_condensed_water_in_soil", "%"}
                  : QuantityNames{"relative dielectric permittivity of the soil", "", "1"};
-    case 2:
-      return {"soil temperature", "soil_temperature", "degree_Celsius"};
-    case 3:
-      return {"conductivity, as the probe counts it", "", ""};
-    case 4:
-      return {"auxiliary temperature", "", "degree_Celsius"};
-    case 5:
-      return {"auxiliary pressure, tenths above 10000 of the sensor's count", "", ""};
-    default:
-      return {"channel of unknown quantity, the logger's word", "", ""};
+    case 2: return {"soil temperature", "soil_temperature", "degree_Celsius"};
+    case 3: return {"conductivity, as the probe counts it", "", ""};
+    case 4: return {"auxiliary temperature", "", "degree_Celsius"};
+    case 5: return {"auxiliary pressure, tenths above 10000 of the sensor's count", "", ""};
+    default: return {"channel of unknown quantity, the logger's word", "", ""};
   }
 }
 

@@ -30,8 +30,8 @@ std::string NetcdfName(const std::string& head);
 
 class NetcdfFile {
  public:
-  NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
-             std::size_t logger, const NetcdfAttributes& attributes);
+  NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata, std::size_t logger,
+             const NetcdfAttributes& attributes);
   ~NetcdfFile();
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;

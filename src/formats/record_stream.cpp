@@ -42,8 +42,8 @@ std::vector<std::string> ErrorCodes(int quantity, logger::DisplayMode mode) {
   std::vector<std::string> codes;
   if (rule == nullptr || rule->error.empty()) return codes;
   for (int n = 0; n < rule->numbered_errors; ++n)
-    codes.push_back(logger::ValueText(quantity, static_cast<std::uint16_t>(rule->highest + 1 + n),
-                                      mode));
+    codes.push_back(
+        logger::ValueText(quantity, static_cast<std::uint16_t>(rule->highest + 1 + n), mode));
   codes.emplace_back(rule->error);
   return codes;
 }

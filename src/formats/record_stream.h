@@ -28,10 +28,10 @@ struct StationMetadata {
 };
 
 struct ChannelMetadata {
-  std::string head;  // the measurement file's column head: "M1", "T3", "AUX_P1"
-  std::string unit;  // UTF-8 as the CSV names it ("%", "°C"), "" where none is known
-  int quantity = 1;  // 1 to 9, as the logger numbers them
-  int number = 1;    // 1 to 8: the channel of its quantity
+  std::string head;             // the measurement file's column head: "M1", "T3", "AUX_P1"
+  std::string unit;             // UTF-8 as the CSV names it ("%", "°C"), "" where none is known
+  int quantity = 1;             // 1 to 9, as the logger numbers them
+  int number = 1;               // 1 to 8: the channel of its quantity
   std::optional<double> depth;  // metres below the surface
   std::string sensor;           // "" where the station file names none
 };
@@ -77,9 +77,9 @@ Cell CellOf(int quantity, std::uint16_t word, logger::DisplayMode mode);
 std::vector<std::string> ErrorCodes(int quantity, logger::DisplayMode mode);
 
 struct StreamRecord {
-  std::size_t logger = 0;      // index into ExportMetadata::loggers
-  std::int64_t utc = 0;        // seconds since 1970-01-01T00:00:00Z
-  std::uint32_t count = 0;     // the logger's clock: seconds since 2000, standard time
+  std::size_t logger = 0;       // index into ExportMetadata::loggers
+  std::int64_t utc = 0;         // seconds since 1970-01-01T00:00:00Z
+  std::uint32_t count = 0;      // the logger's clock: seconds since 2000, standard time
   std::span<const Cell> cells;  // one per channel of its logger
 };
 

@@ -5,16 +5,11 @@ namespace {
 
 RecordsExportStatus StatusOf(FilesStatus status) {
   switch (status) {
-    case FilesStatus::written:
-      return RecordsExportStatus::written;
-    case FilesStatus::no_records:
-      return RecordsExportStatus::no_records;
-    case FilesStatus::missing_metadata:
-      return RecordsExportStatus::missing_metadata;
-    case FilesStatus::needs_folder:
-      return RecordsExportStatus::needs_folder;
-    case FilesStatus::cannot_write:
-      break;
+    case FilesStatus::written: return RecordsExportStatus::written;
+    case FilesStatus::no_records: return RecordsExportStatus::no_records;
+    case FilesStatus::missing_metadata: return RecordsExportStatus::missing_metadata;
+    case FilesStatus::needs_folder: return RecordsExportStatus::needs_folder;
+    case FilesStatus::cannot_write: break;
   }
   return RecordsExportStatus::cannot_write;
 }
@@ -38,12 +33,8 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
                                    const RecordsExportRequest& request) {
   std::optional<ArchiveExportSpec> spec;
   switch (request.of) {
-    case RecordsExportRequest::Of::station:
-      spec = StationOf(archive, request.name);
-      break;
-    case RecordsExportRequest::Of::logger:
-      spec = LoggerSpec(archive, request.name);
-      break;
+    case RecordsExportRequest::Of::station: spec = StationOf(archive, request.name); break;
+    case RecordsExportRequest::Of::logger: spec = LoggerSpec(archive, request.name); break;
     case RecordsExportRequest::Of::series:
       if (const auto series = archive.GetSeries(request.series)) {
         spec = LoggerSpec(archive, series->key.logger);

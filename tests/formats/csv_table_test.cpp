@@ -25,11 +25,17 @@ TEST(CsvTable, StationRowsNameTheLoggerAndLeaveChannelsItLacksEmpty) {
     std::vector<std::uint32_t> words;
     const char* row;
   } cases[] = {
-      {"values", 0, {3600, 8000, 2932},
+      {"values",
+       0,
+       {3600, 8000, 2932},
        "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"},
-      {"error codes", 0, {20003, 100, 3801},
+      {"error codes",
+       0,
+       {20003, 100, 3801},
        "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,,-5.2,,M1=ERR003 T1=ERR00\r\n"},
-      {"a channel the series lacks", 0, {3600, kAbsent, 2932},
+      {"a channel the series lacks",
+       0,
+       {3600, kAbsent, 2932},
        "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,,20.0,\r\n"},
       {"the other logger", 1, {2832}, "T2,2026-05-01T08:00:00,2026-05-01T06:00:00Z,,,10.0,\r\n"},
   };

@@ -151,8 +151,10 @@ TEST_F(ExportFiles, NothingIsLeftUnderAFinalNameWhenNothingIsWritten) {
     fs::remove_all(folder);
     fs::create_directories(folder / "datalogger" / "T12345FE");
     formats_test::HeldStream none({});
-    EXPECT_EQ(formats::WriteExportFiles(one, none, {.format = format, .output = folder, .netcdf = {}}).status,
-              FilesStatus::no_records);
+    EXPECT_EQ(
+        formats::WriteExportFiles(one, none, {.format = format, .output = folder, .netcdf = {}})
+            .status,
+        FilesStatus::no_records);
     EXPECT_TRUE(FilesBelow(folder).empty());
     if (format != FileFormat::ismn) {  // ISMN makes its folders
       EXPECT_EQ(Write(one, format, folder / "missing" / "x").status, FilesStatus::cannot_write);

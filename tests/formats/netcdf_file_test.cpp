@@ -40,7 +40,9 @@ class NetcdfFile : public ::testing::Test {
  protected:
   formats::FilesOutcome Write(const formats::ExportMetadata& metadata, const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
-    formats::FilesRequest request{formats::FileFormat::netcdf, output, "datalogger",
+    formats::FilesRequest request{formats::FileFormat::netcdf,
+                                  output,
+                                  "datalogger",
                                   {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"}};
     return formats::WriteExportFiles(metadata, *records, request);
   }
@@ -57,29 +59,28 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   const json file = ReadBack(outcome.paths[0]);
 
   EXPECT_EQ(file["format"], "NETCDF4");
-  EXPECT_EQ(file["attributes"],
-            json({{"Conventions", "CF-1.8"},
-                  {"featureType", "timeSeries"},
-                  {"title", "Soil measurements of logger T12345FE"},
-                  {"source", "datalogger-cli 1.1"},
-                  {"history", "2026-12-31T12:00:00Z test"},
-                  {"logger", "T12345FE"}}));
+  EXPECT_EQ(file["attributes"], json({{"Conventions", "CF-1.8"},
+                                      {"featureType", "timeSeries"},
+                                      {"title", "Soil measurements of logger T12345FE"},
+                                      {"source", "datalogger-cli 1.1"},
+                                      {"history", "2026-12-31T12:00:00Z test"},
+                                      {"logger", "T12345FE"}}));
   EXPECT_EQ(file["dimensions"], json({{"time", 3}}));
   EXPECT_EQ(file["unlimited"], json({"time"}));
   const json& v = file["variables"];
   const double t0 = 1777615200;  // 2026-05-01T06:00:00Z
   EXPECT_EQ(v["time"]["values"], json({t0, t0 + 600, t0 + 64800 + 600}));
   EXPECT_EQ(v["time"]["type"], "float64");
-  EXPECT_EQ(v["time"]["attributes"],
-            json({{"standard_name", "time"},
-                  {"long_name", "time of the record, UTC"},
-                  {"units", "seconds since 1970-01-01 00:00:00"},
-                  {"calendar", "standard"},
-                  {"axis", "T"}}));
+  EXPECT_EQ(v["time"]["attributes"], json({{"standard_name", "time"},
+                                           {"long_name", "time of the record, UTC"},
+                                           {"units", "seconds since 1970-01-01 00:00:00"},
+                                           {"calendar", "standard"},
+                                           {"axis", "T"}}));
   EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld");
   EXPECT_EQ(v["station_name"]["attributes"]["cf_role"], "timeseries_id");
   EXPECT_EQ(v["lat"]["values"], 47.8912);
-  EXPECT_EQ(v["lat"]["attributes"], json({{"standard_name", "latitude"}, {"units", "degrees_north"}}));
+  EXPECT_EQ(v["lat"]["attributes"],
+            json({{"standard_name", "latitude"}, {"units", "degrees_north"}}));
   EXPECT_EQ(v["lon"]["values"], 12.1234);
   EXPECT_EQ(v["alt"]["values"], 475.0);
   EXPECT_EQ(v["alt"]["attributes"]["positive"], "up");
@@ -104,8 +105,9 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   EXPECT_EQ(v["M1_error_code"]["attributes"]["flag_meanings"],
             "ERR000 ERR001 ERR002 ERR003 ERR004 ERR005 ERR006 ERR007 ERR008 ERR009 ERR00X");
   EXPECT_EQ(v["M1_depth"]["values"], 0.05f);
-  EXPECT_EQ(v["M1_depth"]["attributes"],
-            json({{"standard_name", "depth"}, {"units", "m"}, {"positive", "down"}, {"axis", "Z"}}));
+  EXPECT_EQ(
+      v["M1_depth"]["attributes"],
+      json({{"standard_name", "depth"}, {"units", "m"}, {"positive", "down"}, {"axis", "Z"}}));
   EXPECT_EQ(v["M2"]["values"], json({99.7f, -5.2f, "NaN"}));
   EXPECT_EQ(v["M2_flag"]["values"], json({0, 0, -1}));
   EXPECT_EQ(v["T1"]["values"], json({20.0, "NaN", 70.0}));
@@ -140,11 +142,15 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   formats::ExportMetadata one = station;
   one.of_station = false;
   one.loggers.pop_back();
-  formats_test::HeldStream back({formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
-                                 formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})});
-  ASSERT_EQ(formats::WriteExportFiles(one, back, {.format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}})
-                .status,
-            formats::FilesStatus::written);
+  formats_test::HeldStream back(
+      {formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
+       formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})});
+  ASSERT_EQ(
+      formats::WriteExportFiles(
+          one, back,
+          {.format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}})
+          .status,
+      formats::FilesStatus::written);
   const json v = ReadBack(dir_.path() / "back.nc")["variables"];
   EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777611600.0}));
   EXPECT_EQ(v["M1_flag"]["values"], json({0, 2}));

@@ -43,10 +43,10 @@ inline std::vector<formats::Cell> Cells(const std::vector<formats::ChannelMetada
                                         logger::DisplayMode mode = logger::DisplayMode::moisture) {
   std::vector<formats::Cell> cells;
   for (std::size_t i = 0; i < channels.size(); ++i)
-    cells.push_back(words[i] == kAbsent
-                        ? formats::Cell{}
-                        : formats::CellOf(channels[i].quantity,
-                                          static_cast<std::uint16_t>(words[i]), mode));
+    cells.push_back(
+        words[i] == kAbsent
+            ? formats::Cell{}
+            : formats::CellOf(channels[i].quantity, static_cast<std::uint16_t>(words[i]), mode));
   return cells;
 }
 

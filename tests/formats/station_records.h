@@ -25,7 +25,8 @@ inline HeldRecord At(const formats::ExportMetadata& metadata, std::size_t logger
 inline std::unique_ptr<formats::RecordStream> StationRecords(
     const formats::ExportMetadata& metadata) {
   std::vector<HeldRecord> records{At(metadata, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932})};
-  if (metadata.loggers.size() > 1) records.push_back(At(metadata, 1, {2026, 5, 1, 6, 0, 0}, {2832}));
+  if (metadata.loggers.size() > 1)
+    records.push_back(At(metadata, 1, {2026, 5, 1, 6, 0, 0}, {2832}));
   records.push_back(At(metadata, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}));
   records.push_back(At(metadata, 0, {2026, 5, 2, 0, 10, 0}, {3600, kAbsent, 3432}));
   return std::make_unique<HeldStream>(std::move(records));
