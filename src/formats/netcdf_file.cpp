@@ -109,9 +109,17 @@ void NetcdfFile::Define(const ExportMetadata& metadata, std::size_t logger,
 
   int time_dim = -1;
   Check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &time_dim));
-  const std::size_t chunk = kBlock;
-  Check(nc_def_var(ncid_, "time", NC_DOUBLE, 1, &time_dim, &v.time));
-  Check(nc_def_var_chunking(ncid_, v.time, NC_CHUNKED, &chunk));
+  // A variable along `time`, stored in chunks of a block. Each block fills
+  // its chunks whole and is never read back, so a cache of one chunk does:
+  // the library's default cache per variable would hold megabytes of each.
+  const auto series = [this, &time_dim](const std::string& name, nc_type type, std::size_t size,
+                                        int& var) {
+    const std::size_t chunk = kBlock;
+    Check(nc_def_var(ncid_, name.c_str(), type, 1, &time_dim, &var));
+    Check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, &chunk));
+    Check(nc_set_var_chunk_cache(ncid_, var, chunk * size, 1, 1.0f));
+  };
+  series("time", NC_DOUBLE, sizeof(double), v.time);
   text(v.time, "standard_name", "time");
   text(v.time, "long_name", "time of the record, UTC");
   text(v.time, "units", "seconds since 1970-01-01 00:00:00");
@@ -155,8 +163,7 @@ void NetcdfFile::Define(const ExportMetadata& metadata, std::size_t logger,
       own_coordinates += " " + name + "_depth";
     }
     int& value = v.value.emplace_back();
-    Check(nc_def_var(ncid_, name.c_str(), NC_FLOAT, 1, &time_dim, &value));
-    Check(nc_def_var_chunking(ncid_, value, NC_CHUNKED, &chunk));
+    series(name, NC_FLOAT, sizeof(float), value);
     Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
     text(value, "long_name", std::string(names.long_name) + ", channel " + channel.head);
     if (names.standard_name[0] != '\0') text(value, "standard_name", names.standard_name);
@@ -166,8 +173,7 @@ void NetcdfFile::Define(const ExportMetadata& metadata, std::size_t logger,
     if (!channel.sensor.empty()) text(value, "sensor", channel.sensor);
 
     int& flag = v.flag.emplace_back();
-    Check(nc_def_var(ncid_, (name + "_flag").c_str(), NC_BYTE, 1, &time_dim, &flag));
-    Check(nc_def_var_chunking(ncid_, flag, NC_CHUNKED, &chunk));
+    series(name + "_flag", NC_BYTE, 1, flag);
     Check(nc_put_att_schar(ncid_, flag, "_FillValue", NC_BYTE, 1, &no_flag));
     text(flag, "long_name", "quality of " + channel.head);
     if (names.standard_name[0] != '\0')
@@ -177,8 +183,7 @@ void NetcdfFile::Define(const ExportMetadata& metadata, std::size_t logger,
     text(flag, "flag_meanings", "good error_code time_not_increasing");
 
     int& code = v.code.emplace_back();
-    Check(nc_def_var(ncid_, (name + "_error_code").c_str(), NC_BYTE, 1, &time_dim, &code));
-    Check(nc_def_var_chunking(ncid_, code, NC_CHUNKED, &chunk));
+    series(name + "_error_code", NC_BYTE, 1, code);
     Check(nc_put_att_schar(ncid_, code, "_FillValue", NC_BYTE, 1, &no_flag));
     text(code, "long_name", "error code the logger wrote for " + channel.head);
     const std::vector<std::string> codes = ErrorCodes(channel.quantity, metadata.mode);

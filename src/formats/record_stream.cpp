@@ -1,5 +1,6 @@
 #include "formats/record_stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
