@@ -1,9 +1,11 @@
 // The field's formats of a station: 4 loggers of 200,000 records each (the
 // demo field site's five quantities, 13 channels, error codes now and then)
 // stored in an SQLite archive in $TMPDIR, merged by time and exported to
-// netCDF (a file per logger) and to CSV (one file); and one logger's series
-// of 200,000 records to CSV, through the formats and through the series'
-// own CSV export. Each export runs in a child process of its own, from a
+// netCDF and to CSV (one file); the netCDF of loggers whose clocks run a
+// minute apart is a file per logger, that of loggers in step one file with
+// the loggers stacked (after a first walk that finds them in step). And one
+// logger's series of 200,000 records, through the formats and through the
+// series' own CSV export. Each export runs in a child process of its own, from a
 // parent that stays small (the archive is filled in another child), so its
 // wall time, CPU time and peak resident size are the export's own.
 #include <stdlib.h>
@@ -67,37 +69,49 @@ Figures InChild(const std::function<bool()>& work, const fs::path& output) {
   return figures;
 }
 
-std::string Logger(int n) { return "T1234" + std::to_string(n) + "FE"; }
+// Loggers "apart" run a minute apart; loggers "in-step" record at the
+// same times.
+std::string Logger(const std::string& kind, int n) { return kind + "-" + std::to_string(n); }
 
 void Fill(const std::string& location) {
   const sim::SimSeries series = sim::FiveQuantitySeries(0, kRecords);
+  auto store = archive::OpenArchive(location);
   std::vector<archive::Record> records;
   records.reserve(kRecords);
-  for (const sim::SimRecord& record : series.records)
-    records.push_back({record.time, record.values});
-  auto store = archive::OpenArchive(location);
-  for (int n = 0; n < kLoggers; ++n) {
-    const auto id = store->AddSeries({Logger(n), 0, records.front().time}, series.masks);
-    store->CommitBlocks(id, records, {0, 0, records.size(), records.back().time});
-  }
+  for (const std::string kind : {"apart", "in-step"})
+    for (int n = 0; n < kLoggers; ++n) {
+      const auto shift = static_cast<std::uint32_t>(kind == "apart" ? 60 * n : 0);
+      records.clear();
+      for (const sim::SimRecord& record : series.records)
+        records.push_back({record.time + shift, record.values});
+      const auto id = store->AddSeries({Logger(kind, n), 0, records.front().time}, series.masks);
+      store->CommitBlocks(id, records, {0, 0, records.size(), records.back().time});
+    }
 }
 
-formats::ArchiveExportSpec Station(int loggers) {
+formats::ArchiveExportSpec Station(const std::string& kind, int loggers) {
   formats::ArchiveExportSpec spec;
   spec.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
   spec.of_station = loggers > 1;
   for (int n = 0; n < loggers; ++n)
-    spec.loggers.push_back({Logger(n), std::nullopt, 3600, {0.05, 0.1, 0.2, 0.5}, {}});
+    spec.loggers.push_back({Logger(kind, n), std::nullopt, 3600, {0.05, 0.1, 0.2, 0.5}, {}});
   return spec;
 }
 
-bool ExportFormats(const std::string& location, int loggers, formats::FileFormat format,
-                   const fs::path& output) {
+// As `export --station` does it: for netCDF, a first walk finds whether
+// the loggers share their times.
+bool ExportFormats(const std::string& location, const std::string& kind, int loggers,
+                   formats::FileFormat format, const fs::path& output) {
   const auto store = archive::OpenArchive(location, {.access = archive::Access::kRead});
-  auto source = formats::OpenExportSource(*store, Station(loggers));
+  auto source = formats::OpenExportSource(*store, Station(kind, loggers));
+  bool stack = false;
+  if (format == formats::FileFormat::netcdf && loggers > 1) {
+    stack = formats::ShareTimes(*source->records, static_cast<std::size_t>(loggers));
+    source = formats::OpenExportSource(*store, Station(kind, loggers));
+  }
   const formats::FilesOutcome outcome = formats::WriteExportFiles(
       source->metadata, *source->records,
-      {.format = format, .output = output, .network = "datalogger", .netcdf = {}});
+      {.format = format, .output = output, .stack_loggers = stack, .netcdf = {}});
   return outcome.status == formats::FilesStatus::written &&
          outcome.records == kRecords * static_cast<std::size_t>(loggers);
 }
@@ -122,21 +136,25 @@ int main() {
     std::function<bool(const fs::path&)> run;
   };
   const std::vector<Case> cases{
-      {"station, 4 x 200,000, netCDF",
+      {"station, 4 x 200,000 apart, netCDF (4 files)",
        [&](const fs::path& out) {
-         return ExportFormats(location, kLoggers, formats::FileFormat::netcdf, out);
+         return ExportFormats(location, "apart", kLoggers, formats::FileFormat::netcdf, out);
        }},
-      {"station, 4 x 200,000, CSV",
+      {"station, 4 x 200,000 in step, netCDF (1 file, stacked)",
        [&](const fs::path& out) {
-         return ExportFormats(location, kLoggers, formats::FileFormat::csv, out);
+         return ExportFormats(location, "in-step", kLoggers, formats::FileFormat::netcdf, out);
+       }},
+      {"station, 4 x 200,000 apart, CSV",
+       [&](const fs::path& out) {
+         return ExportFormats(location, "apart", kLoggers, formats::FileFormat::csv, out);
        }},
       {"logger, 200,000, netCDF",
        [&](const fs::path& out) {
-         return ExportFormats(location, 1, formats::FileFormat::netcdf, out);
+         return ExportFormats(location, "apart", 1, formats::FileFormat::netcdf, out);
        }},
       {"logger, 200,000, CSV",
        [&](const fs::path& out) {
-         return ExportFormats(location, 1, formats::FileFormat::csv, out);
+         return ExportFormats(location, "apart", 1, formats::FileFormat::csv, out);
        }},
       {"series, 200,000, CSV (export SERIES)",
        [&](const fs::path& out) { return ExportSeriesCsv(location, out); }},

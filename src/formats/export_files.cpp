@@ -72,42 +72,60 @@ FilesOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   return CommitAll(parts, rows);
 }
 
-std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata& logger) {
+// The file's title: of the station, and of its one logger.
+std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger) {
   std::string title = "Soil measurements of ";
-  if (metadata.of_station) title += "station " + metadata.station.name + ", ";
-  return title + "logger " + logger.logger;
+  if (metadata.of_station) title += "station " + metadata.station.name;
+  if (metadata.of_station && logger != nullptr) title += ", ";
+  if (logger != nullptr) title += "logger " + logger->logger;
+  return title;
 }
 
 FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
                          const FilesRequest& request) {
   const std::size_t loggers = metadata.loggers.size();
-  if (loggers > 1 && !IsFolder(request.output))
+  const bool one_file = loggers == 1 || request.stack_loggers;
+  if (!one_file && !IsFolder(request.output))
     return Outcome(FilesStatus::needs_folder, request.output);
+  // The files, each with its loggers.
+  std::vector<std::vector<std::size_t>> of_file;
+  if (one_file) {
+    of_file.emplace_back();
+    for (std::size_t l = 0; l < loggers; ++l) of_file.back().push_back(l);
+  } else {
+    for (std::size_t l = 0; l < loggers; ++l) of_file.push_back({l});
+  }
   std::vector<std::unique_ptr<collect::PartFile>> parts;
   std::vector<std::unique_ptr<NetcdfFile>> files;
-  std::vector<std::uint64_t> counts(loggers, 0);
-  for (std::size_t l = 0; l < loggers; ++l) {
-    const fs::path path = loggers == 1
-                              ? FilePath(metadata, request)
-                              : request.output / (SafeNamePart(metadata.station.name) + "_" +
-                                                  SafeNamePart(metadata.loggers[l].logger) + ".nc");
+  std::vector<std::size_t> file_of(loggers, 0);
+  for (std::size_t f = 0; f < of_file.size(); ++f) {
+    const std::size_t first = of_file[f].front();
+    const fs::path path =
+        one_file ? FilePath(metadata, request)
+                 : request.output / (SafeNamePart(metadata.station.name) + "_" +
+                                     SafeNamePart(metadata.loggers[first].logger) + ".nc");
     auto& part = parts.emplace_back(std::make_unique<collect::PartFile>(path));
     if (!part->Created()) return CannotWrite(path, part->Error().message());
     NetcdfAttributes attributes = request.netcdf;
-    if (attributes.title.empty()) attributes.title = NetcdfTitle(metadata, metadata.loggers[l]);
-    files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, l, attributes));
+    if (attributes.title.empty())
+      attributes.title =
+          NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
+    files.push_back(
+        std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f], attributes));
+    for (const std::size_t l : of_file[f]) file_of[l] = f;
   }
+  std::vector<std::uint64_t> counts(files.size(), 0);
   std::uint64_t total = 0;
   while (const StreamRecord* record = records.Next()) {
-    files[record->logger]->Add(*record);
-    ++counts[record->logger];
+    files[file_of[record->logger]]->Add(*record);
+    ++counts[file_of[record->logger]];
     ++total;
   }
   std::vector<std::unique_ptr<collect::PartFile>> written;
-  for (std::size_t l = 0; l < loggers; ++l) {
-    if (!files[l]->Close()) return CannotWrite(parts[l]->FinalPath(), files[l]->Error());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (!files[f]->Close()) return CannotWrite(parts[f]->FinalPath(), files[f]->Error());
     // A logger without a record in the span gets no file.
-    if (counts[l] > 0) written.push_back(std::move(parts[l]));
+    if (counts[f] > 0) written.push_back(std::move(parts[f]));
   }
   if (total == 0) return Outcome(FilesStatus::no_records);
   return CommitAll(written, total);

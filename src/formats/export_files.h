@@ -21,8 +21,11 @@ enum class FileFormat { csv, netcdf, ismn };
 struct FilesRequest {
   FileFormat format = FileFormat::csv;
   // CSV and netCDF: a file, or an existing folder; a station's loggers in
-  // netCDF: a folder. ISMN: a folder, made when missing.
+  // netCDF files of their own: a folder. ISMN: a folder, made when missing.
   std::filesystem::path output = ".";
+  // netCDF of several loggers that share their times (ShareTimes): one
+  // file, the loggers along its `station` dimension.
+  bool stack_loggers = false;
   std::string network = "datalogger";  // ISMN
   NetcdfAttributes netcdf;             // its title is made when empty
 };
@@ -31,7 +34,7 @@ enum class FilesStatus {
   written,
   no_records,        // none in the span: nothing written
   missing_metadata,  // ISMN without coordinates or depths: `detail` names them
-  needs_folder,      // a station's loggers in netCDF, `output` not a folder
+  needs_folder,      // a station's loggers in netCDF files, `output` not a folder
   cannot_write,      // `path` could not be written: `detail` says why
 };
 

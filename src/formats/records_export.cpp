@@ -48,7 +48,14 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
   spec->to = request.to;
   std::optional<ExportSource> source = OpenExportSource(archive, *spec);
   if (!source) return {RecordsExportStatus::unknown, {}};
-  FilesOutcome files = WriteExportFiles(source->metadata, *source->records, request.files);
+  FilesRequest files_request = request.files;
+  if (files_request.format == FileFormat::netcdf && source->metadata.loggers.size() > 1) {
+    // Whether the loggers share their times takes a walk of the records
+    // before the one that writes them.
+    files_request.stack_loggers = ShareTimes(*source->records, source->metadata.loggers.size());
+    source = OpenExportSource(archive, *spec);
+  }
+  FilesOutcome files = WriteExportFiles(source->metadata, *source->records, files_request);
   return {StatusOf(files.status), std::move(files)};
 }
 

@@ -39,7 +39,8 @@ class ExportFiles : public ::testing::Test {
   formats::FilesOutcome Write(const formats::ExportMetadata& metadata, FileFormat format,
                               const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
-    return formats::WriteExportFiles(metadata, *records, {format, output, "datalogger", {}});
+    return formats::WriteExportFiles(metadata, *records,
+                                     {.format = format, .output = output, .netcdf = {}});
   }
   testing_support::TempCurrentDir dir_;
 };

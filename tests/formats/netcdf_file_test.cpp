@@ -40,10 +40,10 @@ class NetcdfFile : public ::testing::Test {
  protected:
   formats::FilesOutcome Write(const formats::ExportMetadata& metadata, const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
-    formats::FilesRequest request{formats::FileFormat::netcdf,
-                                  output,
-                                  "datalogger",
-                                  {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"}};
+    const formats::FilesRequest request{
+        .format = formats::FileFormat::netcdf,
+        .output = output,
+        .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"}};
     return formats::WriteExportFiles(metadata, *records, request);
   }
   testing_support::TempCurrentDir dir_;
@@ -156,6 +156,48 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   EXPECT_EQ(v["M1_flag"]["values"], json({0, 2}));
   EXPECT_EQ(v["M2_flag"]["values"], json({0, 1}));
   EXPECT_EQ(v["M2_error_code"]["values"], json({-1, 1}));
+}
+
+// Loggers of the same times: one file, the loggers along `station`.
+TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
+  const formats::ExportMetadata station = formats_test::Station();
+  const auto shared = [&] {
+    using formats_test::At;
+    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+                                     At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}),
+                                     At(station, 1, {2026, 5, 1, 6, 10, 0}, {3800})});
+  };
+  auto records = shared();
+  EXPECT_TRUE(formats::ShareTimes(records, 2));
+  auto own_times = formats_test::StationRecords(station);
+  EXPECT_FALSE(formats::ShareTimes(*own_times, 2));
+
+  records = shared();
+  const formats::FilesOutcome outcome =
+      formats::WriteExportFiles(station, records,
+                                {.format = formats::FileFormat::netcdf,
+                                 .output = dir_.path(),
+                                 .stack_loggers = true,
+                                 .netcdf = {}});
+  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / "Karolinenfeld.nc"});
+  const json file = ReadBack(outcome.paths[0]);
+  EXPECT_EQ(file["dimensions"], json({{"station", 2}, {"time", 2}}));
+  EXPECT_EQ(file["attributes"]["title"], "Soil measurements of station Karolinenfeld");
+  EXPECT_EQ(file["attributes"]["logger"], "T12345FE T2");
+  const json& v = file["variables"];
+  EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777615800.0}));
+  EXPECT_EQ(v["station_name"]["values"], json({"Karolinenfeld T12345FE", "Karolinenfeld T2"}));
+  EXPECT_EQ(v["station_name"]["dimensions"], json({"station"}));
+  EXPECT_EQ(v["lat"]["values"], json({47.8912, 47.8912}));
+  EXPECT_EQ(v["M1"]["dimensions"], json({"station", "time"}));
+  EXPECT_EQ(v["M1"]["values"], json({{48.0, "NaN"}, {"NaN", "NaN"}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({{0, 1}, {-1, -1}}));
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, "NaN"}));
+  EXPECT_EQ(v["T1"]["values"], json({{20.0, "NaN"}, {10.0, 106.8f}}));
+  EXPECT_EQ(v["T1_error_code"]["values"], json({{-1, 0}, {-1, -1}}));
+  EXPECT_EQ(v["T1_depth"]["values"], json({0.05f, 0.1f}));
 }
 
 }  // namespace
