@@ -1,7 +1,7 @@
 // The export's stream from the archive: a logger's series merged by time,
 // each record once (across the chunks a series is read in, too), the union
 // of their channels, UTC from the logger's offset, and the span in UTC or
-// in shown times.
+// in shown times. On every back end, since each reads a series its own way.
 #include "formats/archive_stream.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "archive/backends.h"
 #include "formats/records_export.h"
 #include "support/temp_dir.h"
 
@@ -17,10 +18,12 @@ namespace {
 constexpr std::int64_t kUnixAt2000 = 946684800;
 constexpr std::uint32_t kStart = 200000000;  // 2006-05-03T19:33:20, standard time
 
-class ArchiveStream : public ::testing::Test {
+class ArchiveStream : public ::testing::TestWithParam<archive_test::Backend> {
  protected:
   void SetUp() override {
-    store_ = archive::OpenArchive((dir_.path() / "archive.sqlite").string());
+    if (!GetParam().unavailable.empty()) GTEST_SKIP() << GetParam().unavailable;
+    places_ = GetParam().places(dir_.path());
+    store_ = archive::OpenArchive(places_->New());
     // M1 and T1 every 10 minutes, more records than a chunk holds; then M1
     // and M2, every 10 minutes from 5 minutes in, overlapping it.
     const auto first = store_->AddSeries({"T12345FE", 0, kStart}, {0x01, 0x01});
@@ -47,10 +50,11 @@ class ArchiveStream : public ::testing::Test {
   }
 
   testing_support::TempCurrentDir dir_;
+  std::unique_ptr<archive_test::Places> places_;
   std::unique_ptr<archive::Archive> store_;
 };
 
-TEST_F(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
+TEST_P(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
   std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, Spec());
   ASSERT_TRUE(source);
   ASSERT_EQ(source->metadata.loggers.size(), 1u);
@@ -94,7 +98,7 @@ TEST_F(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
   EXPECT_EQ(counts.size(), records);
 }
 
-TEST_F(ArchiveStream, TheSpanIsCutInUtcOrInShownTimes) {
+TEST_P(ArchiveStream, TheSpanIsCutInUtcOrInShownTimes) {
   // The logger counts kStart at 18:33:20 UTC (+01:00); in May it shows
   // 20:33:20.
   const std::int64_t start_utc = kUnixAt2000 + kStart - 3600;
@@ -142,7 +146,7 @@ TEST_F(ArchiveStream, TheSpanIsCutInUtcOrInShownTimes) {
   EXPECT_FALSE(formats::OpenExportSource(*store_, nobody));
 }
 
-TEST_F(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
+TEST_P(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
   formats::RecordsExportRequest request;
   request.name = "T12345FE";
   request.files.format = formats::FileFormat::csv;
@@ -168,5 +172,10 @@ TEST_F(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
               formats::RecordsExportStatus::unknown);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveStream, testing::ValuesIn(archive_test::Backends()),
+                         [](const testing::TestParamInfo<archive_test::Backend>& row) {
+                           return row.param.name;
+                         });
 
 }  // namespace
