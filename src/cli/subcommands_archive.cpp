@@ -1,8 +1,8 @@
 // What the archive holds, for scripts: `archive list`, one JSON line per
-// series, and `export`, a series into the measurement file or CSV. Both
-// only read the archive; it must exist.
+// series, and `export`, a series into the measurement file or CSV (a
+// logger's or station's records and the field's formats: export_records.h).
+// Both only read the archive; it must exist.
 #include <charconv>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,13 +12,12 @@
 
 #include "archive/archive.h"
 #include "archive/archive_location.h"
+#include "cli/export_records.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "collect/series_channels.h"
 #include "collect/series_export.h"
 #include "collect/shown_time.h"
-#include "formats/records_export.h"
-#include "formats/utc_time.h"
 #include "logger/clock.h"
 
 namespace cli {
@@ -83,40 +82,13 @@ int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
 struct ExportArguments {
   std::optional<std::string> archive;
   collect::ExportRequest request;
-  // A logger's or a station's records, or a series in netCDF or ISMN.
-  std::optional<formats::RecordsExportRequest> records;
 };
-
-std::optional<archive::SeriesId> SeriesNumber(const std::string& text) {
-  archive::SeriesId id = 0;
-  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (failed != std::errc() || end != text.data() + text.size() || id <= 0 || text[0] == '+')
-    return std::nullopt;
-  return id;
-}
-
-// A --from or --to: UTC with a "Z", else as the logger showed it.
-std::optional<formats::TimeBound> TimeBoundOf(const std::string& text) {
-  if (const auto utc = formats::ParseUtcTime(text)) return formats::TimeBound{utc, std::nullopt};
-  if (const auto shown = collect::ParseIsoTime(text))
-    return formats::TimeBound{std::nullopt, shown};
-  return std::nullopt;
-}
-
-// The bound as it was given, for messages.
-std::string BoundText(const formats::TimeBound& bound) {
-  return bound.utc ? formats::UtcText(*bound.utc) : collect::IsoTime(*bound.shown);
-}
 
 // nullopt after telling `err` what it does not take.
 std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
                                            std::ostream& err) {
   ExportArguments parsed;
-  formats::RecordsExportRequest records;
-  records.of = formats::RecordsExportRequest::Of::series;
-  std::string format = "measurement";
   bool series_given = false;
-  bool network_given = false;
   const auto refuse = [&err](const std::string& why) {
     err << "datalogger-cli export: " << why << '\n';
     return std::nullopt;
@@ -124,8 +96,7 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     const bool takes_value = word == "--archive" || word == "--format" || word == "--from" ||
-                             word == "--to" || word == "--output" || word == "--logger" ||
-                             word == "--station" || word == "--network";
+                             word == "--to" || word == "--output";
     if (takes_value && i + 1 == args.size()) return refuse(word + " needs a value");
     if (word == "--eps") {
       parsed.request.mode = logger::DisplayMode::permittivity;
@@ -133,31 +104,23 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
       parsed.archive = args[++i];
     } else if (word == "--output") {
       parsed.request.output = args[++i];
-    } else if (word == "--network") {
-      records.files.network = args[++i];
-      network_given = true;
     } else if (word == "--format") {
-      format = args[++i];
-      if (format != "measurement" && format != "csv" && format != "netcdf" && format != "ismn")
+      const std::string& format = args[++i];
+      if (format != "measurement" && format != "csv")
         return refuse("unknown format '" + format + "' (measurement, csv, netcdf or ismn)");
+      parsed.request.format =
+          format == "csv" ? collect::ExportFormat::csv : collect::ExportFormat::measurement;
     } else if (word == "--from" || word == "--to") {
       const std::string& text = args[++i];
-      const auto bound = TimeBoundOf(text);
-      if (!bound)
-        return refuse(word + " takes a time such as 2006-03-18T12:00:00 (or UTC, " +
-                      "2006-03-18T11:00:00Z), not '" + text + "'");
-      (word == "--from" ? records.from : records.to) = *bound;
-      (word == "--from" ? parsed.request.from : parsed.request.to) = bound->shown;
-    } else if ((word == "--logger" || word == "--station") && !series_given) {
-      records.of = word == "--logger" ? formats::RecordsExportRequest::Of::logger
-                                      : formats::RecordsExportRequest::Of::station;
-      records.name = args[++i];
-      series_given = true;
+      const auto time = collect::ParseIsoTime(text);
+      if (!time)
+        return refuse(word + " takes a time such as 2006-03-18T12:00:00, not '" + text + "'");
+      (word == "--from" ? parsed.request.from : parsed.request.to) = time;
     } else if (!series_given && word.rfind("--", 0) != 0) {
       const auto id = SeriesNumber(word);
       if (!id)
         return refuse("the series is a number as `archive list` shows it, not '" + word + "'");
-      parsed.request.series = records.series = *id;
+      parsed.request.series = *id;
       series_given = true;
     } else {
       return refuse("unexpected '" + word + "'");
@@ -165,35 +128,13 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
   }
   if (!series_given)
     return refuse(
-        "missing argument SERIES (its number as `archive list` shows it), or --logger L, or "
-        "--station S");
-  const bool of_series = records.of == formats::RecordsExportRequest::Of::series;
-  const bool utc_given = records.from.utc || records.to.utc;
-  if (format == "measurement" && !of_series)
-    return refuse("the measurement file takes one series, not a whole logger or station");
-  if (format == "ismn" && parsed.request.mode == logger::DisplayMode::permittivity)
-    return refuse("ismn holds moisture, not permittivity (--eps)");
-  if (network_given && format != "ismn") return refuse("--network is for --format ismn");
-  if (utc_given && of_series && (format == "measurement" || format == "csv"))
-    return refuse(std::string(records.from.utc ? "--from" : "--to") +
-                  " takes a time as the file shows it, without a Z, for a series in " + format);
-  const auto& from = records.from;
-  const auto& to = records.to;
-  const bool same_kind = (from.utc && to.utc) || (from.shown && to.shown);
-  if (same_kind &&
-      (from.utc ? *from.utc > *to.utc
-                : logger::CalendarSeconds(*from.shown) > logger::CalendarSeconds(*to.shown)))
-    return refuse("--from " + BoundText(from) + " lies after --to " + BoundText(to));
-  parsed.request.format =
-      format == "csv" ? collect::ExportFormat::csv : collect::ExportFormat::measurement;
-  if (!of_series || format == "netcdf" || format == "ismn") {
-    records.mode = parsed.request.mode;
-    records.files.output = parsed.request.output;
-    records.files.format = format == "csv"      ? formats::FileFormat::csv
-                           : format == "netcdf" ? formats::FileFormat::netcdf
-                                                : formats::FileFormat::ismn;
-    parsed.records = records;
-  }
+        "missing argument SERIES (its number as `archive list` shows it), or --logger L, "
+        "or --station S");
+  const auto& from = parsed.request.from;
+  const auto& to = parsed.request.to;
+  if (from && to && logger::CalendarSeconds(*from) > logger::CalendarSeconds(*to))
+    return refuse("--from " + collect::IsoTime(*from) + " lies after --to " +
+                  collect::IsoTime(*to));
   return parsed;
 }
 
@@ -205,79 +146,16 @@ std::string RangeText(const collect::ExportRequest& request) {
   return text;
 }
 
-// What the export of a logger's or a station's records names.
-std::string RecordsText(const formats::RecordsExportRequest& request) {
-  switch (request.of) {
-    case formats::RecordsExportRequest::Of::logger: return "logger " + request.name;
-    case formats::RecordsExportRequest::Of::station: return "station " + request.name;
-    case formats::RecordsExportRequest::Of::series: break;
-  }
-  return "series " + std::to_string(request.series);
-}
-
-// The files of the field's formats, through the formats layer: the paths
-// written, one a line, or the one line that says why none was.
-int ExportRecords(Session& session, const archive::Archive& store,
-                  formats::RecordsExportRequest request, const std::vector<std::string>& args) {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::string command = "datalogger-cli export";
-  for (const std::string& arg : args) command += " " + arg;
-  request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
-  request.files.netcdf.history =
-      formats::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + " " +
-      command;
-  const std::string what = RecordsText(request);
-  formats::RecordsExportOutcome outcome;
-  try {
-    outcome = formats::ExportRecords(store, request);
-  } catch (const archive::ArchiveError& error) {
-    session.err << "datalogger-cli export: " << error.what() << '\n';
-    return kFailed;
-  }
-  if (outcome.status == formats::RecordsExportStatus::written) {
-    for (const auto& path : outcome.files.paths)
-      session.out << std::filesystem::absolute(path).lexically_normal().string() << '\n';
-    return 0;
-  }
-  session.err << "datalogger-cli export: ";
-  switch (outcome.status) {
-    case formats::RecordsExportStatus::written: break;
-    case formats::RecordsExportStatus::unknown:
-      session.err << "archive " << store.Location()
-                  << (request.of == formats::RecordsExportRequest::Of::station ? " knows no "
-                                                                               : " holds no ")
-                  << what << '\n';
-      break;
-    case formats::RecordsExportStatus::no_records: {
-      std::string range;
-      if (request.from.utc || request.from.shown) range += " from " + BoundText(request.from);
-      if (request.to.utc || request.to.shown) range += " to " + BoundText(request.to);
-      session.err << what << " holds no record" << range << "; nothing written\n";
-      break;
-    }
-    case formats::RecordsExportStatus::missing_metadata:
-      session.err << "ismn needs the station file's " << outcome.files.detail << " of " << what
-                  << "; nothing written\n";
-      break;
-    case formats::RecordsExportStatus::needs_folder:
-      session.err << what << " has several loggers: its netcdf files need --output a folder, not "
-                  << outcome.files.path.string() << '\n';
-      break;
-    case formats::RecordsExportStatus::cannot_write:
-      session.err << "cannot write " << outcome.files.path.string() << ": " << outcome.files.detail
-                  << '\n';
-      break;
-  }
-  return kFailed;
-}
-
 int ExportCommand(Session& session, const std::vector<std::string>& args) {
+  if (IsRecordsExport(args))
+    return ExportRecordsCommand(session, args, [&session](const std::optional<std::string>& given) {
+      return OpenForReading(session, "export", given);
+    });
   // The one line that names what is wrong has gone out already.
   const auto parsed = ParseExport(args, session.err);
   if (!parsed) return kUsage;
   const auto store = OpenForReading(session, "export", parsed->archive);
   if (!store) return kFailed;
-  if (parsed->records) return ExportRecords(session, *store, *parsed->records, args);
   const collect::ExportRequest& request = parsed->request;
   collect::ExportOutcome outcome;
   try {

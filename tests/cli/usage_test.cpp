@@ -41,8 +41,7 @@ TEST(Usage, EveryUsageErrorExitsTwoWithOneLineThatNamesIt) {
       {{"export", "1", "--format", "xml"},
        "datalogger-cli export: unknown format 'xml' (measurement, csv, netcdf or ismn)"},
       {{"export", "1", "--from", "2006-13-01T00:00:00"},
-       "datalogger-cli export: --from takes a time such as 2006-03-18T12:00:00 (or UTC, "
-       "2006-03-18T11:00:00Z), not "
+       "datalogger-cli export: --from takes a time such as 2006-03-18T12:00:00, not "
        "'2006-13-01T00:00:00'"},
       {{"sync-everything"},
        "datalogger-cli: unknown command 'sync-everything' (datalogger-cli --help lists them)"},
