@@ -29,13 +29,6 @@ std::optional<formats::TimeBound> TimeBoundOf(const std::string& text) {
   return std::nullopt;
 }
 
-bool Given(const formats::TimeBound& bound) { return bound.utc || bound.shown; }
-
-// The bound as it was given, for messages.
-std::string BoundText(const formats::TimeBound& bound) {
-  return bound.utc ? formats::UtcText(*bound.utc) : collect::IsoTime(*bound.shown);
-}
-
 // nullopt after telling `err` what it does not take.
 std::optional<RecordsArguments> ParseRecordsExport(const std::vector<std::string>& args,
                                                    std::ostream& err) {
@@ -101,52 +94,12 @@ std::optional<RecordsArguments> ParseRecordsExport(const std::vector<std::string
   if (same_kind &&
       (from.utc ? *from.utc > *to.utc
                 : logger::CalendarSeconds(*from.shown) > logger::CalendarSeconds(*to.shown)))
-    return refuse("--from " + BoundText(from) + " lies after --to " + BoundText(to));
+    return refuse("--from " + formats::BoundText(from) + " lies after --to " +
+                  formats::BoundText(to));
   request.files.format = format == "csv"      ? formats::FileFormat::csv
                          : format == "netcdf" ? formats::FileFormat::netcdf
                                               : formats::FileFormat::ismn;
   return parsed;
-}
-
-// What the export names, for messages.
-std::string RecordsText(const formats::RecordsExportRequest& request) {
-  switch (request.of) {
-    case Of::logger: return "logger " + request.name;
-    case Of::station: return "station " + request.name;
-    case Of::series: break;
-  }
-  return "series " + std::to_string(request.series);
-}
-
-// The one line that says why nothing was written.
-void TellNotWritten(std::ostream& err, const archive::Archive& store,
-                    const formats::RecordsExportRequest& request,
-                    const formats::RecordsExportOutcome& outcome) {
-  const std::string what = RecordsText(request);
-  err << "datalogger-cli export: ";
-  switch (outcome.status) {
-    case formats::RecordsExportStatus::written: break;
-    case formats::RecordsExportStatus::unknown:
-      err << "archive " << store.Location()
-          << (request.of == Of::station ? " knows no " : " holds no ") << what << '\n';
-      break;
-    case formats::RecordsExportStatus::no_records:
-      err << what << " holds no record"
-          << (Given(request.from) ? " from " + BoundText(request.from) : "")
-          << (Given(request.to) ? " to " + BoundText(request.to) : "") << "; nothing written\n";
-      break;
-    case formats::RecordsExportStatus::missing_metadata:
-      err << "ismn needs the station file's " << outcome.files.detail << " of " << what
-          << "; nothing written\n";
-      break;
-    case formats::RecordsExportStatus::needs_folder:
-      err << what << " has several loggers: its netcdf files need --output a folder, not "
-          << outcome.files.path.string() << '\n';
-      break;
-    case formats::RecordsExportStatus::cannot_write:
-      err << "cannot write " << outcome.files.path.string() << ": " << outcome.files.detail << '\n';
-      break;
-  }
 }
 
 }  // namespace
@@ -192,7 +145,8 @@ int ExportRecordsCommand(Session& session, const std::vector<std::string>& args,
     return kFailed;
   }
   if (outcome.status != formats::RecordsExportStatus::written) {
-    TellNotWritten(session.err, *store, request, outcome);
+    session.err << "datalogger-cli export: "
+                << formats::NotWrittenText(request, outcome, store->Location()) << '\n';
     return kFailed;
   }
   for (const auto& path : outcome.files.paths)

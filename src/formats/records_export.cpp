@@ -1,5 +1,8 @@
 #include "formats/records_export.h"
 
+#include "collect/shown_time.h"
+#include "formats/utc_time.h"
+
 namespace formats {
 namespace {
 
@@ -22,7 +25,48 @@ ArchiveExportSpec LoggerSpec(const archive::Archive& archive, const std::string&
   return spec;
 }
 
+using Of = RecordsExportRequest::Of;
+
+std::string RecordsText(const RecordsExportRequest& request) {
+  switch (request.of) {
+    case Of::logger: return "logger " + request.name;
+    case Of::station: return "station " + request.name;
+    case Of::series: break;
+  }
+  return "series " + std::to_string(request.series);
+}
+
+bool Given(const TimeBound& bound) { return bound.utc || bound.shown; }
+
 }  // namespace
+
+std::string BoundText(const TimeBound& bound) {
+  return bound.utc ? UtcText(*bound.utc) : collect::IsoTime(*bound.shown);
+}
+
+std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExportOutcome& outcome,
+                           const std::string& location) {
+  const std::string what = RecordsText(request);
+  switch (outcome.status) {
+    case RecordsExportStatus::written: break;
+    case RecordsExportStatus::unknown:
+      return "archive " + location + (request.of == Of::station ? " knows no " : " holds no ") +
+             what;
+    case RecordsExportStatus::no_records:
+      return what + " holds no record" +
+             (Given(request.from) ? " from " + BoundText(request.from) : "") +
+             (Given(request.to) ? " to " + BoundText(request.to) : "") + "; nothing written";
+    case RecordsExportStatus::missing_metadata:
+      return "ismn needs the station file's " + outcome.files.detail + " of " + what +
+             "; nothing written";
+    case RecordsExportStatus::needs_folder:
+      return what + " has several loggers: its netcdf files need a folder, not " +
+             outcome.files.path.string();
+    case RecordsExportStatus::cannot_write:
+      return "cannot write " + outcome.files.path.string() + ": " + outcome.files.detail;
+  }
+  return "";
+}
 
 std::optional<ArchiveExportSpec> StationOf([[maybe_unused]] const archive::Archive& archive,
                                            [[maybe_unused]] const std::string& station) {

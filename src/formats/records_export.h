@@ -51,4 +51,14 @@ std::optional<ArchiveExportSpec> StationOf(const archive::Archive& archive,
 RecordsExportOutcome ExportRecords(const archive::Archive& archive,
                                    const RecordsExportRequest& request);
 
+// Why nothing was written, for the operator: "logger T9 holds no record
+// from 2026-05-01T00:00:00Z; nothing written", "archive A knows no station
+// S", "cannot write PATH: REASON", ...; "" when the files were written.
+std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExportOutcome& outcome,
+                           const std::string& location);
+
+// A --from or --to as it was given: "2026-05-01T00:00:00Z" or
+// "2026-05-01T02:00:00".
+std::string BoundText(const TimeBound& bound);
+
 }  // namespace formats
