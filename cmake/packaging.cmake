@@ -54,6 +54,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends from the libraries the programs link (libnetcdf19 for the netCDF
+# export, libsqlite3, libpq, Qt, ...).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's icon is an SVG; Qt draws it through the plugin of this package.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libqt6svg6)

@@ -12,6 +12,8 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
+  # The netCDF exports, and the independent readers their tests check them with.
+  libnetcdf-dev netcdf-bin python3-netcdf4
   socat lintian file man-db
   # The Debian package and its checks (scripts/test.sh, tests/docs).
   dpkg-dev desktop-file-utils bash-completion

@@ -61,7 +61,7 @@ _datalogger_cli_options() {
     plot) echo --png --width --height ;;
     sync) echo --archive --address --all-series --retries --line-delay ;;
     archive | collect) echo --archive ;;
-    export) echo --archive --format --eps --from --to --output ;;
+    export) echo --archive --logger --station --format --network --eps --from --to --output ;;
   esac
   echo --help
 }
@@ -72,11 +72,13 @@ _datalogger_cli_value() {
   local command=$1 option=$2
   case $option in
     --port) _datalogger_cli_offer_lines _datalogger_cli_port_names_and_devices ;;
-    --format) _datalogger_cli_offer measurement csv ;;
+    --format) _datalogger_cli_offer measurement csv netcdf ismn ;;
     --output) if [[ $command == download ]]; then _datalogger_cli_folders; else _datalogger_cli_files; fi ;;
     --archive | --png) _datalogger_cli_files ;;
     # Numbers and times: nothing to offer, but no file either.
     --address | --retries | --line-delay | --width | --height | --from | --to) ;;
+    # Names of the archive's loggers and stations: nothing to offer, but no file either.
+    --logger | --station | --network) ;;
     *) return 1 ;;
   esac
 }

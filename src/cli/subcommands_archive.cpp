@@ -1,6 +1,7 @@
 // What the archive holds, for scripts: `archive list`, one JSON line per
-// series, and `export`, a series into the measurement file or CSV. Both
-// only read the archive; it must exist.
+// series, and `export`, a series into the measurement file or CSV (a
+// logger's or station's records and the field's formats: export_records.h).
+// Both only read the archive; it must exist.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "app/archive_open.h"
 #include "archive/archive.h"
+#include "cli/export_records.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "exports/series_channels.h"
@@ -75,19 +77,6 @@ struct ExportArguments {
   std::string series_text;  // as given
 };
 
-// A positive number; one beyond any id an archive gives is the largest id,
-// which no archive holds either, so that it is told as a series not held.
-std::optional<archive::SeriesId> SeriesNumber(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  archive::SeriesId id = 0;
-  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (failed == std::errc::result_out_of_range)
-    return std::numeric_limits<archive::SeriesId>::max();
-  if (failed != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
-  return id;
-}
-
 bool HoldsControlCharacter(const std::string& text) {
   return std::any_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -120,7 +109,7 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
     } else if (word == "--format") {
       const std::string& format = args[++i];
       if (format != "measurement" && format != "csv")
-        return refuse("unknown format '" + format + "' (measurement or csv)");
+        return refuse("unknown format '" + format + "' (measurement, csv, netcdf or ismn)");
       parsed.request.format =
           format == "csv" ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
     } else if (word == "--from" || word == "--to") {
@@ -140,7 +129,10 @@ std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
       return refuse("unexpected '" + word + "'");
     }
   }
-  if (!series_given) return refuse("which series? (its number as `archive list` shows it)");
+  if (!series_given)
+    return refuse(
+        "missing argument SERIES (its number as `archive list` shows it), or --logger L, "
+        "or --station S");
   const auto& from = parsed.request.from;
   const auto& to = parsed.request.to;
   if (from && to && logger::CalendarSeconds(*from) > logger::CalendarSeconds(*to))
@@ -158,6 +150,10 @@ std::string RangeText(const exports::ExportRequest& request) {
 }
 
 int ExportCommand(Session& session, const std::vector<std::string>& args) {
+  if (IsRecordsExport(args))
+    return ExportRecordsCommand(session, args, [&session](const std::optional<std::string>& given) {
+      return OpenForReading(session, "export", given);
+    });
   // The one line that names what is wrong has gone out already.
   const auto parsed = ParseExport(args, session.err);
   if (!parsed) return kUsage;
@@ -202,17 +198,23 @@ void AddArchiveSubcommands(SubcommandTable& table) {
                       {{"list", "", "list the series of the archive"}},
                       {archive_option}};
   table["export"] = {
-      "export SERIES [OPTIONS]",
-      "a series of the archive into a file, printing its path; options:\n"
-      "                            --archive A, --format measurement|csv, --eps,\n"
+      "export (SERIES | --logger L | --station S) [OPTIONS]",
+      "a series, or a logger's or station's series merged, into files, printing\n"
+      "                            their paths; options: --archive A, --eps,\n"
+      "                            --format measurement|csv|netcdf|ismn, --network N,\n"
       "                            --from TIME, --to TIME, --output PATH",
       ExportCommand,
       false,
-      {{"SERIES", "", "the series' number, as `archive list` gives it"}},
+      {{"SERIES", "", "the series' number, as `archive list` gives it (or --logger, --station)",
+        true}},
       {archive_option,
-       {"--format", "F", "measurement (the default) or csv"},
+       {"--logger", "L", "every series of the logger, merged in time order"},
+       {"--station", "S", "every series of the station's loggers, merged in time order"},
+       {"--format", "F", "measurement (the default; one series), csv, netcdf or ismn"},
+       {"--network", "N", "the network's name in the ismn folder and files (default datalogger)"},
        {"--eps", "", "permittivity instead of moisture"},
-       {"--from", "TIME", "the first record time kept (ISO 8601, as the file shows it)"},
+       {"--from", "TIME",
+        "the first record time kept (ISO 8601: as the file shows it, or UTC with Z)"},
        {"--to", "TIME", "the last record time kept"},
        {"--output", "PATH", "a file, or an existing folder (default: the current one)"}}};
 }

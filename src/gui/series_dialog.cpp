@@ -1,5 +1,6 @@
 #include "gui/series_dialog.h"
 
+#include <chrono>
 #include <map>
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include "app/form.h"
 #include "app/logger_series_numbers.h"
 #include "exports/series_export.h"
+#include "formats/name_part.h"
+#include "formats/utc_time.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
 #include "plotview/plot_window.h"
@@ -181,32 +184,79 @@ void SeriesDialog::ExportClicked() {
   chooser.setObjectName(QStringLiteral("ExportFile"));
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   chooser.setFileMode(QFileDialog::AnyFile);
-  const QStringList filters{tr("Measurement file (*.txt)"), tr("CSV (*.csv)")};
+  // The series as the measurement file, CSV or netCDF, or every series of
+  // its logger, merged, as CSV or netCDF.
+  const QStringList filters{tr("Measurement file (*.txt)"), tr("CSV (*.csv)"), tr("netCDF (*.nc)"),
+                            tr("CSV of the whole logger (*.csv)"),
+                            tr("netCDF of the whole logger (*.nc)")};
   chooser.setNameFilters(filters);
-  const auto proposed = [&info](exports::ExportFormat format) {
-    return Utf8(exports::ExportFileName(info->key, format));
+  const auto proposed = [&info](qsizetype filter) {
+    const std::string logger = formats::SafeNamePart(info->key.logger);
+    switch (filter) {
+      case 1: return Utf8(exports::ExportFileName(info->key, exports::ExportFormat::csv));
+      case 2: {
+        std::string name = exports::ExportFileName(info->key, exports::ExportFormat::measurement);
+        return Utf8(name.replace(name.size() - 4, 4, ".nc"));
+      }
+      case 3: return Utf8(logger + ".csv");
+      case 4: return Utf8(logger + ".nc");
+      default: return Utf8(exports::ExportFileName(info->key, exports::ExportFormat::measurement));
+    }
   };
-  chooser.selectFile(proposed(exports::ExportFormat::measurement));
+  chooser.selectFile(proposed(0));
   // The proposed name follows the kind of file chosen.
-  connect(&chooser, &QFileDialog::filterSelected, &chooser, [&](const QString& filter) {
-    chooser.selectFile(proposed(filter == filters[1] ? exports::ExportFormat::csv
-                                                     : exports::ExportFormat::measurement));
-  });
+  connect(&chooser, &QFileDialog::filterSelected, &chooser,
+          [&](const QString& filter) { chooser.selectFile(proposed(filters.indexOf(filter))); });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
   const QString chosen = chooser.selectedFiles().front();
   // As with every file dialog of the window, the folder chosen becomes the
   // current one.
   QDir::setCurrent(QFileInfo(chosen).absolutePath());
+  const qsizetype kind = filters.indexOf(chooser.selectedNameFilter());
+  if (kind >= 2) {
+    formats::RecordsExportRequest records;
+    records.of = kind == 2 ? formats::RecordsExportRequest::Of::series
+                           : formats::RecordsExportRequest::Of::logger;
+    records.series = *series;
+    records.name = info->key.logger;
+    records.mode = Mode(view_);
+    records.files.format = kind == 3 ? formats::FileFormat::csv : formats::FileFormat::netcdf;
+    records.files.output = PathOf(chosen);
+    ExportRecords(std::move(records));
+    return;
+  }
   exports::ExportRequest request;
   request.series = *series;
-  request.format = chooser.selectedNameFilter() == filters[1] ? exports::ExportFormat::csv
-                                                              : exports::ExportFormat::measurement;
+  request.format = kind == 1 ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
   request.mode = Mode(view_);
   request.output = PathOf(chosen);
   const std::optional<exports::ExportOutcome> outcome = Export(request);
   if (!outcome) return;
   Tell(Utf8(app::ExportOutcomeText(*outcome, *series)),
        outcome->status != exports::ExportStatus::written);
+}
+
+void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  request.files.netcdf.source = "datalogger " DATALOGGER_VERSION;
+  request.files.netcdf.history =
+      formats::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
+      " the window's export";
+  formats::RecordsExportOutcome outcome;
+  try {
+    outcome = formats::ExportRecords(*archive_, request);
+  } catch (const archive::ArchiveError& error) {
+    Tell(Utf8(error.what()), true);
+    return;
+  }
+  if (outcome.status != formats::RecordsExportStatus::written) {
+    Tell(Utf8(formats::NotWrittenText(request, outcome, archive_->Location())), true);
+    return;
+  }
+  const std::uint64_t records = outcome.files.records;
+  Tell(Utf8("written " + outcome.files.paths.front().string() + " (" + std::to_string(records) +
+            (records == 1 ? " record)" : " records)")),
+       false);
 }
 
 void SeriesDialog::PlotClicked() {

@@ -13,6 +13,7 @@
 
 #include "archive/archive.h"
 #include "exports/series_export.h"
+#include "formats/records_export.h"
 
 class QLabel;
 class QPushButton;
@@ -36,6 +37,8 @@ class SeriesDialog final : public QDialog {
   void PlotClicked();
   // The export's outcome; nullopt, told, when the archive fails.
   std::optional<exports::ExportOutcome> Export(const exports::ExportRequest& request);
+  // The series in netCDF, or its whole logger in CSV or netCDF, told.
+  void ExportRecords(formats::RecordsExportRequest request);
   // Tells the operator in a box, and in the dialog's status line.
   void Tell(const QString& text, bool failed);
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace logger {
@@ -27,6 +28,10 @@ class PartFile {
   bool Created() const { return !temporary_.empty(); }
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
   const std::filesystem::path& FinalPath() const { return final_; }
+
+  // Names the final file anew, for a name known only once the file is
+  // written (from its first and last records); it stays in the same folder.
+  void Rename(const std::string& final_name) { final_ = final_.parent_path() / final_name; }
 
   // Puts the written file to disk, then in place of the final one; false
   // with Error() when either fails.

@@ -110,6 +110,43 @@ TEST_F(ArchiveSubcommands, ExportWritesTheFileAndPrintsItsPath) {
   }
 }
 
+// The loggers' standard time is the PC's (TZ): +01:00 here, so the
+// record shown at 04:00 on 2006-10-29 (standard time) is 03:00 UTC.
+TEST_F(ArchiveSubcommands, ExportOfALoggerGivesItsRecordsInTheFieldsFormats) {
+  const std::vector<std::pair<std::string, std::string>> berlin{{"TZ", "Europe/Berlin"}};
+  CliResult run =
+      Run({"export", "--logger", "T12345FE", "--format", "csv", "--archive", archive_}, berlin);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, (dir_.path() / "T12345FE.csv").string() + "\n");
+  EXPECT_EQ(FileContents((dir_.path() / "T12345FE.csv").string()),
+            "time,time_utc,M1 [%],T1 [\u00B0C],errors\r\n"
+            "2006-10-29T04:00:00,2006-10-29T03:00:00Z,99.7,0.0,\r\n"
+            "2006-10-29T04:10:00,2006-10-29T03:10:00Z,,,M1=ERR009 T1=ERR00\r\n");
+
+  fs::create_directory(dir_.path() / "out");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"export", "--logger", "T12345FE", "--format", "netcdf", "--output", "out"},
+           {"export", "1", "--format", "netcdf", "--output", "out/one.nc", "--to",
+            "2006-10-29T03:05:00Z"}}) {
+    std::vector<std::string> with_archive = args;
+    with_archive.insert(with_archive.end(), {"--archive", archive_});
+    run = Run(with_archive, berlin);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string path = run.out.substr(0, run.out.size() - 1);
+    const CliResult dump =
+        testing_support::RunCli("/usr/bin/ncdump", {{"-v", "time", path}, "", {}});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const bool whole = args[1] == "--logger";
+    EXPECT_NE(dump.out.find(whole ? "time = 1162090800, 1162091400 ;" : "time = 1162090800 ;"),
+              std::string::npos)
+        << dump.out;
+    EXPECT_NE(dump.out.find(":history = \"20"), std::string::npos);
+    EXPECT_NE(dump.out.find(" datalogger-cli export " + args[1]), std::string::npos);
+    EXPECT_NE(dump.out.find(":source = \"datalogger-cli " DATALOGGER_VERSION "\""),
+              std::string::npos);
+  }
+}
+
 TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
   const std::string text_file = (dir_.path() / "notes.txt").string();
   std::ofstream(text_file) << "not an archive\n";
@@ -185,6 +222,42 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
       {"an option without its value", {"export", "1", "--archive"}, 2, "--archive needs a value"},
       {"archive without list", {"archive", "--archive", archive_}, 2, "missing argument list"},
       {"list with an unknown option", {"archive", "list", "--eps"}, 2, "unknown option '--eps'"},
+      {"a station the archive does not know",
+       {"export", "--station", "Karolinenfeld", "--format", "csv", "--archive", archive_},
+       1,
+       "knows no station Karolinenfeld"},
+      {"a logger without series",
+       {"export", "--logger", "T9", "--format", "netcdf", "--archive", archive_},
+       1,
+       "holds no logger T9"},
+      {"ismn without the station's keys",
+       {"export", "--logger", "T12345FE", "--format", "ismn", "--archive", archive_},
+       1,
+       "ismn needs the station file's latitude, longitude, depths (T12345FE: M1 T1) of logger "
+       "T12345FE; nothing written"},
+      {"a logger's span without records",
+       {"export", "--logger", "T12345FE", "--format", "csv", "--from", "2007-01-01T00:00:00Z",
+        "--archive", archive_},
+       1,
+       "logger T12345FE holds no record from 2007-01-01T00:00:00Z; nothing written"},
+      {"a logger's measurement file",
+       {"export", "--logger", "T12345FE", "--archive", archive_},
+       2,
+       "the measurement file takes one series"},
+      {"ismn in permittivity",
+       {"export", "--logger", "T12345FE", "--format", "ismn", "--eps", "--archive", archive_},
+       2,
+       "ismn holds moisture"},
+      {"a network for csv",
+       {"export", "--logger", "T12345FE", "--format", "csv", "--network", "n", "--archive",
+        archive_},
+       2,
+       "--network is for --format ismn"},
+      {"UTC from after UTC to",
+       {"export", "--logger", "T12345FE", "--format", "csv", "--from", "2006-10-29T03:00:00Z",
+        "--to", "2006-10-29T02:00:00Z", "--archive", archive_},
+       2,
+       "--from 2006-10-29T03:00:00Z lies after --to 2006-10-29T02:00:00Z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,21 +298,27 @@ TEST_F(ArchiveSubcommands, ExportWritesOnlyARegularFileNeverTheArchive) {
       {"a link to a file", (dir / "old-link").string(), "", dir / "old.txt"},
       {"a link to a new name", (dir / "dangling-link").string(), "", dir / "new.txt"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CliResult run = Run({"export", "1", "--archive", archive_, "--output", c.output});
-    if (c.message.empty()) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, c.written.string() + "\n");
-      EXPECT_NE(FileContents(c.written.string()).find("M1"), std::string::npos);
-      EXPECT_TRUE(fs::is_symlink(c.output));
-    } else {
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.out, "");
-      EXPECT_NE(run.err.find("cannot write " + c.output + ": " + c.message), std::string::npos)
-          << run.err;
+  // A series, and a logger's records in the field's formats: one rule for both.
+  const std::vector<std::vector<std::string>> exports = {
+      {"export", "1"}, {"export", "--logger", "T12345FE", "--format", "csv"}};
+  for (const auto& c : cases)
+    for (const auto& words : exports) {
+      SCOPED_TRACE(c.name + (" / " + words[1]));
+      std::vector<std::string> args = words;
+      args.insert(args.end(), {"--archive", archive_, "--output", c.output});
+      const CliResult run = Run(args);
+      if (c.message.empty()) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.written.string() + "\n");
+        EXPECT_NE(FileContents(c.written.string()).find("M1"), std::string::npos);
+        EXPECT_TRUE(fs::is_symlink(c.output));
+      } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("cannot write " + c.output + ": " + c.message), std::string::npos)
+            << run.err;
+      }
     }
-  }
   EXPECT_EQ(FileContents(archive_), archive_bytes);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));

@@ -41,7 +41,7 @@ TEST(Usage, EveryUsageErrorExitsTwoWithOneLineThatNamesIt) {
       {{"stop", "now"}, "datalogger-cli stop: unexpected argument 'now'"},
       {{"plot", "m.txt", "--png"}, "datalogger-cli plot: --png needs a value (OUT)"},
       {{"export", "1", "--format", "xml"},
-       "datalogger-cli export: unknown format 'xml' (measurement or csv)"},
+       "datalogger-cli export: unknown format 'xml' (measurement, csv, netcdf or ismn)"},
       {{"export", "1", "--from", "2006-13-01T00:00:00"},
        "datalogger-cli export: --from takes a time such as 2006-03-18T12:00:00, not "
        "'2006-13-01T00:00:00'"},

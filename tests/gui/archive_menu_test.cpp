@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -363,17 +364,36 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   EXPECT_EQ(table->selectedItems().front()->row(), 2);
 }
 
+// netCDF as ncdump shows it, but for the lines that tell which program
+// made it when: its name, `source` and `history`.
+std::string NetcdfContent(const fs::path& file) {
+  const testing_support::CliResult dump =
+      testing_support::RunCli("/usr/bin/ncdump", {{file.string()}, "", {}});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  std::istringstream lines(dump.out);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("netcdf ", 0) != 0 && line.find(":source = ") == std::string::npos &&
+        line.find(":history = ") == std::string::npos)
+      kept += line + "\n";
+  return kept;
+}
+
 // Export writes the file that `datalogger-cli export` writes of the same
-// series, in either format.
+// series, or of the whole logger, in every format.
 TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
   struct Case {
     const char* format;
     int filter;  // of the file dialog
     const char* name;
+    bool whole_logger;
   };
-  for (const Case& c : {Case{"measurement", 0, "T12345FE_2006_3_24_7_20_0.txt"},
-                        Case{"csv", 1, "T12345FE_2006_3_24_7_20_0.csv"}}) {
-    SCOPED_TRACE(c.format);
+  for (const Case& c :
+       {Case{"measurement", 0, "T12345FE_2006_3_24_7_20_0.txt", false},
+        Case{"csv", 1, "T12345FE_2006_3_24_7_20_0.csv", false},
+        Case{"netcdf", 2, "T12345FE_2006_3_24_7_20_0.nc", false},
+        Case{"csv", 3, "T12345FE.csv", true}, Case{"netcdf", 4, "T12345FE.nc", true}}) {
+    SCOPED_TRACE(c.filter);
     ArchiveWindow w;
     w.Sync("SyncLogger")->close();
     QTableWidget* table = w.SeriesTable();
@@ -401,14 +421,22 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
 
     const std::string series = table->item(table->rowCount() - 1, 0)->text().toStdString();
     const fs::path by_cli = w.folder.path() / "cli-export";
-    const testing_support::CliResult cli = testing_support::RunCli(
-        DATALOGGER_CLI, {{"export", series, "--archive", w.archive_path.string(), "--format",
-                          c.format, "--output", by_cli.string()},
-                         "",
-                         {}});
+    std::vector<std::string> args{"export"};
+    if (c.whole_logger) {
+      args.insert(args.end(), {"--logger", "T12345FE"});
+    } else {
+      args.push_back(series);
+    }
+    args.insert(args.end(), {"--archive", w.archive_path.string(), "--format", c.format, "--output",
+                             by_cli.string()});
+    const testing_support::CliResult cli = testing_support::RunCli(DATALOGGER_CLI, {args, "", {}});
     ASSERT_EQ(cli.status, 0) << cli.err;
     EXPECT_GT(fs::file_size(written), 1000u);
-    EXPECT_EQ(FileText(written), FileText(by_cli));
+    if (std::string(c.format) == "netcdf") {
+      EXPECT_EQ(NetcdfContent(written), NetcdfContent(by_cli));
+    } else {
+      EXPECT_EQ(FileText(written), FileText(by_cli));
+    }
   }
 }
 

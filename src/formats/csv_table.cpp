@@ -1,0 +1,79 @@
+#include "formats/csv_table.h"
+
+#include <algorithm>
+
+#include "exports/csv_export.h"
+#include "exports/shown_time.h"
+#include "formats/utc_time.h"
+
+namespace formats {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+CsvTable::CsvTable(const ExportMetadata& metadata) : metadata_(metadata) {
+  for (const LoggerMetadata& logger : metadata.loggers)
+    for (const ChannelMetadata& channel : logger.channels) {
+      const auto at = std::find_if(columns_.begin(), columns_.end(), [&](const Column& c) {
+        return c.quantity == channel.quantity && c.number == channel.number;
+      });
+      if (at != columns_.end()) continue;
+      const std::string head =
+          channel.unit.empty() ? channel.head : channel.head + " [" + channel.unit + "]";
+      columns_.push_back({channel.quantity, channel.number, head, channel.head});
+    }
+  std::sort(columns_.begin(), columns_.end(), [](const Column& a, const Column& b) {
+    return a.quantity != b.quantity ? a.quantity < b.quantity : a.number < b.number;
+  });
+  for (const LoggerMetadata& logger : metadata.loggers) {
+    std::vector<std::size_t>& columns = column_of_.emplace_back();
+    for (const ChannelMetadata& channel : logger.channels)
+      columns.push_back(static_cast<std::size_t>(std::find_if(columns_.begin(), columns_.end(),
+                                                              [&](const Column& c) {
+                                                                return c.quantity ==
+                                                                           channel.quantity &&
+                                                                       c.number == channel.number;
+                                                              }) -
+                                                 columns_.begin()));
+  }
+}
+
+std::string CsvTable::HeaderRow() const {
+  std::string row = metadata_.of_station ? "logger,time,time_utc" : "time,time_utc";
+  for (const Column& column : columns_) row += "," + exports::CsvField(column.head);
+  row += ",errors";
+  return row += kLineEnd;
+}
+
+void CsvTable::AppendRow(const StreamRecord& record, std::string& out) const {
+  if (metadata_.of_station) {
+    out += exports::CsvField(metadata_.loggers[record.logger].logger);
+    out += ',';
+  }
+  out += exports::IsoTime(record.count);
+  out += ',';
+  out += UtcText(record.utc);
+  // The cells in column order: a logger's channels are in channel order,
+  // and so are its columns.
+  const std::vector<std::size_t>& columns = column_of_[record.logger];
+  std::string errors;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < record.cells.size(); ++i) {
+    for (; column <= columns[i]; ++column) out += ',';
+    const Cell& cell = record.cells[i];
+    if (cell.kind == CellKind::value) out += cell.Text();
+    if (cell.kind != CellKind::error) continue;
+    if (!errors.empty()) errors += ' ';
+    errors += columns_[columns[i]].code_head;
+    errors += '=';
+    errors += cell.Text();
+  }
+  for (; column < columns_.size(); ++column) out += ',';
+  out += ',';
+  out += errors;  // heads and codes hold no comma or quote
+  out += kLineEnd;
+}
+
+}  // namespace formats

@@ -1,0 +1,37 @@
+// A logger's or a station's records as CSV: the columns of a series' CSV
+// (exports/csv_export.h), with "time_utc" ("...Z") after "time", and a
+// first column "logger" in a station's. The channels are the union of the
+// loggers' channels in channel order; a record's cell of a channel its
+// series does not record is empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/record_stream.h"
+
+namespace formats {
+
+class CsvTable {
+ public:
+  explicit CsvTable(const ExportMetadata& metadata);
+
+  // The header row, with its CR LF.
+  std::string HeaderRow() const;
+  // Appends the record's row, with its CR LF.
+  void AppendRow(const StreamRecord& record, std::string& out) const;
+
+ private:
+  struct Column {
+    int quantity;
+    int number;
+    std::string head;       // "M1 [%]"
+    std::string code_head;  // "M1", as the errors column names it
+  };
+  const ExportMetadata& metadata_;
+  std::vector<Column> columns_;
+  // Per logger, the column of each of its channels.
+  std::vector<std::vector<std::size_t>> column_of_;
+};
+
+}  // namespace formats

@@ -1,0 +1,237 @@
+#include "formats/export_files.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "exports/export_target.h"
+#include "formats/csv_table.h"
+#include "formats/ismn_files.h"
+#include "formats/name_part.h"
+#include "formats/text_file.h"
+#include "logger/part_file.h"
+
+namespace formats {
+namespace {
+
+namespace fs = std::filesystem;
+
+FilesOutcome Outcome(FilesStatus status, const fs::path& path = {}, std::string detail = {}) {
+  FilesOutcome outcome;
+  outcome.status = status;
+  outcome.path = path;
+  outcome.detail = std::move(detail);
+  return outcome;
+}
+
+FilesOutcome CannotWrite(const fs::path& path, std::string why) {
+  return Outcome(FilesStatus::cannot_write, path, std::move(why));
+}
+
+// The working file of `path`, where an export may write: a regular file or
+// a new name, never a device nor the archive being read; nullptr with
+// `why` when it may not be written or cannot be created.
+std::unique_ptr<logger::PartFile> PartFileFor(const fs::path& path, const FilesRequest& request,
+                                              std::string& why) {
+  const auto target = exports::ExportTarget(path, request.archive_location);
+  if (const auto* refused = std::get_if<std::error_code>(&target)) {
+    why = refused->message();
+    return nullptr;
+  }
+  auto part = std::make_unique<logger::PartFile>(std::get<fs::path>(target));
+  if (part->Created()) return part;
+  why = part->Error().message();
+  return nullptr;
+}
+
+bool IsFolder(const fs::path& path) {
+  std::error_code ignored;  // what is not a folder is taken as a file's name
+  return fs::is_directory(path, ignored);
+}
+
+// `output` itself, or the export's name in it when it is a folder.
+fs::path FilePath(const ExportMetadata& metadata, const FilesRequest& request) {
+  if (!IsFolder(request.output)) return request.output;
+  return request.output / ExportName(metadata, request.format);
+}
+
+// Puts every written file in place, in the order given.
+FilesOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
+                       std::uint64_t records) {
+  FilesOutcome written = Outcome(FilesStatus::written);
+  for (const auto& part : parts) {
+    if (!part->Commit()) return CannotWrite(part->FinalPath(), part->Error().message());
+    written.paths.push_back(part->FinalPath());
+  }
+  written.records = records;
+  return written;
+}
+
+FilesOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
+                      const FilesRequest& request) {
+  const fs::path path = FilePath(metadata, request);
+  std::vector<std::unique_ptr<logger::PartFile>> parts;
+  std::string why;
+  const auto& part = parts.emplace_back(PartFileFor(path, request, why));
+  if (!part) return CannotWrite(path, why);
+  TextFile file(part->TemporaryPath());
+  const CsvTable table(metadata);
+  file.Buffer() += table.HeaderRow();
+  std::uint64_t rows = 0;
+  while (const StreamRecord* record = records.Next()) {
+    table.AppendRow(*record, file.Buffer());
+    file.Written();
+    ++rows;
+  }
+  if (!file.Close()) return CannotWrite(path, file.Error());
+  if (rows == 0) return Outcome(FilesStatus::no_records);
+  return CommitAll(parts, rows);
+}
+
+// The file's title: of the station, and of its one logger.
+std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger) {
+  std::string title = "Soil measurements of ";
+  if (metadata.of_station) title += "station " + metadata.station.name;
+  if (metadata.of_station && logger != nullptr) title += ", ";
+  if (logger != nullptr) title += "logger " + logger->logger;
+  return title;
+}
+
+FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
+                         const FilesRequest& request) {
+  const std::size_t loggers = metadata.loggers.size();
+  const bool one_file = loggers == 1 || request.stack_loggers;
+  if (!one_file && !IsFolder(request.output))
+    return Outcome(FilesStatus::needs_folder, request.output);
+  // The files, each with its loggers.
+  std::vector<std::vector<std::size_t>> of_file;
+  if (one_file) {
+    of_file.emplace_back();
+    for (std::size_t l = 0; l < loggers; ++l) of_file.back().push_back(l);
+  } else {
+    for (std::size_t l = 0; l < loggers; ++l) of_file.push_back({l});
+  }
+  std::vector<std::unique_ptr<logger::PartFile>> parts;
+  std::vector<std::unique_ptr<NetcdfFile>> files;
+  std::vector<std::size_t> file_of(loggers, 0);
+  for (std::size_t f = 0; f < of_file.size(); ++f) {
+    const std::size_t first = of_file[f].front();
+    const fs::path path =
+        one_file ? FilePath(metadata, request)
+                 : request.output / (SafeNamePart(metadata.station.name) + "_" +
+                                     SafeNamePart(metadata.loggers[first].logger) + ".nc");
+    std::string why;
+    auto& part = parts.emplace_back(PartFileFor(path, request, why));
+    if (!part) return CannotWrite(path, why);
+    NetcdfAttributes attributes = request.netcdf;
+    if (attributes.title.empty())
+      attributes.title =
+          NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
+    files.push_back(
+        std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f], attributes));
+    for (const std::size_t l : of_file[f]) file_of[l] = f;
+  }
+  std::vector<std::uint64_t> counts(files.size(), 0);
+  std::uint64_t total = 0;
+  while (const StreamRecord* record = records.Next()) {
+    files[file_of[record->logger]]->Add(*record);
+    ++counts[file_of[record->logger]];
+    ++total;
+  }
+  std::vector<std::unique_ptr<logger::PartFile>> written;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (!files[f]->Close()) return CannotWrite(parts[f]->FinalPath(), files[f]->Error());
+    // A logger without a record in the span gets no file.
+    if (counts[f] > 0) written.push_back(std::move(parts[f]));
+  }
+  if (total == 0) return Outcome(FilesStatus::no_records);
+  return CommitAll(written, total);
+}
+
+FilesOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
+                       const FilesRequest& request) {
+  const std::vector<std::string> missing = IsmnMissing(metadata);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    return Outcome(FilesStatus::missing_metadata, {}, names);
+  }
+  const fs::path folder =
+      request.output / SafeNamePart(request.network) / SafeNamePart(metadata.station.name);
+  std::error_code made;
+  fs::create_directories(folder, made);
+  if (made) return CannotWrite(folder, made.message());
+
+  struct Open {
+    IsmnChannel channel;
+    std::unique_ptr<logger::PartFile> part;
+    std::unique_ptr<TextFile> file;
+    std::optional<std::int64_t> first, last;
+  };
+  std::vector<Open> files;
+  std::vector<std::vector<std::size_t>> of_logger(metadata.loggers.size());
+  for (const IsmnChannel& channel : IsmnChannels(metadata)) {
+    // Named in full once its first and last records are known.
+    const fs::path provisional = folder / (channel.variable + ".stm");
+    std::string why;
+    auto part = PartFileFor(provisional, request, why);
+    if (!part) return CannotWrite(provisional, why);
+    auto file = std::make_unique<TextFile>(part->TemporaryPath());
+    file->Buffer() += IsmnHeader(request.network, metadata, channel);
+    of_logger[channel.logger].push_back(files.size());
+    files.push_back({channel, std::move(part), std::move(file), {}, {}});
+  }
+  std::uint64_t total = 0;
+  while (const StreamRecord* record = records.Next()) {
+    ++total;
+    for (const std::size_t at : of_logger[record->logger]) {
+      Open& open = files[at];
+      const Cell& cell = record->cells[open.channel.channel];
+      if (cell.kind == CellKind::absent) continue;
+      if (!open.first) open.first = record->utc;
+      open.last = record->utc;
+      AppendIsmnLine(record->utc, cell, open.channel, open.file->Buffer());
+      open.file->Written();
+    }
+  }
+  std::vector<std::unique_ptr<logger::PartFile>> written;
+  std::set<std::string> names;
+  for (Open& open : files) {
+    if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
+    if (!open.first) continue;
+    const std::string name =
+        IsmnFileName(request.network, metadata.station.name, open.channel, *open.first, *open.last);
+    open.part->Rename(name);
+    if (!names.insert(name).second)
+      return CannotWrite(open.part->FinalPath(),
+                         "two channels of the same quantity, depth and sensor would share it");
+    written.push_back(std::move(open.part));
+  }
+  if (written.empty()) return Outcome(FilesStatus::no_records);
+  return CommitAll(written, total);
+}
+
+}  // namespace
+
+std::string ExportName(const ExportMetadata& metadata, FileFormat format) {
+  const std::string& name = metadata.of_station || metadata.loggers.empty()
+                                ? metadata.station.name
+                                : metadata.loggers.front().logger;
+  return SafeNamePart(name) + (format == FileFormat::netcdf ? ".nc" : ".csv");
+}
+
+FilesOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
+                              const FilesRequest& request) {
+  switch (request.format) {
+    case FileFormat::csv: return WriteCsv(metadata, records, request);
+    case FileFormat::netcdf: return WriteNetcdf(metadata, records, request);
+    case FileFormat::ismn: return WriteIsmn(metadata, records, request);
+  }
+  return Outcome(FilesStatus::cannot_write);
+}
+
+}  // namespace formats

@@ -1,0 +1,58 @@
+// The files of an export, written from its metadata and record stream: CSV,
+// netCDF or ISMN. Every file is written under a temporary name in its
+// folder and renamed only when all of the export is complete, so a failure
+// (a folder without write rights, a full disk) leaves no part of a file
+// under a final name. Names that come from the loggers and the station
+// file are sanitised: nothing lands outside `output`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/netcdf_file.h"
+#include "formats/record_stream.h"
+
+namespace formats {
+
+enum class FileFormat { csv, netcdf, ismn };
+
+struct FilesRequest {
+  FileFormat format = FileFormat::csv;
+  // CSV and netCDF: a file, or an existing folder; a station's loggers in
+  // netCDF files of their own: a folder. ISMN: a folder, made when missing.
+  std::filesystem::path output = ".";
+  // netCDF of several loggers that share their times (ShareTimes): one
+  // file, the loggers along its `station` dimension.
+  bool stack_loggers = false;
+  std::string network = "datalogger";  // ISMN
+  NetcdfAttributes netcdf;             // its title is made when empty
+  // The archive being read, which no file of the export may replace.
+  std::string archive_location;
+};
+
+enum class FilesStatus {
+  written,
+  no_records,        // none in the span: nothing written
+  missing_metadata,  // ISMN without coordinates or depths: `detail` names them
+  needs_folder,      // a station's loggers in netCDF files, `output` not a folder
+  cannot_write,      // `path` could not be written: `detail` says why
+};
+
+struct FilesOutcome {
+  FilesStatus status = FilesStatus::written;
+  std::vector<std::filesystem::path> paths;  // the files written
+  std::uint64_t records = 0;
+  std::filesystem::path path;  // the one that could not be written
+  std::string detail;
+};
+
+// The name of the export's file in a folder: the station's name (or the
+// logger's, for one logger), sanitised, with ".csv" or ".nc".
+std::string ExportName(const ExportMetadata& metadata, FileFormat format);
+
+FilesOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
+                              const FilesRequest& request);
+
+}  // namespace formats

@@ -1,0 +1,137 @@
+#include "formats/ismn_files.h"
+
+#include <charconv>
+
+#include "formats/utc_time.h"
+
+namespace formats {
+namespace {
+
+constexpr std::string_view kFill = "-9999";
+
+std::string Number(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return {text, end};
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+  return {text, end};
+}
+
+std::string Depth(double metres) { return Fixed(metres, 6); }
+
+void Digits(std::string& out, int value, int digits) {
+  char text[8];
+  for (int i = digits - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  out.append(text, static_cast<std::size_t>(digits));
+}
+
+std::string Date(std::int64_t utc) {
+  const port::LocalDateTime t = UtcFields(utc);
+  std::string text;
+  Digits(text, t.year, 4);
+  Digits(text, t.month, 2);
+  Digits(text, t.day, 2);
+  return text;
+}
+
+bool IsMoisture(const ChannelMetadata& channel, logger::DisplayMode mode) {
+  return channel.quantity == 1 && mode == logger::DisplayMode::moisture;
+}
+
+bool IsSoilTemperature(const ChannelMetadata& channel) { return channel.quantity == 2; }
+
+}  // namespace
+
+std::vector<IsmnChannel> IsmnChannels(const ExportMetadata& metadata) {
+  std::vector<IsmnChannel> channels;
+  for (std::size_t l = 0; l < metadata.loggers.size(); ++l) {
+    const std::vector<ChannelMetadata>& own = metadata.loggers[l].channels;
+    for (std::size_t c = 0; c < own.size(); ++c) {
+      const bool moisture = IsMoisture(own[c], metadata.mode);
+      if (!moisture && !IsSoilTemperature(own[c])) continue;
+      channels.push_back({l, c, moisture ? "sm" : "ts", own[c].depth.value_or(0),
+                          own[c].sensor.empty() ? "unknown" : own[c].sensor});
+    }
+  }
+  return channels;
+}
+
+std::vector<std::string> IsmnMissing(const ExportMetadata& metadata) {
+  std::vector<std::string> missing;
+  if (!metadata.station.latitude) missing.emplace_back("latitude");
+  if (!metadata.station.longitude) missing.emplace_back("longitude");
+  std::string depths;
+  for (const LoggerMetadata& logger : metadata.loggers) {
+    std::string heads;
+    for (const ChannelMetadata& channel : logger.channels)
+      if ((IsMoisture(channel, metadata.mode) || IsSoilTemperature(channel)) && !channel.depth)
+        heads += " " + channel.head;
+    if (!heads.empty()) depths += (depths.empty() ? "" : ", ") + logger.logger + ":" + heads;
+  }
+  if (!depths.empty()) missing.push_back("depths (" + depths + ")");
+  return missing;
+}
+
+std::string IsmnHeader(const std::string& network, const ExportMetadata& metadata,
+                       const IsmnChannel& channel) {
+  const StationMetadata& station = metadata.station;
+  const std::string net = SafeNamePart(network);
+  std::string sensor = channel.sensor;
+  std::erase(sensor, '"');
+  return net + " " + net + " " + SafeNamePart(station.name) + " " +
+         Number(station.latitude.value_or(0)) + " " + Number(station.longitude.value_or(0)) + " " +
+         (station.elevation ? Number(*station.elevation) : std::string(kFill)) + " " +
+         Depth(channel.depth) + " " + Depth(channel.depth) + " \"" + sensor + "\"\n";
+}
+
+std::string IsmnFileName(const std::string& network, const std::string& station,
+                         const IsmnChannel& channel, std::int64_t first_utc,
+                         std::int64_t last_utc) {
+  const std::string net = SafeNamePart(network);
+  return net + "_" + net + "_" + SafeNamePart(station) + "_" + channel.variable + "_" +
+         Depth(channel.depth) + "_" + Depth(channel.depth) + "_" + SafeNamePart(channel.sensor) +
+         "_" + Date(first_utc) + "_" + Date(last_utc) + ".stm";
+}
+
+void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnChannel& channel,
+                    std::string& out) {
+  const port::LocalDateTime t = UtcFields(utc);
+  Digits(out, t.year, 4);
+  out += '/';
+  Digits(out, t.month, 2);
+  out += '/';
+  Digits(out, t.day, 2);
+  out += ' ';
+  Digits(out, t.hour, 2);
+  out += ':';
+  Digits(out, t.minute, 2);
+  out += ' ';
+  if (cell.kind == CellKind::error) {
+    out += kFill;
+    out += " M ";
+    out += cell.Text();
+    out += '\n';
+    return;
+  }
+  const char* flag = "G";
+  if (channel.variable == "sm") {
+    // The file's percent as a volume fraction: two more decimals keep it exact.
+    const double fraction = static_cast<double>(cell.value) / 100;
+    out += Fixed(fraction, 3);
+    if (fraction < 0) flag = "C01";
+    if (fraction > 0.6) flag = "C02";
+  } else {
+    out += cell.Text();
+    if (cell.value < -60 || cell.value > 60) flag = "C02";
+  }
+  out += ' ';
+  out += flag;
+  out += " OK\n";
+}
+
+}  // namespace formats

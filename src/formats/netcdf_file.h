@@ -1,0 +1,75 @@
+// Loggers' records as a netCDF-4 file by the CF conventions (1.8), time
+// series of a station ("featureType = timeSeries"): the dimension `time`
+// (UTC, seconds since 1970), the station's `station_name`, `lat`, `lon` and
+// `alt` where known, and per channel a float variable (NaN where the logger
+// wrote an error code, or where the record's series does not record the
+// channel) with its `<channel>_flag` (good, error_code,
+// time_not_increasing) and `<channel>_error_code`, and `<channel>_depth`
+// where the depth is known.
+//
+// One logger gives scalar station variables and variables along `time`.
+// Several loggers that share their times are stacked along a dimension
+// `station`, one instance a logger: `station_name(station)` names each
+// ("Karolinenfeld T12345FE"), the channels are the union of theirs, and
+// their variables are (station, time).
+//
+// Records are written in blocks as they come; the file is whole only after
+// Close.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/record_stream.h"
+
+namespace formats {
+
+struct NetcdfAttributes {
+  std::string title;
+  std::string source;   // the program and its version
+  std::string history;  // when and how the file was made
+};
+
+// The variable's name for a channel's head: the head itself ("M1",
+// "AUX_T1"), "channel_" before one that does not begin with a letter
+// ("channel_6C1").
+std::string NetcdfName(const std::string& head);
+
+// Whether the loggers of `records` (there are `loggers` of them) give the
+// same UTC times, record by record; it reads the stream to its end, or to
+// the first record that differs.
+bool ShareTimes(RecordStream& records, std::size_t loggers);
+
+class NetcdfFile {
+ public:
+  // The file of `loggers` (indexes into metadata.loggers), which share
+  // their times when there are several.
+  NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
+             std::vector<std::size_t> loggers, const NetcdfAttributes& attributes);
+  ~NetcdfFile();
+  NetcdfFile(const NetcdfFile&) = delete;
+  NetcdfFile& operator=(const NetcdfFile&) = delete;
+
+  // Takes a record of one of its loggers.
+  void Add(const StreamRecord& record);
+  // The rest written, the file closed; false with Error() when anything
+  // failed, since the creation included.
+  bool Close();
+  const std::string& Error() const { return error_; }
+
+ private:
+  struct Variables;
+  struct Instance;
+  void Define(const ExportMetadata& metadata, const NetcdfAttributes& attributes);
+  void WriteBlock(Instance& instance);
+  bool Check(int status);
+
+  int ncid_ = -1;
+  std::string error_;
+  std::vector<std::size_t> loggers_;
+  std::unique_ptr<Variables> variables_;
+};
+
+}  // namespace formats

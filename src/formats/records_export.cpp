@@ -1,0 +1,107 @@
+#include "formats/records_export.h"
+
+#include "exports/shown_time.h"
+#include "formats/utc_time.h"
+
+namespace formats {
+namespace {
+
+RecordsExportStatus StatusOf(FilesStatus status) {
+  switch (status) {
+    case FilesStatus::written: return RecordsExportStatus::written;
+    case FilesStatus::no_records: return RecordsExportStatus::no_records;
+    case FilesStatus::missing_metadata: return RecordsExportStatus::missing_metadata;
+    case FilesStatus::needs_folder: return RecordsExportStatus::needs_folder;
+    case FilesStatus::cannot_write: break;
+  }
+  return RecordsExportStatus::cannot_write;
+}
+
+// A logger without a station file's keys: the station is the logger.
+ArchiveExportSpec LoggerSpec(const archive::Archive& archive, const std::string& logger) {
+  ArchiveExportSpec spec;
+  spec.station.name = logger;
+  spec.loggers.push_back({logger, std::nullopt, LoggerUtcOffset(archive, logger), {}, {}});
+  return spec;
+}
+
+using Of = RecordsExportRequest::Of;
+
+std::string RecordsText(const RecordsExportRequest& request) {
+  switch (request.of) {
+    case Of::logger: return "logger " + request.name;
+    case Of::station: return "station " + request.name;
+    case Of::series: break;
+  }
+  return "series " + std::to_string(request.series);
+}
+
+bool Given(const TimeBound& bound) { return bound.utc || bound.shown; }
+
+}  // namespace
+
+std::string BoundText(const TimeBound& bound) {
+  return bound.utc ? UtcText(*bound.utc) : exports::IsoTime(*bound.shown);
+}
+
+std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExportOutcome& outcome,
+                           const std::string& location) {
+  const std::string what = RecordsText(request);
+  switch (outcome.status) {
+    case RecordsExportStatus::written: break;
+    case RecordsExportStatus::unknown:
+      return "archive " + location + (request.of == Of::station ? " knows no " : " holds no ") +
+             what;
+    case RecordsExportStatus::no_records:
+      return what + " holds no record" +
+             (Given(request.from) ? " from " + BoundText(request.from) : "") +
+             (Given(request.to) ? " to " + BoundText(request.to) : "") + "; nothing written";
+    case RecordsExportStatus::missing_metadata:
+      return "ismn needs the station file's " + outcome.files.detail + " of " + what +
+             "; nothing written";
+    case RecordsExportStatus::needs_folder:
+      return what + " has several loggers: its netcdf files need a folder, not " +
+             outcome.files.path.string();
+    case RecordsExportStatus::cannot_write:
+      return "cannot write " + outcome.files.path.string() + ": " + outcome.files.detail;
+  }
+  return "";
+}
+
+std::optional<ArchiveExportSpec> StationOf([[maybe_unused]] const archive::Archive& archive,
+                                           [[maybe_unused]] const std::string& station) {
+  return std::nullopt;
+}
+
+RecordsExportOutcome ExportRecords(const archive::Archive& archive,
+                                   const RecordsExportRequest& request) {
+  std::optional<ArchiveExportSpec> spec;
+  switch (request.of) {
+    case RecordsExportRequest::Of::station: spec = StationOf(archive, request.name); break;
+    case RecordsExportRequest::Of::logger: spec = LoggerSpec(archive, request.name); break;
+    case RecordsExportRequest::Of::series:
+      if (const auto series = archive.GetSeries(request.series)) {
+        spec = LoggerSpec(archive, series->key.logger);
+        spec->loggers.front().only_series = request.series;
+      }
+      break;
+  }
+  if (!spec) return {RecordsExportStatus::unknown, {}};
+  spec->mode = request.mode;
+  spec->from = request.from;
+  spec->to = request.to;
+  std::optional<ExportSource> source = OpenExportSource(archive, *spec);
+  if (!source) return {RecordsExportStatus::unknown, {}};
+  FilesRequest files_request = request.files;
+  files_request.archive_location = archive.Location();
+  if (files_request.format == FileFormat::netcdf && source->metadata.loggers.size() > 1) {
+    // Whether the loggers share their times takes a walk of the records
+    // before the one that writes them.
+    files_request.stack_loggers = ShareTimes(*source->records, source->metadata.loggers.size());
+    source = OpenExportSource(archive, *spec);
+  }
+  FilesOutcome files = WriteExportFiles(source->metadata, *source->records, files_request);
+  return {StatusOf(files.status), std::move(files)};
+}
+
+}  // namespace formats

@@ -1,0 +1,37 @@
+// A text file written through a buffer of its own, for the exports' lines:
+// the bytes go to the file in large writes, and the first failed write is
+// kept with the system's reason ("No space left on device").
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace formats {
+
+class TextFile {
+ public:
+  // Opens the file, which exists already (a part file), for writing from
+  // its start.
+  explicit TextFile(const std::filesystem::path& path);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // The buffer the next lines go to; Written() hands it on when it is full.
+  std::string& Buffer() { return buffer_; }
+  void Written();
+  // Everything buffered to the file, then the file closed; false with
+  // Error() when anything failed, since the open included.
+  bool Close();
+  const std::string& Error() const { return error_; }
+
+ private:
+  void WriteOut();
+
+  int fd_ = -1;
+  std::string buffer_;
+  std::string error_;
+};
+
+}  // namespace formats

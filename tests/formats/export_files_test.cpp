@@ -1,0 +1,192 @@
+// The files of an export as they land in the folder: the ISMN files line
+// by line, the CSV file, and what is left when nothing can be written.
+#include "formats/export_files.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "station_records.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using formats::FileFormat;
+using formats::FilesStatus;
+
+// Every file below `folder`, by its path relative to it, with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+class ExportFiles : public ::testing::Test {
+ protected:
+  formats::FilesOutcome Write(const formats::ExportMetadata& metadata, FileFormat format,
+                              const fs::path& output) {
+    const auto records = formats_test::StationRecords(metadata);
+    return formats::WriteExportFiles(metadata, *records,
+                                     {.format = format, .output = output, .netcdf = {}});
+  }
+  testing_support::TempCurrentDir dir_;
+};
+
+TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
+  const formats::FilesOutcome outcome =
+      Write(formats_test::Station(), FileFormat::ismn, dir_.path() / "ismn");
+  ASSERT_EQ(outcome.status, FilesStatus::written) << outcome.detail;
+  EXPECT_EQ(outcome.records, 4u);
+  const std::string folder = "datalogger/Karolinenfeld/";
+  const std::string header = "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 ";
+  const std::map<std::string, std::string> expected{
+      {folder + "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_20260501_"
+                "20260502.stm",
+       header + "0.050000 0.050000 \"TDR-1\"\n"
+                "2026/05/01 06:00 0.480 G OK\n"
+                "2026/05/01 06:10 -9999 M ERR003\n"
+                "2026/05/02 00:10 0.480 G OK\n"},
+      {folder + "datalogger_datalogger_Karolinenfeld_sm_0.200000_0.200000_unknown_20260501_"
+                "20260501.stm",
+       header + "0.200000 0.200000 \"unknown\"\n"
+                "2026/05/01 06:00 0.997 C02 OK\n"
+                "2026/05/01 06:10 -0.052 C01 OK\n"},
+      {folder + "datalogger_datalogger_Karolinenfeld_ts_0.050000_0.050000_TDR-1_20260501_"
+                "20260502.stm",
+       header + "0.050000 0.050000 \"TDR-1\"\n"
+                "2026/05/01 06:00 20.0 G OK\n"
+                "2026/05/01 06:10 -9999 M ERR00\n"
+                "2026/05/02 00:10 70.0 C02 OK\n"},
+      {folder + "datalogger_datalogger_Karolinenfeld_ts_0.100000_0.100000_unknown_20260501_"
+                "20260501.stm",
+       header + "0.100000 0.100000 \"unknown\"\n"
+                "2026/05/01 06:00 10.0 G OK\n"},
+  };
+  EXPECT_EQ(FilesBelow(dir_.path() / "ismn"), expected);
+  EXPECT_EQ(outcome.paths.size(), expected.size());
+}
+
+TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
+  formats::ExportMetadata station = formats_test::Station();
+  station.station.latitude.reset();
+  station.loggers[0].channels[1].depth.reset();
+  station.loggers[1].channels[0].depth.reset();
+  const formats::FilesOutcome outcome = Write(station, FileFormat::ismn, dir_.path() / "ismn");
+  EXPECT_EQ(outcome.status, FilesStatus::missing_metadata);
+  EXPECT_EQ(outcome.detail, "latitude, depths (T12345FE: M2, T2: T1)");
+  EXPECT_FALSE(fs::exists(dir_.path() / "ismn"));
+}
+
+TEST_F(ExportFiles, NamesFromOutsideStayInTheOutputFolder) {
+  formats::ExportMetadata station = formats_test::Station();
+  station.station.name = "../up/Karo linenfeld";
+  station.loggers[0].channels[0].sensor = "../../x";
+  ASSERT_EQ(Write(station, FileFormat::ismn, dir_.path() / "out").status, FilesStatus::written);
+  ASSERT_EQ(Write(station, FileFormat::csv, dir_.path() / "out").status, FilesStatus::written);
+  for (const auto& [name, bytes] : FilesBelow(dir_.path())) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.rfind("out/", 0), 0u);
+  }
+  EXPECT_TRUE(fs::exists(dir_.path() / "out" / ".._up_Karo_linenfeld.csv"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "datalogger" / ".._up_Karo_linenfeld" /
+                         "datalogger_datalogger_.._up_Karo_linenfeld_sm_0.050000_0.050000_.._.._"
+                         "x_20260501_20260502.stm"));
+}
+
+TEST_F(ExportFiles, CsvOfAStationIsOneFileInTheFolder) {
+  const formats::FilesOutcome outcome =
+      Write(formats_test::Station(), FileFormat::csv, dir_.path());
+  ASSERT_EQ(outcome.status, FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths.size(), 1u);
+  EXPECT_EQ(outcome.paths[0], dir_.path() / "Karolinenfeld.csv");
+  EXPECT_EQ(dir_.Read("Karolinenfeld.csv"),
+            "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n"
+            "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"
+            "T2,2026-05-01T08:00:00,2026-05-01T06:00:00Z,,,10.0,\r\n"
+            "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00\r\n"
+            "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,\r\n");
+}
+
+// Writes fail past `bytes` in a file while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*signal_)(int);
+};
+
+// No records, no folder to write in, a disk that takes no more: no file
+// under a final name, and a file already there stays as it was.
+TEST_F(ExportFiles, NothingIsLeftUnderAFinalNameWhenNothingIsWritten) {
+  formats::ExportMetadata one = formats_test::Station();
+  one.of_station = false;
+  one.loggers.pop_back();
+  for (const FileFormat format : {FileFormat::csv, FileFormat::netcdf, FileFormat::ismn}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const fs::path folder = dir_.path() / "out";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "datalogger" / "T12345FE");
+    formats_test::HeldStream none({});
+    EXPECT_EQ(
+        formats::WriteExportFiles(one, none, {.format = format, .output = folder, .netcdf = {}})
+            .status,
+        FilesStatus::no_records);
+    EXPECT_TRUE(FilesBelow(folder).empty());
+    if (format != FileFormat::ismn) {  // ISMN makes its folders
+      EXPECT_EQ(Write(one, format, folder / "missing" / "x").status, FilesStatus::cannot_write);
+    }
+
+    // The file of the same name as one written before stays as it was.
+    const fs::path earlier =
+        format == FileFormat::ismn
+            ? folder / "datalogger" / "T12345FE" /
+                  "datalogger_datalogger_T12345FE_sm_0.050000_0.050000_TDR-1_20260501_20260502.stm"
+            : folder / formats::ExportName(one, format);
+    std::ofstream(earlier) << "as it was";
+    one.station.name = "T12345FE";
+    formats::FilesOutcome full;
+    {
+      const FileSizeLimit limit(100);
+      full = Write(one, format, folder);
+    }
+    EXPECT_EQ(full.status, FilesStatus::cannot_write);
+    EXPECT_NE(full.detail, "");
+    const auto left = FilesBelow(folder);
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.at(fs::relative(earlier, folder).string()), "as it was");
+  }
+}
+
+TEST_F(ExportFiles, NetcdfOfSeveralLoggersNeedsAFolder) {
+  const formats::FilesOutcome outcome =
+      Write(formats_test::Station(), FileFormat::netcdf, dir_.path() / "station.nc");
+  EXPECT_EQ(outcome.status, FilesStatus::needs_folder);
+  EXPECT_FALSE(fs::exists(dir_.path() / "station.nc"));
+}
+
+}  // namespace

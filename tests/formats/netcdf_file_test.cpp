@@ -1,0 +1,203 @@
+// The netCDF files read back by readers of their own: python3-netcdf4 for
+// every value, time and attribute, ncdump (netcdf-bin) for the header as
+// the CF tools see it.
+#include "formats/netcdf_file.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "formats/export_files.h"
+#include "station_records.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The standard output of `command`.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+// The distribution's interpreter, the one python3-netcdf4 is installed for.
+json ReadBack(const fs::path& file) {
+  return json::parse(
+      Output("/usr/bin/python3 " FORMATS_TEST_DIR "/netcdf_read.py '" + file.string() + "'"));
+}
+
+class NetcdfFile : public ::testing::Test {
+ protected:
+  formats::FilesOutcome Write(const formats::ExportMetadata& metadata, const fs::path& output) {
+    const auto records = formats_test::StationRecords(metadata);
+    const formats::FilesRequest request{
+        .format = formats::FileFormat::netcdf,
+        .output = output,
+        .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"}};
+    return formats::WriteExportFiles(metadata, *records, request);
+  }
+  testing_support::TempCurrentDir dir_;
+};
+
+TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
+  formats::ExportMetadata one = formats_test::Station();
+  one.of_station = false;
+  one.loggers.pop_back();
+  const formats::FilesOutcome outcome = Write(one, dir_.path());
+  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / "T12345FE.nc"});
+  const json file = ReadBack(outcome.paths[0]);
+
+  EXPECT_EQ(file["format"], "NETCDF4");
+  EXPECT_EQ(file["attributes"], json({{"Conventions", "CF-1.8"},
+                                      {"featureType", "timeSeries"},
+                                      {"title", "Soil measurements of logger T12345FE"},
+                                      {"source", "datalogger-cli 1.1"},
+                                      {"history", "2026-12-31T12:00:00Z test"},
+                                      {"logger", "T12345FE"}}));
+  EXPECT_EQ(file["dimensions"], json({{"time", 3}}));
+  EXPECT_EQ(file["unlimited"], json({"time"}));
+  const json& v = file["variables"];
+  const double t0 = 1777615200;  // 2026-05-01T06:00:00Z
+  EXPECT_EQ(v["time"]["values"], json({t0, t0 + 600, t0 + 64800 + 600}));
+  EXPECT_EQ(v["time"]["type"], "float64");
+  EXPECT_EQ(v["time"]["attributes"], json({{"standard_name", "time"},
+                                           {"long_name", "time of the record, UTC"},
+                                           {"units", "seconds since 1970-01-01 00:00:00"},
+                                           {"calendar", "standard"},
+                                           {"axis", "T"}}));
+  EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld");
+  EXPECT_EQ(v["station_name"]["attributes"]["cf_role"], "timeseries_id");
+  EXPECT_EQ(v["lat"]["values"], 47.8912);
+  EXPECT_EQ(v["lat"]["attributes"],
+            json({{"standard_name", "latitude"}, {"units", "degrees_north"}}));
+  EXPECT_EQ(v["lon"]["values"], 12.1234);
+  EXPECT_EQ(v["alt"]["values"], 475.0);
+  EXPECT_EQ(v["alt"]["attributes"]["positive"], "up");
+
+  // Values as the measurement file rounds them; NaN for an error code and
+  // for a channel the record's series lacks.
+  EXPECT_EQ(v["M1"]["values"], json({48.0, "NaN", 48.0}));
+  EXPECT_EQ(v["M1"]["type"], "float32");
+  EXPECT_EQ(v["M1"]["attributes"],
+            json({{"_FillValue", "NaN"},
+                  {"long_name", "volumetric soil moisture, channel M1"},
+                  {"standard_name", "volume_fraction_of_condensed_water_in_soil"},
+                  {"units", "%"},
+                  {"coordinates", "time lat lon alt station_name M1_depth"},
+                  {"ancillary_variables", "M1_flag M1_error_code"},
+                  {"sensor", "TDR-1"}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({0, 1, 0}));
+  EXPECT_EQ(v["M1_flag"]["type"], "int8");
+  EXPECT_EQ(v["M1_flag"]["attributes"]["flag_values"], json({0, 1, 2}));
+  EXPECT_EQ(v["M1_flag"]["attributes"]["flag_meanings"], "good error_code time_not_increasing");
+  EXPECT_EQ(v["M1_error_code"]["values"], json({-1, 3, -1}));
+  EXPECT_EQ(v["M1_error_code"]["attributes"]["flag_meanings"],
+            "ERR000 ERR001 ERR002 ERR003 ERR004 ERR005 ERR006 ERR007 ERR008 ERR009 ERR00X");
+  EXPECT_EQ(v["M1_depth"]["values"], 0.05f);
+  EXPECT_EQ(
+      v["M1_depth"]["attributes"],
+      json({{"standard_name", "depth"}, {"units", "m"}, {"positive", "down"}, {"axis", "Z"}}));
+  EXPECT_EQ(v["M2"]["values"], json({99.7f, -5.2f, "NaN"}));
+  EXPECT_EQ(v["M2_flag"]["values"], json({0, 0, -1}));
+  EXPECT_EQ(v["T1"]["values"], json({20.0, "NaN", 70.0}));
+  EXPECT_EQ(v["T1"]["attributes"]["units"], "degree_Celsius");
+  EXPECT_EQ(v["T1"]["attributes"]["standard_name"], "soil_temperature");
+  EXPECT_EQ(v["T1_error_code"]["values"], json({-1, 0, -1}));
+  EXPECT_EQ(v["T1_error_code"]["attributes"]["flag_meanings"], "ERR00");
+
+  // ncdump, the netCDF library's own tool, sees the same header.
+  const std::string header = Output("ncdump -h '" + outcome.paths[0].string() + "'");
+  for (const char* line :
+       {"time = UNLIMITED ; // (3 currently)", "double time(time) ;", "string station_name ;",
+        "float M1(time) ;", "M1:_FillValue = NaNf ;", "byte M1_flag(time) ;",
+        ":Conventions = \"CF-1.8\" ;", ":featureType = \"timeSeries\" ;"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(header.find(line), std::string::npos) << header;
+  }
+}
+
+TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
+  formats::ExportMetadata station = formats_test::Station();
+  const formats::FilesOutcome outcome = Write(station, dir_.path());
+  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths, (std::vector<fs::path>{dir_.path() / "Karolinenfeld_T12345FE.nc",
+                                                  dir_.path() / "Karolinenfeld_T2.nc"}));
+  const json second = ReadBack(outcome.paths[1]);
+  EXPECT_EQ(second["attributes"]["title"], "Soil measurements of station Karolinenfeld, logger T2");
+  EXPECT_EQ(second["variables"]["T1"]["values"], json({10.0}));
+  EXPECT_EQ(second["variables"]["T1_depth"]["values"], 0.1f);
+
+  // A clock set back: the record keeps its place, and its values say so.
+  formats::ExportMetadata one = station;
+  one.of_station = false;
+  one.loggers.pop_back();
+  formats_test::HeldStream back(
+      {formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
+       formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})});
+  ASSERT_EQ(
+      formats::WriteExportFiles(
+          one, back,
+          {.format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}})
+          .status,
+      formats::FilesStatus::written);
+  const json v = ReadBack(dir_.path() / "back.nc")["variables"];
+  EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777611600.0}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({0, 2}));
+  EXPECT_EQ(v["M2_flag"]["values"], json({0, 1}));
+  EXPECT_EQ(v["M2_error_code"]["values"], json({-1, 1}));
+}
+
+// Loggers of the same times: one file, the loggers along `station`.
+TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
+  const formats::ExportMetadata station = formats_test::Station();
+  const auto shared = [&] {
+    using formats_test::At;
+    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+                                     At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}),
+                                     At(station, 1, {2026, 5, 1, 6, 10, 0}, {3800})});
+  };
+  auto records = shared();
+  EXPECT_TRUE(formats::ShareTimes(records, 2));
+  auto own_times = formats_test::StationRecords(station);
+  EXPECT_FALSE(formats::ShareTimes(*own_times, 2));
+
+  records = shared();
+  const formats::FilesOutcome outcome =
+      formats::WriteExportFiles(station, records,
+                                {.format = formats::FileFormat::netcdf,
+                                 .output = dir_.path(),
+                                 .stack_loggers = true,
+                                 .netcdf = {}});
+  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / "Karolinenfeld.nc"});
+  const json file = ReadBack(outcome.paths[0]);
+  EXPECT_EQ(file["dimensions"], json({{"station", 2}, {"time", 2}}));
+  EXPECT_EQ(file["attributes"]["title"], "Soil measurements of station Karolinenfeld");
+  EXPECT_EQ(file["attributes"]["logger"], "T12345FE T2");
+  const json& v = file["variables"];
+  EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777615800.0}));
+  EXPECT_EQ(v["station_name"]["values"], json({"Karolinenfeld T12345FE", "Karolinenfeld T2"}));
+  EXPECT_EQ(v["station_name"]["dimensions"], json({"station"}));
+  EXPECT_EQ(v["lat"]["values"], json({47.8912, 47.8912}));
+  EXPECT_EQ(v["M1"]["dimensions"], json({"station", "time"}));
+  EXPECT_EQ(v["M1"]["values"], json({{48.0, "NaN"}, {"NaN", "NaN"}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({{0, 1}, {-1, -1}}));
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, "NaN"}));
+  EXPECT_EQ(v["T1"]["values"], json({{20.0, "NaN"}, {10.0, 106.8f}}));
+  EXPECT_EQ(v["T1_error_code"]["values"], json({{-1, 0}, {-1, -1}}));
+  EXPECT_EQ(v["T1_depth"]["values"], json({0.05f, 0.1f}));
+}
+
+}  // namespace

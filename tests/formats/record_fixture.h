@@ -1,0 +1,83 @@
+// Records and metadata for the writers' tests, without an archive: a
+// stream over records held in the test, their cells made from value words
+// as the archive's stream makes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/record_stream.h"
+
+namespace formats_test {
+
+// A record of one logger: its UTC time, the logger's count, and one word
+// per channel of the logger (absent where `absent` says so).
+struct HeldRecord {
+  std::size_t logger = 0;
+  std::int64_t utc = 0;
+  std::uint32_t count = 0;
+  std::vector<formats::Cell> cells;
+};
+
+class HeldStream final : public formats::RecordStream {
+ public:
+  explicit HeldStream(std::vector<HeldRecord> records) : records_(std::move(records)) {}
+  const formats::StreamRecord* Next() override {
+    if (at_ == records_.size()) return nullptr;
+    const HeldRecord& held = records_[at_++];
+    record_ = {held.logger, held.utc, held.count, held.cells};
+    return &record_;
+  }
+
+ private:
+  std::vector<HeldRecord> records_;
+  std::size_t at_ = 0;
+  formats::StreamRecord record_;
+};
+
+// The cells of `words` for `channels`; a word of `kAbsent` is no cell.
+inline constexpr std::uint32_t kAbsent = 0x10000;
+inline std::vector<formats::Cell> Cells(const std::vector<formats::ChannelMetadata>& channels,
+                                        const std::vector<std::uint32_t>& words,
+                                        logger::DisplayMode mode = logger::DisplayMode::moisture) {
+  std::vector<formats::Cell> cells;
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    cells.push_back(
+        words[i] == kAbsent
+            ? formats::Cell{}
+            : formats::CellOf(channels[i].quantity, static_cast<std::uint16_t>(words[i]), mode));
+  return cells;
+}
+
+inline formats::ChannelMetadata Channel(const std::string& head, const std::string& unit,
+                                        int quantity, int number) {
+  formats::ChannelMetadata channel;
+  channel.head = head;
+  channel.unit = unit;
+  channel.quantity = quantity;
+  channel.number = number;
+  return channel;
+}
+
+// Karolinenfeld: logger T12345FE with M1 (0.05 m, TDR-1), M2 (0.20 m) and
+// T1 (0.05 m, TDR-1); logger T2 with T1 alone (0.10 m).
+inline formats::ExportMetadata Station() {
+  formats::ExportMetadata metadata;
+  metadata.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
+  metadata.of_station = true;
+  auto m1 = Channel("M1", "%", 1, 1);
+  m1.depth = 0.05;
+  m1.sensor = "TDR-1";
+  auto m2 = Channel("M2", "%", 1, 2);
+  m2.depth = 0.20;
+  auto t1 = Channel("T1", "\u00B0C", 2, 1);
+  t1.depth = 0.05;
+  t1.sensor = "TDR-1";
+  auto other_t1 = Channel("T1", "\u00B0C", 2, 1);
+  other_t1.depth = 0.10;
+  metadata.loggers = {{"T12345FE", {m1, m2, t1}}, {"T2", {other_t1}}};
+  return metadata;
+}
+
+}  // namespace formats_test

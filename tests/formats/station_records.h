@@ -1,0 +1,35 @@
+// The records of the test station (record_fixture.h), as a stream: logger
+// T12345FE at 06:00, 06:10 and the next day 00:10 UTC (moisture in and out
+// of its plausible range, error codes, a channel its series lacks), logger
+// T2 at 06:00 (left out where the metadata has T12345FE alone). Standard
+// time is +01:00.
+#pragma once
+
+#include <memory>
+
+#include "formats/utc_time.h"
+#include "record_fixture.h"
+
+namespace formats_test {
+
+inline constexpr std::int64_t kOffset = 3600;
+
+inline HeldRecord At(const formats::ExportMetadata& metadata, std::size_t logger,
+                     const port::LocalDateTime& utc_fields,
+                     const std::vector<std::uint32_t>& words) {
+  const std::int64_t utc = formats::UtcSeconds(utc_fields);
+  return {logger, utc, static_cast<std::uint32_t>(utc - 946684800 + kOffset),
+          Cells(metadata.loggers[logger].channels, words, metadata.mode)};
+}
+
+inline std::unique_ptr<formats::RecordStream> StationRecords(
+    const formats::ExportMetadata& metadata) {
+  std::vector<HeldRecord> records{At(metadata, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932})};
+  if (metadata.loggers.size() > 1)
+    records.push_back(At(metadata, 1, {2026, 5, 1, 6, 0, 0}, {2832}));
+  records.push_back(At(metadata, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}));
+  records.push_back(At(metadata, 0, {2026, 5, 2, 0, 10, 0}, {3600, kAbsent, 3432}));
+  return std::make_unique<HeldStream>(std::move(records));
+}
+
+}  // namespace formats_test
