@@ -86,6 +86,7 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const 
   // headers; the library refuses what does not fit.
   std::size_t header_size = std::strlen(method) + std::strlen(url) + 12;
   MHD_get_connection_values(connection, MHD_HEADER_KIND, AddHeaderSize, &header_size);
+  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, AddHeaderSize, &header_size);
   if (header_size > limited.header_bytes)
     return Queue(connection, PlainReply(431, "request headers too large"), accepts_gzip);
   if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0) {
