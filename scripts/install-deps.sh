@@ -12,6 +12,9 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
+  # `serve`: its HTTP server, gzip, the chart library of its pages, and the
+  # browser and WebDriver of its tests.
+  libmicrohttpd-dev zlib1g-dev libjs-dygraphs chromium chromium-driver python3-selenium
   socat lintian file man-db
   # The Debian package and its checks (scripts/test.sh, tests/docs).
   dpkg-dev desktop-file-utils bash-completion

@@ -38,7 +38,8 @@ std::string LoggerRow(const LoggerStatus& status) {
   row += "<td><span class=\"state\">" + status.state + "</span>";
   if (status.error) row += " <span class=\"why\">" + HtmlEscaped(*status.error) + "</span>";
   if (status.failed_visits > 0)
-    row += " <span class=\"why\">" + std::to_string(status.failed_visits) + " failed visits</span>";
+    row += " <span class=\"why\">" + std::to_string(status.failed_visits) +
+           (status.failed_visits == 1 ? " failed visit" : " failed visits") + "</span>";
   row += "</td>";
   row += TimeCell(status.last_visit);
   row += TimeCell(status.last_record);
