@@ -143,6 +143,8 @@
       });
       shown.push(graph);
     }
+    // When the charts were drawn, in ms since the navigation began.
+    window.drawnAt = performance.now();
   }
 
   function load(from, to) {
@@ -161,6 +163,8 @@
   }
 
   function choose(span) {
+    // The span is in the address too (#year), to link or reload it.
+    history.replaceState(null, "", "#" + span);
     for (const button of document.querySelectorAll("nav.spans button"))
       button.classList.toggle("chosen", button.dataset.span === span);
     if (span === "all" || facts.last_record === null) { load(null, null); return; }
@@ -174,5 +178,6 @@
     const chosen = document.querySelector("nav.spans button.chosen");
     choose(chosen ? chosen.dataset.span : "week");
   });
-  choose("week");
+  const asked_span = location.hash.slice(1);
+  choose(asked_span === "all" || asked_span in SPANS ? asked_span : "week");
 })();
