@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "collect/series_channels.h"
@@ -29,34 +30,69 @@ std::vector<collect::Channel> UnionOfChannels(const std::vector<archive::SeriesI
   return channels;
 }
 
+// What each word of a quantity shows: the measurement file's value, parsed
+// from its text so that it is rounded as the file rounds it, or its error
+// code. Learnt word by word as records bring them: a series repeats few of
+// the 65536.
+class WordValues {
+ public:
+  struct Shown {
+    std::optional<double> value;
+    std::string error;  // the code, where the word is one
+  };
+
+  const Shown& Of(int quantity, std::uint16_t word) {
+    auto& table = tables_[static_cast<std::size_t>(quantity - 1)];
+    if (table.empty()) table.resize(std::size_t{1} << 16);
+    std::optional<Shown>& shown = table[word];
+    if (!shown) shown = Learn(quantity, word);
+    return *shown;
+  }
+
+ private:
+  static Shown Learn(int quantity, std::uint16_t word) {
+    std::string text = logger::ValueText(quantity, word, kMode);
+    if (logger::IsErrorCode(quantity, word, kMode)) return {std::nullopt, std::move(text)};
+    double value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc()) return {};
+    return {value, ""};
+  }
+
+  std::array<std::vector<std::optional<Shown>>, 9> tables_;
+};
+
 // Decodes the records of one series into readings of the union's channels.
 class SeriesDecoder {
  public:
   SeriesDecoder(const archive::SeriesInfo& series, const std::vector<collect::Channel>& all,
-                UtcOffset offset)
-      : own_(collect::Channels(series.masks)), offset_(offset), size_(all.size()) {
+                UtcOffset offset, WordValues& words)
+      : own_(collect::Channels(series.masks)), offset_(offset), words_(words) {
     for (const collect::Channel& channel : own_)
       column_.push_back(
           static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
+    // A channel of the union that this series lacks stays empty.
+    for (Reading& buffer : buffers_) {
+      buffer.values.assign(all.size(), std::nullopt);
+      buffer.errors.assign(all.size(), std::string());
+    }
   }
 
-  // The reading of `record`, valid until the next call.
+  // The reading of `record`, valid until the call after the next: the
+  // bucket picker keeps the one before (two buffers, used in turn).
   const Reading& Decode(const archive::RecordView& record) {
+    Reading& reading_ = buffers_[turn_ ^= 1];
     reading_.time = UtcOfCount(record.time, offset_);
-    reading_.values.assign(size_, std::nullopt);
-    reading_.errors.assign(size_, std::string());
-    for (std::size_t i = 0; i < own_.size() && i < record.words.size(); ++i) {
-      const int quantity = own_[i].quantity;
-      const std::uint16_t word = record.words[i];
-      // The value as the measurement file writes it, rounded as it rounds.
-      std::string text = logger::ValueText(quantity, word, kMode);
-      if (logger::IsErrorCode(quantity, word, kMode)) {
-        reading_.errors[column_[i]] = std::move(text);
+    for (std::size_t i = 0; i < own_.size(); ++i) {
+      const std::size_t column = column_[i];
+      if (i >= record.words.size()) {
+        reading_.values[column].reset();
+        reading_.errors[column].clear();
         continue;
       }
-      double value = 0;
-      const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (failed == std::errc()) reading_.values[column_[i]] = value;
+      const WordValues::Shown& shown = words_.Of(own_[i].quantity, record.words[i]);
+      reading_.values[column] = shown.value;
+      reading_.errors[column] = shown.error;
     }
     return reading_;
   }
@@ -65,8 +101,9 @@ class SeriesDecoder {
   std::vector<collect::Channel> own_;
   std::vector<std::size_t> column_;  // of each own channel in the union
   UtcOffset offset_;
-  std::size_t size_;
-  Reading reading_;
+  WordValues& words_;
+  std::array<Reading, 2> buffers_;
+  std::size_t turn_ = 0;
 };
 
 // Readings of several series, each in time order, into one, ties in the
@@ -116,10 +153,11 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
                         query.to.value_or(UtcOfCount(last, offset)), query.points};
 
   std::vector<std::vector<Reading>> parts;
+  WordValues words;
   for (const archive::SeriesInfo& one : series) {
     std::vector<Reading>& part = parts.emplace_back();
     const auto keep = [&part](const Reading& reading) { part.push_back(reading); };
-    SeriesDecoder decoder(one, channels, offset);
+    SeriesDecoder decoder(one, channels, offset, words);
     BucketPicker picker(grid, channels.size(), keep);
     archive.ForEachRecord(one.id, *range, [&](const archive::RecordView& record) {
       const Reading& reading = decoder.Decode(record);
@@ -145,28 +183,43 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
 }
 
 std::string RecordsJson(const LoggerRecords& records) {
-  nlohmann::json time = nlohmann::json::array();
-  nlohmann::json values = nlohmann::json::array();
-  nlohmann::json errors = nlohmann::json::array();
-  for (std::size_t c = 0; c < records.heads.size(); ++c) {
-    values.push_back(nlohmann::json::array());
-    errors.push_back(nlohmann::json::array());
-  }
-  for (const Reading& reading : records.readings) {
-    time.push_back(reading.time);
-    for (std::size_t c = 0; c < records.heads.size(); ++c) {
-      const auto& value = reading.values[c];
-      values[c].push_back(value ? nlohmann::json(*value) : nlohmann::json(nullptr));
-      const std::string& code = reading.errors[c];
-      errors[c].push_back(code.empty() ? nlohmann::json(nullptr) : nlohmann::json(code));
+  // Written directly: a tree of JSON values for 80,000 numbers costs more
+  // than reading them from the archive.
+  std::string json = "{\"heads\":" + nlohmann::json(records.heads).dump() +
+                     ",\"units\":" + nlohmann::json(records.units).dump() + ",\"time\":[";
+  char number[32];
+  const auto append = [&json, &number](auto value) {
+    const auto [end, failed] = std::to_chars(number, number + sizeof number, value);
+    json.append(number, end);
+  };
+  const auto list = [&](const auto& item) {
+    for (std::size_t i = 0; i < records.readings.size(); ++i) {
+      if (i > 0) json += ',';
+      item(records.readings[i]);
     }
+  };
+  list([&](const Reading& reading) { append(reading.time); });
+  json += "],\"values\":[";
+  for (std::size_t c = 0; c < records.heads.size(); ++c) {
+    json += c > 0 ? ",[" : "[";
+    list([&](const Reading& reading) {
+      if (reading.values[c])
+        append(*reading.values[c]);
+      else
+        json += "null";
+    });
+    json += ']';
   }
-  return nlohmann::json{{"heads", records.heads},
-                        {"units", records.units},
-                        {"time", std::move(time)},
-                        {"values", std::move(values)},
-                        {"errors", std::move(errors)}}
-      .dump();
+  json += "],\"errors\":[";
+  for (std::size_t c = 0; c < records.heads.size(); ++c) {
+    json += c > 0 ? ",[" : "[";
+    list([&](const Reading& reading) {
+      const std::string& code = reading.errors[c];
+      json += code.empty() ? "null" : nlohmann::json(code).dump();
+    });
+    json += ']';
+  }
+  return json += "]}";
 }
 
 }  // namespace serve

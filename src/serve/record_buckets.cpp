@@ -29,7 +29,8 @@ void BucketPicker::Add(const Reading& reading) {
   }
   ++arrived_;
   if (!first_) Keep(first_, reading);
-  Keep(last_, reading);
+  latest_ = &reading;
+  latest_order_ = arrived_;
   for (std::size_t c = 0; c < lowest_.size() && c < reading.values.size(); ++c) {
     const std::optional<double>& value = reading.values[c];
     if (!value) continue;
@@ -42,12 +43,14 @@ void BucketPicker::Add(const Reading& reading) {
 void BucketPicker::Finish() { Flush(); }
 
 void BucketPicker::Flush() {
-  std::vector<Pick*> picks;
-  const auto take = [&picks](std::optional<Pick>& slot) {
+  std::vector<const Pick*> picks;
+  const auto take = [&picks](const std::optional<Pick>& slot) {
     if (slot) picks.push_back(&*slot);
   };
   take(first_);
-  take(last_);
+  std::optional<Pick> last;
+  if (latest_ != nullptr) last = Pick{latest_order_, *latest_};
+  take(last);
   for (auto& slot : lowest_) take(slot);
   for (auto& slot : highest_) take(slot);
   std::sort(picks.begin(), picks.end(),
@@ -59,7 +62,7 @@ void BucketPicker::Flush() {
     emit_(pick->reading);
   }
   first_.reset();
-  last_.reset();
+  latest_ = nullptr;
   for (auto& slot : lowest_) slot.reset();
   for (auto& slot : highest_) slot.reset();
 }

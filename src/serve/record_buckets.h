@@ -35,7 +35,9 @@ class BucketPicker {
  public:
   using Emit = std::function<void(const Reading&)>;
   BucketPicker(BucketGrid grid, std::size_t channels, Emit emit);
-  // The next record, no earlier than the one before.
+  // The next record, no earlier than the one before. The reading given
+  // last must stay as it is until the next call returns: the bucket's last
+  // record is copied only when the bucket ends.
   void Add(const Reading& reading);
   // Gives the picks of the last bucket.
   void Finish();
@@ -53,7 +55,8 @@ class BucketPicker {
   std::int64_t bucket_ = -1;
   std::uint64_t arrived_ = 0;
   std::optional<Pick> first_;
-  std::optional<Pick> last_;
+  const Reading* latest_ = nullptr;  // the last record added
+  std::uint64_t latest_order_ = 0;
   std::vector<std::optional<Pick>> lowest_;
   std::vector<std::optional<Pick>> highest_;
 };

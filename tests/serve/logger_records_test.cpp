@@ -146,7 +146,7 @@ TEST_P(LoggerRecords, AShortSpanGivesEveryRecordWithItsUtcTimeValuesAndCodes) {
 
   const std::string json = serve::RecordsJson(*got);
   EXPECT_NE(json.find("\"time\":[" + std::to_string(coded.time) + ","), std::string::npos);
-  EXPECT_NE(json.find("[null,10.0]"), std::string::npos) << json;
+  EXPECT_NE(json.find("[null,10]"), std::string::npos) << json;
   EXPECT_NE(json.find("[\"ERR00\",null]"), std::string::npos) << json;
 }
 
