@@ -59,6 +59,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's icon is an SVG; Qt draws it through the plugin of this package.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libqt6svg6)
+# The chart library of `serve`'s pages, which the program serves from its
+# Debian folder.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libjs-dygraphs)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis, then the long description; CPack indents it as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

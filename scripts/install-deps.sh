@@ -14,6 +14,9 @@ packages=(
   libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
   # The netCDF exports, and the independent readers their tests check them with.
   libnetcdf-dev netcdf-bin python3-netcdf4
+  # `serve`: its HTTP server, gzip, the chart library of its pages, and the
+  # browser and WebDriver of its tests.
+  libmicrohttpd-dev zlib1g-dev libjs-dygraphs chromium chromium-driver python3-selenium
   socat lintian file man-db
   # The Debian package and its checks (scripts/test.sh, tests/docs).
   dpkg-dev desktop-file-utils bash-completion

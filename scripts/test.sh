@@ -48,7 +48,23 @@ installed_package_works() {
     [ "$(man -w datalogger-cli)" = /usr/share/man/man1/datalogger-cli.1.gz ] &&
     /usr/bin/datalogger-sim --help >/dev/null &&
     bash -c '. /usr/share/bash-completion/bash_completion &&
-             __load_completion datalogger-cli && complete -p datalogger-cli'
+             __load_completion datalogger-cli && complete -p datalogger-cli' &&
+    installed_serve_finds_its_files
+}
+
+# The installed `serve` finds its pages' files and Debian's chart library.
+installed_serve_finds_its_files() {
+  PYTHONPATH=tests/serve /usr/bin/python3 - <<'EOF'
+import signal, urllib.request
+from serve_support import Server
+server = Server("/usr/bin/datalogger-cli", "build/dev/bin/serve-fixture")
+try:
+    for path in ("assets/dygraph.min.js", "assets/logger.js", "logger/T12345FE"):
+        urllib.request.urlopen(server.url + path, timeout=10).read()
+    assert server.stop(signal.SIGTERM)[0] == 0
+finally:
+    server.close()
+EOF
 }
 
 check_package() {

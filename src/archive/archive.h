@@ -150,6 +150,9 @@ class Archive {
   // without holding them all at once.
   virtual void ForEachRecord(SeriesId series, const TimeRange& range,
                              const std::function<void(const RecordView&)>& visit) const = 0;
+  // How many records of a series lie within `range`, counted by the
+  // database without reading them.
+  virtual std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const = 0;
 
   virtual void LogSync(const SyncLogEntry& entry) = 0;
   // The log, oldest first.

@@ -138,6 +138,11 @@ WHERE ($1::text IS NULL OR l.identity = $1::text) AND ($2::bigint IS NULL OR s.i
 ORDER BY s.first_time, s.id
 )sql";
 
+constexpr const char* kRecordCount = R"sql(
+SELECT count(*) FROM datalogger.record
+WHERE series_id = $1::bigint AND time BETWEEN $2::bigint AND $3::bigint
+)sql";
+
 constexpr const char* kRecordChunk = R"sql(
 SELECT time, words FROM datalogger.record
 WHERE series_id = $1::bigint AND time BETWEEN $2::bigint AND $3::bigint
@@ -315,6 +320,12 @@ class PostgresArchive final : public SelectingArchive {
       if (chunk.Rows() < kChunk) return;
       from = chunk.Int(chunk.Rows() - 1, 0) + 1;
     }
+  }
+
+  std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const override {
+    const Result count = db_.Exec(
+        kRecordCount, {series, std::int64_t{range.from.value_or(0)}, range.to.value_or(kLastTime)});
+    return static_cast<std::uint64_t>(count.Int(0, 0));
   }
 
   void LogSync(const SyncLogEntry& entry) override {

@@ -393,6 +393,16 @@ class SqliteArchive final : public SelectingArchive {
     }
   }
 
+  std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const override {
+    Statement count(db_,
+                    "SELECT count(*) FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND ?3");
+    count.Bind(1, series)
+        .Bind(2, std::int64_t{range.from.value_or(0)})
+        .Bind(3, range.to.value_or(kLastTime));
+    count.Step();
+    return static_cast<std::uint64_t>(count.Int(0));
+  }
+
   void LogSync(const SyncLogEntry& entry) override {
     if (const auto fault = SyncEntryFault(entry)) Refuse(*fault);
     WriteTransaction transaction(db_);

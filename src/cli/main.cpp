@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   cli::AddCollectSubcommands(table);
   cli::AddPlotSubcommands(table);
   cli::AddPortsSubcommands(table);
+  cli::AddServeSubcommands(table);
 
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};
   std::optional<std::string> device;

@@ -65,5 +65,6 @@ void AddSyncSubcommands(SubcommandTable& table);
 void AddCollectSubcommands(SubcommandTable& table);  // `collect`: every station of a file at once
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
+void AddServeSubcommands(SubcommandTable& table);  // `serve`: the archive as a web page
 
 }  // namespace cli

@@ -270,6 +270,8 @@ void RangeBoundsAreInclusive(const Context& c) {
     std::vector<std::uint32_t> times;
     for (const Record& r : ReadAll(*archive, id, row.range)) times.push_back(r.time);
     EXPECT_EQ(times, row.times);
+    // The count the database gives agrees with the records read.
+    EXPECT_EQ(archive->CountRecords(id, row.range), row.times.size());
   }
 }
 

@@ -453,6 +453,9 @@ class FillingArchive final : public archive::Archive {
                      const std::function<void(const archive::RecordView&)>& v) const override {
     inner_.ForEachRecord(s, r, v);
   }
+  std::uint64_t CountRecords(archive::SeriesId s, const archive::TimeRange& r) const override {
+    return inner_.CountRecords(s, r);
+  }
   void LogSync(const archive::SyncLogEntry& e) override {
     FailWhenGone();
     inner_.LogSync(e);

@@ -38,7 +38,7 @@ sorted() { printf '%s\n' $1 | sort | xargs; }
 # line | candidates | environment (VAR=value, optional)
 cases=(
   "datalogger-cli sy|sync"
-  "datalogger-cli s|script search sensors start state stop sync"
+  "datalogger-cli s|script search sensors serve start state stop sync"
   "datalogger-cli --|--help --port --version"
   "datalogger-cli --port |com5 com7 $devices"
   "datalogger-cli --port c|com5 com7"
@@ -56,6 +56,8 @@ cases=(
   "datalogger-cli sync --|--address --all-series --archive --help --line-delay --retries"
   "datalogger-cli archive |list"
   "datalogger-cli collect $fake/files/st|$fake/files/stations.toml"
+  "datalogger-cli serve --|--archive --help --listen"
+  "datalogger-cli serve --listen |"
   "datalogger-cli firmware flash $fake/files/p|$fake/files/prog.hex"
   "datalogger-cli firmware |flash version"
   "datalogger-cli probe-config load --|--help"

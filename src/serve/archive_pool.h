@@ -1,0 +1,45 @@
+// Read-only connections to one archive for the server's threads: an
+// Archive is one connection for one thread at a time, so each request
+// borrows one, and one that failed is dropped rather than lent again.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace serve {
+
+class ArchivePool {
+ public:
+  explicit ArchivePool(std::string location) : location_(std::move(location)) {}
+
+  class Lease {
+   public:
+    Lease(ArchivePool& pool, std::unique_ptr<archive::Archive> archive)
+        : pool_(pool), archive_(std::move(archive)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease();
+    archive::Archive& operator*() const { return *archive_; }
+    archive::Archive* operator->() const { return archive_.get(); }
+    // The connection failed: it is closed instead of lent again.
+    void Drop() { archive_.reset(); }
+
+   private:
+    ArchivePool& pool_;
+    std::unique_ptr<archive::Archive> archive_;
+  };
+
+  // An idle connection, or a new one; throws the ArchiveError of opening.
+  Lease Borrow();
+
+ private:
+  std::string location_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<archive::Archive>> idle_;
+};
+
+}  // namespace serve

@@ -1,0 +1,62 @@
+// The embedded HTTP server (GNU libmicrohttpd): a pool of threads that each
+// poll their connections with epoll, so idle and slow clients hold a socket
+// and a little memory but never a thread; keep-alive; each connection's
+// memory (request line and headers) capped; a connection silent for the
+// time-out closed. Only GET and HEAD are answered. A JSON or text reply is
+// sent gzipped to a client that accepts it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace serve {
+
+struct HttpRequest {
+  std::string path;  // decoded, without the query
+  std::map<std::string, std::string> query;
+  bool accepts_gzip = false;
+};
+
+struct HttpReply {
+  unsigned status = 200;
+  std::string content_type = "text/plain; charset=utf-8";
+  std::string body;
+  // An open file sent in place of `body` (the reply closes it); -1 for none.
+  int file = -1;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool compressible = false;  // gzip where the client accepts it
+};
+
+using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+
+struct ServerLimits {
+  unsigned threads = 4;
+  unsigned connections = 4096;
+  unsigned idle_timeout_s = 15;     // no byte read or written for so long: closed
+  std::size_t header_bytes = 8192;  // request line and headers together
+};
+
+class HttpServer {
+ public:
+  // Listens on `host` (an IPv4 or IPv6 address) and `port` (0: a free one);
+  // throws std::runtime_error naming why it cannot.
+  HttpServer(const std::string& host, std::uint16_t port, HttpHandler handler,
+             const ServerLimits& limits = {});
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  std::uint16_t Port() const;
+
+ private:
+  struct Daemon;
+  HttpHandler handler_;
+  std::unique_ptr<Daemon> daemon_;
+};
+
+}  // namespace serve

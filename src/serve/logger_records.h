@@ -1,0 +1,44 @@
+// The records of one logger over a UTC span, as the charts draw them: every
+// series of the logger merged by time, its channels the union of theirs,
+// and when the span holds more records than the chart has points, the
+// bucket picks of record_buckets.h. The archive is read record by record;
+// only the picks are held.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
+#include "serve/record_buckets.h"
+#include "serve/utc_time.h"
+
+namespace serve {
+
+inline constexpr std::int64_t kDefaultPoints = 2000;
+inline constexpr std::int64_t kMostPoints = 20000;
+
+struct RecordsQuery {
+  std::optional<std::int64_t> from;  // UTC seconds, inclusive; none: the first record
+  std::optional<std::int64_t> to;    // the last record
+  std::int64_t points = kDefaultPoints;
+};
+
+struct LoggerRecords {
+  std::vector<std::string> heads;  // "M1", "T1", ...
+  std::vector<std::string> units;  // "%", "°C", "" where none is known
+  std::vector<Reading> readings;   // in time order
+};
+
+// nullopt when the archive holds no series of `logger`.
+std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
+                                               std::string_view logger, UtcOffset offset,
+                                               const RecordsQuery& query);
+
+// {"heads": [...], "units": [...], "time": [...], "values": [[...], ...],
+//  "errors": [[...], ...]}: one list per channel, aligned with "time".
+std::string RecordsJson(const LoggerRecords& records);
+
+}  // namespace serve

@@ -1,0 +1,137 @@
+#include "serve/pages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cstdio>
+
+namespace serve {
+namespace {
+
+constexpr std::string_view kHead = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<link rel="stylesheet" href="/assets/serve.css">
+)";
+
+std::string TimeCell(const std::optional<std::int64_t>& seconds) {
+  if (!seconds) return "<td class=\"none\">none</td>";
+  const std::string text = UtcText(*seconds);
+  // "2026-12-31 06:00 UTC": the seconds say little at a glance.
+  return "<td><time datetime=\"" + text + "\">" + text.substr(0, 10) + " " + text.substr(11, 5) +
+         " UTC</time></td>";
+}
+
+std::string AgeText(std::int64_t seconds) {
+  if (seconds < 0) return "in the future";
+  if (seconds < 3600) return std::to_string(seconds / 60) + " min";
+  if (seconds < 2 * 86400) return std::to_string(seconds / 3600) + " h";
+  return std::to_string(seconds / 86400) + " days";
+}
+
+std::string LoggerRow(const LoggerStatus& status) {
+  std::string row = "<tr class=\"state-" + status.state + "\">";
+  row += "<td><a href=\"/logger/" + PathSegment(status.logger) + "\">" +
+         HtmlEscaped(status.logger) + "</a></td>";
+  row += "<td><span class=\"state\">" + status.state + "</span>";
+  if (status.error) row += " <span class=\"why\">" + HtmlEscaped(*status.error) + "</span>";
+  if (status.failed_visits > 0)
+    row += " <span class=\"why\">" + std::to_string(status.failed_visits) +
+           (status.failed_visits == 1 ? " failed visit" : " failed visits") + "</span>";
+  row += "</td>";
+  row += TimeCell(status.last_visit);
+  row += TimeCell(status.last_record);
+  row += status.record_age_s ? "<td>" + AgeText(*status.record_age_s) + "</td>"
+                             : "<td class=\"none\">none</td>";
+  row += status.clock_drift ? "<td>" + std::to_string(*status.clock_drift) + " s</td>"
+                            : "<td class=\"none\">unknown</td>";
+  row += "<td>" + std::to_string(status.records) + "</td></tr>\n";
+  return row;
+}
+
+}  // namespace
+
+std::string HtmlEscaped(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&#39;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string PathSegment(std::string_view text) {
+  std::string segment;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+      segment += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      segment += hex;
+    }
+  }
+  return segment;
+}
+
+std::string OverviewPage(const std::vector<LoggerStatus>& loggers) {
+  std::string page(kHead);
+  page += "<title>Stations</title>\n</head>\n<body>\n<h1>Stations</h1>\n";
+  if (loggers.empty()) page += "<p class=\"none\">The archive holds no logger yet.</p>\n";
+  const LoggerStatus* previous = nullptr;
+  for (const LoggerStatus& status : loggers) {
+    if (previous == nullptr || previous->station != status.station) {
+      if (previous != nullptr) page += "</tbody></table></div>\n";
+      page += "<h2>" + (status.station ? HtmlEscaped(*status.station) : "Loggers of no station") +
+              "</h2>\n<div class=\"table\"><table class=\"loggers\"><thead><tr><th>Logger</th>"
+              "<th>State</th><th>Last visit</th><th>Newest record</th><th>Age</th>"
+              "<th>Clock drift</th><th>Records</th></tr></thead><tbody>\n";
+    }
+    page += LoggerRow(status);
+    previous = &status;
+  }
+  if (previous != nullptr) page += "</tbody></table></div>\n";
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+std::string LoggerPage(const LoggerFacts& facts) {
+  nlohmann::json data{{"logger", facts.logger},
+                      {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
+                                                        : nlohmann::json(nullptr)},
+                      {"depths", facts.depths},
+                      {"records", "/api/logger/" + PathSegment(facts.logger) + "/records"},
+                      {"export", "/export/" + PathSegment(facts.logger)}};
+  // Inside <script> only "</" could end it early: every "<" goes as \u003c.
+  std::string json;
+  for (const char c : data.dump()) json += c == '<' ? std::string("\\u003c") : std::string(1, c);
+  const std::string name = HtmlEscaped(facts.logger);
+  std::string page(kHead);
+  page += "<link rel=\"stylesheet\" href=\"/assets/dygraph.min.css\">\n<title>" + name +
+          "</title>\n</head>\n<body>\n<p class=\"back\"><a href=\"/\">Stations</a></p>\n<h1>" +
+          name + "</h1>\n";
+  page += R"(<nav class="spans">
+<button data-span="day">Day</button><button data-span="week">Week</button><button data-span="month">Month</button><button data-span="year">Year</button><button data-span="all">All</button>
+</nav>
+<p class="span-line"><span id="span"></span> <span class="hint">Drag across a chart to zoom; double-click to go back.</span></p>
+<p class="downloads">Download this span: <a id="download-csv" href="#">CSV</a> · <a id="download-netcdf" href="#">netCDF</a></p>
+<p id="message" class="none"></p>
+<div id="charts"></div>
+<script id="logger-facts" type="application/json">)";
+  page += json;
+  page +=
+      "</script>\n<script src=\"/assets/dygraph.min.js\"></script>\n"
+      "<script src=\"/assets/logger.js\"></script>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace serve

@@ -1,0 +1,31 @@
+// The HTML of the pages: the overview of every station and logger, drawn
+// here in full, and the shell of a logger's page, whose charts its script
+// (web/logger.js) draws from the records API.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "serve/station_source.h"
+
+namespace serve {
+
+std::string HtmlEscaped(std::string_view text);
+// The text as one segment of a URL path: all but letters, digits and -._~ as %XX.
+std::string PathSegment(std::string_view text);
+
+std::string OverviewPage(const std::vector<LoggerStatus>& loggers);
+
+struct LoggerFacts {
+  std::string logger;
+  std::optional<std::int64_t> last_record;  // UTC seconds
+  std::map<std::string, double> depths;     // by channel head
+};
+
+std::string LoggerPage(const LoggerFacts& facts);
+
+}  // namespace serve

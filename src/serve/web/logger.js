@@ -1,0 +1,183 @@
+// The charts of a logger's page: one per quantity, a line per channel, drawn
+// with Dygraphs from /api/logger/L/records. Dragging across a chart asks the
+// API for the narrower span, so a zoom shows the records the wide view had
+// thinned. A gap of more than three intervals leaves the line open; times
+// where the logger wrote an error code are marked in red.
+(function () {
+  "use strict";
+
+  const facts = JSON.parse(document.getElementById("logger-facts").textContent);
+  const POINTS = 2000;
+  const SPANS = { day: 86400, week: 7 * 86400, month: 30 * 86400, year: 365 * 86400 };
+  const QUANTITIES = {
+    M: "Moisture", E: "Permittivity", T: "Temperature", S: "Conductivity",
+    AUX_T: "Auxiliary temperature", AUX_P: "Auxiliary pressure",
+  };
+  const charts = document.getElementById("charts");
+  const message = document.getElementById("message");
+  // Every records request this page made, for whoever checks the page.
+  window.recordsRequests = [];
+  let shown = [];  // the charts drawn, to zoom them together
+  let asked = 0;   // the newest request: an older answer is dropped
+
+  function utcText(seconds) {
+    return new Date(seconds * 1000).toISOString().replace(/\.\d{3}Z$/, "Z");
+  }
+
+  // "M1" -> "M", "AUX_T2" -> "AUX_T", "6C1" -> "6C".
+  function quantityOf(head) {
+    return head.replace(/\d+$/, "");
+  }
+
+  function lineName(head, unit) {
+    const depth = facts.depths[head];
+    return head + (depth !== undefined ? " (" + depth + " m)" : "");
+  }
+
+  // The smallest step between records: the logger's interval at most.
+  function intervalOf(times) {
+    let step = Infinity;
+    for (let i = 1; i < times.length; ++i) {
+      const d = times[i] - times[i - 1];
+      if (d > 0 && d < step) step = d;
+    }
+    return step;
+  }
+
+  function spanLine(from, to) {
+    document.getElementById("span").textContent =
+      from === null ? "All records" : utcText(from) + " to " + utcText(to) + " (UTC)";
+    const query = (format) => {
+      const q = new URLSearchParams({ format: format });
+      if (from !== null) { q.set("from", utcText(from)); q.set("to", utcText(to)); }
+      return facts.export + "?" + q.toString();
+    };
+    document.getElementById("download-csv").href = query("csv");
+    document.getElementById("download-netcdf").href = query("netcdf");
+  }
+
+  // Rows for one chart: [Date, value of each channel], with an empty row
+  // wherever the records leave a gap over three intervals.
+  function rowsOf(data, columns, gap) {
+    const rows = [];
+    const errors = [];
+    for (let i = 0; i < data.time.length; ++i) {
+      const t = data.time[i];
+      if (i > 0 && t - data.time[i - 1] > gap)
+        rows.push([new Date((data.time[i - 1] + 1) * 1000)].concat(columns.map(() => null)));
+      rows.push([new Date(t * 1000)].concat(columns.map((c) => data.values[c][i])));
+      if (columns.some((c) => data.errors[c][i] !== null)) {
+        errors.push({
+          time: t * 1000,
+          codes: columns.filter((c) => data.errors[c][i] !== null)
+            .map((c) => data.heads[c] + "=" + data.errors[c][i]).join(" "),
+        });
+      }
+    }
+    return { rows: rows, errors: errors };
+  }
+
+  function markErrors(errors) {
+    return function (canvas, area, graph) {
+      canvas.save();
+      canvas.fillStyle = "rgba(198, 40, 40, 0.85)";
+      for (const e of errors) {
+        const x = graph.toDomXCoord(e.time);
+        if (x < area.x || x > area.x + area.w) continue;
+        canvas.fillRect(x - 1, area.y + area.h - 10, 3, 10);
+      }
+      canvas.restore();
+    };
+  }
+
+  function draw(data, from, to) {
+    charts.textContent = "";
+    shown = [];
+    if (data.time.length === 0) {
+      message.textContent = "No record in this span.";
+      return;
+    }
+    message.textContent = "";
+    const width = (to !== null ? to - from : data.time[data.time.length - 1] - data.time[0]) / POINTS;
+    const gap = 3 * Math.max(intervalOf(data.time), width);
+    const groups = new Map();
+    data.heads.forEach((head, c) => {
+      const q = quantityOf(head);
+      if (!groups.has(q)) groups.set(q, []);
+      groups.get(q).push(c);
+    });
+    for (const [quantity, columns] of groups) {
+      const box = document.createElement("section");
+      box.className = "chart-box";
+      const unit = data.units[columns[0]];
+      const title = document.createElement("h2");
+      title.textContent = (QUANTITIES[quantity] || quantity) + (unit ? " [" + unit + "]" : "");
+      const chart = document.createElement("div");
+      chart.className = "chart";
+      chart.dataset.quantity = quantity;
+      const legend = document.createElement("div");
+      legend.className = "legend";
+      box.append(title, chart, legend);
+      const { rows, errors } = rowsOf(data, columns, gap);
+      if (errors.length > 0) {
+        const note = document.createElement("p");
+        note.className = "error-note";
+        note.textContent = errors.length + " records with error codes, marked in red (first: " +
+          errors[0].codes + ")";
+        box.append(note);
+      }
+      charts.append(box);
+      const graph = new Dygraph(chart, rows, {
+        labels: ["time"].concat(columns.map((c) => lineName(data.heads[c], data.units[c]))),
+        labelsUTC: true,
+        labelsDiv: legend,
+        legend: "always",
+        connectSeparatedPoints: false,
+        ylabel: unit || "",
+        underlayCallback: markErrors(errors),
+        zoomCallback: function (minX, maxX, yRanges) {
+          // A drag narrows the time; a double-click (every range reset) goes back.
+          if (this.isZoomed("x")) load(Math.floor(minX / 1000), Math.ceil(maxX / 1000));
+        },
+        dateWindow: from !== null ? [from * 1000, to * 1000] : null,
+      });
+      shown.push(graph);
+    }
+    // When the charts were drawn, in ms since the navigation began.
+    window.drawnAt = performance.now();
+  }
+
+  function load(from, to) {
+    const query = new URLSearchParams({ points: String(POINTS) });
+    if (from !== null) { query.set("from", utcText(from)); query.set("to", utcText(to)); }
+    const url = facts.records + "?" + query.toString();
+    window.recordsRequests.push(url);
+    const mine = ++asked;
+    spanLine(from, to);
+    document.body.dataset.loading = "yes";
+    fetch(url)
+      .then((reply) => reply.ok ? reply.json() : reply.text().then((t) => { throw new Error(t); }))
+      .then((data) => { if (mine === asked) draw(data, from, to); })
+      .catch((error) => { if (mine === asked) message.textContent = "The records cannot be shown: " + error.message; })
+      .finally(() => { if (mine === asked) document.body.dataset.loading = "no"; });
+  }
+
+  function choose(span) {
+    // The span is in the address too (#year), to link or reload it.
+    history.replaceState(null, "", "#" + span);
+    for (const button of document.querySelectorAll("nav.spans button"))
+      button.classList.toggle("chosen", button.dataset.span === span);
+    if (span === "all" || facts.last_record === null) { load(null, null); return; }
+    load(facts.last_record - SPANS[span], facts.last_record);
+  }
+
+  for (const button of document.querySelectorAll("nav.spans button"))
+    button.addEventListener("click", () => choose(button.dataset.span));
+  // The double-click of a zoomed chart gives back the chosen span.
+  charts.addEventListener("dblclick", () => {
+    const chosen = document.querySelector("nav.spans button.chosen");
+    choose(chosen ? chosen.dataset.span : "week");
+  });
+  const asked_span = location.hash.slice(1);
+  choose(asked_span === "all" || asked_span in SPANS ? asked_span : "week");
+})();

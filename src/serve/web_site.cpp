@@ -1,0 +1,203 @@
+#include "serve/web_site.h"
+
+#include <charconv>
+#include <mutex>
+#include <ostream>
+#include <system_error>
+
+#include "serve/logger_csv.h"
+#include "serve/logger_records.h"
+#include "serve/pages.h"
+#include "serve/status_json.h"
+
+namespace serve {
+namespace {
+
+// A reply that is one line of text: the reasons of 4xx and 5xx.
+HttpReply Line(unsigned status, const std::string& text) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = text + "\n";
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
+}
+
+HttpReply Page(std::string html) {
+  HttpReply reply;
+  reply.content_type = "text/html; charset=utf-8";
+  reply.body = std::move(html);
+  reply.compressible = true;
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  // Scripts and styles of this server only; none inline.
+  reply.headers.emplace_back("Content-Security-Policy",
+                             "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+  return reply;
+}
+
+HttpReply Json(std::string json) {
+  HttpReply reply;
+  reply.content_type = "application/json";
+  reply.body = std::move(json);
+  reply.compressible = true;
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
+}
+
+// A refused parameter: the reason for the 400 line.
+struct BadParameter {
+  std::string reason;
+};
+
+std::optional<std::int64_t> TimeParameter(const HttpRequest& request, const std::string& name) {
+  const auto found = request.query.find(name);
+  if (found == request.query.end()) return std::nullopt;
+  const auto time = ParseUtcTime(found->second);
+  if (!time) throw BadParameter{name + ": not a UTC time such as 2026-05-01T00:00:00Z"};
+  return time;
+}
+
+std::int64_t PointsParameter(const HttpRequest& request) {
+  const auto found = request.query.find("points");
+  if (found == request.query.end()) return kDefaultPoints;
+  const std::string& text = found->second;
+  std::int64_t points = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), points);
+  if (failed != std::errc() || end != text.data() + text.size() || points < 1 ||
+      points > kMostPoints)
+    throw BadParameter{"points: a whole number from 1 to " + std::to_string(kMostPoints)};
+  return points;
+}
+
+// The span's bounds, checked against each other.
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> SpanParameters(
+    const HttpRequest& request) {
+  const auto from = TimeParameter(request, "from");
+  const auto to = TimeParameter(request, "to");
+  if (from && to && *from > *to) throw BadParameter{"from lies after to"};
+  return {from, to};
+}
+
+// The logger of "/PREFIX/L" or "/PREFIX/L/SUFFIX": nullopt when the path has
+// another form or names no logger.
+std::optional<std::string> LoggerOf(std::string_view path, std::string_view prefix,
+                                    std::string_view suffix = {}) {
+  if (!path.starts_with(prefix) || !path.ends_with(suffix)) return std::nullopt;
+  if (path.size() <= prefix.size() + suffix.size()) return std::nullopt;
+  return std::string(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+}
+
+HttpReply UnknownLogger() { return Line(404, "no such logger in the archive"); }
+
+// A name for the downloaded file: the logger's letters and digits.
+std::string FileNameOf(const std::string& logger, const char* extension) {
+  std::string name;
+  for (const char c : logger) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  return name + extension;
+}
+
+}  // namespace
+
+HttpReply WebSite::Answer(const HttpRequest& request) const {
+  const std::string& path = request.path;
+  if (const auto file = files_.find(path); file != files_.end()) {
+    HttpReply reply;
+    reply.content_type = file->second.content_type;
+    reply.body = file->second.body;
+    reply.compressible = true;
+    reply.headers.emplace_back("Cache-Control", "max-age=3600");
+    return reply;
+  }
+  const auto records_of = LoggerOf(path, "/api/logger/", "/records");
+  const auto page_of = LoggerOf(path, "/logger/");
+  const auto export_of = LoggerOf(path, "/export/");
+  if (path != "/" && path != "/api/status" && !records_of && !page_of && !export_of)
+    return Line(404, "not found");
+
+  try {
+    ArchivePool::Lease archive = archives_.Borrow();
+    try {
+      if (path == "/") return Overview(*archive);
+      if (path == "/api/status") return StatusList(*archive);
+      if (records_of) return Records(*archive, *records_of, request);
+      if (page_of) return Logger(*archive, *page_of);
+      return Export(*archive, *export_of, request);
+    } catch (const archive::ArchiveError&) {
+      archive.Drop();
+      throw;
+    }
+  } catch (const BadParameter& bad) {
+    return Line(400, bad.reason);
+  } catch (const archive::ArchiveError& error) {
+    Tell(error.what());
+    return Line(503, "the archive cannot be read now");
+  } catch (const std::system_error& error) {
+    Tell(error.what());
+    return Line(503, "the download cannot be made now");
+  }
+}
+
+void WebSite::Tell(const std::string& failure) const {
+  const std::lock_guard lock(log_mutex_);
+  log_ << "datalogger-cli serve: " << failure << std::endl;
+}
+
+HttpReply WebSite::Overview(archive::Archive& archive) const {
+  return Page(OverviewPage(stations_.Status(archive, std::chrono::system_clock::now())));
+}
+
+HttpReply WebSite::StatusList(archive::Archive& archive) const {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const LoggerStatus& status : stations_.Status(archive, std::chrono::system_clock::now()))
+    lines.push_back(StatusJson(status));
+  return Json(lines.dump());
+}
+
+HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) const {
+  const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
+  if (series.empty()) return UnknownLogger();
+  LoggerFacts facts{logger, std::nullopt, stations_.DepthsOf(archive, logger)};
+  const UtcOffset offset = stations_.OffsetOf(archive, logger);
+  for (const archive::SeriesInfo& one : series) {
+    if (!one.last_time) continue;
+    const std::int64_t last = UtcOfCount(*one.last_time, offset);
+    facts.last_record = std::max(facts.last_record.value_or(last), last);
+  }
+  return Page(LoggerPage(facts));
+}
+
+HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
+                           const HttpRequest& request) const {
+  const auto [from, to] = SpanParameters(request);
+  const std::int64_t points = PointsParameter(request);
+  const auto records =
+      ReadLoggerRecords(archive, logger, stations_.OffsetOf(archive, logger), {from, to, points});
+  if (!records) return UnknownLogger();
+  return Json(RecordsJson(*records));
+}
+
+HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
+                          const HttpRequest& request) const {
+  const auto format = request.query.find("format");
+  const std::string kind = format == request.query.end() ? "csv" : format->second;
+  if (kind != "csv" && kind != "netcdf") throw BadParameter{"format: csv or netcdf"};
+  const auto [from, to] = SpanParameters(request);
+  if (archive.FindSeries(logger).empty()) return UnknownLogger();
+  if (kind == "netcdf") return Line(503, "netCDF export is not available in this build");
+  const auto range = CountsOfUtcSpan(from, to, stations_.OffsetOf(archive, logger));
+  if (!range) return Line(404, "no record in the span");
+  const LoggerCsv csv = WriteLoggerCsv(archive, logger, *range);
+  if (csv.outcome == CsvOutcome::unknown_logger) return UnknownLogger();
+  if (csv.outcome == CsvOutcome::no_records) return Line(404, "no record in the span");
+  HttpReply reply;
+  reply.content_type = "text/csv; charset=utf-8";
+  reply.file = csv.file;
+  reply.headers.emplace_back("Content-Disposition",
+                             "attachment; filename=\"" + FileNameOf(logger, ".csv") + "\"");
+  return reply;
+}
+
+}  // namespace serve

@@ -1,0 +1,52 @@
+// The site: each path and its parameters checked, then answered from the
+// archive (borrowed read-only for the one request) and the station facts.
+//
+//   GET /                          the overview
+//   GET /logger/L                  the logger's page
+//   GET /api/status                the status lines as one JSON array
+//   GET /api/logger/L/records      from, to (UTC), points: the chart's records
+//   GET /export/L                  format (csv, netcdf), from, to: a download
+//   GET /assets/...                the pages' script, style and chart library
+//
+// Anything else is 404; a bad parameter 400 and an archive that fails 503,
+// each with one line that names no file, database or program detail.
+#pragma once
+
+#include <iosfwd>
+#include <mutex>
+#include <string>
+
+#include "serve/archive_pool.h"
+#include "serve/http_server.h"
+#include "serve/site_files.h"
+#include "serve/station_source.h"
+
+namespace serve {
+
+class WebSite {
+ public:
+  // `log` takes the archive's failures in full, for the operator.
+  WebSite(ArchivePool& archives, const StationSource& stations, SiteFiles files, std::ostream& log)
+      : archives_(archives), stations_(stations), files_(std::move(files)), log_(log) {}
+
+  HttpReply Answer(const HttpRequest& request) const;
+
+ private:
+  HttpReply Overview(archive::Archive& archive) const;
+  HttpReply StatusList(archive::Archive& archive) const;
+  HttpReply Logger(archive::Archive& archive, const std::string& logger) const;
+  HttpReply Records(archive::Archive& archive, const std::string& logger,
+                    const HttpRequest& request) const;
+  HttpReply Export(archive::Archive& archive, const std::string& logger,
+                   const HttpRequest& request) const;
+
+  void Tell(const std::string& failure) const;
+
+  ArchivePool& archives_;
+  const StationSource& stations_;
+  SiteFiles files_;
+  std::ostream& log_;
+  mutable std::mutex log_mutex_;  // the threads of the server share the log
+};
+
+}  // namespace serve

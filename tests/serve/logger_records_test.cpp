@@ -1,0 +1,192 @@
+// A logger's records as the charts get them, read from each back end:
+// every record of a short span, and over a long one the bucket picks of
+// all its series merged, compared with a brute-force pick over every record.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "backends.h"
+#include "serve/logger_records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using serve::Reading;
+
+// Moisture 1 (quantity 1, a permittivity word) and temperature 1 and 2.
+constexpr archive::ChannelMasks kMasks{0x01, 0x03, 0, 0, 0, 0, 0, 0, 0};
+// Temperature 1 alone.
+constexpr archive::ChannelMasks kTemperatureOnly{0x00, 0x01, 0, 0, 0, 0, 0, 0, 0};
+constexpr serve::UtcOffset kOffset = 3600;
+
+class Folder {
+ public:
+  Folder() {
+    std::string name = (fs::temp_directory_path() / "serve-test-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~Folder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The temperature word of t°C.
+std::uint16_t Celsius(double t) { return static_cast<std::uint16_t>(std::lround(t * 10 + 2732)); }
+
+// 1000 records a minute apart, temperatures flat but for peaks and troughs on the
+// first and last minute of the buckets a 20-point query cuts (50 minutes wide),
+// an error code (ERR00, word 0) every 37th record.
+std::vector<archive::Record> MainSeries(std::uint32_t first) {
+  std::vector<archive::Record> records;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    double t1 = 10, t2 = 12;
+    if (i % 50 == 0) t1 = 30 + i % 7;
+    if (i % 50 == 49) t2 = -20 - i % 5;
+    archive::Record r{first + i * 60,
+                      {static_cast<std::uint16_t>(1500 + i % 300), Celsius(t1), Celsius(t2)}};
+    if (i % 37 == 3) r.words[1] = 0;
+    records.push_back(r);
+  }
+  return records;
+}
+
+// A second series of other channels, overlapping the main one's last third.
+std::vector<archive::Record> OverlappingSeries(std::uint32_t first) {
+  std::vector<archive::Record> records;
+  for (std::uint32_t i = 0; i < 400; ++i)
+    records.push_back({first + 30 + i * 60, {Celsius(i == 200 ? 40.0 : 15.0)}});
+  return records;
+}
+
+struct Stored {
+  std::unique_ptr<archive::Archive> archive;
+  std::uint32_t first = 200000000;
+};
+
+Stored Fill(const std::string& location) {
+  Stored s{archive::OpenArchive(location)};
+  const auto main = MainSeries(s.first);
+  const auto id = s.archive->AddSeries({"T1", 0, s.first}, kMasks);
+  s.archive->CommitBlocks(id, main, {0, 0, main.size(), main.back().time});
+  const auto other = OverlappingSeries(s.first + 600 * 60);
+  const auto id2 = s.archive->AddSeries({"T1", 5, other.front().time}, kTemperatureOnly);
+  s.archive->CommitBlocks(id2, other, {5, 0, other.size(), other.back().time});
+  return s;
+}
+
+// Every record of the logger in the UTC span, merged by time, read with no thinning.
+std::vector<Reading> Everything(const archive::Archive& store, std::int64_t from, std::int64_t to) {
+  return serve::ReadLoggerRecords(store, "T1", kOffset, {from, to, serve::kMostPoints})->readings;
+}
+
+// The picks of each bucket over `all` (time order), by comparing every pair.
+std::vector<Reading> BruteForce(const std::vector<Reading>& all, const serve::BucketGrid& grid) {
+  std::map<std::int64_t, std::vector<std::size_t>> buckets;
+  for (std::size_t i = 0; i < all.size(); ++i) buckets[grid.BucketOf(all[i].time)].push_back(i);
+  std::vector<Reading> picked;
+  for (const auto& [bucket, members] : buckets) {
+    std::set<std::size_t> keep = {members.front(), members.back()};
+    for (std::size_t c = 0; c < all.front().values.size(); ++c) {
+      for (const std::size_t i : members) {
+        if (!all[i].values[c]) continue;
+        bool lowest = true, highest = true;
+        for (const std::size_t j : members) {
+          if (!all[j].values[c] || j == i) continue;
+          const double v = *all[i].values[c], w = *all[j].values[c];
+          if (w < v || (w == v && j < i)) lowest = false;
+          if (w > v || (w == v && j < i)) highest = false;
+        }
+        if (lowest || highest) keep.insert(i);
+      }
+    }
+    for (const std::size_t i : keep) picked.push_back(all[i]);
+  }
+  return picked;
+}
+
+class LoggerRecords : public testing::TestWithParam<archive_test::Backend> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().unavailable.empty()) GTEST_SKIP() << GetParam().unavailable;
+    places_ = GetParam().places(folder_.path());
+    stored_ = Fill(places_->New());
+  }
+  std::int64_t Utc(std::uint32_t count) const { return serve::UtcOfCount(count, kOffset); }
+
+  Folder folder_;
+  std::unique_ptr<archive_test::Places> places_;
+  Stored stored_;
+};
+
+TEST_P(LoggerRecords, AShortSpanGivesEveryRecordWithItsUtcTimeValuesAndCodes) {
+  const archive::Archive& store = *stored_.archive;
+  const std::int64_t from = Utc(stored_.first + 3 * 60);
+  const auto got = serve::ReadLoggerRecords(store, "T1", kOffset, {from, from + 60, 2000});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->heads, (std::vector<std::string>{"M1", "T1", "T2"}));
+  EXPECT_EQ(got->units, (std::vector<std::string>{"%", "°C", "°C"}));
+  ASSERT_EQ(got->readings.size(), 2u);
+  const Reading& coded = got->readings[0];
+  // The count is standard time: an hour east of UTC is an hour earlier in UTC.
+  EXPECT_EQ(coded.time, stored_.first + 3 * 60 + serve::kUnixOf2000 - 3600);
+  EXPECT_FALSE(coded.values[1]);
+  EXPECT_EQ(coded.errors[1], "ERR00");
+  EXPECT_EQ(coded.values[2], 12.0);
+  EXPECT_EQ(got->readings[1].values[1], 10.0);
+  EXPECT_EQ(got->readings[1].errors[1], "");
+  EXPECT_TRUE(coded.values[0].has_value());
+
+  const std::string json = serve::RecordsJson(*got);
+  EXPECT_NE(json.find("\"time\":[" + std::to_string(coded.time) + ","), std::string::npos);
+  EXPECT_NE(json.find("[null,10]"), std::string::npos) << json;
+  EXPECT_NE(json.find("[\"ERR00\",null]"), std::string::npos) << json;
+}
+
+TEST_P(LoggerRecords, ALongSpanGivesTheBucketPicksOfAllItsSeriesMerged) {
+  const archive::Archive& store = *stored_.archive;
+  struct Span {
+    const char* name;
+    std::optional<std::int64_t> from, to;
+    std::int64_t points;
+  };
+  const std::int64_t first = Utc(stored_.first), last = Utc(stored_.first + 999 * 60);
+  const std::vector<Span> spans = {
+      {"everything, buckets on the peaks", std::nullopt, std::nullopt, 20},
+      {"a span inside, overlapping series", first + 500 * 60, last, 13},
+      {"one bucket", first, last, 1},
+  };
+  for (const Span& span : spans) {
+    SCOPED_TRACE(span.name);
+    const auto got =
+        serve::ReadLoggerRecords(store, "T1", kOffset, {span.from, span.to, span.points});
+    ASSERT_TRUE(got);
+    const std::int64_t from = span.from.value_or(first);
+    const std::int64_t to = span.to.value_or(Utc(stored_.first + 600 * 60 + 30 + 399 * 60));
+    const auto all = Everything(store, from, to);
+    ASSERT_GT(all.size(), static_cast<std::size_t>(span.points));
+    EXPECT_EQ(got->readings, BruteForce(all, {from, to, span.points}));
+    EXPECT_LE(got->readings.size(), static_cast<std::size_t>(span.points * (2 + 2 * 3)));
+  }
+}
+
+TEST_P(LoggerRecords, AnUnknownLoggerAndAnEmptySpanAreToldApart) {
+  const archive::Archive& store = *stored_.archive;
+  EXPECT_FALSE(serve::ReadLoggerRecords(store, "T1' OR '1'='1", kOffset, {}));
+  const auto none = serve::ReadLoggerRecords(store, "T1", kOffset, {0, 10, 2000});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->readings.empty());
+  EXPECT_EQ(none->heads.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LoggerRecords, testing::ValuesIn(archive_test::Backends()),
+                         [](const auto& row) { return row.param.name; });
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The bucket picks against a brute-force computation: every record of a
+// bucket compared with every other, over fixtures whose peaks sit on the
+// buckets' edges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "serve/record_buckets.h"
+
+namespace {
+
+using serve::BucketGrid;
+using serve::BucketPicker;
+using serve::Reading;
+
+Reading At(std::int64_t time, std::vector<std::optional<double>> values) {
+  return {time, values, std::vector<std::string>(values.size())};
+}
+
+// For each bucket, in time order: the records that are its first, its last,
+// or the first record of the lowest or highest value of a channel.
+std::vector<Reading> BruteForce(const std::vector<Reading>& all, const BucketGrid& grid) {
+  std::map<std::int64_t, std::vector<std::size_t>> buckets;
+  for (std::size_t i = 0; i < all.size(); ++i) buckets[grid.BucketOf(all[i].time)].push_back(i);
+  std::vector<Reading> picked;
+  for (const auto& [bucket, members] : buckets) {
+    std::set<std::size_t> keep = {members.front(), members.back()};
+    for (std::size_t c = 0; c < all[members.front()].values.size(); ++c) {
+      std::optional<std::size_t> low, high;
+      for (const std::size_t i : members) {
+        const auto& v = all[i].values[c];
+        if (!v) continue;
+        bool lowest = true, highest = true;
+        for (const std::size_t j : members) {
+          const auto& w = all[j].values[c];
+          if (!w) continue;
+          if (*w < *v || (*w == *v && j < i)) lowest = false;
+          if (*w > *v || (*w == *v && j < i)) highest = false;
+        }
+        if (lowest) low = i;
+        if (highest) high = i;
+      }
+      if (low) keep.insert(*low);
+      if (high) keep.insert(*high);
+    }
+    for (const std::size_t i : keep) picked.push_back(all[i]);
+  }
+  return picked;
+}
+
+std::vector<Reading> Picked(const std::vector<Reading>& all, const BucketGrid& grid) {
+  std::vector<Reading> picked;
+  BucketPicker picker(grid, all.empty() ? 0 : all.front().values.size(),
+                      [&picked](const Reading& r) { picked.push_back(r); });
+  for (const Reading& r : all) picker.Add(r);
+  picker.Finish();
+  return picked;
+}
+
+struct Fixture {
+  const char* name;
+  BucketGrid grid;
+  std::vector<Reading> records;
+};
+
+// Two channels over 0..99 in ten buckets of ten seconds, a record each second:
+// flat, but for peaks on the first and last second of buckets.
+std::vector<Reading> EdgePeaks() {
+  std::vector<Reading> records;
+  for (std::int64_t t = 0; t < 100; ++t) {
+    double a = 5, b = -5;
+    if (t % 10 == 0) a = 50.0 + static_cast<double>(t);   // a peak on each bucket's first second
+    if (t % 10 == 9) a = -50.0 - static_cast<double>(t);  // a trough on its last
+    if (t == 30 || t == 39) b = 99;  // the same peak twice in one bucket: the first counts
+    if (t == 40) b = -99;
+    records.push_back(At(t, {a, b}));
+  }
+  return records;
+}
+
+// Errors (no value) and a channel with no value at all in some buckets.
+std::vector<Reading> WithErrors() {
+  std::vector<Reading> records;
+  for (std::int64_t t = 0; t < 60; t += 2) {
+    std::optional<double> a = static_cast<double>((t * 7) % 13);
+    std::optional<double> b = t < 20 ? std::nullopt : std::optional<double>(t % 5);
+    if (t % 6 == 0) a = std::nullopt;
+    records.push_back(At(t, {a, b}));
+  }
+  return records;
+}
+
+// Uneven times: bursts and silences, buckets left empty.
+std::vector<Reading> Bursts() {
+  std::vector<Reading> records;
+  for (const std::int64_t t : {1000, 1001, 1002, 1499, 1500, 1501, 4000, 4001, 9998, 9999, 10000})
+    records.push_back(At(t, {static_cast<double>(t % 17), static_cast<double>(-(t % 11))}));
+  return records;
+}
+
+TEST(BucketPicks, EqualTheBruteForceComputation) {
+  const std::vector<Fixture> fixtures = {
+      {"peaks on bucket edges", {0, 99, 10}, EdgePeaks()},
+      {"one bucket", {0, 99, 1}, EdgePeaks()},
+      {"a bucket per record", {0, 99, 100}, EdgePeaks()},
+      {"buckets of uneven width", {0, 99, 7}, EdgePeaks()},
+      {"error codes", {0, 59, 4}, WithErrors()},
+      {"bursts and empty buckets", {1000, 10000, 9}, Bursts()},
+      {"records outside the span go to the end buckets", {1500, 4000, 3}, Bursts()},
+  };
+  for (const Fixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.name);
+    EXPECT_EQ(Picked(fixture.records, fixture.grid), BruteForce(fixture.records, fixture.grid));
+  }
+}
+
+TEST(BucketPicks, KeepEveryPeakAndAtMostTwoPlusTwoPerChannelABucket) {
+  const std::vector<Reading> all = EdgePeaks();
+  const BucketGrid grid{0, 99, 10};
+  const std::vector<Reading> picked = Picked(all, grid);
+  std::map<std::int64_t, int> per_bucket;
+  for (const Reading& r : picked) ++per_bucket[grid.BucketOf(r.time)];
+  for (const auto& [bucket, count] : per_bucket) EXPECT_LE(count, 2 + 2 * 2) << bucket;
+  const auto has = [&picked](std::int64_t t) {
+    return std::any_of(picked.begin(), picked.end(), [t](const Reading& r) { return r.time == t; });
+  };
+  for (std::int64_t t = 0; t < 100; t += 10) {
+    EXPECT_TRUE(has(t)) << t;
+    EXPECT_TRUE(has(t + 9)) << t + 9;
+  }
+  EXPECT_TRUE(has(30));
+  EXPECT_TRUE(has(40));
+}
+
+TEST(BucketGrid, CutsTheSpanIntoEqualParts) {
+  const BucketGrid grid{100, 199, 4};
+  EXPECT_EQ(grid.BucketOf(100), 0);
+  EXPECT_EQ(grid.BucketOf(124), 0);
+  EXPECT_EQ(grid.BucketOf(125), 1);
+  EXPECT_EQ(grid.BucketOf(175), 3);
+  EXPECT_EQ(grid.BucketOf(199), 3);
+  EXPECT_EQ(grid.BucketOf(50), 0);
+  EXPECT_EQ(grid.BucketOf(500), 3);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""`datalogger-cli serve` in a real browser: headless Chromium (Debian's
+chromium and chromium-driver) driven over WebDriver by Selenium. The
+overview shows each logger's state; a logger page draws its charts;
+dragging across a chart asks the API for the narrower span; the CSV
+downloaded equals what `export` writes.
+
+usage: serve_browser.py DATALOGGER_CLI SERVE_FIXTURE [--shots FOLDER]
+(--shots: also save the pictures of the overview and of a logger page)"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from serve_support import main
+
+
+def browser(downloads, width=1200, height=900):
+    options = webdriver.ChromeOptions()
+    options.binary_location = os.environ.get("CHROMIUM") or shutil.which("chromium")
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=%d,%d" % (width, height)):
+        options.add_argument(flag)
+    # Chromium refuses to start as root with its sandbox; users are not root.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    service = Service(executable_path=os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver"))
+    return webdriver.Chrome(options=options, service=service)
+
+
+class Page:
+    """One browser for the cases, with its download folder."""
+
+    def __init__(self):
+        self.downloads = tempfile.mkdtemp(prefix="serve-downloads-")
+        self.driver = browser(self.downloads)
+
+    def wait(self, condition, timeout=20):
+        return WebDriverWait(self.driver, timeout).until(lambda d: condition())
+
+    def drawn(self):
+        """Waits until the records asked last are drawn; gives the charts."""
+        self.wait(lambda: self.driver.execute_script("return document.body.dataset.loading") == "no")
+        return self.driver.find_elements(By.CSS_SELECTOR, ".chart canvas")
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+
+PAGE = Page()
+
+
+def span_of(url):
+    query = urllib.parse.parse_qs(urllib.parse.urlparse(url).query)
+    parse = lambda t: time.mktime(time.strptime(t, "%Y-%m-%dT%H:%M:%SZ")) - time.timezone
+    return parse(query["from"][0]), parse(query["to"][0])
+
+
+def overview_shows_each_state_by_word_and_colour(server):
+    d = PAGE.driver
+    d.get(server.url)
+    rows = {row.find_element(By.CSS_SELECTOR, "td a").text: row
+            for row in d.find_elements(By.CSS_SELECTOR, "table.loggers tbody tr")}
+    assert sorted(rows) == sorted(["T12345FE", "T2000002", "T3000003",
+                                   "x/../y'\"; DROP TABLE record;--"]), sorted(rows)
+    states = {name: row.find_element(By.CSS_SELECTOR, ".state") for name, row in rows.items()}
+    assert {n: s.text for n, s in states.items() if n.startswith("T")} == {
+        "T12345FE": "ok", "T2000002": "late", "T3000003": "failing"}
+    colours = {states[n].value_of_css_property("background-color") for n in ("T12345FE", "T2000002", "T3000003")}
+    assert len(colours) == 3, colours
+    assert "no answer" in rows["T3000003"].text
+    if SHOTS:
+        d.set_window_size(1200, 420)
+        d.save_screenshot(os.path.join(SHOTS, "serve-overview.png"))
+        d.set_window_size(1200, 900)
+
+
+def logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api(server):
+    d = PAGE.driver
+    d.get(server.url)
+    d.find_element(By.LINK_TEXT, "T12345FE").click()
+    canvases = PAGE.drawn()
+    titles = [h.text for h in d.find_elements(By.CSS_SELECTOR, ".chart-box h2")]
+    assert titles == ["Moisture [%]", "Temperature [°C]"], titles
+    legend = d.find_element(By.CSS_SELECTOR, ".chart-box .legend").text
+    assert "M1" in legend and "M3" in legend, legend
+    assert "error codes" in d.find_element(By.CSS_SELECTOR, ".error-note").text
+    asked = d.execute_script("return window.recordsRequests")
+    week_from, week_to = span_of(asked[-1])
+    assert abs((week_to - week_from) - 7 * 86400) < 2, asked
+    # Drag across the middle of the first chart.
+    chart = d.find_elements(By.CSS_SELECTOR, ".chart")[0]
+    width = chart.size["width"]
+    ActionChains(d).move_to_element_with_offset(chart, -width // 5, 0).click_and_hold() \
+        .move_by_offset(width // 5, 0).move_by_offset(width // 10, 0).release().perform()
+    PAGE.wait(lambda: len(d.execute_script("return window.recordsRequests")) > len(asked))
+    PAGE.drawn()
+    zoom_from, zoom_to = span_of(d.execute_script("return window.recordsRequests")[-1])
+    assert week_from < zoom_from < zoom_to < week_to, (week_from, zoom_from, zoom_to, week_to)
+    assert zoom_to - zoom_from < (week_to - week_from) / 2
+    assert "from=" in d.find_element(By.ID, "download-csv").get_attribute("href")
+
+
+def narrow_screen_keeps_the_page_readable(server):
+    d = PAGE.driver
+    d.set_window_size(390, 844)
+    try:
+        d.get(server.url + "logger/T12345FE")
+        canvases = PAGE.drawn()
+        assert canvases and all(c.size["width"] <= 390 for c in canvases)
+        page_width = d.execute_script("return document.documentElement.scrollWidth")
+        assert page_width <= 400, page_width
+    finally:
+        d.set_window_size(1200, 900)
+
+
+def csv_download_equals_export(server):
+    d = PAGE.driver
+    d.get(server.url + "logger/T12345FE")
+    PAGE.drawn()
+    d.find_element(By.CSS_SELECTOR, "button[data-span=all]").click()
+    PAGE.drawn()
+    if SHOTS:
+        d.set_window_size(1200, 1300)
+        PAGE.drawn()
+        d.save_screenshot(os.path.join(SHOTS, "serve-logger.png"))
+        d.set_window_size(1200, 900)
+    d.find_element(By.ID, "download-csv").click()
+    target = os.path.join(PAGE.downloads, "T12345FE.csv")
+    PAGE.wait(lambda: os.path.exists(target) and not os.path.exists(target + ".crdownload"))
+    with open(target, "rb") as f:
+        assert f.read() == server.export_csv(1)
+
+
+SHOTS = None
+
+if __name__ == "__main__":
+    args = sys.argv
+    if "--shots" in args:
+        at = args.index("--shots")
+        SHOTS = os.path.abspath(args[at + 1])
+        args = args[:at] + args[at + 2:]
+    try:
+        status = main([overview_shows_each_state_by_word_and_colour,
+                       logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api,
+                       narrow_screen_keeps_the_page_readable,
+                       csv_download_equals_export], args)
+    finally:
+        PAGE.close()
+    sys.exit(status)

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""`datalogger-cli serve` over raw HTTP: the API's answers and refusals, the
+download, gzip and keep-alive, and the limits that keep it answering while
+clients misbehave (headers over 8 KiB, a slowloris, 1,000 idle
+connections). It changes nothing in the archive, and SIGTERM ends it with
+exit 0.
+
+usage: serve_http.py DATALOGGER_CLI SERVE_FIXTURE"""
+
+import gzip
+import hashlib
+import http.client
+import json
+import resource
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+from serve_support import Server, main
+
+ODD_NAME = "x/../y'\"; DROP TABLE record;--"
+
+
+def get(server, path, headers=None, connection=None):
+    own = connection is None
+    connection = connection or http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    connection.request("GET", path, headers=headers or {})
+    reply = connection.getresponse()
+    body = reply.read()
+    if own:
+        connection.close()
+    return reply, body
+
+
+def check_one_line(reply, body, status):
+    assert reply.status == status, (reply.status, body)
+    text = body.decode()
+    assert text.endswith("\n") and text.count("\n") == 1, text
+    # Nothing of the machine: no path, no back end, no program detail.
+    for word in ("/tmp", "sqlite", "archive.sqlite", ".cpp", "Traceback", "what()"):
+        assert word not in text, text
+
+
+def quoted(name):
+    return urllib.parse.quote(name, safe="")
+
+
+def records_api_answers_and_thins(server):
+    reply, body = get(server, "/api/logger/T12345FE/records?points=20000")
+    assert reply.status == 200 and reply.getheader("Content-Type") == "application/json"
+    data = json.loads(body)
+    assert data["heads"] == ["M1", "M2", "M3", "T1", "T2"], data["heads"]
+    assert data["units"] == ["%", "%", "%", "°C", "°C"]
+    assert len(data["time"]) == 4176 and all(len(v) == 4176 for v in data["values"])
+    assert "ERR009" in data["errors"][1] and data["values"][1][data["errors"][1].index("ERR009")] is None
+    reply, body = get(server, "/api/logger/T12345FE/records?points=100")
+    thinned = json.loads(body)
+    assert 100 < len(thinned["time"]) <= 100 * (2 + 2 * 5), len(thinned["time"])
+    # No peak lost: the extremes of every channel are kept.
+    for c in range(5):
+        full = [v for v in data["values"][c] if v is not None]
+        kept = [v for v in thinned["values"][c] if v is not None]
+        assert max(full) == max(kept) and min(full) == min(kept)
+    last = data["time"][-1]
+    span = "from=%s&to=%s" % (time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(last - 3600)),
+                              time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(last)))
+    reply, body = get(server, "/api/logger/T12345FE/records?" + span)
+    assert json.loads(body)["time"] == [t for t in data["time"] if last - 3600 <= t <= last]
+
+
+def bad_parameters_are_400_in_one_line(server):
+    base = "/api/logger/T12345FE/records?"
+    for query in ("from=yesterday", "to=2026-13-01T00:00:00Z", "from=2026-05-01T00:00:00",
+                  "points=0", "points=20001", "points=abc", "points=5%27%20OR%201=1",
+                  "from=2026-05-02T00:00:00Z&to=2026-05-01T00:00:00Z"):
+        check_one_line(*get(server, base + query), 400)
+    check_one_line(*get(server, "/export/T12345FE?format=xls"), 400)
+    check_one_line(*get(server, "/export/T12345FE?from=now"), 400)
+
+
+def unknown_paths_and_loggers_are_404(server):
+    for path in ("/nothing", "/logger/", "/logger/NOPE", "/api/logger/NOPE/records",
+                 "/export/NOPE", "/api/logger//records", "/assets/../../etc/passwd",
+                 "/logger/" + quoted("../../etc/passwd"), "/logger/" + quoted("T1' OR '1'='1"),
+                 "/api/logger/" + quoted("T12345FE' --") + "/records", "/logger/%00",
+                 "/export/" + quoted("T12345FE; DROP TABLE record"), "/api/status/x"):
+        check_one_line(*get(server, path), 404)
+
+
+def names_with_slashes_quotes_and_sql_are_only_names(server):
+    for path in ("/logger/", "/api/logger/", "/export/"):
+        suffix = "/records" if path == "/api/logger/" else ""
+        reply, body = get(server, path + quoted(ODD_NAME) + suffix)
+        assert reply.status == 200, (path, reply.status, body)
+    reply, body = get(server, "/logger/" + quoted(ODD_NAME))
+    page = body.decode()
+    # Shown as text, never as markup, and the records of that logger alone.
+    assert "x/../y&#39;&quot;; DROP TABLE record;--" in page and '"; DROP' not in page.split("<script")[0]
+    reply, body = get(server, "/api/logger/" + quoted(ODD_NAME) + "/records")
+    assert len(json.loads(body)["time"]) == 50
+    # The other loggers' records are all still there.
+    reply, body = get(server, "/api/status")
+    assert [line["records"] for line in json.loads(body)] == [4176, 500, 300, 50]
+
+
+def netcdf_is_not_in_this_build(server):
+    check_one_line(*get(server, "/export/T12345FE?format=netcdf"), 503)
+
+
+def csv_download_equals_export(server):
+    reply, body = get(server, "/export/T12345FE?format=csv")
+    assert reply.status == 200 and reply.getheader("Content-Type").startswith("text/csv")
+    assert 'filename="T12345FE.csv"' in reply.getheader("Content-Disposition")
+    assert body == server.export_csv(1)
+    # A span in UTC: with the PC in UTC, the same as `export`'s shown times in winter.
+    reply, body = get(server, "/export/T12345FE?from=2026-12-30T00:00:00Z&to=2026-12-30T12:00:00Z")
+    assert body == server.export_csv(1, "--from", "2026-12-30T00:00:00", "--to", "2026-12-30T12:00:00")
+    check_one_line(*get(server, "/export/T12345FE?from=2001-01-01T00:00:00Z&to=2001-01-02T00:00:00Z"), 404)
+
+
+def json_is_gzipped_where_accepted_and_connections_kept(server):
+    plain_reply, plain = get(server, "/api/status")
+    assert plain_reply.getheader("Content-Encoding") is None
+    reply, body = get(server, "/api/logger/T12345FE/records", {"Accept-Encoding": "gzip, deflate"})
+    assert reply.getheader("Content-Encoding") == "gzip"
+    assert json.loads(gzip.decompress(body))["heads"][0] == "M1"
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    for _ in range(3):
+        get(server, "/api/status", connection=connection)
+        first = connection.sock
+    get(server, "/", connection=connection)
+    assert connection.sock is first, "the connection was not kept"
+    connection.close()
+
+
+def only_get_is_answered(server):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    connection.request("POST", "/api/status", body=b"x=1")
+    reply = connection.getresponse()
+    assert reply.status == 405, reply.status
+    reply.read()
+    connection.close()
+
+
+def raw(server, data, wait=10):
+    with socket.create_connection(("127.0.0.1", server.port), timeout=wait) as s:
+        s.sendall(data)
+        reply = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            reply += chunk
+            if b"\r\n\r\n" in reply and b"Connection: close" in reply:
+                break
+        return reply
+
+
+def over_long_request_lines_and_headers_are_refused(server):
+    for request in (b"GET /?" + b"a" * 9000 + b" HTTP/1.1\r\nHost: x\r\n\r\n",
+                    b"GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + b"b" * 9000 + b"\r\n\r\n",
+                    b"GET / HTTP/1.1\r\nHost: x\r\n" + b"X-Many: c\r\n" * 1000 + b"\r\n"):
+        status = raw(server, request).split(b"\r\n", 1)[0]
+        assert status.split()[1] in (b"414", b"431"), status
+    reply, _ = get(server, "/", {"X-Fits": "d" * 7000})
+    assert reply.status == 200
+
+
+def slow_and_idle_clients_do_not_stop_the_others(server):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
+    stop = threading.Event()
+
+    def slowloris():
+        with socket.create_connection(("127.0.0.1", server.port)) as s:
+            for byte in b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"z" * 100:
+                if stop.is_set():
+                    return
+                s.send(bytes([byte]))
+                time.sleep(1)
+
+    slow = [threading.Thread(target=slowloris) for _ in range(8)]
+    for thread in slow:
+        thread.start()
+    idle = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(1000)]
+    try:
+        time.sleep(1)
+        for _ in range(20):
+            reply, body = get(server, "/api/status")
+            assert reply.status == 200
+    finally:
+        stop.set()
+        for s in idle:
+            s.close()
+        for thread in slow:
+            thread.join()
+
+
+def sigterm_ends_it_with_exit_0_and_the_archive_unchanged(server):
+    before = hashlib.sha256(open(server.archive, "rb").read()).hexdigest()
+    get(server, "/api/logger/T12345FE/records")
+    status, err = server.stop(signal.SIGTERM)
+    assert status == 0, (status, err)
+    assert hashlib.sha256(open(server.archive, "rb").read()).hexdigest() == before
+
+
+def sigint_ends_it_too_and_bad_words_are_told(server):
+    other = Server(server.cli, sys.argv[2])
+    try:
+        status, err = other.stop(signal.SIGINT)
+        assert status == 0, (status, err)
+    finally:
+        other.close()
+    for words, status, told in ((["--listen", "localhost"], 2, "--listen takes HOST:PORT"),
+                                (["--listen", "127.0.0.1:99999"], 2, "--listen takes HOST:PORT"),
+                                (["--archive", "/nonexistent/a.sqlite"], 1, "/nonexistent/a.sqlite"),
+                                (["--bogus"], 2, "unknown option '--bogus'")):
+        run = subprocess.run([server.cli, "serve"] + words, capture_output=True, text=True, timeout=20)
+        assert run.returncode == status and told in run.stderr, (words, run.returncode, run.stderr)
+
+
+if __name__ == "__main__":
+    sys.exit(main([
+        records_api_answers_and_thins,
+        bad_parameters_are_400_in_one_line,
+        unknown_paths_and_loggers_are_404,
+        names_with_slashes_quotes_and_sql_are_only_names,
+        netcdf_is_not_in_this_build,
+        csv_download_equals_export,
+        json_is_gzipped_where_accepted_and_connections_kept,
+        only_get_is_answered,
+        over_long_request_lines_and_headers_are_refused,
+        slow_and_idle_clients_do_not_stop_the_others,
+        sigterm_ends_it_with_exit_0_and_the_archive_unchanged,
+        sigint_ends_it_too_and_bad_words_are_told,
+    ]))

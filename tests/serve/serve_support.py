@@ -1,0 +1,72 @@
+"""The server under test: a fixture archive, `datalogger-cli serve` on a
+free port of 127.0.0.1, and its end by a signal, which must be exit 0."""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+
+class Server:
+    def __init__(self, cli, fixture, records=None):
+        self.cli = cli
+        self.folder = tempfile.TemporaryDirectory(prefix="serve-test-")
+        self.archive = os.path.join(self.folder.name, "archive.sqlite")
+        env = dict(os.environ, TZ="UTC")
+        self.env = env
+        subprocess.run([fixture, self.archive] + ([str(records)] if records else []),
+                       check=True, env=env)
+        self.process = subprocess.Popen(
+            [cli, "serve", "--archive", self.archive, "--listen", "127.0.0.1:0"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        line = self.process.stdout.readline()
+        if not line.startswith("serving http://127.0.0.1:"):
+            self.process.kill()
+            raise RuntimeError("serve did not start: " + line + self.process.stderr.read())
+        self.url = line.split()[1]
+        self.port = int(self.url.rsplit(":", 1)[1].strip("/"))
+
+    def stop(self, sig=signal.SIGTERM):
+        """Ends the server by `sig`; gives its exit status and standard error."""
+        self.process.send_signal(sig)
+        try:
+            status = self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise
+        return status, self.process.stderr.read()
+
+    def export_csv(self, series, *extra):
+        """What `datalogger-cli export SERIES --format csv` writes, as bytes."""
+        out = os.path.join(self.folder.name, "export-%s.csv" % series)
+        subprocess.run([self.cli, "export", str(series), "--archive", self.archive,
+                        "--format", "csv", "--output", out] + list(extra),
+                       check=True, env=self.env, stdout=subprocess.DEVNULL)
+        with open(out, "rb") as f:
+            return f.read()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.folder.cleanup()
+
+
+def main(cases, argv=None):
+    """Runs each case (a function taking the server) on one server; exit 1 if any fails."""
+    argv = argv or sys.argv
+    cli, fixture = argv[1], argv[2]
+    server = Server(cli, fixture)
+    failed = 0
+    try:
+        for case in cases:
+            try:
+                case(server)
+                print("ok  ", case.__name__)
+            except Exception as error:  # every case runs; each failure is told
+                failed += 1
+                print("FAIL", case.__name__ + ":", repr(error))
+    finally:
+        server.close()
+    return 1 if failed else 0
