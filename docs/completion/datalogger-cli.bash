@@ -61,6 +61,7 @@ _datalogger_cli_options() {
     plot) echo --png --width --height ;;
     sync) echo --archive --address --all-series --retries ;;
     archive | collect) echo --archive ;;
+    status) echo --archive --max-age ;;
     export) echo --archive --format --eps --from --to --output ;;
   esac
   echo --help
@@ -104,8 +105,8 @@ _datalogger_cli_word() {
 _datalogger_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="script search state config start stop clock download sensors
-    modbus-address probe-config firmware plot sync archive export collect ports"
-  local takes_value=" --port --address --output --archive --format --from --to --retries --png --width --height "
+    modbus-address probe-config firmware plot sync archive export collect status ports"
+  local takes_value=" --port --address --output --archive --format --from --to --retries --png --width --height --max-age "
   COMPREPLY=()
 
   # The subcommand and its positional words so far, option values left out.

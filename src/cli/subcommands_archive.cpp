@@ -23,29 +23,6 @@ namespace {
 
 constexpr const char* kListUsage = "archive list [--archive A]";
 
-// The archive of --archive, else the default one, opened for reading;
-// nullptr after telling why not.
-std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
-                                                 const std::optional<std::string>& given) {
-  std::string location;
-  if (given) {
-    location = *given;
-  } else if (const auto path = archive::DefaultArchivePathFromEnvironment()) {
-    location = path->string();
-  } else {
-    session.err << "datalogger-cli " << command
-                << ": no --archive given, and neither XDG_DATA_HOME nor HOME names a folder for "
-                   "the default one\n";
-    return nullptr;
-  }
-  try {
-    return archive::OpenArchive(location, {.access = archive::Access::kRead});
-  } catch (const archive::ArchiveError& error) {
-    session.err << "datalogger-cli " << command << ": " << error.what() << '\n';
-    return nullptr;
-  }
-}
-
 Json SeriesLine(const archive::SeriesInfo& series) {
   Json line;
   line["series"] = series.id;
@@ -184,6 +161,27 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
+                                                 const std::optional<std::string>& given) {
+  std::string location;
+  if (given) {
+    location = *given;
+  } else if (const auto path = archive::DefaultArchivePathFromEnvironment()) {
+    location = path->string();
+  } else {
+    session.err << "datalogger-cli " << command
+                << ": no --archive given, and neither XDG_DATA_HOME nor HOME names a folder for "
+                   "the default one\n";
+    return nullptr;
+  }
+  try {
+    return archive::OpenArchive(location, {.access = archive::Access::kRead});
+  } catch (const archive::ArchiveError& error) {
+    session.err << "datalogger-cli " << command << ": " << error.what() << '\n';
+    return nullptr;
+  }
+}
 
 void AddArchiveSubcommands(SubcommandTable& table) {
   const Word archive_option{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"};
