@@ -65,15 +65,15 @@ Json StatusLine(const archive::LoggerSummary& logger, std::int64_t now_s, std::i
   const bool failing = logger.last_visit && !logger.last_visit_complete;
   std::optional<std::int64_t> age;
   if (logger.last_record) {
-    age = now_s - archive::UtcSeconds(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
+    age =
+        now_s - archive::UtcSeconds(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
   }
   line["state"] = failing ? "failing" : (!age || *age > max_age_s) ? "late" : "ok";
-  line["last_visit"] =
-      logger.last_visit
-          ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                      logger.last_visit->time_since_epoch())
-                                      .count()))
-          : Json(nullptr);
+  line["last_visit"] = logger.last_visit
+                           ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
+                                                       logger.last_visit->time_since_epoch())
+                                                       .count()))
+                           : Json(nullptr);
   line["last_visit_complete"] = logger.last_visit_complete;
   line["failed_visits"] = logger.failed_visits;
   if (failing) line["error"] = logger.error;

@@ -38,8 +38,8 @@ class StatusSubcommand : public ::testing::Test {
                           {0, 0, 2, last});
       auto visit = now - hours(static_cast<int>(visits.size()));
       for (const bool complete : visits) {
-        archive::SyncLogEntry entry{visit, visit + seconds(3), name, series, 2, 3, complete,
-                                    complete ? "" : "no answer"};
+        archive::SyncLogEntry entry{visit,    visit + seconds(3),         name, series, 2, 3,
+                                    complete, complete ? "" : "no answer"};
         entry.utc_offset_s = kOffset;
         entry.clock_drift = -3;
         store->LogSync(entry);

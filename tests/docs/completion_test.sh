@@ -38,13 +38,13 @@ sorted() { printf '%s\n' $1 | sort | xargs; }
 # line | candidates | environment (VAR=value, optional)
 cases=(
   "datalogger-cli sy|sync"
-  "datalogger-cli s|script search sensors start state stop sync"
+  "datalogger-cli s|script search sensors start state status stop sync"
   "datalogger-cli --|--help --port --version"
   "datalogger-cli --port |com5 com7 $devices"
   "datalogger-cli --port c|com5 com7"
   "datalogger-cli --port |com2 $devices|XDG_CONFIG_HOME="
   "datalogger-cli --port $fake/dev/tty|$fake/dev/ttyUSB0 $fake/dev/ttyACM1"
-  "datalogger-cli --port /dev/ttyUSB0 st|start state stop"
+  "datalogger-cli --port /dev/ttyUSB0 st|start state status stop"
   "datalogger-cli clock |read set"
   "datalogger-cli clock read |--address --help"
   "datalogger-cli export --format |csv measurement"
