@@ -4,6 +4,7 @@
 // its loggers one after the other. The workers share nothing but the
 // output, which takes each line whole; the station lines follow once every
 // worker has ended, in the order of the file.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,6 +103,19 @@ std::optional<std::string> FirstFailure(const collect::SyncReport& report) {
   return std::nullopt;
 }
 
+// The station's keys as this run's file gives them, kept in the archive,
+// and the loggers synced named under it. Until the file names stations,
+// a station's name is its port as written.
+void NoteStation(archive::Archive& store, const collect::Station& station,
+                 const collect::SyncReport& report) {
+  archive::StationInfo info;
+  info.name = station.port;
+  info.port = station.port;
+  store.NoteStation(info, std::chrono::system_clock::now());
+  for (const collect::SyncTarget& target : report.targets)
+    store.NameLogger(target.logger, info.name);
+}
+
 StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   const std::string& port = job.station.port;
   const auto fail = [&](const std::string& why) {
@@ -132,6 +146,11 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   const collect::SyncReport report = collect::Sync(link, *store, options, hooks);
   link.Close();
   if (report.targets.empty()) return fail("no logger answered the search");
+  try {
+    NoteStation(*store, job.station, report);
+  } catch (const archive::ArchiveError& error) {
+    return fail(error.what());
+  }
   if (const auto failure = FirstFailure(report)) return fail(*failure);
   return StationResult{true, ""};
 }
