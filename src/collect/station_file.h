@@ -5,13 +5,25 @@
 //   port = "/dev/ttyUSB0"          # a device path, a port name (com5) or tcp://HOST:PORT
 //   addresses = [11, 254]          # optional; without it every logger the search finds
 //   archive = "postgresql://..."   # optional; else --archive, else the default archive
+//   name = "Karolinenfeld"         # optional, unique in the file; default: its port as written
+//   latitude = 47.8912             # optional, with longitude: WGS 84 degrees
+//   longitude = 12.1234
+//   elevation = 475.0              # optional: metres above sea level
+//   utc_offset = "+01:00"          # optional: the loggers' standard time
+//   clock_max_drift = 30           # optional: seconds; 0 (the default) never sets a clock
 //
-// A station takes these three keys and no other; the file takes [[station]]
+//   [[station.logger]]             # what a logger of the station measures where
+//   address = 11                   # or: entry = "T12345FE"
+//   depths = [0.05, 0.10]          # metres below the surface of probe channels 1, 2, ...
+//   sensors = ["TDR-1", "TDR-2"]
+//
+// A station takes these keys and no other; the file takes [[station]]
 // tables and nothing else. Two stations on the same line would fight over
 // it, so a port may appear once, compared as the line it opens (a port
 // name as the device its link names).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,11 +33,30 @@
 
 namespace collect {
 
+// A [[station.logger]] table: the logger by its address or its entry.
+struct StationLogger {
+  std::optional<std::uint8_t> address;
+  std::optional<std::string> entry;
+  std::vector<double> depths;        // m below the surface, of probe channels 1, 2, ...
+  std::vector<std::string> sensors;  // the names of those channels' sensors
+  int line = 0;                      // of its [[station.logger]] header
+};
+
+// A logger has at most this many probe channels (M1 to M8).
+inline constexpr std::size_t kProbeChannels = 8;
+
 struct Station {
-  std::string port;                     // as written in the file
-  std::vector<std::uint8_t> addresses;  // in the file's order; empty: every logger found
-  std::optional<std::string> archive;   // the station's own archive
-  int line = 0;                         // of its [[station]] header
+  std::string port;                          // as written in the file
+  std::vector<std::uint8_t> addresses;       // in the file's order; empty: every logger found
+  std::optional<std::string> archive;        // the station's own archive
+  int line = 0;                              // of its [[station]] header
+  std::string name;                          // as written, else the port
+  std::optional<double> latitude;            // WGS 84 degrees, north positive
+  std::optional<double> longitude;           // east positive
+  std::optional<double> elevation;           // m above sea level
+  std::optional<std::int32_t> utc_offset_s;  // of the loggers' standard time
+  std::int64_t clock_max_drift = 0;          // s; 0: the clock is never set
+  std::vector<StationLogger> loggers;
 };
 
 struct StationFile {
