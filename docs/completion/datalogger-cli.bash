@@ -59,7 +59,7 @@ _datalogger_cli_options() {
     modbus-address) echo --address --yes ;;
     probe-config) [[ $2 == save ]] && echo --address ;;
     plot) echo --png --width --height ;;
-    sync) echo --archive --address --all-series --retries ;;
+    sync) echo --archive --address --all-series --retries --clock-max-drift ;;
     archive | collect) echo --archive ;;
     status) echo --archive --max-age ;;
     export) echo --archive --format --eps --from --to --output ;;
@@ -106,7 +106,7 @@ _datalogger_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="script search state config start stop clock download sensors
     modbus-address probe-config firmware plot sync archive export collect status ports"
-  local takes_value=" --port --address --output --archive --format --from --to --retries --png --width --height --max-age "
+  local takes_value=" --port --address --output --archive --format --from --to --retries --png --width --height --max-age --clock-max-drift "
   COMPREPLY=()
 
   # The subcommand and its positional words so far, option values left out.

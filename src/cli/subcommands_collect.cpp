@@ -93,24 +93,33 @@ struct StationResult {
   std::string error;
 };
 
-// The first series that is not complete, as "T12345FE: no answer".
+// The first series that is not complete, as "T12345FE: no answer", or a
+// clock that did not take its time ("T12345FE: clock not set": its records
+// are kept).
 std::optional<std::string> FirstFailure(const collect::SyncReport& report) {
   for (const collect::LoggerSync& logger : report.loggers) {
     for (const collect::SeriesSync& series : logger.series) {
       if (!series.Complete()) return logger.logger + ": " + series.ErrorMessage();
+      if (series.clock && series.clock->NotSet()) return logger.logger + ": clock not set";
     }
   }
   return std::nullopt;
 }
 
-// The station's keys as this run's file gives them, kept in the archive,
-// and the loggers synced named under it. Until the file names stations,
-// a station's name is its port as written.
+// The station's keys as this run's file gives them, kept in the archive
+// (a change from the last run's as a new version), and the loggers synced
+// named under it. A logger of the file given by its address is named as
+// the search named that address.
 void NoteStation(archive::Archive& store, const collect::Station& station,
                  const collect::SyncReport& report) {
-  archive::StationInfo info;
-  info.name = station.port;
-  info.port = station.port;
+  archive::StationInfo info{
+      station.name,      station.port,         station.latitude,        station.longitude,
+      station.elevation, station.utc_offset_s, station.clock_max_drift, {}};
+  for (const collect::StationLogger& logger : station.loggers) {
+    info.loggers.push_back(
+        {logger.entry ? *logger.entry : collect::LoggerIdentity(report.entries, *logger.address),
+         logger.depths, logger.sensors});
+  }
   store.NoteStation(info, std::chrono::system_clock::now());
   for (const collect::SyncTarget& target : report.targets)
     store.NameLogger(target.logger, info.name);
@@ -143,6 +152,8 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   };
   collect::SyncOptions options;
   options.addresses = job.station.addresses;
+  options.utc_offset_s = job.station.utc_offset_s;
+  options.clock_max_drift = job.station.clock_max_drift;
   const collect::SyncReport report = collect::Sync(link, *store, options, hooks);
   link.Close();
   if (report.targets.empty()) return fail("no logger answered the search");

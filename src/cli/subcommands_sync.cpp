@@ -17,11 +17,13 @@
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
 #include "collect/sync.h"
+#include "collect/visit_clock.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kSyncUsage = "sync [--archive A] [--address N] [--all-series] [--retries R]";
+constexpr const char* kSyncUsage =
+    "sync [--archive A] [--address N] [--all-series] [--retries R] [--clock-max-drift S]";
 
 struct SyncArguments {
   std::optional<std::string> archive;
@@ -46,6 +48,8 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
       parsed.options.addresses = {static_cast<std::uint8_t>(std::stoi(args[++i]))};
     } else if (word == "--retries" && has_value && IsCount(args[i + 1])) {
       parsed.options.retries = static_cast<unsigned>(std::stoi(args[++i]));
+    } else if (word == "--clock-max-drift" && has_value && IsCount(args[i + 1])) {
+      parsed.options.clock_max_drift = std::stoi(args[++i]);
     } else {
       return std::nullopt;
     }
@@ -127,9 +131,12 @@ int Sync(Session& session, const std::vector<std::string>& args) {
   hooks.series_done = [&](const collect::SeriesSync& series) {
     progress.Break();
     session.out << Dump(SeriesLine(series)) << std::endl;
-    all_complete = all_complete && series.Complete();
+    all_complete = all_complete && series.Complete() && !(series.clock && series.clock->NotSet());
     if (series.error == collect::SyncError::archive_failed)
       session.err << "datalogger-cli: " << series.ErrorMessage() << '\n';
+    if (series.clock && series.clock->pc_clock_outside)
+      session.err << "datalogger-cli: sync: " << series.logger << ": " << collect::kPcClockOutside
+                  << '\n';
   };
   const collect::SyncReport report = collect::Sync(link, *store, parsed->options, hooks);
   progress.Break();
@@ -153,7 +160,9 @@ void AddSyncSubcommands(SubcommandTable& table) {
                    {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
                     AddressOption(),
                     {"--all-series", "", "every series the logger lists, not only the newest"},
-                    {"--retries", "R", "asks of a short or garbled block before giving up (2)"}}};
+                    {"--retries", "R", "asks of a short or garbled block before giving up (2)"},
+                    {"--clock-max-drift", "S",
+                     "seconds a logger's clock may be off before it is set (0: never set)"}}};
 }
 
 }  // namespace cli

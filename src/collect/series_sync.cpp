@@ -114,9 +114,8 @@ class SeriesSyncRun {
     expected_ = result_.blocks_read + 2 +
                 (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
     const archive::SeriesId series = *series_;
-    PositionCheck check(position, [this, series](std::uint64_t place) {
-      return archive_.RecordAt(series, place);
-    });
+    PositionCheck check(
+        position, [this, series](std::uint64_t place) { return archive_.RecordAt(series, place); });
     Pass pass = Read({position.sector, position.block}, &check);
     pass.checked = check.Verdict() == PositionCheck::State::passed;
     return pass;

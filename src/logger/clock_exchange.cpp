@@ -11,12 +11,14 @@ TClockRead ReadClock(devlink::TDeviceLink& link) {
 }
 
 TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now) {
-  TClockSet result;
-  result.Count = LocalTimeToDevice(now);
-  if (!result.Count) return result;
-  const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(*result.Count));
-  result.Sent = link.Send(frame.bytes());
-  return result;
+  const std::optional<SecondsSince2000> count = LocalTimeToDevice(now);
+  if (!count) return {};
+  return SetClockCount(link, *count);
+}
+
+TClockSet SetClockCount(devlink::TDeviceLink& link, SecondsSince2000 count) {
+  const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(count));
+  return {count, link.Send(frame.bytes())};
 }
 
 }  // namespace logger

@@ -52,7 +52,7 @@ cases=(
   "datalogger-cli export 3 --from |"
   "datalogger-cli download --output $fake/files/|$fake/files/downloads"
   "datalogger-cli download --eps --|--address --eps --help --output"
-  "datalogger-cli sync --|--address --all-series --archive --help --retries"
+  "datalogger-cli sync --|--address --all-series --archive --clock-max-drift --help --retries"
   "datalogger-cli archive |list"
   "datalogger-cli collect $fake/files/st|$fake/files/stations.toml"
   "datalogger-cli firmware flash $fake/files/p|$fake/files/prog.hex"
