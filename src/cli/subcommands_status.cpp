@@ -13,6 +13,7 @@
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/subcommands.h"
+#include "collect/logger_status.h"
 #include "collect/visit_clock.h"
 
 namespace cli {
@@ -22,7 +23,7 @@ constexpr const char* kStatusUsage = "status [--archive A] [--max-age DURATION]"
 
 struct StatusArguments {
   std::optional<std::string> archive;
-  std::int64_t max_age_s = 86400;
+  std::int64_t max_age_s = collect::kDefaultMaxAge;
 };
 
 // A number with s, m, h or d: "90s", "15m", "6h", "1d".
@@ -55,30 +56,23 @@ std::optional<StatusArguments> ParseStatus(const std::vector<std::string>& args)
   return parsed;
 }
 
-// "failing" when the last visit did not complete, else "late" when the
-// newest record is older than the allowed age (or there is none), else "ok".
-Json StatusLine(const archive::LoggerSummary& logger, std::int64_t now_s, std::int64_t max_age_s,
-                std::int32_t pc_offset_s) {
+Json StatusLine(const archive::LoggerSummary& logger, const collect::LoggerStatus& status) {
   Json line;
   line["station"] = logger.station ? Json(*logger.station) : Json(nullptr);
   line["logger"] = logger.logger;
-  const bool failing = logger.last_visit && !logger.last_visit_complete;
-  std::optional<std::int64_t> age;
-  if (logger.last_record) {
-    age =
-        now_s - archive::UtcSeconds(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
-  }
-  line["state"] = failing ? "failing" : (!age || *age > max_age_s) ? "late" : "ok";
-  line["last_visit"] = logger.last_visit
-                           ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                                       logger.last_visit->time_since_epoch())
-                                                       .count()))
-                           : Json(nullptr);
+  line["state"] = collect::StateText(status.state);
+  line["last_visit"] =
+      logger.last_visit
+          ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
+                                      logger.last_visit->time_since_epoch())
+                                      .count()))
+          : Json(nullptr);
   line["last_visit_complete"] = logger.last_visit_complete;
   line["failed_visits"] = logger.failed_visits;
-  if (failing) line["error"] = logger.error;
-  line["last_record"] = logger.last_record ? Json(collect::UtcText(now_s - *age)) : Json(nullptr);
-  line["record_age_s"] = age ? Json(*age) : Json(nullptr);
+  if (status.state == collect::LoggerState::failing) line["error"] = logger.error;
+  line["last_record"] =
+      status.last_record_utc ? Json(collect::UtcText(*status.last_record_utc)) : Json(nullptr);
+  line["record_age_s"] = status.record_age_s ? Json(*status.record_age_s) : Json(nullptr);
   line["clock_drift"] = logger.clock_drift ? Json(*logger.clock_drift) : Json(nullptr);
   line["records"] = logger.records;
   line["series"] = logger.series;
@@ -97,9 +91,10 @@ int Status(Session& session, const std::vector<std::string>& args) {
   bool all_ok = true;
   try {
     for (const archive::LoggerSummary& logger : store->Summaries()) {
-      const Json line = StatusLine(logger, now_s, parsed->max_age_s, pc_offset_s);
-      all_ok = all_ok && line["state"] == "ok";
-      session.out << Dump(line) << '\n';
+      const collect::LoggerStatus status =
+          collect::StatusOf(logger, now_s, parsed->max_age_s, pc_offset_s);
+      all_ok = all_ok && status.state == collect::LoggerState::ok;
+      session.out << Dump(StatusLine(logger, status)) << '\n';
     }
   } catch (const archive::ArchiveError& error) {
     session.err << "datalogger-cli status: " << error.what() << '\n';
