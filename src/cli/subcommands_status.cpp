@@ -61,12 +61,11 @@ Json StatusLine(const archive::LoggerSummary& logger, const collect::LoggerStatu
   line["station"] = logger.station ? Json(*logger.station) : Json(nullptr);
   line["logger"] = logger.logger;
   line["state"] = collect::StateText(status.state);
-  line["last_visit"] =
-      logger.last_visit
-          ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                      logger.last_visit->time_since_epoch())
-                                      .count()))
-          : Json(nullptr);
+  line["last_visit"] = logger.last_visit
+                           ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
+                                                       logger.last_visit->time_since_epoch())
+                                                       .count()))
+                           : Json(nullptr);
   line["last_visit_complete"] = logger.last_visit_complete;
   line["failed_visits"] = logger.failed_visits;
   if (status.state == collect::LoggerState::failing) line["error"] = logger.error;
