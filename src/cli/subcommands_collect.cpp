@@ -204,6 +204,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
 Json StationLine(const collect::Station& station, const StationResult& result) {
   Json line;
   line["station"] = station.port;
+  // A station the file names; one without a name goes by its port.
+  if (station.name != station.port) line["name"] = station.name;
   line["complete"] = result.complete;
   if (!result.complete) line["error"] = result.error;
   return line;

@@ -129,6 +129,8 @@ TEST(StationClock, ACollectSetsAClockBeyondTheAllowedDriftAndStatusShowsItReadBa
   const CliResult collected = Cli({"collect", stations.string(), "--archive", archive});
   ASSERT_EQ(collected.status, 0) << collected.err;
   const auto series_line = collected.Lines().at(0);
+  EXPECT_EQ(collected.Lines().back()["name"], "Karolinenfeld");
+  EXPECT_EQ(collected.Lines().back()["station"], simulator.slave_path());
   EXPECT_NEAR(series_line["clock_drift"].get<double>(), -300, 2) << collected.out;
   EXPECT_EQ(series_line["clock_set"], true);
   EXPECT_FALSE(series_line.contains("clock_error"));
