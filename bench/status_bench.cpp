@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "bench_databases.h"
 #include "bench_process.h"
 
 namespace {
@@ -87,16 +88,11 @@ int main() {
               MedianStatus(cli, sqlite));
   std::filesystem::remove_all(*folder);
   if (const char* server = std::getenv("DATALOGGER_TEST_POSTGRESQL")) {
-    const std::string name = "status_bench_" + std::to_string(getpid());
-    const std::string admin = server;
-    if (std::system(("psql -q '" + admin + "' -c 'CREATE DATABASE " + name + "'").c_str()) != 0)
-      bench::Fail("CREATE DATABASE");
-    const std::string uri = admin.substr(0, admin.find("postgresql:///") == 0 ? 14 : 0) + name +
-                            admin.substr(admin.find('?'));
+    bench::Databases databases(server, "status_bench");
+    const std::string uri = databases.New();
     Fill(uri);
     std::printf("%-12s %12d %12.3f\n", "postgresql", kLoggers * static_cast<int>(kRecords),
                 MedianStatus(cli, uri));
-    std::system(("psql -q '" + admin + "' -c 'DROP DATABASE " + name + "'").c_str());
   }
   return 0;
 }

@@ -39,8 +39,8 @@ struct SeriesRow {
   std::uint64_t records = 0;
   std::string interval;  // IntervalText of the first records
   Holding held = Holding::unknown;
-  std::string station;   // the station a collect named its logger under; "" for none
-  std::string utc_span;  // "2006-03-18T11:00:00Z - 2006-03-19T20:10:00Z"; "" before a record
+  std::string station{};   // the station a collect named its logger under; "" for none
+  std::string utc_span{};  // "2006-03-18T11:00:00Z - 2006-03-19T20:10:00Z"; "" before a record
 };
 
 // Every series of the archive, oldest first; the UTC span by the offset of

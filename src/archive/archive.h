@@ -56,8 +56,8 @@ struct SeriesInfo {
   SeriesKey key;
   ChannelMasks masks{};
   std::uint64_t records = 0;
-  std::optional<std::uint32_t> last_time;    // none before the first record
-  std::optional<std::int32_t> utc_offset_s;  // of the logger's last visit that gave one
+  std::optional<std::uint32_t> last_time;      // none before the first record
+  std::optional<std::int32_t> utc_offset_s{};  // of the logger's last visit that gave one
 };
 
 // A record to store: its time and one value word per recorded channel.
@@ -102,15 +102,15 @@ struct SyncLogEntry {
   std::string error;  // why it is not complete ("no answer", "bad block", ...)
   // When the visit of the logger that worked on this series began: the
   // entries of one visit share it. None: `started`.
-  std::optional<std::chrono::system_clock::time_point> visit;
+  std::optional<std::chrono::system_clock::time_point> visit{};
   // The offset of the logger's standard time from UTC that the visit used.
-  std::optional<std::int32_t> utc_offset_s;
+  std::optional<std::int32_t> utc_offset_s{};
   // The logger's clock at the visit: logger time minus the time it should
   // show, in seconds (none: the clock gave no answer or was not read);
   // whether a set was tried, and the drift read back after it.
-  std::optional<std::int64_t> clock_drift;
-  std::optional<bool> clock_set;
-  std::optional<std::int64_t> clock_drift_after;
+  std::optional<std::int64_t> clock_drift{};
+  std::optional<bool> clock_set{};
+  std::optional<std::int64_t> clock_drift_after{};
   bool operator==(const SyncLogEntry&) const = default;
 };
 

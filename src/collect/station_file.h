@@ -46,17 +46,17 @@ struct StationLogger {
 inline constexpr std::size_t kProbeChannels = 8;
 
 struct Station {
-  std::string port;                          // as written in the file
-  std::vector<std::uint8_t> addresses;       // in the file's order; empty: every logger found
-  std::optional<std::string> archive;        // the station's own archive
-  int line = 0;                              // of its [[station]] header
-  std::string name;                          // as written, else the port
-  std::optional<double> latitude;            // WGS 84 degrees, north positive
-  std::optional<double> longitude;           // east positive
-  std::optional<double> elevation;           // m above sea level
-  std::optional<std::int32_t> utc_offset_s;  // of the loggers' standard time
-  std::int64_t clock_max_drift = 0;          // s; 0: the clock is never set
-  std::vector<StationLogger> loggers;
+  std::string port;                            // as written in the file
+  std::vector<std::uint8_t> addresses;         // in the file's order; empty: every logger found
+  std::optional<std::string> archive;          // the station's own archive
+  int line = 0;                                // of its [[station]] header
+  std::string name{};                          // as written, else the port
+  std::optional<double> latitude{};            // WGS 84 degrees, north positive
+  std::optional<double> longitude{};           // east positive
+  std::optional<double> elevation{};           // m above sea level
+  std::optional<std::int32_t> utc_offset_s{};  // of the loggers' standard time
+  std::int64_t clock_max_drift = 0;            // s; 0: the clock is never set
+  std::vector<StationLogger> loggers{};
 };
 
 struct StationFile {
