@@ -29,6 +29,7 @@
 
 #include "archive_fill.h"
 #include "bench_options.h"
+#include "bench_databases.h"
 #include "bench_process.h"
 
 namespace {
@@ -78,39 +79,6 @@ class Server {
 
   fs::path cluster_;
   std::string uri_;
-};
-
-// Databases of the run on the server, each dropped at the end.
-class Databases {
- public:
-  explicit Databases(std::string server) : server_(std::move(server)) {}
-  ~Databases() {
-    for (const std::string& name : names_)
-      Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-  }
-  // A new, empty database's URI.
-  std::string New() {
-    const std::string name =
-        "collect_bench_" + std::to_string(getpid()) + "_" + std::to_string(names_.size());
-    Exec("CREATE DATABASE " + name);
-    names_.push_back(name);
-    return server_ + (server_.find('?') == std::string::npos ? "?" : "&") + "dbname=" + name;
-  }
-
- private:
-  void Exec(const std::string& sql) const {
-    const std::unique_ptr<PGconn, void (*)(PGconn*)> db(PQconnectdb(server_.c_str()), PQfinish);
-    if (PQstatus(db.get()) != CONNECTION_OK)
-      throw std::runtime_error("no connection to the PostgreSQL server: " +
-                               std::string(PQerrorMessage(db.get())));
-    const std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(db.get(), sql.c_str()),
-                                                                PQclear);
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-      throw std::runtime_error(sql + ": " + PQerrorMessage(db.get()));
-  }
-
-  std::string server_;
-  std::vector<std::string> names_;
 };
 
 std::vector<std::string> ReadLines(const fs::path& file) {
@@ -222,7 +190,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const Server server;
-    Databases databases(server.uri());
+    Databases databases(server.uri(), "collect_bench");
     const Parallel parallel = CollectAtOnce(programs, work, databases, stations, baud);
     const Revisit revisit = RevisitBoth(programs, work, databases, runs, baud);
 

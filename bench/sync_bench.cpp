@@ -3,7 +3,8 @@
 // all but the newest day is archived, beside a full download of the same
 // series; and first syncs of 1 and 16 sectors. Each is set against the
 // floor of what it does: the search's wait (300 ms), the logger state's
-// timed read and the blocks it read (bench_process.h).
+// timed read, the blocks it read and the clock's timed read after them
+// (bench_process.h).
 //
 // The revisit's archive is filled in this process first, by the same sync
 // over the in-memory line (virtual time) from a logger that holds the
@@ -52,7 +53,7 @@ struct Result {
 
 double SyncFloor(std::size_t blocks, std::uint32_t baud) {
   return devlink::Command("B").wait_ms / 1000.0 + TimedReadFloor("DI", baud) +
-         static_cast<double>(blocks) * BlockFloor(baud);
+         static_cast<double>(blocks) * BlockFloor(baud) + TimedReadFloor("DT", baud);
 }
 
 fs::path ArchiveOf(const fs::path& work, const Case& c) { return work / c.name / "archive.sqlite"; }

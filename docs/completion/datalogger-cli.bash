@@ -59,9 +59,10 @@ _datalogger_cli_options() {
     modbus-address) echo --address --yes ;;
     probe-config) [[ $2 == save ]] && echo --address ;;
     plot) echo --png --width --height ;;
-    sync) echo --archive --address --all-series --retries --line-delay ;;
+    sync) echo --archive --address --all-series --retries --line-delay --clock-max-drift ;;
     archive | collect) echo --archive ;;
     serve) echo --archive --listen ;;
+    status) echo --archive --max-age ;;
     export) echo --archive --logger --station --format --network --eps --from --to --output ;;
   esac
   echo --help
@@ -107,8 +108,8 @@ _datalogger_cli_word() {
 _datalogger_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="script search state config start stop clock download sensors
-    modbus-address probe-config firmware plot sync archive export collect ports serve"
-  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height --listen "
+    modbus-address probe-config firmware plot sync archive export collect status ports serve"
+  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height --listen --max-age --clock-max-drift "
   COMPREPLY=()
 
   # The subcommand and its positional words so far, option values left out.

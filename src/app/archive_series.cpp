@@ -1,7 +1,10 @@
 #include "app/archive_series.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 
+#include "collect/visit_clock.h"
 #include "exports/shown_time.h"
 
 namespace app {
@@ -61,13 +64,24 @@ std::string ShownTime(std::uint32_t count) {
 }
 
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings) {
+  std::map<std::string, std::string> stations;
+  for (const archive::LoggerSummary& logger : archive.Summaries())
+    if (logger.station) stations[logger.logger] = *logger.station;
+  const std::int32_t pc_offset = collect::PcStandardOffset(std::chrono::system_clock::now());
   std::vector<SeriesRow> rows;
   for (const archive::SeriesInfo& series : archive.ListSeries()) {
     const std::vector<std::uint32_t> times = FirstTimes(archive, series.id);
-    rows.push_back({series.id, series.key.logger,
-                    times.empty() ? std::string() : ShownTime(times.front()),
-                    series.last_time ? ShownTime(*series.last_time) : std::string(), series.records,
-                    IntervalText(TypicalInterval(times)), holdings.Held(series)});
+    SeriesRow& row = rows.emplace_back(SeriesRow{
+        series.id, series.key.logger, times.empty() ? std::string() : ShownTime(times.front()),
+        series.last_time ? ShownTime(*series.last_time) : std::string(), series.records,
+        IntervalText(TypicalInterval(times)), holdings.Held(series)});
+    if (const auto station = stations.find(series.key.logger); station != stations.end())
+      row.station = station->second;
+    if (!times.empty() && series.last_time) {
+      const std::int32_t offset = series.utc_offset_s.value_or(pc_offset);
+      row.utc_span = collect::UtcText(archive::UtcSeconds(times.front(), offset)) + " - " +
+                     collect::UtcText(archive::UtcSeconds(*series.last_time, offset));
+    }
   }
   return rows;
 }

@@ -39,10 +39,13 @@ struct SeriesRow {
   std::uint64_t records = 0;
   std::string interval;  // IntervalText of the first records
   Holding held = Holding::unknown;
+  std::string station{};   // the station a collect named its logger under; "" for none
+  std::string utc_span{};  // "2006-03-18T11:00:00Z - 2006-03-19T20:10:00Z"; "" before a record
 };
 
-// Every series of the archive, oldest first. Throws the archive's
-// ArchiveError.
+// Every series of the archive, oldest first; the UTC span by the offset of
+// its logger's last visit, else the PC zone's standard offset now. Throws
+// the archive's ArchiveError.
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings);
 
 // How an export of `series` ended, for the operator: "written PATH

@@ -9,6 +9,11 @@
 // the records, in channel order (quantity 1 to 9, within a quantity in
 // ascending bit order of its mask).
 //
+// A record's identity is its series and its place in it: the n-th record
+// from the series' first, as the flash holds them (from 0). A logger whose
+// clock was set back writes two records of one time; both are kept, and
+// records are read back in the order the logger wrote them.
+//
 // An Archive is one connection: use it from one thread at a time. Several
 // programs may open the same archive; a writer waits for another writer
 // up to OpenOptions::busy_timeout, then fails with "archive is busy".
@@ -51,7 +56,8 @@ struct SeriesInfo {
   SeriesKey key;
   ChannelMasks masks{};
   std::uint64_t records = 0;
-  std::optional<std::uint32_t> last_time;  // none before the first record
+  std::optional<std::uint32_t> last_time;      // none before the first record
+  std::optional<std::int32_t> utc_offset_s{};  // of the logger's last visit that gave one
 };
 
 // A record to store: its time and one value word per recorded channel.
@@ -94,8 +100,71 @@ struct SyncLogEntry {
   std::uint64_t blocks_read = 0;
   bool complete = false;
   std::string error;  // why it is not complete ("no answer", "bad block", ...)
+  // When the visit of the logger that worked on this series began: the
+  // entries of one visit share it. None: `started`.
+  std::optional<std::chrono::system_clock::time_point> visit{};
+  // The offset of the logger's standard time from UTC that the visit used.
+  std::optional<std::int32_t> utc_offset_s{};
+  // The logger's clock at the visit: logger time minus the time it should
+  // show, in seconds (none: the clock gave no answer or was not read);
+  // whether a set was tried, and the drift read back after it.
+  std::optional<std::int64_t> clock_drift{};
+  std::optional<bool> clock_set{};
+  std::optional<std::int64_t> clock_drift_after{};
   bool operator==(const SyncLogEntry&) const = default;
 };
+
+// A logger's channels as a station file describes them: the depths (m
+// below the surface) and sensor names of probe channels 1, 2, ...
+struct LoggerChannels {
+  std::string logger;  // its identity
+  std::vector<double> depths;
+  std::vector<std::string> sensors;
+  bool operator==(const LoggerChannels&) const = default;
+};
+
+// A station as a collect's station file gives it.
+struct StationInfo {
+  std::string name;
+  std::string port;
+  std::optional<double> latitude;
+  std::optional<double> longitude;
+  std::optional<double> elevation;
+  std::optional<std::int32_t> utc_offset_s;
+  std::int64_t clock_max_drift = 0;
+  std::vector<LoggerChannels> loggers;  // in the file's order
+  bool operator==(const StationInfo&) const = default;
+};
+
+// A station's keys from the time they were first seen.
+struct StationVersion {
+  std::chrono::system_clock::time_point seen;
+  StationInfo station;
+  bool operator==(const StationVersion&) const = default;
+};
+
+// What a logger's state at a glance is made of, from the sync log, the
+// positions and the series (never from the records themselves).
+struct LoggerSummary {
+  std::string logger;
+  std::optional<std::string> station;  // the name of the station a collect named it under
+  std::optional<std::chrono::system_clock::time_point> last_visit;
+  bool last_visit_complete = false;
+  std::uint64_t failed_visits = 0;           // visits since the last complete one
+  std::string error;                         // the last visit's first error
+  std::optional<std::uint32_t> last_record;  // the time of its newest record (logger time)
+  std::optional<std::int32_t> utc_offset_s;  // the offset of its last visit
+  std::optional<std::int64_t> clock_drift;   // at its last visit (after a set, read back)
+  std::uint64_t records = 0;
+  std::uint64_t series = 0;
+  bool operator==(const LoggerSummary&) const = default;
+};
+
+// The Unix time of a logger time whose standard time is `utc_offset_s`
+// ahead of UTC: count + 2000-01-01T00:00:00 - offset.
+constexpr std::int64_t UtcSeconds(std::uint32_t logger_time, std::int32_t utc_offset_s) {
+  return std::int64_t{logger_time} + 946684800 - utc_offset_s;
+}
 
 class ArchiveError : public std::runtime_error {
  public:
@@ -133,8 +202,10 @@ class Archive {
   // Stores the records of one block or group of blocks of a series and the
   // position they reach, in one transaction: after a crash at any instant
   // the archive holds either all of them and the position, or neither.
-  // A record already stored (same series and time) is left as it is.
-  // Gives the number of records that were new.
+  // `records` are consecutive and end with the last one `reached` counts:
+  // their places are reached.records - records.size() up to
+  // reached.records - 1. A record already stored (same series and place)
+  // is left as it is. Gives the number of records that were new.
   virtual std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records,
                                      const Position& reached) = 0;
 
@@ -146,17 +217,33 @@ class Archive {
   virtual std::vector<SeriesInfo> FindSeries(std::string_view logger) const = 0;
   virtual std::optional<SeriesInfo> GetSeries(SeriesId series) const = 0;
 
-  // The records of a series within `range`, in time order, one call each,
-  // without holding them all at once.
+  // The records of a series whose times lie within `range`, in the order
+  // the logger wrote them, one call each, without holding them all at once.
   virtual void ForEachRecord(SeriesId series, const TimeRange& range,
                              const std::function<void(const RecordView&)>& visit) const = 0;
   // How many records of a series lie within `range`, counted by the
   // database without reading them.
   virtual std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const = 0;
+  // The record at `place` of a series; none where there is none.
+  virtual std::optional<Record> RecordAt(SeriesId series, std::uint64_t place) const = 0;
 
+  // Also keeps the visit's offset with the logger.
   virtual void LogSync(const SyncLogEntry& entry) = 0;
   // The log, oldest first.
   virtual std::vector<SyncLogEntry> SyncLog() const = 0;
+
+  // Keeps the station's keys as seen at `seen`: a new version when they
+  // differ from the last one kept, else nothing. The loggers it syncs are
+  // named under it with NameLogger.
+  virtual void NoteStation(const StationInfo& station,
+                           std::chrono::system_clock::time_point seen) = 0;
+  virtual void NameLogger(std::string_view logger, std::string_view station) = 0;
+  // The versions of a station, oldest first; none for a station never noted.
+  virtual std::vector<StationVersion> StationHistory(std::string_view name) const = 0;
+
+  // One summary per logger: named ones by station then logger, then the
+  // others by logger.
+  virtual std::vector<LoggerSummary> Summaries() const = 0;
 };
 
 enum class Access {

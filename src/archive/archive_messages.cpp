@@ -45,6 +45,10 @@ std::optional<std::string> BatchFault(SeriesId series, std::size_t channels,
              " values, the series records " + std::to_string(channels) + " channels";
     }
   }
+  if (records.size() > reached.records) {
+    return "a batch of " + std::to_string(records.size()) + " records of series " +
+           std::to_string(series) + " reaches only " + std::to_string(reached.records);
+  }
   return SectorFault(reached.sector);
 }
 

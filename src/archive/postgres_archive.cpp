@@ -4,6 +4,7 @@
 
 #include "archive/archive_location.h"
 #include "archive/archive_messages.h"
+#include "archive/logger_summary.h"
 #include "archive/postgres_connection.h"
 #include "archive/record_words.h"
 #include "archive/series_selection.h"
@@ -20,7 +21,7 @@ using postgres::Result;
 using postgres::Transaction;
 
 constexpr const char* kApplication = "datalogger archive";
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = 2;
 // Held while the schema is checked and created, so that two programs
 // opening a new archive at once create it once ("DLAR").
 constexpr std::int64_t kCreateLock = 0x444C4152;
@@ -28,7 +29,9 @@ constexpr std::int64_t kLastTime = 0xFFFFFFFF;
 constexpr std::int64_t kChunk = 1000;  // records fetched at a time
 
 // Every table is named with its schema: the role's search_path plays no part.
-constexpr const char* kSchema = R"sql(
+// A new archive is made as version 1 and upgraded at once, in the same
+// transaction, so both ways give the same tables.
+constexpr const char* kSchema1 = R"sql(
 CREATE SCHEMA IF NOT EXISTS datalogger;
 CREATE TABLE datalogger.schema_version (
   application text NOT NULL,
@@ -73,6 +76,72 @@ CREATE TABLE datalogger.sync_log (
 );
 )sql";
 
+// Version 1 to 2: the records of a series get their places in time order
+// (which was the flash order, since a record of a time already stored was
+// not kept), each position counts the records stored, every log entry of
+// version 1 is a visit of its own; the stations' tables.
+constexpr const char* kUpgradeFrom1 = R"sql(
+CREATE TABLE datalogger.station (
+  id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  name text NOT NULL UNIQUE
+);
+ALTER TABLE datalogger.logger
+  ADD COLUMN station_id bigint REFERENCES datalogger.station(id),
+  ADD COLUMN utc_offset_s integer;
+ALTER TABLE datalogger.record ADD COLUMN place bigint;
+UPDATE datalogger.record r SET place = n.place
+FROM (SELECT series_id, time, row_number() OVER (PARTITION BY series_id ORDER BY time) - 1 AS place
+      FROM datalogger.record) n
+WHERE r.series_id = n.series_id AND r.time = n.time;
+ALTER TABLE datalogger.record
+  ALTER COLUMN place SET NOT NULL,
+  ADD CHECK (place >= 0),
+  DROP CONSTRAINT record_pkey,
+  ADD PRIMARY KEY (series_id, place);
+CREATE INDEX record_by_time ON datalogger.record(series_id, time);
+UPDATE datalogger.position p
+SET records = (SELECT count(*) FROM datalogger.record r WHERE r.series_id = p.series_id);
+ALTER TABLE datalogger.sync_log
+  ADD COLUMN visit timestamptz,
+  ADD COLUMN utc_offset_s integer,
+  ADD COLUMN clock_drift bigint,
+  ADD COLUMN clock_set boolean,
+  ADD COLUMN clock_drift_after bigint;
+UPDATE datalogger.sync_log SET visit = started;
+ALTER TABLE datalogger.sync_log ALTER COLUMN visit SET NOT NULL;
+CREATE INDEX sync_log_by_visit ON datalogger.sync_log(logger_id, visit);
+CREATE TABLE datalogger.station_version (
+  station_id bigint NOT NULL REFERENCES datalogger.station(id),
+  seen timestamptz NOT NULL,
+  port text NOT NULL,
+  latitude double precision,
+  longitude double precision,
+  elevation double precision,
+  utc_offset_s integer,
+  clock_max_drift bigint NOT NULL,
+  PRIMARY KEY (station_id, seen)
+);
+CREATE TABLE datalogger.station_logger (
+  station_id bigint NOT NULL,
+  seen timestamptz NOT NULL,
+  n integer NOT NULL,
+  logger text NOT NULL,
+  PRIMARY KEY (station_id, seen, n),
+  FOREIGN KEY (station_id, seen) REFERENCES datalogger.station_version(station_id, seen)
+);
+CREATE TABLE datalogger.logger_channel (
+  station_id bigint NOT NULL,
+  seen timestamptz NOT NULL,
+  n integer NOT NULL,
+  channel integer NOT NULL CHECK (channel >= 1),
+  depth double precision,
+  sensor text,
+  PRIMARY KEY (station_id, seen, n, channel),
+  FOREIGN KEY (station_id, seen, n) REFERENCES datalogger.station_logger(station_id, seen, n)
+);
+UPDATE datalogger.schema_version SET version = 2;
+)sql";
+
 // Whether the schema is there, how many tables and functions it holds, and
 // the columns of its version table, if it has one.
 constexpr const char* kReadSchema = R"sql(
@@ -106,14 +175,21 @@ WITH found AS (SELECT id FROM datalogger.series
 SELECT id FROM found UNION ALL SELECT id FROM added
 )sql";
 
-// The records in time order, so two writers storing the same records take
+constexpr const char* kStationId = R"sql(
+WITH found AS (SELECT id FROM datalogger.station WHERE name = $1::text),
+     added AS (INSERT INTO datalogger.station(name) SELECT $1::text WHERE NOT EXISTS (SELECT FROM found)
+               ON CONFLICT (name) DO NOTHING RETURNING id)
+SELECT id FROM found UNION ALL SELECT id FROM added
+)sql";
+
+// The records in place order, so two writers storing the same records take
 // their keys in the same order and never wait for each other in a circle.
 constexpr const char* kInsertRecords = R"sql(
-INSERT INTO datalogger.record(series_id, time, words)
-SELECT $1::bigint, r.time, pg_catalog.decode(r.words, 'hex')
+INSERT INTO datalogger.record(series_id, place, time, words)
+SELECT $1::bigint, $4::bigint + r.n - 1, r.time, pg_catalog.decode(r.words, 'hex')
 FROM unnest($2::bigint[], $3::text[]) WITH ORDINALITY AS r(time, words, n)
 ORDER BY r.n
-ON CONFLICT (series_id, time) DO NOTHING
+ON CONFLICT (series_id, place) DO NOTHING
 )sql";
 
 // Two writers of the same series may commit out of order: the position kept
@@ -128,40 +204,84 @@ WHERE (EXCLUDED.records, (EXCLUDED.sector - $6::smallint + 32) % 32 * 256 + EXCL
     > (p.records, (p.sector - $6::smallint + 32) % 32 * 256 + p.block)
 )sql";
 
-// Series with their counts; $1 a logger's identity or NULL, $2 a series id or NULL.
-constexpr const char* kSelectSeries = R"sql(
-SELECT s.id, l.identity, s.first_sector, s.first_time, s.masks,
-       (SELECT count(*) FROM datalogger.record r WHERE r.series_id = s.id),
-       (SELECT max(r.time) FROM datalogger.record r WHERE r.series_id = s.id)
-FROM datalogger.series s JOIN datalogger.logger l ON l.id = s.logger_id
-WHERE ($1::text IS NULL OR l.identity = $1::text) AND ($2::bigint IS NULL OR s.id = $2::bigint)
-ORDER BY s.first_time, s.id
-)sql";
-
 constexpr const char* kRecordCount = R"sql(
 SELECT count(*) FROM datalogger.record
 WHERE series_id = $1::bigint AND time BETWEEN $2::bigint AND $3::bigint
 )sql";
 
-constexpr const char* kRecordChunk = R"sql(
-SELECT time, words FROM datalogger.record
-WHERE series_id = $1::bigint AND time BETWEEN $2::bigint AND $3::bigint
-ORDER BY time LIMIT $4::bigint
-)sql";
-
 constexpr const char* kAddSync = R"sql(
-INSERT INTO datalogger.sync_log(started, ended, logger_id, series_id, records_new, blocks_read, complete, error)
+INSERT INTO datalogger.sync_log(started, ended, logger_id, series_id, records_new, blocks_read, complete, error,
+                                visit, utc_offset_s, clock_drift, clock_set, clock_drift_after)
 VALUES (timestamptz 'epoch' + $1::bigint * interval '1 millisecond',
         timestamptz 'epoch' + $2::bigint * interval '1 millisecond',
-        $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::boolean, $8::text)
+        $3::bigint, $4::bigint, $5::bigint, $6::bigint, $7::boolean, $8::text,
+        timestamptz 'epoch' + $9::bigint * interval '1 millisecond',
+        $10::integer, $11::bigint, $12::boolean, $13::bigint)
 )sql";
 
-constexpr const char* kSyncLog = R"sql(
-SELECT round(extract(epoch FROM g.started) * 1000)::bigint, round(extract(epoch FROM g.ended) * 1000)::bigint,
-       l.identity, g.series_id, g.records_new, g.blocks_read, g.complete, g.error
-FROM datalogger.sync_log g JOIN datalogger.logger l ON l.id = g.logger_id
-ORDER BY g.id
-)sql";
+// Milliseconds since 1970 of a timestamptz column.
+std::string Ms(std::string_view column) {
+  return "round(extract(epoch FROM " + std::string(column) + ") * 1000)::bigint";
+}
+
+// An archive of version 1 is read as it is (a reader never upgrades it):
+// the statements that read what version 2 added read version 1's tables
+// in its place, or nothing.
+struct Reads {
+  std::string select_series;
+  std::string record_chunk;
+  std::string sync_log;
+  std::string summaries;
+  std::string visits;
+};
+
+Reads ReadsOf(std::int64_t version) {
+  const bool placed = version >= 2;
+  Reads reads;
+  // Series with their counts; $1 a logger's identity or NULL, $2 a series id or NULL.
+  reads.select_series =
+      std::string(
+          "SELECT s.id, l.identity, s.first_sector, s.first_time, s.masks,"
+          " (SELECT count(*) FROM datalogger.record r WHERE r.series_id = s.id),"
+          " (SELECT max(r.time) FROM datalogger.record r WHERE r.series_id = s.id), ") +
+      (placed ? "l.utc_offset_s" : "NULL") +
+      " FROM datalogger.series s JOIN datalogger.logger l ON l.id = s.logger_id"
+      " WHERE ($1::text IS NULL OR l.identity = $1::text) AND ($2::bigint IS NULL OR s.id = "
+      "$2::bigint) ORDER BY s.first_time, s.id";
+  // A chunk of records after the key $5 (their place; of version 1, their time).
+  const std::string key = placed ? "place" : "time";
+  reads.record_chunk = "SELECT time, words, " + key +
+                       " FROM datalogger.record WHERE series_id = $1::bigint AND time BETWEEN "
+                       "$2::bigint AND $3::bigint AND " +
+                       key + " > $5::bigint ORDER BY " + key + " LIMIT $4::bigint";
+  reads.sync_log =
+      "SELECT " + Ms("g.started") + ", " + Ms("g.ended") +
+      ", l.identity, g.series_id, g.records_new, g.blocks_read, g.complete, g.error, " +
+      (placed ? Ms("g.visit") + ", g.utc_offset_s, g.clock_drift, g.clock_set, g.clock_drift_after"
+              : std::string("NULL, NULL, NULL, NULL, NULL")) +
+      " FROM datalogger.sync_log g JOIN datalogger.logger l ON l.id = g.logger_id ORDER BY g.id";
+  // Per logger its series and their positions: the records each position
+  // counts, and the last record of the newest series.
+  reads.summaries =
+      std::string("SELECT l.id, l.identity, ") + (placed ? "st.name" : "NULL") +
+      ", (SELECT count(*) FROM datalogger.series s WHERE s.logger_id = l.id),"
+      " (SELECT coalesce(sum(p.records), 0) FROM datalogger.series s"
+      "  JOIN datalogger.position p ON p.series_id = s.id WHERE s.logger_id = l.id),"
+      " (SELECT p.last_time FROM datalogger.series s JOIN datalogger.position p"
+      "  ON p.series_id = s.id WHERE s.logger_id = l.id"
+      "  ORDER BY s.first_time DESC, s.id DESC LIMIT 1)"
+      " FROM datalogger.logger l " +
+      (placed ? "LEFT JOIN datalogger.station st ON st.id = l.station_id"
+                " ORDER BY st.name IS NULL, st.name COLLATE \"C\", l.identity COLLATE \"C\""
+              : "ORDER BY l.identity COLLATE \"C\"");
+  const std::string visit = placed ? "visit" : "started";
+  // Newest first, a few at a time: the fold stops at the last complete visit.
+  reads.visits = "SELECT " + Ms(visit) + ", complete, error, " +
+                 (placed ? "utc_offset_s, clock_drift, clock_drift_after" : "NULL, NULL, NULL") +
+                 " FROM datalogger.sync_log WHERE logger_id = $1::bigint ORDER BY " + visit +
+                 " DESC, id LIMIT $2::bigint OFFSET $3::bigint";
+  return reads;
+}
 
 struct Identity {
   bool schema = false;
@@ -178,66 +298,68 @@ Identity ReadIdentity(const Connection& db) {
   return identity;
 }
 
-// Refuses a database whose schema `datalogger` is not an archive of this
-// version; true when there is no archive yet.
-bool CheckIdentity(const Identity& identity, const std::string& location) {
+// Refuses a database whose schema `datalogger` is not an archive of a
+// version this program knows; gives the version, 0 when there is no
+// archive yet.
+std::int64_t CheckIdentity(const Identity& identity, const std::string& location) {
   if (identity.version) {
-    if (*identity.version == kSchemaVersion) return false;
+    if (*identity.version >= 1 && *identity.version <= kSchemaVersion) return *identity.version;
     throw ArchiveError(
         Cause::kOtherVersion,
         Message(location, "archive of schema version " + std::to_string(*identity.version) +
                               ", this program knows version " + std::to_string(kSchemaVersion) +
                               "; left as it is"));
   }
-  if (!identity.schema || identity.objects == 0) return true;
+  if (!identity.schema || identity.objects == 0) return 0;
   throw ArchiveError(Cause::kNotAnArchive,
                      Message(location,
                              "not an archive: schema datalogger holds tables of another program; "
                              "left as it is"));
 }
 
-// Makes the database an archive of this schema, or refuses it untouched.
-void PrepareArchive(const Connection& db, Access access) {
-  if (!CheckIdentity(ReadIdentity(db), db.Location())) return;
+// Makes the database an archive of this schema, or refuses it untouched;
+// gives the version it is read as. A writer creates a new archive and
+// upgrades an old one, each in one transaction: a program killed meanwhile
+// leaves the database as it was.
+std::int64_t PrepareArchive(const Connection& db, Access access) {
+  const std::int64_t version = CheckIdentity(ReadIdentity(db), db.Location());
+  if (version == kSchemaVersion) return version;
   if (access == Access::kRead) {
+    if (version != 0) return version;
     throw ArchiveError(
         Cause::kCannotOpen,
         Message(db.Location(), "cannot be opened: this database holds no archive yet"));
   }
   Transaction transaction(db);
   db.Exec("SELECT pg_catalog.pg_advisory_xact_lock($1::bigint)", {kCreateLock});
-  if (CheckIdentity(ReadIdentity(db), db.Location())) {
-    db.Script(kSchema);
-    db.Exec(
-        "INSERT INTO datalogger.schema_version(application, version) VALUES ($1::text, "
-        "$2::integer)",
-        {kApplication, kSchemaVersion});
+  const std::int64_t found = CheckIdentity(ReadIdentity(db), db.Location());
+  if (found == 0) {
+    db.Script(kSchema1);
+    db.Exec("INSERT INTO datalogger.schema_version(application, version) VALUES ($1::text, 1)",
+            {kApplication});
   }
+  if (found < kSchemaVersion) db.Script(kUpgradeFrom1);
   transaction.Commit();
+  return kSchemaVersion;
 }
 
-// The array literals of a batch's times and words ("{1,2}", {"0a0b",""}), in
-// time order; of records of the same time the first.
+// The array literals of a batch's times and words ("{1,2}", {"0a0b",""}),
+// in the batch's order, which is the order of their places.
 struct RecordArrays {
   std::string times = "{";
   std::string words = "{";
 };
 
 RecordArrays ArraysOf(std::span<const Record> records) {
-  std::vector<const Record*> ordered;
-  ordered.reserve(records.size());
-  for (const Record& record : records) ordered.push_back(&record);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const Record* a, const Record* b) { return a->time < b->time; });
   RecordArrays arrays;
   std::vector<std::uint8_t> bytes;
-  for (const Record* record : ordered) {
+  for (const Record& record : records) {
     if (arrays.times.size() > 1) {
       arrays.times += ',';
       arrays.words += ',';
     }
-    arrays.times += std::to_string(record->time);
-    EncodeWords(record->words, bytes);
+    arrays.times += std::to_string(record.time);
+    EncodeWords(record.words, bytes);
     arrays.words += '"';
     arrays.words += ByteaText(bytes).substr(2);
     arrays.words += '"';
@@ -250,9 +372,10 @@ RecordArrays ArraysOf(std::span<const Record> records) {
 class PostgresArchive final : public SelectingArchive {
  public:
   PostgresArchive(std::string_view uri, const OpenOptions& options)
-      : db_(uri, LocationForMessages(uri), options), reading_(options.access == Access::kRead) {
-    PrepareArchive(db_, options.access);
-  }
+      : db_(uri, LocationForMessages(uri), options),
+        reading_(options.access == Access::kRead),
+        version_(PrepareArchive(db_, options.access)),
+        reads_(ReadsOf(version_)) {}
 
   const std::string& Location() const override { return db_.Location(); }
 
@@ -278,9 +401,11 @@ class PostgresArchive final : public SelectingArchive {
     if (const auto fault = BatchFault(series, ChannelCount(MasksOf(stored)), records, reached))
       Refuse(*fault);
     const RecordArrays arrays = ArraysOf(records);
+    const auto first_place = static_cast<std::int64_t>(*FirstPlace(records.size(), reached));
 
     Transaction transaction(db_);
-    const Result inserted = db_.Exec(kInsertRecords, {series, arrays.times, arrays.words});
+    const Result inserted =
+        db_.Exec(kInsertRecords, {series, arrays.times, arrays.words, first_place});
     db_.Exec(kSetPosition, {series, std::int64_t{reached.sector}, std::int64_t{reached.block},
                             static_cast<std::int64_t>(reached.records),
                             std::int64_t{reached.last_time}, found.Int(0, 1)});
@@ -299,16 +424,17 @@ class PostgresArchive final : public SelectingArchive {
         static_cast<std::uint64_t>(found.Int(0, 2)), static_cast<std::uint32_t>(found.Int(0, 3))};
   }
 
-  // In chunks, each from the time after the last one's: no transaction stays
-  // open while `visit` runs, so it may use the archive meanwhile.
+  // In chunks, each after the last one's key: no transaction stays open
+  // while `visit` runs, so it may use the archive meanwhile.
   void ForEachRecord(SeriesId series, const TimeRange& range,
                      const std::function<void(const RecordView&)>& visit) const override {
-    std::int64_t from = range.from.value_or(0);
+    const std::int64_t from = range.from.value_or(0);
     const std::int64_t to = range.to.value_or(kLastTime);
+    std::int64_t after = -1;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> words;
     for (;;) {
-      const Result chunk = db_.Exec(kRecordChunk, {series, from, to, kChunk});
+      const Result chunk = db_.Exec(reads_.record_chunk.c_str(), {series, from, to, kChunk, after});
       for (int row = 0; row < chunk.Rows(); ++row) {
         const auto time = static_cast<std::uint32_t>(chunk.Int(row, 0));
         if (!chunk.Bytes(row, 1, bytes) || !DecodeWords(bytes, words)) {
@@ -318,7 +444,7 @@ class PostgresArchive final : public SelectingArchive {
         visit(RecordView{time, words});
       }
       if (chunk.Rows() < kChunk) return;
-      from = chunk.Int(chunk.Rows() - 1, 0) + 1;
+      after = chunk.Int(chunk.Rows() - 1, 2);
     }
   }
 
@@ -328,33 +454,140 @@ class PostgresArchive final : public SelectingArchive {
     return static_cast<std::uint64_t>(count.Int(0, 0));
   }
 
+  std::optional<Record> RecordAt(SeriesId series, std::uint64_t place) const override {
+    // Only a writer resumes a series, and a writer's archive is of this version.
+    if (version_ < kSchemaVersion) return std::nullopt;
+    const Result found = db_.Exec(
+        "SELECT time, words FROM datalogger.record WHERE series_id = $1::bigint AND place = "
+        "$2::bigint",
+        {series, static_cast<std::int64_t>(place)});
+    if (found.Rows() == 0) return std::nullopt;
+    Record record{static_cast<std::uint32_t>(found.Int(0, 0)), {}};
+    std::vector<std::uint8_t> bytes;
+    if (!found.Bytes(0, 1, bytes) || !DecodeWords(bytes, record.words)) {
+      throw ArchiveError(Cause::kCannotOpen,
+                         Message(Location(), DamagedRecordText(series, record.time)));
+    }
+    return record;
+  }
+
   void LogSync(const SyncLogEntry& entry) override {
     CheckWritable();
     if (const auto fault = SyncEntryFault(entry)) Refuse(*fault);
     const std::int64_t logger = LoggerId(entry.logger);
-    db_.Exec(
-        kAddSync,
-        {Milliseconds(entry.started), Milliseconds(entry.ended), logger,
-         entry.series ? postgres::Param(*entry.series) : postgres::Param(std::nullopt),
-         static_cast<std::int64_t>(entry.records_new), static_cast<std::int64_t>(entry.blocks_read),
-         entry.complete ? "true" : "false", entry.error});
+    const auto offset =
+        entry.utc_offset_s ? std::optional<std::int64_t>(*entry.utc_offset_s) : std::nullopt;
+    Transaction transaction(db_);
+    db_.Exec(kAddSync,
+             {Milliseconds(entry.started), Milliseconds(entry.ended), logger,
+              postgres::OptionalParam(entry.series), static_cast<std::int64_t>(entry.records_new),
+              static_cast<std::int64_t>(entry.blocks_read), entry.complete ? "true" : "false",
+              entry.error, Milliseconds(entry.visit.value_or(entry.started)),
+              postgres::OptionalParam(offset), postgres::OptionalParam(entry.clock_drift),
+              postgres::OptionalParam(entry.clock_set),
+              postgres::OptionalParam(entry.clock_drift_after)});
+    if (offset) {
+      db_.Exec("UPDATE datalogger.logger SET utc_offset_s = $1::integer WHERE id = $2::bigint",
+               {*offset, logger});
+    }
+    transaction.Commit();
   }
 
   std::vector<SyncLogEntry> SyncLog() const override {
-    const Result rows = db_.Exec(kSyncLog);
+    const Result rows = db_.Exec(reads_.sync_log.c_str());
     std::vector<SyncLogEntry> log;
     for (int row = 0; row < rows.Rows(); ++row) {
       SyncLogEntry& entry = log.emplace_back();
       entry.started = TimePoint(rows.Int(row, 0));
       entry.ended = TimePoint(rows.Int(row, 1));
       entry.logger = rows.Text(row, 2);
-      if (!rows.IsNull(row, 3)) entry.series = rows.Int(row, 3);
+      entry.series = rows.OptionalInt(row, 3);
       entry.records_new = static_cast<std::uint64_t>(rows.Int(row, 4));
       entry.blocks_read = static_cast<std::uint64_t>(rows.Int(row, 5));
       entry.complete = rows.Text(row, 6) == "t";
       entry.error = rows.Text(row, 7);
+      // A visit that began with its first series is logged as such.
+      if (!rows.IsNull(row, 8) && rows.Int(row, 8) != rows.Int(row, 0))
+        entry.visit = TimePoint(rows.Int(row, 8));
+      if (!rows.IsNull(row, 9)) entry.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 9));
+      entry.clock_drift = rows.OptionalInt(row, 10);
+      if (!rows.IsNull(row, 11)) entry.clock_set = rows.Text(row, 11) == "t";
+      entry.clock_drift_after = rows.OptionalInt(row, 12);
     }
     return log;
+  }
+
+  void NoteStation(const StationInfo& station,
+                   std::chrono::system_clock::time_point seen) override {
+    CheckWritable();
+    const std::int64_t id = StationId(station.name);
+    Transaction transaction(db_);
+    // One collector at a time compares and adds a version of a station.
+    db_.Exec("SELECT id FROM datalogger.station WHERE id = $1::bigint FOR UPDATE", {id});
+    const std::vector<StationVersion> versions = Versions(id, station.name);
+    if (!versions.empty() && versions.back().station == station) return;
+    // Two versions of one instant: the later one keeps the next millisecond.
+    std::int64_t seen_ms = Milliseconds(seen);
+    if (!versions.empty()) seen_ms = std::max(seen_ms, Milliseconds(versions.back().seen) + 1);
+    const auto offset =
+        station.utc_offset_s ? std::optional<std::int64_t>(*station.utc_offset_s) : std::nullopt;
+    db_.Exec(
+        "INSERT INTO datalogger.station_version(station_id, seen, port, latitude, longitude,"
+        " elevation, utc_offset_s, clock_max_drift) VALUES ($1::bigint,"
+        " timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::text,"
+        " $4::double precision, $5::double precision, $6::double precision, $7::integer,"
+        " $8::bigint)",
+        {id, seen_ms, station.port, postgres::OptionalParam(station.latitude),
+         postgres::OptionalParam(station.longitude), postgres::OptionalParam(station.elevation),
+         postgres::OptionalParam(offset), station.clock_max_drift});
+    for (std::size_t n = 0; n < station.loggers.size(); ++n) {
+      const LoggerChannels& logger = station.loggers[n];
+      db_.Exec(
+          "INSERT INTO datalogger.station_logger(station_id, seen, n, logger) VALUES ($1::bigint,"
+          " timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::integer, $4::text)",
+          {id, seen_ms, static_cast<std::int64_t>(n), logger.logger});
+      for (const ChannelRow& row : ChannelRows(logger)) {
+        db_.Exec(
+            "INSERT INTO datalogger.logger_channel(station_id, seen, n, channel, depth, sensor)"
+            " VALUES ($1::bigint, timestamptz 'epoch' + $2::bigint * interval '1 millisecond',"
+            " $3::integer, $4::integer, $5::double precision, $6::text)",
+            {id, seen_ms, static_cast<std::int64_t>(n), row.channel,
+             postgres::OptionalParam(row.depth), postgres::OptionalParam(row.sensor)});
+      }
+    }
+    transaction.Commit();
+  }
+
+  void NameLogger(std::string_view logger, std::string_view station) override {
+    CheckWritable();
+    if (logger.empty()) Refuse("a logger needs its identity");
+    const std::int64_t logger_id = LoggerId(logger);
+    const std::int64_t station_id = StationId(station);
+    db_.Exec("UPDATE datalogger.logger SET station_id = $1::bigint WHERE id = $2::bigint",
+             {station_id, logger_id});
+  }
+
+  std::vector<StationVersion> StationHistory(std::string_view name) const override {
+    if (version_ < kSchemaVersion) return {};
+    const Result found =
+        db_.Exec("SELECT id FROM datalogger.station WHERE name = $1::text", {name});
+    if (found.Rows() == 0) return {};
+    return Versions(found.Int(0, 0), std::string(name));
+  }
+
+  std::vector<LoggerSummary> Summaries() const override {
+    const Result rows = db_.Exec(reads_.summaries.c_str());
+    std::vector<LoggerSummary> summaries;
+    for (int row = 0; row < rows.Rows(); ++row) {
+      LoggerSummary& summary = summaries.emplace_back();
+      summary.logger = rows.Text(row, 1);
+      if (!rows.IsNull(row, 2)) summary.station = std::string(rows.Text(row, 2));
+      summary.series = static_cast<std::uint64_t>(rows.Int(row, 3));
+      summary.records = static_cast<std::uint64_t>(rows.Int(row, 4));
+      if (!rows.IsNull(row, 5)) summary.last_record = static_cast<std::uint32_t>(rows.Int(row, 5));
+      FoldVisits(rows.Int(row, 0), summary);
+    }
+    return summaries;
   }
 
  private:
@@ -386,11 +619,74 @@ class PostgresArchive final : public SelectingArchive {
     return FindOrAdd("logger", [&] { return db_.Exec(kLoggerId, {identity}); });
   }
 
+  std::int64_t StationId(std::string_view name) {
+    return FindOrAdd("station", [&] { return db_.Exec(kStationId, {name}); });
+  }
+
+  std::vector<StationVersion> Versions(std::int64_t station, const std::string& name) const {
+    const Result rows =
+        db_.Exec(("SELECT " + Ms("seen") +
+                  ", port, latitude, longitude, elevation, utc_offset_s, clock_max_drift"
+                  " FROM datalogger.station_version WHERE station_id = $1::bigint ORDER BY seen")
+                     .c_str(),
+                 {station});
+    std::vector<StationVersion> versions;
+    for (int row = 0; row < rows.Rows(); ++row) {
+      StationVersion& version = versions.emplace_back();
+      version.seen = TimePoint(rows.Int(row, 0));
+      version.station.name = name;
+      version.station.port = rows.Text(row, 1);
+      version.station.latitude = rows.OptionalDouble(row, 2);
+      version.station.longitude = rows.OptionalDouble(row, 3);
+      version.station.elevation = rows.OptionalDouble(row, 4);
+      if (!rows.IsNull(row, 5))
+        version.station.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 5));
+      version.station.clock_max_drift = rows.Int(row, 6);
+      const Result loggers = db_.Exec(
+          "SELECT g.n, g.logger, c.channel, c.depth, c.sensor FROM datalogger.station_logger g"
+          " LEFT JOIN datalogger.logger_channel c ON c.station_id = g.station_id"
+          " AND c.seen = g.seen AND c.n = g.n WHERE g.station_id = $1::bigint"
+          " AND g.seen = timestamptz 'epoch' + $2::bigint * interval '1 millisecond'"
+          " ORDER BY g.n, c.channel",
+          {station, Milliseconds(version.seen)});
+      std::int64_t n = -1;
+      for (int l = 0; l < loggers.Rows(); ++l) {
+        if (loggers.Int(l, 0) != n) {
+          n = loggers.Int(l, 0);
+          version.station.loggers.push_back({std::string(loggers.Text(l, 1)), {}, {}});
+        }
+        if (loggers.IsNull(l, 2)) continue;
+        AddChannelRow(
+            version.station.loggers.back(),
+            {loggers.Int(l, 2), loggers.OptionalDouble(l, 3),
+             loggers.IsNull(l, 4) ? std::nullopt : std::optional(std::string(loggers.Text(l, 4)))});
+      }
+    }
+    return versions;
+  }
+
+  // A few visits at a time, newest first, until the fold has what it needs.
+  void FoldVisits(std::int64_t logger, LoggerSummary& summary) const {
+    constexpr std::int64_t kVisits = 16;
+    VisitFold fold(summary);
+    for (std::int64_t offset = 0;; offset += kVisits) {
+      const Result rows = db_.Exec(reads_.visits.c_str(), {logger, kVisits, offset});
+      for (int row = 0; row < rows.Rows(); ++row) {
+        VisitRow visit{rows.Int(row, 0), rows.Text(row, 1) == "t", std::string(rows.Text(row, 2)),
+                       std::nullopt,     rows.OptionalInt(row, 4), rows.OptionalInt(row, 5)};
+        if (!rows.IsNull(row, 3)) visit.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 3));
+        if (!fold.Take(visit)) return;
+      }
+      if (rows.Rows() < kVisits) break;
+    }
+    fold.End();
+  }
+
   std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,
                                        std::optional<SeriesId> id) const override {
-    const Result rows =
-        db_.Exec(kSelectSeries, {logger ? postgres::Param(*logger) : postgres::Param(std::nullopt),
-                                 id ? postgres::Param(*id) : postgres::Param(std::nullopt)});
+    const Result rows = db_.Exec(reads_.select_series.c_str(),
+                                 {logger ? postgres::Param(*logger) : postgres::Param(std::nullopt),
+                                  id ? postgres::Param(*id) : postgres::Param(std::nullopt)});
     std::vector<SeriesInfo> found;
     std::vector<std::uint8_t> masks;
     for (int row = 0; row < rows.Rows(); ++row) {
@@ -402,12 +698,15 @@ class PostgresArchive final : public SelectingArchive {
       info.masks = MasksOf(masks);
       info.records = static_cast<std::uint64_t>(rows.Int(row, 5));
       if (!rows.IsNull(row, 6)) info.last_time = static_cast<std::uint32_t>(rows.Int(row, 6));
+      if (!rows.IsNull(row, 7)) info.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 7));
     }
     return found;
   }
 
   Connection db_;
   bool reading_;
+  std::int64_t version_;  // as it is read
+  Reads reads_;
 };
 
 }  // namespace

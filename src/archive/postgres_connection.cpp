@@ -211,6 +211,34 @@ std::int64_t Result::Int(int row, int column) const {
   return value;
 }
 
+double Result::Double(int row, int column) const {
+  const std::string_view text = Text(row, column);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+Param OptionalParam(const std::optional<std::int64_t>& value) {
+  return value ? Param(*value) : Param(std::nullopt);
+}
+
+Param OptionalParam(const std::optional<double>& value) {
+  if (!value) return std::nullopt;
+  // The shortest text that reads back as the same double.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, *value).ptr;
+  return std::string_view(text, static_cast<std::size_t>(end - text));
+}
+
+Param OptionalParam(const std::optional<bool>& value) {
+  if (!value) return std::nullopt;
+  return *value ? "true" : "false";
+}
+
+Param OptionalParam(const std::optional<std::string>& value) {
+  return value ? Param(*value) : Param(std::nullopt);
+}
+
 bool Result::Bytes(int row, int column, std::vector<std::uint8_t>& bytes) const {
   const std::string_view text = Text(row, column);
   if (!text.starts_with("\\x") || text.size() % 2 != 0) return false;

@@ -30,6 +30,12 @@ struct Param {
   std::optional<std::string> text;
 };
 
+// A value or NULL; a number as the text that reads back as the same number.
+Param OptionalParam(const std::optional<std::int64_t>& value);
+Param OptionalParam(const std::optional<double>& value);
+Param OptionalParam(const std::optional<bool>& value);
+Param OptionalParam(const std::optional<std::string>& value);
+
 // Hex text of bytes as a bytea parameter ("\x0a0b").
 std::string ByteaText(std::span<const std::uint8_t> bytes);
 
@@ -41,6 +47,13 @@ class Result {
   bool IsNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) == 1; }
   std::string_view Text(int row, int column) const;
   std::int64_t Int(int row, int column) const;
+  double Double(int row, int column) const;
+  std::optional<std::int64_t> OptionalInt(int row, int column) const {
+    return IsNull(row, column) ? std::nullopt : std::optional(Int(row, column));
+  }
+  std::optional<double> OptionalDouble(int row, int column) const {
+    return IsNull(row, column) ? std::nullopt : std::optional(Double(row, column));
+  }
   // A bytea column in the hex form; false when it is not one.
   bool Bytes(int row, int column, std::vector<std::uint8_t>& bytes) const;
   // Rows inserted, updated or deleted.

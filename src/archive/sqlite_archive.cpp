@@ -4,12 +4,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "archive/archive_messages.h"
+#include "archive/logger_summary.h"
 #include "archive/record_words.h"
 #include "archive/series_selection.h"
 #include "archive/sqlite_connection.h"
@@ -27,10 +29,89 @@ using sqlite::WriteTransaction;
 
 constexpr std::int64_t kLastTime = 0xFFFFFFFF;
 
-constexpr const char* kSchema = R"sql(
+// The tables that version 2 made or remade, each under a name given, so the
+// upgrade builds the new table beside the old one.
+std::string RecordTable(std::string_view name) {
+  return "CREATE TABLE " + std::string(name) + R"sql( (
+  series_id INTEGER NOT NULL REFERENCES series(id),
+  place INTEGER NOT NULL CHECK (place >= 0),
+  time INTEGER NOT NULL CHECK (time BETWEEN 0 AND 4294967295),
+  words BLOB NOT NULL,
+  PRIMARY KEY (series_id, place)
+) WITHOUT ROWID;
+)sql";
+}
+
+std::string SyncLogTable(std::string_view name) {
+  return "CREATE TABLE " + std::string(name) + R"sql( (
+  id INTEGER PRIMARY KEY,
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER NOT NULL,
+  logger_id INTEGER NOT NULL REFERENCES logger(id),
+  series_id INTEGER REFERENCES series(id),
+  records_new INTEGER NOT NULL,
+  blocks_read INTEGER NOT NULL,
+  complete INTEGER NOT NULL CHECK (complete IN (0, 1)),
+  error TEXT NOT NULL,
+  visit_ms INTEGER NOT NULL,
+  utc_offset_s INTEGER,
+  clock_drift INTEGER,
+  clock_set INTEGER CHECK (clock_set IN (0, 1)),
+  clock_drift_after INTEGER
+);
+)sql";
+}
+
+constexpr const char* kIndexesOf2 = R"sql(
+CREATE INDEX record_by_time ON record(series_id, time);
+CREATE INDEX sync_log_by_visit ON sync_log(logger_id, visit_ms);
+)sql";
+
+// A station's keys are kept per version, from the time they were first seen.
+constexpr const char* kStationTables = R"sql(
+CREATE TABLE station (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE station_version (
+  station_id INTEGER NOT NULL REFERENCES station(id),
+  seen_ms INTEGER NOT NULL,
+  port TEXT NOT NULL,
+  latitude REAL,
+  longitude REAL,
+  elevation REAL,
+  utc_offset_s INTEGER,
+  clock_max_drift INTEGER NOT NULL,
+  PRIMARY KEY (station_id, seen_ms)
+);
+CREATE TABLE station_logger (
+  station_id INTEGER NOT NULL,
+  seen_ms INTEGER NOT NULL,
+  n INTEGER NOT NULL,
+  logger TEXT NOT NULL,
+  PRIMARY KEY (station_id, seen_ms, n),
+  FOREIGN KEY (station_id, seen_ms) REFERENCES station_version(station_id, seen_ms)
+);
+CREATE TABLE logger_channel (
+  station_id INTEGER NOT NULL,
+  seen_ms INTEGER NOT NULL,
+  n INTEGER NOT NULL,
+  channel INTEGER NOT NULL CHECK (channel >= 1),
+  depth REAL,
+  sensor TEXT,
+  PRIMARY KEY (station_id, seen_ms, n, channel),
+  FOREIGN KEY (station_id, seen_ms, n) REFERENCES station_logger(station_id, seen_ms, n)
+);
+)sql";
+
+// Version 2: records by place, the stations, the clock at each visit.
+std::string Schema() {
+  return std::string(kStationTables) + R"sql(
 CREATE TABLE logger (
   id INTEGER PRIMARY KEY,
-  identity TEXT NOT NULL UNIQUE
+  identity TEXT NOT NULL UNIQUE,
+  station_id INTEGER REFERENCES station(id),
+  utc_offset_s INTEGER
 );
 CREATE TABLE series (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -41,12 +122,6 @@ CREATE TABLE series (
   UNIQUE (logger_id, first_sector, first_time)
 );
 CREATE INDEX series_by_first_time ON series(first_time);
-CREATE TABLE record (
-  series_id INTEGER NOT NULL REFERENCES series(id),
-  time INTEGER NOT NULL CHECK (time BETWEEN 0 AND 4294967295),
-  words BLOB NOT NULL,
-  PRIMARY KEY (series_id, time)
-) WITHOUT ROWID;
 CREATE TABLE position (
   series_id INTEGER PRIMARY KEY REFERENCES series(id),
   sector INTEGER NOT NULL CHECK (sector BETWEEN 0 AND 31),
@@ -54,18 +129,37 @@ CREATE TABLE position (
   records INTEGER NOT NULL CHECK (records >= 0),
   last_time INTEGER NOT NULL CHECK (last_time BETWEEN 0 AND 4294967295)
 );
-CREATE TABLE sync_log (
-  id INTEGER PRIMARY KEY,
-  started_ms INTEGER NOT NULL,
-  ended_ms INTEGER NOT NULL,
-  logger_id INTEGER NOT NULL REFERENCES logger(id),
-  series_id INTEGER REFERENCES series(id),
-  records_new INTEGER NOT NULL,
-  blocks_read INTEGER NOT NULL,
-  complete INTEGER NOT NULL CHECK (complete IN (0, 1)),
-  error TEXT NOT NULL
-);
-)sql";
+)sql" + RecordTable("record") +
+         SyncLogTable("sync_log") + kIndexesOf2;
+}
+
+// Version 1 to 2, in the transaction that sets the version: the records of
+// a series get their places in time order (which was the flash order, since
+// a record of a time already stored was not kept), each position counts the
+// records stored, and every log entry of version 1 is a visit of its own.
+std::string UpgradeFrom1() {
+  return std::string(kStationTables) + R"sql(
+ALTER TABLE logger ADD COLUMN station_id INTEGER REFERENCES station(id);
+ALTER TABLE logger ADD COLUMN utc_offset_s INTEGER;
+)sql" + RecordTable("record_by_place") +
+         R"sql(
+INSERT INTO record_by_place(series_id, place, time, words)
+  SELECT series_id, row_number() OVER (PARTITION BY series_id ORDER BY time) - 1, time, words
+  FROM record ORDER BY series_id, time;
+DROP TABLE record;
+ALTER TABLE record_by_place RENAME TO record;
+UPDATE position SET records = (SELECT count(*) FROM record r WHERE r.series_id = position.series_id);
+)sql" + SyncLogTable("sync_log_by_visit") +
+         R"sql(
+INSERT INTO sync_log_by_visit(id, started_ms, ended_ms, logger_id, series_id, records_new,
+                              blocks_read, complete, error, visit_ms)
+  SELECT id, started_ms, ended_ms, logger_id, series_id, records_new, blocks_read, complete, error,
+         started_ms
+  FROM sync_log;
+DROP TABLE sync_log;
+ALTER TABLE sync_log_by_visit RENAME TO sync_log;
+)sql" + kIndexesOf2;
+}
 
 // Two writers of the same series may commit out of order: the position kept
 // is the furthest, by records read, then by blocks from the series' first
@@ -80,15 +174,59 @@ WHERE (excluded.records, (excluded.sector - (SELECT first_sector FROM series WHE
                          + position.block)
 )sql";
 
-// Series with their counts; ?1 a logger's identity or NULL, ?2 a series id or NULL.
-constexpr const char* kSelectSeries = R"sql(
-SELECT s.id, l.identity, s.first_sector, s.first_time, s.masks,
-       (SELECT count(*) FROM record r WHERE r.series_id = s.id),
-       (SELECT max(r.time) FROM record r WHERE r.series_id = s.id)
-FROM series s JOIN logger l ON l.id = s.logger_id
-WHERE (?1 IS NULL OR l.identity = ?1) AND (?2 IS NULL OR s.id = ?2)
-ORDER BY s.first_time, s.id
-)sql";
+// An archive of version 1 is read as it is (a reader never upgrades it):
+// the statements that read what version 2 added read version 1's tables
+// in its place, or nothing.
+struct Reads {
+  std::string select_series;
+  std::string records;
+  std::string sync_log;
+  std::string summaries;
+  std::string visits;
+};
+
+Reads ReadsOf(std::int64_t version) {
+  const bool placed = version >= 2;
+  Reads reads;
+  // Series with their counts; ?1 a logger's identity or NULL, ?2 a series id or NULL.
+  reads.select_series = std::string(
+                            "SELECT s.id, l.identity, s.first_sector, s.first_time, s.masks,"
+                            " (SELECT count(*) FROM record r WHERE r.series_id = s.id),"
+                            " (SELECT max(r.time) FROM record r WHERE r.series_id = s.id), ") +
+                        (placed ? "l.utc_offset_s" : "NULL") +
+                        " FROM series s JOIN logger l ON l.id = s.logger_id"
+                        " WHERE (?1 IS NULL OR l.identity = ?1) AND (?2 IS NULL OR s.id = ?2)"
+                        " ORDER BY s.first_time, s.id";
+  reads.records = std::string(
+                      "SELECT time, words FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND "
+                      "?3 ORDER BY ") +
+                  (placed ? "place" : "time");
+  reads.sync_log =
+      std::string(
+          "SELECT g.started_ms, g.ended_ms, l.identity, g.series_id, g.records_new, g.blocks_read,"
+          " g.complete, g.error, ") +
+      (placed ? "g.visit_ms, g.utc_offset_s, g.clock_drift, g.clock_set, g.clock_drift_after"
+              : "NULL, NULL, NULL, NULL, NULL") +
+      " FROM sync_log g JOIN logger l ON l.id = g.logger_id ORDER BY g.id";
+  // Per logger its series and their positions: the records each position
+  // counts, and the last record of the newest series.
+  reads.summaries =
+      std::string("SELECT l.id, l.identity, ") + (placed ? "st.name" : "NULL") +
+      ", (SELECT count(*) FROM series s WHERE s.logger_id = l.id),"
+      " (SELECT coalesce(sum(p.records), 0) FROM series s JOIN position p ON p.series_id = s.id"
+      "  WHERE s.logger_id = l.id),"
+      " (SELECT p.last_time FROM series s JOIN position p ON p.series_id = s.id"
+      "  WHERE s.logger_id = l.id ORDER BY s.first_time DESC, s.id DESC LIMIT 1)"
+      " FROM logger l " +
+      (placed ? "LEFT JOIN station st ON st.id = l.station_id"
+                " ORDER BY st.name IS NULL, st.name, l.identity"
+              : "ORDER BY l.identity");
+  const std::string visit = placed ? "visit_ms" : "started_ms";
+  reads.visits = "SELECT " + visit + ", complete, error, " +
+                 (placed ? "utc_offset_s, clock_drift, clock_drift_after" : "NULL, NULL, NULL") +
+                 " FROM sync_log WHERE logger_id = ?1 ORDER BY " + visit + " DESC, id";
+  return reads;
+}
 
 struct Identity {
   std::int64_t application_id = 0;
@@ -107,23 +245,23 @@ Identity ReadIdentity(const Connection& db) {
   return {query.Int(0), query.Int(1), query.Int(2)};
 }
 
-// Refuses a database that is not an archive of this schema; true for a
-// database with nothing in it yet.
-bool CheckIdentity(const Identity& identity, const std::string& location) {
-  if (identity.Fresh()) return true;
+// Refuses a database that is not an archive of a schema this program
+// knows; gives its version, 0 for a database with nothing in it yet.
+std::int64_t CheckIdentity(const Identity& identity, const std::string& location) {
+  if (identity.Fresh()) return 0;
   if (identity.application_id != kSqliteApplicationId) {
     throw ArchiveError(
         Cause::kNotAnArchive,
         Message(location, "not an archive: an SQLite database of another program; left as it is"));
   }
-  if (identity.schema_version != kSqliteSchemaVersion) {
+  if (identity.schema_version < 1 || identity.schema_version > kSqliteSchemaVersion) {
     throw ArchiveError(
         Cause::kOtherVersion,
         Message(location, "archive of schema version " + std::to_string(identity.schema_version) +
                               ", this program knows version " +
                               std::to_string(kSqliteSchemaVersion) + "; left as it is"));
   }
-  return false;
+  return identity.schema_version;
 }
 
 void UseWriteAheadLog(Connection& db) {
@@ -148,21 +286,23 @@ void KeepLogFiles(Connection& db) {
   db.Exec("PRAGMA journal_size_limit=4194304");
 }
 
-void CreateSchema(Connection& db) {
-  db.Exec(kSchema);
+void SetVersion(Connection& db) {
   db.Exec(("PRAGMA application_id=" + std::to_string(kSqliteApplicationId)).c_str());
   db.Exec(("PRAGMA user_version=" + std::to_string(kSqliteSchemaVersion)).c_str());
 }
 
-// Makes `db` an archive of this schema, or refuses it untouched.
-void PrepareArchive(Connection& db, Access access) {
-  const bool fresh = CheckIdentity(ReadIdentity(db), db.Location());
+// Makes `db` an archive of this schema, or refuses it untouched; gives the
+// version it is read as. A writer creates a new archive and upgrades an old
+// one, each in one transaction: a program killed meanwhile leaves the
+// database as it was.
+std::int64_t PrepareArchive(Connection& db, Access access) {
+  const std::int64_t version = CheckIdentity(ReadIdentity(db), db.Location());
   if (access == Access::kRead) {
-    if (fresh)
+    if (version == 0)
       throw ArchiveError(Cause::kNotAnArchive,
                          Message(db.Location(), "not an archive: an empty database"));
     db.Exec("PRAGMA query_only=ON");
-    return;
+    return version;
   }
   if (db.ReadOnly()) {
     throw ArchiveError(Cause::kReadOnly,
@@ -170,28 +310,31 @@ void PrepareArchive(Connection& db, Access access) {
   }
   UseWriteAheadLog(db);
   KeepLogFiles(db);
-  if (fresh) {
-    // Another program may be creating it at the same time: the one that
-    // gets the write lock first creates it, the other finds it made.
+  if (version < kSqliteSchemaVersion) {
+    // Another program may be creating or upgrading it at the same time: the
+    // one that gets the write lock first does it, the other finds it done.
     WriteTransaction transaction(db);
-    if (CheckIdentity(ReadIdentity(db), db.Location())) CreateSchema(db);
+    const std::int64_t found = CheckIdentity(ReadIdentity(db), db.Location());
+    if (found == 0) db.Exec(Schema().c_str());
+    if (found == 1) db.Exec(UpgradeFrom1().c_str());
+    if (found < kSqliteSchemaVersion) SetVersion(db);
     transaction.Commit();
   }
   // A commit is on the disk when CommitBlocks returns, so what a sync
   // reports collected survives a power cut too.
   db.Exec("PRAGMA synchronous=FULL");
+  return kSqliteSchemaVersion;
 }
 
 // SQLite answers some locks of a new archive's set-up (its journal mode, the
 // schema's creation by another connection) at once with "busy", without its
 // busy handler: so the set-up is tried again until the busy time-out has
 // really passed.
-void PrepareWhileBusy(Connection& db, const OpenOptions& options) {
+std::int64_t PrepareWhileBusy(Connection& db, const OpenOptions& options) {
   const auto give_up = std::chrono::steady_clock::now() + options.busy_timeout;
   for (;;) {
     try {
-      PrepareArchive(db, options.access);
-      return;
+      return PrepareArchive(db, options.access);
     } catch (const ArchiveError& error) {
       if (error.cause() != Cause::kBusy || std::chrono::steady_clock::now() >= give_up) throw;
     }
@@ -304,19 +447,21 @@ class SqliteArchive final : public SelectingArchive {
 
   SqliteArchive(const Target& target, std::string location, const OpenOptions& options)
       : db_(target.name, std::move(location), target.flags, options.busy_timeout) {
-    PrepareWhileBusy(db_, options);
-    statements_ = std::make_unique<Statements>(db_);
+    const std::int64_t version = PrepareWhileBusy(db_, options);
+    reads_ = std::make_unique<ReadStatements>(db_, ReadsOf(version));
+    if (version == kSqliteSchemaVersion) writes_ = std::make_unique<WriteStatements>(db_);
   }
 
   const std::string& Location() const override { return db_.Location(); }
 
   SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) override {
     if (const auto fault = SeriesKeyFault(key)) Refuse(*fault);
+    WriteStatements& writes = Writes();
     WriteTransaction transaction(db_);
     const std::int64_t logger = LoggerId(key.logger);
     std::optional<SeriesId> id = FindSeriesId(logger, key);
     if (!id) {
-      Statement& add = statements_->add_series;
+      Statement& add = writes.add_series;
       const ResetAtExit reset(add);
       add.Bind(1, logger)
           .Bind(2, std::int64_t{key.first_sector})
@@ -331,6 +476,7 @@ class SqliteArchive final : public SelectingArchive {
 
   std::uint64_t CommitBlocks(SeriesId series, std::span<const Record> records,
                              const Position& reached) override {
+    WriteStatements& writes = Writes();
     const std::optional<ChannelMasks> masks = SeriesMasks(series);
     if (!masks) Refuse("no series " + std::to_string(series));
     if (const auto fault = BatchFault(series, ChannelCount(*masks), records, reached))
@@ -338,17 +484,19 @@ class SqliteArchive final : public SelectingArchive {
 
     WriteTransaction transaction(db_);
     std::uint64_t added = 0;
-    Statement& insert = statements_->insert_record;
+    std::uint64_t place = *FirstPlace(records.size(), reached);
+    Statement& insert = writes.insert_record;
     for (const Record& record : records) {
       const ResetAtExit reset(insert);
       EncodeWords(record.words, word_bytes_);
       insert.Bind(1, series)
-          .Bind(2, std::int64_t{record.time})
-          .Bind(3, std::span<const std::uint8_t>(word_bytes_));
+          .Bind(2, static_cast<std::int64_t>(place++))
+          .Bind(3, std::int64_t{record.time})
+          .Bind(4, std::span<const std::uint8_t>(word_bytes_));
       insert.Step();
       added += static_cast<std::uint64_t>(sqlite3_changes(db_.Handle()));
     }
-    Statement& position = statements_->set_position;
+    Statement& position = writes.set_position;
     const ResetAtExit reset(position);
     position.Bind(1, series)
         .Bind(2, std::int64_t{reached.sector})
@@ -361,7 +509,7 @@ class SqliteArchive final : public SelectingArchive {
   }
 
   std::optional<Position> GetPosition(SeriesId series) const override {
-    Statement& get = statements_->get_position;
+    Statement& get = reads_->get_position;
     const ResetAtExit reset(get);
     get.Bind(1, series);
     std::optional<Position> position;
@@ -376,12 +524,10 @@ class SqliteArchive final : public SelectingArchive {
   void ForEachRecord(SeriesId series, const TimeRange& range,
                      const std::function<void(const RecordView&)>& visit) const override {
     // A statement of its own: `visit` may query the archive meanwhile.
-    Statement query(db_,
-                    "SELECT time, words FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND "
-                    "?3 ORDER BY time");
+    Statement query(db_, reads_->records_sql.c_str());
     query.Bind(1, series)
         .Bind(2, std::int64_t{range.from.value_or(0)})
-        .Bind(3, range.to.value_or(kLastTime));
+        .Bind(3, std::int64_t{range.to.value_or(kLastTime)});
     std::vector<std::uint16_t> words;
     while (query.Step()) {
       const auto time = static_cast<std::uint32_t>(query.Int(0));
@@ -398,34 +544,58 @@ class SqliteArchive final : public SelectingArchive {
                     "SELECT count(*) FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND ?3");
     count.Bind(1, series)
         .Bind(2, std::int64_t{range.from.value_or(0)})
-        .Bind(3, range.to.value_or(kLastTime));
+        .Bind(3, std::int64_t{range.to.value_or(kLastTime)});
     count.Step();
     return static_cast<std::uint64_t>(count.Int(0));
   }
 
+  std::optional<Record> RecordAt(SeriesId series, std::uint64_t place) const override {
+    // Only a writer resumes a series, and a writer's archive is of this version.
+    if (!writes_) return std::nullopt;
+    Statement& query = writes_->record_at;
+    const ResetAtExit reset(query);
+    query.Bind(1, series).Bind(2, static_cast<std::int64_t>(place));
+    if (!query.Step()) return std::nullopt;
+    Record record{static_cast<std::uint32_t>(query.Int(0)), {}};
+    if (!DecodeWords(query.Blob(1), record.words)) {
+      throw ArchiveError(Cause::kCannotOpen,
+                         Message(Location(), DamagedRecordText(series, record.time)));
+    }
+    return record;
+  }
+
   void LogSync(const SyncLogEntry& entry) override {
     if (const auto fault = SyncEntryFault(entry)) Refuse(*fault);
+    WriteStatements& writes = Writes();
     WriteTransaction transaction(db_);
-    Statement& add = statements_->add_sync;
+    const std::int64_t logger = LoggerId(entry.logger);
+    Statement& add = writes.add_sync;
     const ResetAtExit reset(add);
     add.Bind(1, Milliseconds(entry.started))
         .Bind(2, Milliseconds(entry.ended))
-        .Bind(3, LoggerId(entry.logger));
-    if (entry.series) {
-      add.Bind(4, *entry.series);
-    } else {
-      add.BindNull(4);
-    }
-    add.Bind(5, static_cast<std::int64_t>(entry.records_new))
+        .Bind(3, logger)
+        .BindOptional(4, entry.series)
+        .Bind(5, static_cast<std::int64_t>(entry.records_new))
         .Bind(6, static_cast<std::int64_t>(entry.blocks_read))
         .Bind(7, std::int64_t{entry.complete})
-        .Bind(8, entry.error);
+        .Bind(8, entry.error)
+        .Bind(9, Milliseconds(entry.visit.value_or(entry.started)))
+        .BindOptional(10, entry.utc_offset_s)
+        .BindOptional(11, entry.clock_drift)
+        .BindOptional(12, entry.clock_set)
+        .BindOptional(13, entry.clock_drift_after);
     add.Step();
+    if (entry.utc_offset_s) {
+      Statement& offset = writes.set_offset;
+      const ResetAtExit reset_offset(offset);
+      offset.Bind(1, std::int64_t{*entry.utc_offset_s}).Bind(2, logger);
+      offset.Step();
+    }
     transaction.Commit();
   }
 
   std::vector<SyncLogEntry> SyncLog() const override {
-    Statement& query = statements_->sync_log;
+    Statement& query = reads_->sync_log;
     const ResetAtExit reset(query);
     std::vector<SyncLogEntry> log;
     while (query.Step()) {
@@ -433,19 +603,125 @@ class SqliteArchive final : public SelectingArchive {
       entry.started = TimePoint(query.Int(0));
       entry.ended = TimePoint(query.Int(1));
       entry.logger = query.Text(2);
-      if (!query.IsNull(3)) entry.series = query.Int(3);
+      entry.series = query.OptionalInt(3);
       entry.records_new = static_cast<std::uint64_t>(query.Int(4));
       entry.blocks_read = static_cast<std::uint64_t>(query.Int(5));
       entry.complete = query.Int(6) != 0;
       entry.error = query.Text(7);
+      // A visit that began with its first series is logged as such.
+      if (!query.IsNull(8) && query.Int(8) != query.Int(0)) entry.visit = TimePoint(query.Int(8));
+      if (!query.IsNull(9)) entry.utc_offset_s = static_cast<std::int32_t>(query.Int(9));
+      entry.clock_drift = query.OptionalInt(10);
+      if (!query.IsNull(11)) entry.clock_set = query.Int(11) != 0;
+      entry.clock_drift_after = query.OptionalInt(12);
     }
     return log;
   }
 
+  void NoteStation(const StationInfo& station,
+                   std::chrono::system_clock::time_point seen) override {
+    WriteStatements& writes = Writes();
+    WriteTransaction transaction(db_);
+    const std::int64_t id = StationId(station.name);
+    const std::vector<StationVersion> versions = Versions(id);
+    if (!versions.empty() && versions.back().station == station) return;
+    // Two versions of one instant: the later one keeps the next millisecond.
+    std::int64_t seen_ms = Milliseconds(seen);
+    if (!versions.empty()) seen_ms = std::max(seen_ms, Milliseconds(versions.back().seen) + 1);
+    {
+      Statement& add = writes.add_station_version;
+      const ResetAtExit reset(add);
+      add.Bind(1, id)
+          .Bind(2, seen_ms)
+          .Bind(3, station.port)
+          .BindOptional(4, station.latitude)
+          .BindOptional(5, station.longitude)
+          .BindOptional(6, station.elevation)
+          .BindOptional(7, station.utc_offset_s)
+          .Bind(8, station.clock_max_drift);
+      add.Step();
+    }
+    for (std::size_t n = 0; n < station.loggers.size(); ++n) {
+      const LoggerChannels& logger = station.loggers[n];
+      {
+        Statement& add = writes.add_station_logger;
+        const ResetAtExit reset(add);
+        add.Bind(1, id)
+            .Bind(2, seen_ms)
+            .Bind(3, static_cast<std::int64_t>(n))
+            .Bind(4, logger.logger);
+        add.Step();
+      }
+      for (const ChannelRow& row : ChannelRows(logger)) {
+        Statement& add = writes.add_channel;
+        const ResetAtExit reset(add);
+        add.Bind(1, id)
+            .Bind(2, seen_ms)
+            .Bind(3, static_cast<std::int64_t>(n))
+            .Bind(4, row.channel)
+            .BindOptional(5, row.depth)
+            .BindOptional(6, row.sensor);
+        add.Step();
+      }
+    }
+    transaction.Commit();
+  }
+
+  void NameLogger(std::string_view logger, std::string_view station) override {
+    if (logger.empty()) Refuse("a logger needs its identity");
+    WriteStatements& writes = Writes();
+    WriteTransaction transaction(db_);
+    const std::int64_t logger_id = LoggerId(logger);
+    const std::int64_t station_id = StationId(station);
+    Statement& name = writes.name_logger;
+    const ResetAtExit reset(name);
+    name.Bind(1, station_id).Bind(2, logger_id);
+    name.Step();
+    transaction.Commit();
+  }
+
+  std::vector<StationVersion> StationHistory(std::string_view name) const override {
+    if (!writes_) return {};
+    Statement& find = writes_->find_station;
+    const ResetAtExit reset(find);
+    find.Bind(1, name);
+    if (!find.Step()) return {};
+    return Versions(find.Int(0));
+  }
+
+  std::vector<LoggerSummary> Summaries() const override {
+    Statement& query = reads_->summaries;
+    const ResetAtExit reset(query);
+    std::vector<LoggerSummary> summaries;
+    while (query.Step()) {
+      LoggerSummary& summary = summaries.emplace_back();
+      summary.logger = query.Text(1);
+      if (!query.IsNull(2)) summary.station = query.Text(2);
+      summary.series = static_cast<std::uint64_t>(query.Int(3));
+      summary.records = static_cast<std::uint64_t>(query.Int(4));
+      if (!query.IsNull(5)) summary.last_record = static_cast<std::uint32_t>(query.Int(5));
+      FoldVisits(query.Int(0), summary);
+    }
+    return summaries;
+  }
+
  private:
   // Prepared once: a sync stores thousands of records a minute.
-  struct Statements {
-    explicit Statements(const Connection& db)
+  struct ReadStatements {
+    ReadStatements(const Connection& db, Reads reads)
+        : records_sql(std::move(reads.records)),
+          get_position(
+              db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
+          select_series(db, reads.select_series.c_str()),
+          sync_log(db, reads.sync_log.c_str()),
+          summaries(db, reads.summaries.c_str()),
+          visits(db, reads.visits.c_str()) {}
+    std::string records_sql;
+    Statement get_position, select_series, sync_log, summaries, visits;
+  };
+  // Of an archive of this version alone.
+  struct WriteStatements {
+    explicit WriteStatements(const Connection& db)
         : find_logger(db, "SELECT id FROM logger WHERE identity = ?1"),
           add_logger(db, "INSERT INTO logger(identity) VALUES (?1)"),
           find_series(db,
@@ -456,46 +732,148 @@ class SqliteArchive final : public SelectingArchive {
                      "INSERT INTO series(logger_id, first_sector, first_time, masks) VALUES (?1, "
                      "?2, ?3, ?4)"),
           insert_record(db,
-                        "INSERT INTO record(series_id, time, words) VALUES (?1, ?2, ?3) ON "
-                        "CONFLICT DO NOTHING"),
+                        "INSERT INTO record(series_id, place, time, words) VALUES (?1, ?2, ?3, ?4)"
+                        " ON CONFLICT DO NOTHING"),
+          record_at(db, "SELECT time, words FROM record WHERE series_id = ?1 AND place = ?2"),
           set_position(db, kSetPosition),
-          get_position(
-              db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
-          select_series(db, kSelectSeries),
           add_sync(db,
-                   "INSERT INTO sync_log(started_ms, ended_ms, logger_id, series_id, records_new, "
-                   "blocks_read,"
-                   " complete, error) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-          sync_log(db,
-                   "SELECT g.started_ms, g.ended_ms, l.identity, g.series_id, g.records_new, "
-                   "g.blocks_read,"
-                   " g.complete, g.error FROM sync_log g JOIN logger l ON l.id = g.logger_id ORDER "
-                   "BY g.id") {}
+                   "INSERT INTO sync_log(started_ms, ended_ms, logger_id, series_id, records_new,"
+                   " blocks_read, complete, error, visit_ms, utc_offset_s, clock_drift, clock_set,"
+                   " clock_drift_after) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+                   " ?13)"),
+          set_offset(db, "UPDATE logger SET utc_offset_s = ?1 WHERE id = ?2"),
+          find_station(db, "SELECT id FROM station WHERE name = ?1"),
+          add_station(db, "INSERT INTO station(name) VALUES (?1)"),
+          add_station_version(db,
+                              "INSERT INTO station_version(station_id, seen_ms, port, latitude,"
+                              " longitude, elevation, utc_offset_s, clock_max_drift)"
+                              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+          add_station_logger(db,
+                             "INSERT INTO station_logger(station_id, seen_ms, n, logger)"
+                             " VALUES (?1, ?2, ?3, ?4)"),
+          add_channel(db,
+                      "INSERT INTO logger_channel(station_id, seen_ms, n, channel, depth, sensor)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          station_versions(db,
+                           "SELECT seen_ms, port, latitude, longitude, elevation, utc_offset_s,"
+                           " clock_max_drift FROM station_version WHERE station_id = ?1"
+                           " ORDER BY seen_ms"),
+          station_loggers(db,
+                          "SELECT g.n, g.logger, c.channel, c.depth, c.sensor FROM station_logger g"
+                          " LEFT JOIN logger_channel c ON c.station_id = g.station_id"
+                          " AND c.seen_ms = g.seen_ms AND c.n = g.n"
+                          " WHERE g.station_id = ?1 AND g.seen_ms = ?2 ORDER BY g.n, c.channel"),
+          name_logger(db, "UPDATE logger SET station_id = ?1 WHERE id = ?2") {}
     Statement find_logger, add_logger, find_series, series_masks, add_series, insert_record,
-        set_position, get_position, select_series, add_sync, sync_log;
+        record_at, set_position, add_sync, set_offset, find_station, add_station,
+        add_station_version, add_station_logger, add_channel, station_versions, station_loggers,
+        name_logger;
   };
 
   [[noreturn]] void Refuse(const std::string& what) const {
     throw ArchiveError(Cause::kInvalid, Message(Location(), what));
   }
 
+  // An old archive open for reading is never written.
+  WriteStatements& Writes() {
+    if (!writes_)
+      throw ArchiveError(Cause::kReadOnly,
+                         Message(Location(), "read-only: the archive is open for reading"));
+    return *writes_;
+  }
+
   // Within a write transaction: the logger's row, added when it is new.
   std::int64_t LoggerId(std::string_view identity) {
+    WriteStatements& writes = Writes();
     {
-      Statement& find = statements_->find_logger;
+      Statement& find = writes.find_logger;
       const ResetAtExit reset(find);
       find.Bind(1, identity);
       if (find.Step()) return find.Int(0);
     }
-    Statement& add = statements_->add_logger;
+    Statement& add = writes.add_logger;
     const ResetAtExit reset(add);
     add.Bind(1, identity);
     add.Step();
     return sqlite3_last_insert_rowid(db_.Handle());
   }
 
+  // Within a write transaction: the station's row, added when it is new.
+  std::int64_t StationId(std::string_view name) {
+    WriteStatements& writes = Writes();
+    {
+      Statement& find = writes.find_station;
+      const ResetAtExit reset(find);
+      find.Bind(1, name);
+      if (find.Step()) return find.Int(0);
+    }
+    Statement& add = writes.add_station;
+    const ResetAtExit reset(add);
+    add.Bind(1, name);
+    add.Step();
+    return sqlite3_last_insert_rowid(db_.Handle());
+  }
+
+  std::vector<StationVersion> Versions(std::int64_t station) const {
+    std::vector<StationVersion> versions;
+    {
+      Statement& query = writes_->station_versions;
+      const ResetAtExit reset(query);
+      query.Bind(1, station);
+      while (query.Step()) {
+        StationVersion& version = versions.emplace_back();
+        version.seen = TimePoint(query.Int(0));
+        version.station.port = query.Text(1);
+        version.station.latitude = query.OptionalDouble(2);
+        version.station.longitude = query.OptionalDouble(3);
+        version.station.elevation = query.OptionalDouble(4);
+        if (!query.IsNull(5))
+          version.station.utc_offset_s = static_cast<std::int32_t>(query.Int(5));
+        version.station.clock_max_drift = query.Int(6);
+      }
+    }
+    std::string name;
+    {
+      Statement find(db_, "SELECT name FROM station WHERE id = ?1");
+      find.Bind(1, station);
+      if (find.Step()) name = find.Text(0);
+    }
+    for (StationVersion& version : versions) {
+      version.station.name = name;
+      Statement& query = writes_->station_loggers;
+      const ResetAtExit reset(query);
+      query.Bind(1, station).Bind(2, Milliseconds(version.seen));
+      std::int64_t n = -1;
+      while (query.Step()) {
+        if (query.Int(0) != n) {
+          n = query.Int(0);
+          version.station.loggers.push_back({query.Text(1), {}, {}});
+        }
+        if (query.IsNull(2)) continue;
+        AddChannelRow(version.station.loggers.back(),
+                      {query.Int(2), query.OptionalDouble(3),
+                       query.IsNull(4) ? std::nullopt : std::optional(query.Text(4))});
+      }
+    }
+    return versions;
+  }
+
+  void FoldVisits(std::int64_t logger, LoggerSummary& summary) const {
+    Statement& query = reads_->visits;
+    const ResetAtExit reset(query);
+    query.Bind(1, logger);
+    VisitFold fold(summary);
+    while (query.Step()) {
+      VisitRow row{query.Int(0), query.Int(1) != 0,    query.Text(2),
+                   std::nullopt, query.OptionalInt(4), query.OptionalInt(5)};
+      if (!query.IsNull(3)) row.utc_offset_s = static_cast<std::int32_t>(query.Int(3));
+      if (!fold.Take(row)) return;
+    }
+    fold.End();
+  }
+
   std::optional<SeriesId> FindSeriesId(std::int64_t logger, const SeriesKey& key) {
-    Statement& find = statements_->find_series;
+    Statement& find = Writes().find_series;
     const ResetAtExit reset(find);
     find.Bind(1, logger)
         .Bind(2, std::int64_t{key.first_sector})
@@ -505,7 +883,7 @@ class SqliteArchive final : public SelectingArchive {
   }
 
   std::optional<ChannelMasks> SeriesMasks(SeriesId series) {
-    Statement& find = statements_->series_masks;
+    Statement& find = Writes().series_masks;
     const ResetAtExit reset(find);
     find.Bind(1, series);
     if (!find.Step()) return std::nullopt;
@@ -514,7 +892,7 @@ class SqliteArchive final : public SelectingArchive {
 
   std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,
                                        std::optional<SeriesId> id) const override {
-    Statement& query = statements_->select_series;
+    Statement& query = reads_->select_series;
     const ResetAtExit reset(query);
     if (logger) query.Bind(1, *logger);
     if (id) query.Bind(2, *id);
@@ -527,12 +905,14 @@ class SqliteArchive final : public SelectingArchive {
       info.masks = MasksOf(query.Blob(4));
       info.records = static_cast<std::uint64_t>(query.Int(5));
       if (!query.IsNull(6)) info.last_time = static_cast<std::uint32_t>(query.Int(6));
+      if (!query.IsNull(7)) info.utc_offset_s = static_cast<std::int32_t>(query.Int(7));
     }
     return found;
   }
 
   Connection db_;
-  std::unique_ptr<Statements> statements_;
+  std::unique_ptr<ReadStatements> reads_;
+  std::unique_ptr<WriteStatements> writes_;
   std::vector<std::uint8_t> word_bytes_;  // reused for every record stored
 };
 

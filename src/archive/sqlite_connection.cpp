@@ -103,6 +103,12 @@ Statement& Statement::Bind(int index, std::span<const std::uint8_t> blob) {
   return *this;
 }
 
+Statement& Statement::Bind(int index, double value) {
+  const int result = sqlite3_bind_double(stmt_, index, value);
+  if (result != SQLITE_OK) connection_.Fail(result);
+  return *this;
+}
+
 Statement& Statement::BindNull(int index) {
   const int result = sqlite3_bind_null(stmt_, index);
   if (result != SQLITE_OK) connection_.Fail(result);

@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "archive/archive.h"
 #include "archive/archive_messages.h"
@@ -52,14 +54,32 @@ class Statement {
   Statement& Bind(int index, std::int64_t value);
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, std::span<const std::uint8_t> blob);
+  Statement& Bind(int index, double value);
   Statement& BindNull(int index);
+  // The value, or NULL when there is none.
+  template <class T>
+  Statement& BindOptional(int index, const std::optional<T>& value) {
+    if (!value) return BindNull(index);
+    if constexpr (std::is_integral_v<T>) {
+      return Bind(index, static_cast<std::int64_t>(*value));
+    } else {
+      return Bind(index, *value);
+    }
+  }
   // True while a row is there; false when the statement is done.
   bool Step();
   // Ready to run again, parameters cleared.
   void Reset();
 
   std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  double Double(int column) const { return sqlite3_column_double(stmt_, column); }
   bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  std::optional<std::int64_t> OptionalInt(int column) const {
+    return IsNull(column) ? std::nullopt : std::optional(Int(column));
+  }
+  std::optional<double> OptionalDouble(int column) const {
+    return IsNull(column) ? std::nullopt : std::optional(Double(column));
+  }
   std::string Text(int column) const;
   std::span<const std::uint8_t> Blob(int column) const;
 

@@ -22,6 +22,26 @@ std::int64_t Milliseconds(std::chrono::system_clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
+std::vector<ChannelRow> ChannelRows(const LoggerChannels& logger) {
+  std::vector<ChannelRow> rows(std::max(logger.depths.size(), logger.sensors.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].channel = static_cast<std::int64_t>(i) + 1;
+    if (i < logger.depths.size()) rows[i].depth = logger.depths[i];
+    if (i < logger.sensors.size()) rows[i].sensor = logger.sensors[i];
+  }
+  return rows;
+}
+
+void AddChannelRow(LoggerChannels& logger, const ChannelRow& row) {
+  if (row.depth) logger.depths.push_back(*row.depth);
+  if (row.sensor) logger.sensors.push_back(*row.sensor);
+}
+
+std::optional<std::uint64_t> FirstPlace(std::size_t records, const Position& reached) {
+  if (records > reached.records) return std::nullopt;
+  return reached.records - records;
+}
+
 std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds) {
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(

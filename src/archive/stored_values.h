@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "archive/archive.h"
 
@@ -18,6 +21,19 @@ std::size_t ChannelCount(const ChannelMasks& masks);
 ChannelMasks MasksOf(std::span<const std::uint8_t> stored);
 
 std::int64_t Milliseconds(std::chrono::system_clock::time_point time);
+// A station's logger channels are stored one row per channel, from 1: the
+// depth and the sensor where the station file gives them.
+struct ChannelRow {
+  std::int64_t channel = 1;
+  std::optional<double> depth;
+  std::optional<std::string> sensor;
+};
+std::vector<ChannelRow> ChannelRows(const LoggerChannels& logger);
+// Adds a row read back, in channel order, to the logger's depths and sensors.
+void AddChannelRow(LoggerChannels& logger, const ChannelRow& row);
+// The place of a batch's first record (archive.h); none when the batch
+// has more records than the position counts.
+std::optional<std::uint64_t> FirstPlace(std::size_t records, const Position& reached);
 std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds);
 
 }  // namespace archive

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   cli::AddBusSubcommands(table);
   cli::AddFirmwareSubcommands(table);
   cli::AddArchiveSubcommands(table);
+  cli::AddStatusSubcommands(table);
   cli::AddSyncSubcommands(table);
   cli::AddCollectSubcommands(table);
   cli::AddPlotSubcommands(table);

@@ -5,10 +5,13 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/form.h"
+#include "archive/archive.h"
 #include "cli/cli_services.h"
 #include "cli/event_loop.h"
 
@@ -63,6 +66,13 @@ void AddPortsSubcommands(SubcommandTable& table);
 // `sync`: the loggers' new records into the archive.
 void AddSyncSubcommands(SubcommandTable& table);
 void AddCollectSubcommands(SubcommandTable& table);  // `collect`: every station of a file at once
+// `status`: every logger's state from the archive.
+void AddStatusSubcommands(SubcommandTable& table);
+
+// The archive of --archive, else the default one, opened for reading;
+// nullptr after telling why not, with `command` in the message.
+std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
+                                                 const std::optional<std::string>& given);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 void AddServeSubcommands(SubcommandTable& table);  // `serve`: the archive as a web page

@@ -28,17 +28,6 @@ namespace {
 
 constexpr const char* kListUsage = "archive list [--archive A]";
 
-// The archive of --archive, else the default one, opened for reading;
-// nullptr after telling why not.
-std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
-                                                 const std::optional<std::string>& given) {
-  app::OpenedArchive opened =
-      app::OpenArchiveAt(app::ArchiveLocation(given), archive::Access::kRead);
-  if (!opened.archive)
-    session.err << "datalogger-cli " << command << ": " << opened.failure << '\n';
-  return std::move(opened.archive);
-}
-
 Json SeriesLine(const archive::SeriesInfo& series) {
   Json line;
   line["series"] = series.id;
@@ -188,6 +177,15 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
+                                                 const std::optional<std::string>& given) {
+  app::OpenedArchive opened =
+      app::OpenArchiveAt(app::ArchiveLocation(given), archive::Access::kRead);
+  if (!opened.archive)
+    session.err << "datalogger-cli " << command << ": " << opened.failure << '\n';
+  return std::move(opened.archive);
+}
 
 void AddArchiveSubcommands(SubcommandTable& table) {
   const Word archive_option{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"};

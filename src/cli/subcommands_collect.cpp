@@ -4,6 +4,7 @@
 // its loggers one after the other. The workers share nothing but the
 // output, which takes each line whole; the station lines follow once every
 // worker has ended, in the order of the file.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -91,14 +92,36 @@ struct StationResult {
   std::string error;
 };
 
-// The first series that is not complete, as "T12345FE: no answer".
+// The first series that is not complete, as "T12345FE: no answer", or a
+// clock that did not take its time ("T12345FE: clock not set": its records
+// are kept).
 std::optional<std::string> FirstFailure(const collect::SyncReport& report) {
   for (const collect::LoggerSync& logger : report.loggers) {
     for (const collect::SeriesSync& series : logger.series) {
       if (!series.Complete()) return logger.logger + ": " + series.ErrorMessage();
+      if (series.clock && series.clock->NotSet()) return logger.logger + ": clock not set";
     }
   }
   return std::nullopt;
+}
+
+// The station's keys as this run's file gives them, kept in the archive
+// (a change from the last run's as a new version), and the loggers synced
+// named under it. A logger of the file given by its address is named as
+// the search named that address.
+void NoteStation(archive::Archive& store, const stations::Station& station,
+                 const collect::SyncReport& report) {
+  archive::StationInfo info{
+      station.name,      station.port,         station.latitude,        station.longitude,
+      station.elevation, station.utc_offset_s, station.clock_max_drift, {}};
+  for (const stations::StationLogger& logger : station.loggers) {
+    info.loggers.push_back(
+        {logger.entry ? *logger.entry : collect::LoggerIdentity(report.entries, *logger.address),
+         logger.depths, logger.sensors});
+  }
+  store.NoteStation(info, std::chrono::system_clock::now());
+  for (const collect::SyncTarget& target : report.targets)
+    store.NameLogger(target.logger, info.name);
 }
 
 StationResult CollectStation(const StationJob& job, SharedLines& lines) {
@@ -124,9 +147,16 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   collect::SyncOptions options;
   options.addresses = job.station.addresses;
   options.line_delay_ms = job.station.line_delay_ms;
+  options.utc_offset_s = job.station.utc_offset_s;
+  options.clock_max_drift = job.station.clock_max_drift;
   const collect::SyncReport report = collect::Sync(link, *opened.archive, options, hooks);
   link.Close();
   if (report.targets.empty()) return fail("no logger answered the search");
+  try {
+    NoteStation(*opened.archive, job.station, report);
+  } catch (const archive::ArchiveError& error) {
+    return fail(error.what());
+  }
   if (const auto failure = FirstFailure(report)) return fail(*failure);
   return StationResult{true, ""};
 }
@@ -154,6 +184,8 @@ std::string LineOf(const port::PortNameMap& names, const std::string& port) {
 Json StationLine(const stations::Station& station, const StationResult& result) {
   Json line;
   line["station"] = station.port;
+  // A station the file names; one without a name goes by its port.
+  if (station.name != station.port) line["name"] = station.name;
   line["complete"] = result.complete;
   if (!result.complete) line["error"] = result.error;
   return line;

@@ -17,12 +17,14 @@
 #include "stations/station_file.h"
 #include "collect/sync.h"
 #include "port/clock.h"
+#include "collect/visit_clock.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kSyncUsage =
-    "sync [--archive A] [--address N] [--all-series] [--retries R] [--line-delay MS]";
+    "sync [--archive A] [--address N] [--all-series] [--retries R] [--line-delay MS] "
+    "[--clock-max-drift S]";
 
 struct SyncArguments {
   std::optional<std::string> archive;
@@ -55,6 +57,8 @@ std::optional<SyncArguments> ParseSync(const std::vector<std::string>& args) {
       parsed.options.retries = static_cast<unsigned>(std::stoi(args[++i]));
     } else if (word == "--line-delay" && has_value && IsLineDelay(args[i + 1])) {
       parsed.options.line_delay_ms = static_cast<std::uint32_t>(std::stoi(args[++i]));
+    } else if (word == "--clock-max-drift" && has_value && IsCount(args[i + 1])) {
+      parsed.options.clock_max_drift = std::stoi(args[++i]);
     } else {
       return std::nullopt;
     }
@@ -109,9 +113,12 @@ int Sync(Session& session, const std::vector<std::string>& args) {
   hooks.series_done = [&](const collect::SeriesSync& series) {
     progress.Break();
     session.out << Dump(SeriesLine(series)) << std::endl;
-    all_complete = all_complete && series.Complete();
+    all_complete = all_complete && series.Complete() && !(series.clock && series.clock->NotSet());
     if (series.error == collect::SyncError::archive_failed)
       session.err << "datalogger-cli: " << series.ErrorMessage() << '\n';
+    if (series.clock && series.clock->pc_clock_outside)
+      session.err << "datalogger-cli: sync: " << series.logger << ": " << collect::kPcClockOutside
+                  << '\n';
   };
   const collect::SyncReport report = collect::Sync(link, *opened.archive, parsed->options, hooks);
   progress.Break();
@@ -138,7 +145,9 @@ void AddSyncSubcommands(SubcommandTable& table) {
        {"--all-series", "", "every series the logger lists, not only the newest"},
        {"--retries", "R", "asks of a short or garbled block before giving up (2)"},
        {"--line-delay", "MS",
-        "added to every wait and read time-out: a slow line, such as a cellular modem (0)"}}};
+        "added to every wait and read time-out: a slow line, such as a cellular modem (0)"},
+       {"--clock-max-drift", "S",
+        "seconds a logger's clock may be off before it is set (0: never set)"}}};
 }
 
 }  // namespace cli

@@ -26,6 +26,11 @@ Json SeriesLine(const collect::SeriesSync& series) {
   line["blocks_read"] = series.blocks_read;
   line["complete"] = series.Complete();
   if (!series.Complete()) line["error"] = series.ErrorMessage();
+  // The clock of the visit: null when it gave no answer or was not read.
+  const auto drift = series.clock ? series.clock->drift : std::nullopt;
+  line["clock_drift"] = drift ? Json(*drift) : Json(nullptr);
+  if (series.clock && series.clock->set) line["clock_set"] = *series.clock->set;
+  if (series.clock && series.clock->NotSet()) line["clock_error"] = "clock not set";
   return line;
 }
 

@@ -1,7 +1,8 @@
 // The check of a stored position when a sync reads its block again: the
 // records that begin in that block, up to the last one stored, must be in
-// the archive with the same values, and the last one stored (the position's
-// time) must be among them. What follows it is new.
+// the archive at their places with the same times and values. The last one
+// stored is at the place the position's count gives, with the position's
+// time; what follows it is new.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,8 @@
 
 namespace collect {
 
-// The archive's values of the series' record at a time; none if it has none.
-using StoredRecord = std::function<std::optional<std::vector<std::uint16_t>>(std::uint32_t time)>;
+// The archive's record of the series at a place; none if it has none.
+using StoredRecord = std::function<std::optional<archive::Record>(std::uint64_t place)>;
 
 class PositionCheck {
  public:
@@ -32,8 +33,12 @@ class PositionCheck {
   State Verdict() const { return state_; }
 
  private:
+  // The block's records so far end with the last one stored.
+  bool EndsAtPosition() const;
+
   archive::Position position_;
   StoredRecord stored_;
+  std::vector<archive::Record> in_block_;  // read again so far
   State state_ = State::pending;
 };
 

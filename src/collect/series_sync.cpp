@@ -168,8 +168,8 @@ class SeriesSyncRun {
     const std::size_t done_before = offset * logger::kBlocksPerSector + position.block;
     expected_ = result_.blocks_read + 2 +
                 (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
-    PositionCheck check(position, [this, series = *series_](std::uint32_t time) {
-      return StoredWords(series, time);
+    PositionCheck check(position, [this, series = *series_](std::uint64_t place) {
+      return archive_.RecordAt(series, place);
     });
     Walk walk({position.sector, position.block}, sectors_ - offset);
     if (position.block != 0) {
@@ -186,14 +186,6 @@ class SeriesSyncRun {
   }
 
   // The archive's values of the series' record at `time`, if it has one.
-  std::optional<std::vector<std::uint16_t>> StoredWords(archive::SeriesId series,
-                                                        std::uint32_t time) const {
-    std::optional<std::vector<std::uint16_t>> words;
-    archive_.ForEachRecord(series, {time, time}, [&](const archive::RecordView& view) {
-      words.emplace(view.words.begin(), view.words.end());
-    });
-    return words;
-  }
 
   // Reads the walk on to its end, block by block.
   End ReadOn(Walk& walk, PositionCheck* check) {

@@ -1,8 +1,12 @@
 #include "collect/sync.h"
 
 #include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "collect/series_sync.h"
+#include "collect/visit_clock.h"
 #include "logger/logger_reads.h"
 
 namespace collect {
@@ -30,16 +34,39 @@ std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsign
   }
 }
 
-// Writes the entry to the sync log; a log that cannot be written makes the
-// series fail with the archive's message, the records staying stored. A
-// damaged archive is written no more.
-void Log(archive::Archive& archive, std::chrono::system_clock::time_point started,
+// The clock is read after the series unless the line is gone or the sync
+// was stopped.
+bool ReadsTheClock(const LoggerSync& logger) {
+  if (logger.series.empty()) return false;
+  const SyncError last = logger.series.back().error;
+  return last != SyncError::no_answer && last != SyncError::cancelled &&
+         last != SyncError::bad_reply;
+}
+
+// Writes the entry to the sync log, with the visit and its clock; a log
+// that cannot be written makes the series fail with the archive's message,
+// the records staying stored. A damaged archive is written no more.
+void Log(archive::Archive& archive, std::chrono::system_clock::time_point visit,
+         std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended,
          SeriesSync& series) {
   if (series.archive_damaged) return;
   try {
-    archive.LogSync({started, std::chrono::system_clock::now(), series.logger, series.series,
-                     series.records_new, series.blocks_read, series.Complete(),
-                     series.Complete() ? "" : series.ErrorMessage()});
+    archive::SyncLogEntry entry{started,
+                                ended,
+                                series.logger,
+                                series.series,
+                                series.records_new,
+                                series.blocks_read,
+                                series.Complete(),
+                                series.Complete() ? "" : series.ErrorMessage()};
+    entry.visit = visit;
+    if (series.clock) {
+      entry.utc_offset_s = series.clock->utc_offset_s;
+      entry.clock_drift = series.clock->drift;
+      entry.clock_set = series.clock->set;
+      entry.clock_drift_after = series.clock->drift_after;
+    }
+    archive.LogSync(entry);
   } catch (const archive::ArchiveError& error) {
     series.error = SyncError::archive_failed;
     series.detail = error.what();
@@ -59,29 +86,38 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
                       const SyncTarget& target, const SyncOptions& options,
                       const SyncHooks& hooks) {
   LoggerSync done{target.logger, target.address, {}, std::nullopt};
-  auto finish = [&](std::chrono::system_clock::time_point started, SeriesSync series) {
-    Log(archive, started, series);
-    if (hooks.series_done) hooks.series_done(series);
-    done.series.push_back(std::move(series));
-  };
   link.SetAddress(target.address);
-  const auto started = std::chrono::system_clock::now();
+  const auto visit = std::chrono::system_clock::now();
+  // When each series began and ended: they are logged once the clock is read.
+  std::vector<
+      std::pair<std::chrono::system_clock::time_point, std::chrono::system_clock::time_point>>
+      spans;
   SyncError error = SyncError::none;
   const auto state = ReadState(link, options.retries, error);
   if (!state) {
     SeriesSync failed;
     failed.logger = target.logger;
     failed.error = error;
-    finish(started, std::move(failed));
-    return done;
+    done.series.push_back(std::move(failed));
+    spans.emplace_back(visit, std::chrono::system_clock::now());
+  } else {
+    const std::vector<logger::TRecordedSeries> to_sync = SeriesToSync(*state, options.all_series);
+    done.series_listed = to_sync.size();
+    for (const logger::TRecordedSeries& listed : to_sync) {
+      const auto started = std::chrono::system_clock::now();
+      done.series.push_back(
+          SyncSeries(link, archive, {target.logger, listed}, options.retries, hooks));
+      spans.emplace_back(started, std::chrono::system_clock::now());
+      if (EndsTheLogger(done.series.back().error)) break;
+    }
   }
-  const std::vector<logger::TRecordedSeries> to_sync = SeriesToSync(*state, options.all_series);
-  done.series_listed = to_sync.size();
-  for (const logger::TRecordedSeries& listed : to_sync) {
-    const auto series_started = std::chrono::system_clock::now();
-    finish(series_started,
-           SyncSeries(link, archive, {target.logger, listed}, options.retries, hooks));
-    if (EndsTheLogger(done.series.back().error)) break;
+  std::optional<VisitClock> clock;
+  if (ReadsTheClock(done)) clock = CheckClock(link, options);
+  for (std::size_t i = 0; i < done.series.size(); ++i) {
+    SeriesSync& series = done.series[i];
+    series.clock = clock;
+    Log(archive, visit, spans[i].first, spans[i].second, series);
+    if (hooks.series_done) hooks.series_done(series);
   }
   return done;
 }

@@ -29,6 +29,16 @@ enum class SyncError {
 // "archive failed".
 std::string_view ErrorText(SyncError error);
 
+// The logger's clock at a visit.
+struct VisitClock {
+  std::int32_t utc_offset_s = 0;            // of its standard time, as the visit used it
+  std::optional<std::int64_t> drift;        // logger minus the time it should show; none: no answer
+  std::optional<bool> set;                  // a set was tried: whether the clock took it
+  std::optional<std::int64_t> drift_after;  // read back after the set
+  bool pc_clock_outside = false;  // the PC's time lies outside the logger's counts: not read
+  bool NotSet() const { return set && !*set; }
+};
+
 // One series worked on (or a logger that failed before a series was found:
 // then `series`, `first_sector` and the times are absent).
 struct SeriesSync {
@@ -43,8 +53,9 @@ struct SeriesSync {
   std::uint64_t records_total = 0;  // the archive's, after the sync
   std::uint64_t blocks_read = 0;    // block requests sent, retries and checks included
   SyncError error = SyncError::none;
-  std::string detail;            // the archive's message, for archive_failed
-  bool archive_damaged = false;  // archive_failed by a damaged archive: nothing more goes into it
+  std::string detail;               // the archive's message, for archive_failed
+  bool archive_damaged = false;     // archive_failed by a damaged archive: nothing more goes into it
+  std::optional<VisitClock> clock;  // of the visit; none when it was not read
 
   bool Complete() const { return error == SyncError::none; }
   // ErrorText, or the archive's message.
@@ -80,6 +91,10 @@ struct SyncOptions {
   bool all_series = false;              // every listed series, not just the newest
   unsigned retries = 2;                 // per block, and for the logger state
   std::uint32_t line_delay_ms = 0;      // added to every wait and read time-out of the line
+  // The loggers' standard time from UTC; none: the PC zone's standard offset.
+  std::optional<std::int32_t> utc_offset_s;
+  // Seconds the clock may be off before it is set; 0: it is never set.
+  std::int64_t clock_max_drift = 0;
 };
 
 }  // namespace collect

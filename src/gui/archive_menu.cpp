@@ -6,6 +6,7 @@
 
 #include "gui/form_view.h"
 #include "gui/series_dialog.h"
+#include "gui/status_dialog.h"
 #include "gui/sync_dialog.h"
 
 namespace gui {
@@ -22,11 +23,16 @@ QMenu* AddArchiveMenu(FormView& view) {
   menu->addSeparator();
   QAction* series = menu->addAction(QObject::tr("S&eries in the archive..."));
   series->setObjectName(QStringLiteral("ArchiveSeries"));
+  QAction* status = menu->addAction(QObject::tr("S&tation status..."));
+  status->setObjectName(QStringLiteral("StationStatus"));
+  status->setStatusTip(
+      QObject::tr("the state of every logger of the archive: ok, late or failing"));
   QObject::connect(logger, &QAction::triggered, &view,
                    [&view] { RunSync(view, app::SyncScope::current_device); });
   QObject::connect(bus, &QAction::triggered, &view,
                    [&view] { RunSync(view, app::SyncScope::whole_bus); });
   QObject::connect(series, &QAction::triggered, &view, [&view] { ShowArchiveSeries(view); });
+  QObject::connect(status, &QAction::triggered, &view, [&view] { ShowStationStatus(view); });
   return menu;
 }
 

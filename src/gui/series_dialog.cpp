@@ -54,10 +54,10 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   setObjectName(QString::fromLatin1(kDialogName));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("Series in the archive - %1").arg(Utf8(archive_->Location())));
-  table_ = new QTableWidget(0, 7);
+  table_ = new QTableWidget(0, 9);
   table_->setObjectName(QStringLiteral("ArchiveSeriesTable"));
-  table_->setHorizontalHeaderLabels({tr("Series"), tr("Logger"), tr("First record"),
-                                     tr("Last record"), tr("Records"), tr("Interval"),
+  table_->setHorizontalHeaderLabels({tr("Series"), tr("Station"), tr("Logger"), tr("First record"),
+                                     tr("Last record"), tr("UTC"), tr("Records"), tr("Interval"),
                                      tr("In the logger")});
   // Beside the archive's number, the logger's own (0 the newest), where a
   // sync of this run met the series.
@@ -125,12 +125,14 @@ void SeriesDialog::Reload() {
     auto* id = ShownCell(QString::number(series.series), true);
     id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
     table_->setItem(row, 0, id);
-    table_->setItem(row, 1, ShownCell(Utf8(series.logger)));
-    table_->setItem(row, 2, ShownCell(Utf8(series.first)));
-    table_->setItem(row, 3, ShownCell(Utf8(series.last)));
-    table_->setItem(row, 4, ShownCell(QString::number(series.records), true));
-    table_->setItem(row, 5, ShownCell(Utf8(series.interval)));
-    table_->setItem(row, 6, ShownCell(QString::fromLatin1(app::HoldingText(series.held))));
+    table_->setItem(row, 1, ShownCell(Utf8(series.station)));
+    table_->setItem(row, 2, ShownCell(Utf8(series.logger)));
+    table_->setItem(row, 3, ShownCell(Utf8(series.first)));
+    table_->setItem(row, 4, ShownCell(Utf8(series.last)));
+    table_->setItem(row, 5, ShownCell(Utf8(series.utc_span)));
+    table_->setItem(row, 6, ShownCell(QString::number(series.records), true));
+    table_->setItem(row, 7, ShownCell(Utf8(series.interval)));
+    table_->setItem(row, 8, ShownCell(QString::fromLatin1(app::HoldingText(series.held))));
     if (selected == series.series) select = row;
   }
   table_->resizeColumnsToContents();

@@ -13,9 +13,18 @@ TClockRead ReadClock(devlink::TDeviceLink& link) {
 TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now) {
   TClockSet result;
   result.Time = now;
-  result.Count = LocalTimeToDevice(now);
-  if (!result.Count) return result;
-  const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(*result.Count));
+  if (const std::optional<SecondsSince2000> count = LocalTimeToDevice(now)) {
+    const TClockSet sent = SetClockCount(link, *count);
+    result.Count = sent.Count;
+    result.Sent = sent.Sent;
+  }
+  return result;
+}
+
+TClockSet SetClockCount(devlink::TDeviceLink& link, SecondsSince2000 count) {
+  const devlink::TCommandFrame frame(link.Address(), "DP", ClockToWire(count));
+  TClockSet result;
+  result.Count = count;
   result.Sent = link.Send(frame.Bytes());
   return result;
 }

@@ -27,5 +27,7 @@ struct TClockSet {
 // Sets the logger's clock to the PC's local time `now`, the summer hour
 // taken off. No reply is awaited.
 TClockSet SetClock(devlink::TDeviceLink& link, const port::LocalDateTime& now);
+// Sets the logger's clock to `count`. No reply is awaited.
+TClockSet SetClockCount(devlink::TDeviceLink& link, SecondsSince2000 count);
 
 }  // namespace logger

@@ -19,7 +19,8 @@ bool SimDevice::Handle(const SimFrame& frame, SimResponder& out) {
 }
 
 void SimDevice::RunUntil(std::int64_t at_us) {
-  const std::uint32_t now = logger.clock.At(at_us);
+  constexpr std::uint32_t kSetBack = 3600;
+  std::uint32_t now = logger.clock.At(at_us);
   const std::uint64_t every = logger.record_every_s;
   if (logger.running != 0 && every != 0 && logger.recorded_through &&
       now > *logger.recorded_through) {
@@ -28,6 +29,11 @@ void SimDevice::RunUntil(std::int64_t at_us) {
       const auto time = static_cast<std::uint32_t>(t);
       flash.Append({time, site.Values(masks, time)}, masks);
       logger.measurement_number = (logger.measurement_number + 1) & 0xFFFFFF;
+      if (++logger.records_taken == logger.set_back_after && t >= kSetBack) {
+        logger.clock.set_to -= kSetBack;
+        now -= kSetBack;
+        t -= kSetBack;
+      }
     }
   }
   logger.recorded_through = now;

@@ -50,6 +50,11 @@ struct SimLogger {
   // The count up to which it has taken its records; nullopt until it first
   // looks at its clock.
   std::optional<std::uint32_t> recorded_through;
+  // Once it has taken this many records since it started, its clock goes
+  // back an hour, as a clock set back by hand: the records after it repeat
+  // the times of the hour before. None: it never does.
+  std::optional<std::uint64_t> set_back_after;
+  std::uint64_t records_taken = 0;
   // Sets the running flag and the interval at `arrival_us`: the first
   // record comes at the next multiple of the interval.
   void StartRecording(std::uint32_t every_s, std::int64_t arrival_us);

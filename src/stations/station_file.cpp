@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "archive/archive_location.h"
+#include "collect/visit_clock.h"
 #include "port/tcp_location.h"
 
 namespace stations {
@@ -92,6 +93,112 @@ std::optional<std::string> ReadAddresses(const toml::node& node,
   return std::nullopt;
 }
 
+// A number of the file (whole or with a fraction) within [low, high].
+std::optional<std::string> ReadNumber(const toml::node& node, std::string_view key, double low,
+                                      double high, std::optional<double>& value) {
+  const std::optional<double> number = node.is_number() ? node.value<double>() : std::nullopt;
+  if (!number || *number < low || *number > high) {
+    std::string range = "a number";
+    if (low > -1e300)
+      range += " from " + std::to_string(static_cast<int>(low)) + " to " +
+               std::to_string(static_cast<int>(high));
+    return std::string(key) + " must be " + range;
+  }
+  value = number;
+  return std::nullopt;
+}
+
+// A list of numbers from 0 to 100, one per probe channel.
+std::optional<std::string> ReadDepths(const toml::node& node, std::vector<double>& depths) {
+  const toml::array* list = node.as_array();
+  if (list == nullptr || list->empty())
+    return "depths must be a list of depths in metres, such as [0.05, 0.10]";
+  if (list->size() > kProbeChannels)
+    return "depths lists " + std::to_string(list->size()) + " channels, a logger has at most " +
+           std::to_string(kProbeChannels);
+  for (const toml::node& item : *list) {
+    std::optional<double> depth;
+    if (ReadNumber(item, "depths", 0, 100, depth))
+      return "depths: each depth must be a number from 0 to 100 (metres)";
+    depths.push_back(*depth);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadSensors(const toml::node& node, std::vector<std::string>& sensors) {
+  const toml::array* list = node.as_array();
+  if (list == nullptr || list->empty())
+    return "sensors must be a list of names in quotes, such as [\"TDR-1\", \"TDR-2\"]";
+  if (list->size() > kProbeChannels)
+    return "sensors lists " + std::to_string(list->size()) + " channels, a logger has at most " +
+           std::to_string(kProbeChannels);
+  for (const toml::node& item : *list) {
+    if (!item.is_string()) return "sensors: each name must be a text in quotes";
+    sensors.push_back(*item.value<std::string>());
+  }
+  return std::nullopt;
+}
+
+// A fault at a line of the station's tables.
+using FaultAt = std::function<void(int line, const std::string& what)>;
+
+// One [[station.logger]] table; its faults go to `fault`.
+StationLogger ReadLogger(const toml::table& table, const FaultAt& fault) {
+  StationLogger logger;
+  logger.line = LineOfNode(table);
+  for (const auto& [key, node] : table) {
+    const std::string_view name = key.str();
+    const int line = LineOfNode(node);
+    std::optional<std::string> error;
+    if (name == "address") {
+      const auto value = node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
+      if (!value || *value < 0 || *value > 255) {
+        error = "address must be a bus address from 0 to 255";
+      } else {
+        logger.address = static_cast<std::uint8_t>(*value);
+      }
+    } else if (name == "entry") {
+      if (!node.is_string() || node.value<std::string>()->empty()) {
+        error = "entry must be the logger's entry text in quotes, such as \"T12345FE\"";
+      } else {
+        logger.entry = *node.value<std::string>();
+      }
+    } else if (name == "depths") {
+      error = ReadDepths(node, logger.depths);
+    } else if (name == "sensors") {
+      error = ReadSensors(node, logger.sensors);
+    } else {
+      error = "unknown key '" + std::string(name) +
+              "' of a logger (it takes address or entry, depths and sensors)";
+    }
+    if (error) fault(line, "logger at line " + std::to_string(logger.line) + ": " + *error);
+  }
+  if (logger.address && logger.entry)
+    fault(logger.line, "a logger has an address or an entry, not both");
+  if (!logger.address && !logger.entry)
+    fault(logger.line, "a logger needs its address or its entry");
+  return logger;
+}
+
+// Where the station's loggers are, and what each measures; the same logger
+// twice is a fault.
+void ReadLoggers(const toml::node& node, Station& station, const FaultAt& fault) {
+  const toml::array* tables = node.as_array();
+  if (tables == nullptr || !tables->is_array_of_tables()) {
+    fault(LineOfNode(node), "write each logger as a [[station.logger]] table");
+    return;
+  }
+  for (const toml::node& item : *tables) {
+    StationLogger logger = ReadLogger(*item.as_table(), fault);
+    for (const StationLogger& earlier : station.loggers) {
+      if ((logger.address && logger.address == earlier.address) ||
+          (logger.entry && logger.entry == earlier.entry))
+        fault(logger.line, "the same logger as at line " + std::to_string(earlier.line));
+    }
+    station.loggers.push_back(std::move(logger));
+  }
+}
+
 // One [[station]] table; its faults go to `faults`.
 Station ReadStation(const toml::table& table, std::size_t number, Faults& faults) {
   Station station;
@@ -120,7 +227,38 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
       faults.At(line, StationName(number, station) + ": " + what);
     };
     if (name == "port") continue;
-    if (name == "addresses") {
+    auto problem = [&](const std::optional<std::string>& error) {
+      if (error) fault(*error);
+    };
+    if (name == "name") {
+      if (!node.is_string() || node.value<std::string>()->empty()) {
+        fault("name must be a text in quotes");
+        continue;
+      }
+      station.name = *node.value<std::string>();
+    } else if (name == "latitude") {
+      problem(ReadNumber(node, name, -90, 90, station.latitude));
+    } else if (name == "longitude") {
+      problem(ReadNumber(node, name, -180, 180, station.longitude));
+    } else if (name == "elevation") {
+      problem(ReadNumber(node, name, -1e308, 1e308, station.elevation));
+    } else if (name == "utc_offset") {
+      const auto text = node.value<std::string>();
+      station.utc_offset_s = node.is_string() ? collect::ParseUtcOffset(*text) : std::nullopt;
+      if (!station.utc_offset_s)
+        fault("utc_offset must be the loggers' standard time as +HH:MM, such as \"+01:00\"");
+    } else if (name == "clock_max_drift") {
+      const auto value = node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
+      if (!value || *value < 0) {
+        fault("clock_max_drift must be a whole number of seconds, 0 or more");
+        continue;
+      }
+      station.clock_max_drift = *value;
+    } else if (name == "logger") {
+      ReadLoggers(node, station, [&](int at, const std::string& what) {
+        faults.At(at, StationName(number, station) + ": " + what);
+      });
+    } else if (name == "addresses") {
       if (const auto error = ReadAddresses(node, station.addresses)) fault(*error);
     } else if (name == "archive") {
       if (!node.is_string()) {
@@ -140,10 +278,32 @@ Station ReadStation(const toml::table& table, std::size_t number, Faults& faults
       station.line_delay_ms = static_cast<std::uint32_t>(*delay);
     } else {
       fault("unknown key '" + std::string(name) +
-            "' (a station takes port, addresses, archive and line_delay_ms)");
+            "' (a station takes port, addresses, archive, line_delay_ms, name, latitude, "
+            "longitude, elevation, utc_offset, clock_max_drift and [[station.logger]] tables)");
     }
   }
+  if (table.contains("latitude") != table.contains("longitude"))
+    faults.At(station.line, StationName(number, station) + ": " +
+                                (table.contains("latitude") ? "latitude without longitude"
+                                                            : "longitude without latitude"));
+  if (station.name.empty()) station.name = station.port;
   return station;
+}
+
+// A second station of a name already taken.
+void CheckNamesOnce(const std::vector<Station>& stations, Faults& faults) {
+  for (std::size_t i = 0; i < stations.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      // Two stations named by one port are on one line, told as such.
+      const bool by_ports =
+          stations[i].name == stations[i].port && stations[j].name == stations[j].port;
+      if (stations[i].name.empty() || stations[i].name != stations[j].name || by_ports) continue;
+      faults.At(stations[i].line, StationName(i + 1, stations[i]) + ": the name '" +
+                                      stations[i].name + "' of " + StationName(j + 1, stations[j]) +
+                                      " at line " + std::to_string(stations[j].line));
+      break;
+    }
+  }
 }
 
 // A second station on a line already taken.
@@ -200,6 +360,7 @@ StationFile ParseStationFile(std::string_view text, std::string_view file_name,
   for (std::size_t i = 0; i < tables->size(); ++i)
     file.stations.push_back(ReadStation(*tables->get(i)->as_table(), i + 1, faults));
   CheckLinesOnce(file.stations, line_of, faults);
+  CheckNamesOnce(file.stations, faults);
   if (!file.errors.empty()) file.stations.clear();
   return file;
 }

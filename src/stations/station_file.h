@@ -6,6 +6,17 @@
 //   addresses = [11, 254]          # optional; without it every logger the search finds
 //   archive = "postgresql://..."   # optional; else --archive, else the default archive
 //   line_delay_ms = 400            # optional; added to every wait and read time-out
+//   name = "Karolinenfeld"         # optional, unique in the file; default: its port as written
+//   latitude = 47.8912             # optional, with longitude: WGS 84 degrees
+//   longitude = 12.1234
+//   elevation = 475.0              # optional: metres above sea level
+//   utc_offset = "+01:00"          # optional: the loggers' standard time
+//   clock_max_drift = 30           # optional: seconds; 0 (the default) never sets a clock
+//
+//   [[station.logger]]             # what a logger of the station measures where
+//   address = 11                   # or: entry = "T12345FE"
+//   depths = [0.05, 0.10]          # metres below the surface of probe channels 1, 2, ...
+//   sensors = ["TDR-1", "TDR-2"]
 //
 // A station takes these keys and no other; a text holding a control
 // character is refused; the file takes [[station]]
@@ -24,12 +35,31 @@
 
 namespace stations {
 
+// A [[station.logger]] table: the logger by its address or its entry.
+struct StationLogger {
+  std::optional<std::uint8_t> address;
+  std::optional<std::string> entry;
+  std::vector<double> depths;        // m below the surface, of probe channels 1, 2, ...
+  std::vector<std::string> sensors;  // the names of those channels' sensors
+  int line = 0;                      // of its [[station.logger]] header
+};
+
+// A logger has at most this many probe channels (M1 to M8).
+inline constexpr std::size_t kProbeChannels = 8;
+
 struct Station {
-  std::string port;                     // as written in the file
-  std::vector<std::uint8_t> addresses;  // in the file's order; empty: every logger found
-  std::optional<std::string> archive;   // the station's own archive
-  int line = 0;                         // of its [[station]] header
-  std::uint32_t line_delay_ms = 0;      // a slow line's delay (a cellular modem)
+  std::string port;                            // as written in the file
+  std::vector<std::uint8_t> addresses;         // in the file's order; empty: every logger found
+  std::optional<std::string> archive;          // the station's own archive
+  int line = 0;                                // of its [[station]] header
+  std::uint32_t line_delay_ms = 0;             // a slow line's delay (a cellular modem)
+  std::string name{};                          // as written, else the port
+  std::optional<double> latitude{};            // WGS 84 degrees, north positive
+  std::optional<double> longitude{};           // east positive
+  std::optional<double> elevation{};           // m above sea level
+  std::optional<std::int32_t> utc_offset_s{};  // of the loggers' standard time
+  std::int64_t clock_max_drift = 0;            // s; 0: the clock is never set
+  std::vector<StationLogger> loggers{};
 };
 
 // A station file larger than this is no station file and is not read.

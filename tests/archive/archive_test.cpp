@@ -185,14 +185,16 @@ void RoundTrip(const Context& c) {
 void RecordsStoredOnce(const Context& c) {
   auto archive = archive::OpenArchive(c.location);
   const SeriesId id = archive->AddSeries(kSeries, kMasks);
-  const Batch first = MakeBatch(0, 40);
+  Batch first = MakeBatch(0, 40);
+  first.reached.records = 40;
   ASSERT_EQ(archive->CommitBlocks(id, first.records, first.reached), 40u);
   EXPECT_EQ(archive->CommitBlocks(id, first.records, first.reached), 0u);
 
   // A block read again on resuming: its old records, then new ones.
   std::vector<Record> again(first.records.end() - 10, first.records.end());
   again.front().words[0] = 1;  // a record already stored is left as it is
-  const Batch second = MakeBatch(1, 5);
+  Batch second = MakeBatch(1, 5);
+  second.reached.records = 45;
   again.insert(again.end(), second.records.begin(), second.records.end());
   EXPECT_EQ(archive->CommitBlocks(id, again, second.reached), 5u);
 
@@ -201,6 +203,28 @@ void RecordsStoredOnce(const Context& c) {
   EXPECT_EQ(ReadAll(*archive, id), expected);
   EXPECT_EQ(archive->GetSeries(id)->records, 45u);
   EXPECT_EQ(archive->GetPosition(id), second.reached);
+  EXPECT_EQ(archive->RecordAt(id, 0), first.records.front());
+  EXPECT_EQ(archive->RecordAt(id, 44), second.records.back());
+  EXPECT_FALSE(archive->RecordAt(id, 45));
+}
+
+// A logger whose clock was set back an hour writes times it wrote before:
+// every record is kept, read back in the order written.
+void ClockSetBackKeepsEveryRecord(const Context& c) {
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId id = archive->AddSeries({"T1", 0, 0}, {});
+  const std::vector<std::uint32_t> times = {3600, 5400, 7200, 3600, 5400, 7200, 9000};
+  std::vector<Record> records;
+  for (const std::uint32_t t : times) records.push_back({t, {}});
+  // In two commits, the second beginning with a time stored by the first.
+  const std::span<const Record> all(records);
+  EXPECT_EQ(archive->CommitBlocks(id, all.first(3), {0, 0, 3, 7200}), 3u);
+  EXPECT_EQ(archive->CommitBlocks(id, all.subspan(3), {0, 1, 7, 9000}), 4u);
+  EXPECT_EQ(ReadAll(*archive, id), records);
+  EXPECT_EQ(archive->GetSeries(id)->records, 7u);
+  std::vector<std::uint32_t> in_range;
+  for (const Record& r : ReadAll(*archive, id, {5400, 7200})) in_range.push_back(r.time);
+  EXPECT_EQ(in_range, (std::vector<std::uint32_t>{5400, 7200, 5400, 7200}));
 }
 
 void ClearedLoggerGivesANewSeries(const Context& c) {
@@ -456,7 +480,7 @@ void RefusesWhatIsNotItsArchive(const Context& c) {
   const Row rows[] = {
       {"a text file", Spoil::kNotADatabase, Cause::kNotAnArchive, "not an archive"},
       {"another program's database", Spoil::kOtherProgram, Cause::kNotAnArchive, "another program"},
-      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 2"},
+      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 3"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -612,6 +636,177 @@ void FullDisk(const Context& c) {
   EXPECT_EQ(archive->GetPosition(id), reached);
 }
 
+// The records of the version 1 fixture (version_1.h).
+std::vector<Record> Version1Records(int count) {
+  std::vector<Record> records;
+  for (int i = 0; i < count; ++i)
+    records.push_back({200000000u + 600u * static_cast<std::uint32_t>(i), {0x0B8A}});
+  return records;
+}
+
+// A reader reads an old archive as it is; the first writer upgrades it with
+// every record kept, and a program of version 1 would refuse it then.
+void UpgradesAVersion1Archive(const Context& c) {
+  constexpr int kRecords = 500;
+  c.backend.make_version_1(c.location, kRecords);
+  const std::string before = c.backend.contents(c.location);
+  {
+    auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+    const auto series = reader->ListSeries();
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(ReadAll(*reader, series[0].id), Version1Records(kRecords));
+    EXPECT_EQ(reader->SyncLog().size(), 1u);
+    const auto summaries = reader->Summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].records, static_cast<std::uint64_t>(kRecords));
+    EXPECT_TRUE(summaries[0].last_visit_complete);
+  }
+  EXPECT_EQ(c.backend.contents(c.location), before);
+  EXPECT_EQ(c.backend.schema_version(c.location), 1);
+
+  auto writer = archive::OpenArchive(c.location);
+  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+  const SeriesId id = writer->ListSeries().at(0).id;
+  EXPECT_EQ(ReadAll(*writer, id), Version1Records(kRecords));
+  EXPECT_EQ(writer->GetPosition(id),
+            (Position{3, 7, kRecords, 200000000u + 600u * (kRecords - 1)}));
+  EXPECT_EQ(writer->RecordAt(id, kRecords - 1), Version1Records(kRecords).back());
+  // And it goes on by place from there.
+  const std::vector<Record> next = {{200000000u + 600u * kRecords, {0x0B8B}}};
+  EXPECT_EQ(writer->CommitBlocks(id, next, {3, 8, kRecords + 1, next[0].time}), 1u);
+  EXPECT_EQ(writer->GetSeries(id)->records, kRecords + 1u);
+}
+
+// An upgrade killed at any instant leaves the old archive or the new one,
+// each with every record.
+void UpgradeKilledMidway(const Context& c) {
+  constexpr int kRecords = 300000;  // long enough to be killed while it is upgraded
+  c.backend.make_version_1(c.location, kRecords);
+  int started[2];
+  ASSERT_EQ(pipe(started), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(started[0]);
+    if (write(started[1], "s", 1) != 1) _exit(3);
+    try {
+      archive::OpenArchive(c.location);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  close(started[1]);
+  char ack = 0;
+  ASSERT_EQ(read(started[0], &ack, 1), 1);
+  close(started[0]);
+  // Into the upgrade's work, or past it on a fast machine: both must hold.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  const int version = c.backend.schema_version(c.location);
+  EXPECT_TRUE(version == 1 || version == 2) << version;
+  for (const archive::Access access : {archive::Access::kRead, archive::Access::kWrite}) {
+    auto archive = archive::OpenArchive(c.location, {.access = access});
+    const auto series = archive->ListSeries();
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].records, static_cast<std::uint64_t>(kRecords));
+    EXPECT_EQ(ReadAll(*archive, series[0].id), Version1Records(kRecords));
+  }
+  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+}
+
+// A station's keys are kept once per change, from the time first seen.
+void KeepsStationVersions(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point first{milliseconds(1700000000000)};
+  archive::StationInfo station{
+      "Karolinenfeld",
+      "/dev/ttyUSB0",
+      47.8912,
+      12.1234,
+      475.0,
+      3600,
+      30,
+      {{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}}, {"address-11", {}, {}}}};
+  auto archive = archive::OpenArchive(c.location);
+  archive->NoteStation(station, first);
+  archive->NoteStation(station, first + hours(1));  // unchanged: nothing kept
+  archive::StationInfo moved = station;
+  moved.latitude = 47.9;
+  moved.loggers[0].depths.push_back(0.5);
+  moved.loggers[1].sensors = {"TDR-9"};
+  archive->NoteStation(moved, first + hours(2));
+  const std::vector<archive::StationVersion> expected = {{first, station},
+                                                         {first + hours(2), moved}};
+  EXPECT_EQ(archive->StationHistory("Karolinenfeld"), expected);
+  EXPECT_TRUE(archive->StationHistory("Elsewhere").empty());
+  auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+  EXPECT_EQ(reader->StationHistory("Karolinenfeld"), expected);
+}
+
+// The summary of each logger from its log, positions and series: the last
+// visit, the failed visits since the last complete one, the clock.
+void SummarisesEachLogger(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point t{milliseconds(1700000000000)};
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId a1 = archive->AddSeries({"T1", 0, 1000}, kMasks);
+  const SeriesId a2 = archive->AddSeries({"T1", 5, 9000}, kMasks);
+  archive->CommitBlocks(a1, MakeBatch(0, 3).records, {0, 1, 3, 1020});
+  archive->CommitBlocks(a2, MakeBatch(1, 2).records, {5, 2, 2, 9010});
+  const auto entry = [](std::string logger, system_clock::time_point visit, bool complete,
+                        std::optional<std::int64_t> drift) {
+    archive::SyncLogEntry e{visit, visit + seconds(5), std::move(logger),          std::nullopt, 0,
+                            1,     complete,           complete ? "" : "no answer"};
+    e.visit = visit;
+    e.utc_offset_s = 3600;
+    e.clock_drift = drift;
+    return e;
+  };
+  archive->LogSync(entry("T1", t, false, std::nullopt));
+  archive->LogSync(entry("T1", t + hours(1), true, 400));
+  auto set = entry("T1", t + hours(2), true, 300);
+  set.clock_set = true;
+  set.clock_drift_after = 0;
+  archive->LogSync(set);
+  archive->LogSync(entry("T2", t, true, -3));  // two series in one visit, one failing
+  archive->LogSync(entry("T2", t + hours(1), true, -3));
+  archive->LogSync(entry("T2", t + hours(1), false, -3));
+  archive->LogSync(entry("T2", t + hours(2), false, std::nullopt));
+  archive->LogSync(entry("address-11", t, false, std::nullopt));
+  archive->NameLogger("T2", "Alpha");
+  archive->NameLogger("T1", "Beta");
+
+  const auto summaries = archive->Summaries();
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(summaries[0].logger, "T2");
+  EXPECT_EQ(summaries[0].station, "Alpha");
+  EXPECT_FALSE(summaries[0].last_visit_complete);
+  EXPECT_EQ(summaries[0].failed_visits, 2u);
+  EXPECT_EQ(summaries[0].error, "no answer");
+  EXPECT_FALSE(summaries[0].clock_drift);
+  EXPECT_EQ(summaries[0].records, 0u);
+
+  EXPECT_EQ(summaries[1].logger, "T1");
+  EXPECT_EQ(summaries[1].station, "Beta");
+  EXPECT_EQ(summaries[1].last_visit, t + hours(2));
+  EXPECT_TRUE(summaries[1].last_visit_complete);
+  EXPECT_EQ(summaries[1].failed_visits, 0u);
+  EXPECT_EQ(summaries[1].clock_drift, 0);  // read back after the set
+  EXPECT_EQ(summaries[1].utc_offset_s, 3600);
+  EXPECT_EQ(summaries[1].records, 5u);
+  EXPECT_EQ(summaries[1].series, 2u);
+  EXPECT_EQ(summaries[1].last_record, 9010u);
+
+  EXPECT_EQ(summaries[2].logger, "address-11");
+  EXPECT_FALSE(summaries[2].station);
+  EXPECT_EQ(summaries[2].failed_visits, 1u);
+  EXPECT_EQ(archive->GetSeries(a1)->utc_offset_s, 3600);
+}
+
 struct Case {
   const char* name;
   void (*run)(const Context&);
@@ -621,6 +816,7 @@ struct Case {
 const Case kCases[] = {
     {"RoundTrip", RoundTrip},
     {"RecordsStoredOnce", RecordsStoredOnce},
+    {"ClockSetBackKeepsEveryRecord", ClockSetBackKeepsEveryRecord},
     {"ClearedLoggerGivesANewSeries", ClearedLoggerGivesANewSeries},
     {"RangeBoundsAreInclusive", RangeBoundsAreInclusive},
     {"KeepsTheFurthestPosition", KeepsTheFurthestPosition},
@@ -631,6 +827,10 @@ const Case kCases[] = {
     {"SecondWriterWaitsThenIsBusy", SecondWriterWaitsThenIsBusy},
     {"RefusesWhatIsNotItsArchive", RefusesWhatIsNotItsArchive},
     {"ReadingNeedsAnArchive", ReadingNeedsAnArchive},
+    {"UpgradesAVersion1Archive", UpgradesAVersion1Archive},
+    {"UpgradeKilledMidway", UpgradeKilledMidway},
+    {"KeepsStationVersions", KeepsStationVersions},
+    {"SummarisesEachLogger", SummarisesEachLogger},
     {"ReadOnlyArchive", ReadOnlyArchive, true},
     {"ReadableWithoutTheFolder", ReadableWithoutTheFolder, true},
     {"FullDisk", FullDisk, true},

@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "postgres_server.h"
+#include "version_1.h"
 
 namespace archive_test {
 
@@ -43,7 +44,7 @@ void SpoilSqlite(const std::string& path, Spoil kind) {
       return;
     case Spoil::kOtherVersion:
       archive::OpenArchive(path);
-      Exec(RawConnection(path).get(), "PRAGMA user_version=2");
+      Exec(RawConnection(path).get(), "PRAGMA user_version=3");
       return;
   }
 }
@@ -89,9 +90,26 @@ void SpoilPostgres(const std::string& uri, Spoil kind) {
           "('kept', 'x')");
       return;
     case Spoil::kOtherVersion:
-      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 2");
+      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 3");
       return;
   }
+}
+
+int SqliteVersion(const std::string& path) {
+  const std::shared_ptr<sqlite3> db = RawConnection(path);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &query, nullptr);
+  const int version = sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int(query, 0) : -1;
+  sqlite3_finalize(query);
+  return version;
+}
+
+int PostgresVersion(const std::string& uri) {
+  const std::shared_ptr<PGconn> db = Connect(uri);
+  const std::unique_ptr<PGresult, void (*)(PGresult*)> result(
+      PQexec(db.get(), "SELECT version FROM datalogger.schema_version"), PQclear);
+  if (PQntuples(result.get()) != 1) return -1;
+  return std::stoi(PQgetvalue(result.get(), 0, 0));
 }
 
 }  // namespace
@@ -112,6 +130,8 @@ std::vector<Backend> Backends() {
           },
           .spoil = SpoilSqlite,
           .contents = FileBytes,
+          .make_version_1 = MakeSqliteVersion1,
+          .schema_version = SqliteVersion,
           .files = true,
       },
       Backend{
@@ -131,6 +151,8 @@ std::vector<Backend> Backends() {
           },
           .spoil = SpoilPostgres,
           .contents = Contents,
+          .make_version_1 = MakePostgresVersion1,
+          .schema_version = PostgresVersion,
       },
   };
 }

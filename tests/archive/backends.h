@@ -39,6 +39,10 @@ struct Backend {
   std::function<void(const std::string& location, Spoil kind)> spoil;
   // Everything that is at `location`, to tell that it was left as it was.
   std::function<std::string(const std::string& location)> contents;
+  // An archive of schema version 1 with `records` records (version_1.h).
+  std::function<void(const std::string& location, int records)> make_version_1;
+  // The schema version an archive says it is, as an old program reads it.
+  std::function<int(const std::string& location)> schema_version;
   // Its archives are files in folders: read-only and full-disk cases apply.
   bool files = false;
 };

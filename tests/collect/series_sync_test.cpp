@@ -139,7 +139,10 @@ TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
   } else {
     EXPECT_EQ(done.error, SyncError::archive_mismatch);
     EXPECT_EQ(done.records_new, 0u);
-    EXPECT_EQ(asked.size(), 3u);
+    // A record of the last one's time that differs may be an earlier one of
+    // that time (a clock set back): the check ends where the next block's
+    // first record shows it was not.
+    EXPECT_EQ(asked.size(), c.change == CheckCase::value_changed ? 4u : 3u);
     EXPECT_EQ(f.Stored(*done.series), AsStored(first.records));
   }
 }
@@ -456,11 +459,23 @@ class FillingArchive final : public archive::Archive {
   std::uint64_t CountRecords(archive::SeriesId s, const archive::TimeRange& r) const override {
     return inner_.CountRecords(s, r);
   }
+  std::optional<archive::Record> RecordAt(archive::SeriesId s, std::uint64_t p) const override {
+    return inner_.RecordAt(s, p);
+  }
   void LogSync(const archive::SyncLogEntry& e) override {
     FailWhenGone();
     inner_.LogSync(e);
   }
   std::vector<archive::SyncLogEntry> SyncLog() const override { return inner_.SyncLog(); }
+  void NoteStation(const archive::StationInfo& i,
+                   std::chrono::system_clock::time_point t) override {
+    inner_.NoteStation(i, t);
+  }
+  void NameLogger(std::string_view l, std::string_view s) override { inner_.NameLogger(l, s); }
+  std::vector<archive::StationVersion> StationHistory(std::string_view n) const override {
+    return inner_.StationHistory(n);
+  }
+  std::vector<archive::LoggerSummary> Summaries() const override { return inner_.Summaries(); }
 
  private:
   void FailWhenGone() const {

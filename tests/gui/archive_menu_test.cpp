@@ -30,6 +30,7 @@
 
 #include "app/sync_mismatch.h"
 #include "archive/archive.h"
+#include "collect/visit_clock.h"
 #include "exports/series_channels.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
@@ -148,7 +149,7 @@ TEST(ArchiveMenu, SitsBetweenViewAndHelpWithItsItems) {
   QStringList items;
   for (QAction* item : archive->actions()) items << (item->isSeparator() ? "-" : item->text());
   EXPECT_EQ(items, (QStringList{"&Sync logger", "Sync &all devices on the bus", "-",
-                                "S&eries in the archive..."}));
+                                "S&eries in the archive...", "S&tation status..."}));
 }
 
 // While the sync runs the dialog shows the series under way, its blocks
@@ -348,20 +349,59 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   const QTableWidget* table = w.SeriesTable();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Heads(table),
-            (std::vector<std::string>{"Series", "Logger", "First record", "Last record", "Records",
-                                      "Interval", "In the logger"}));
+            (std::vector<std::string>{"Series", "Station", "Logger", "First record", "Last record",
+                                      "UTC", "Records", "Interval", "In the logger"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
-                             {std::to_string(stored[0].id), "T0000009", "2006-01-10 08:00:00",
-                              "2006-01-10 12:00:00", "4", "1 h", "unknown"},
-                             {std::to_string(stored[1].id), "T12345FE", "2006-03-18 12:00:00",
-                              "2006-03-19 21:10:00", "200", "10 min", "yes"},
-                             {std::to_string(stored[2].id), "T12345FE", "2006-03-24 07:20:00",
-                              "2006-03-25 08:10:00", "150", "10 min", "yes"}}));
+  // In UTC by the PC zone's standard offset, which the visit used too.
+  const std::int32_t offset = collect::PcStandardOffset(std::chrono::system_clock::now());
+  const auto span = [&](std::uint32_t first, std::uint32_t last) {
+    return collect::UtcText(archive::UtcSeconds(first, offset)) + " - " +
+           collect::UtcText(archive::UtcSeconds(last, offset));
+  };
+  EXPECT_EQ(Rows(table),
+            (std::vector<std::vector<std::string>>{
+                {std::to_string(stored[0].id), "", "T0000009", "2006-01-10 08:00:00",
+                 "2006-01-10 12:00:00", span(190195200, 190209600), "4", "1 h", "unknown"},
+                {std::to_string(stored[1].id), "", "T12345FE", "2006-03-18 12:00:00",
+                 "2006-03-19 21:10:00", span(stored[1].key.first_time, *stored[1].last_time), "200",
+                 "10 min", "yes"},
+                {std::to_string(stored[2].id), "", "T12345FE", "2006-03-24 07:20:00",
+                 "2006-03-25 08:10:00", span(stored[2].key.first_time, *stored[2].last_time), "150",
+                 "10 min", "yes"}}));
   // The newest series is chosen.
-  ASSERT_EQ(table->selectedItems().size(), 7);
+  ASSERT_EQ(table->selectedItems().size(), 9);
   EXPECT_EQ(table->selectedItems().front()->row(), 2);
+}
+
+// The state of every logger, coloured by it: the one synced just now is ok
+// until its records are a day old (the simulated ones are years old: late),
+// one whose last visit failed is failing.
+TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
+  ArchiveWindow w;
+  w.Sync("SyncLogger")->close();
+  {
+    const auto store = archive::OpenArchive(w.archive_path.string());
+    const auto now = std::chrono::system_clock::now();
+    store->LogSync({now, now, "address-11", std::nullopt, 0, 1, false, "no answer"});
+    store->NameLogger("address-11", "Karolinenfeld");
+  }
+  w.Action("StationStatus")->trigger();
+  QDialog* dialog = w.Dialog("StationStatus");
+  ASSERT_NE(dialog, nullptr);
+  const auto* table = w.In<QTableWidget>(dialog, "StationStatusTable");
+  ASSERT_NE(table, nullptr);
+  const auto rows = Rows(table);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "Karolinenfeld");
+  EXPECT_EQ(rows[0][1], "address-11");
+  EXPECT_EQ(rows[0][2], "failing: no answer");
+  EXPECT_EQ(rows[0][4], "1");
+  EXPECT_EQ(rows[1][1], "T12345FE");
+  EXPECT_EQ(rows[1][2], "late");
+  EXPECT_EQ(rows[1][8], "350");
+  EXPECT_EQ(rows[1][9], "2");
+  EXPECT_NE(table->item(0, 0)->background().color(), table->item(1, 0)->background().color());
 }
 
 // netCDF as ncdump shows it, but for the lines that tell which program

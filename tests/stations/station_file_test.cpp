@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"unknown_key_of_a_station",
             "[[station]]\nport = \"com5\"\nadresses = [11]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, "
-             "addresses, archive and line_delay_ms)"}},
+             "addresses, archive, line_delay_ms, name, latitude, longitude, elevation, "
+             "utc_offset, clock_max_drift and [[station.logger]] tables)"}},
         Bad{"station_without_port",
             "[[station]]\nport = \"com5\"\n[[station]]\naddresses = [11]\n",
             {"stations.toml:3: station 2 has no port"}},
@@ -172,10 +173,91 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"every_fault_at_once",
             "[[station]]\nport = \"com5\"\ncolour = \"red\"\n[[station]]\naddresses = [300]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, "
-             "addresses, archive and line_delay_ms)",
+             "addresses, archive, line_delay_ms, name, latitude, longitude, elevation, "
+             "utc_offset, clock_max_drift and [[station.logger]] tables)",
              "stations.toml:4: station 2 has no port",
              "stations.toml:5: station 2: addresses: 300 is not a bus address from 0 to 255"}}),
     [](const testing::TestParamInfo<Bad>& row) { return std::string(row.param.name); });
+
+// The keys of where a station is and what its loggers measure.
+TEST(StationFile, TakesTheStationsPlaceClockAndLoggers) {
+  const auto file = ParseStationFile(
+      "[[station]]\nname = \"Karolinenfeld\"\nport = \"com5\"\nlatitude = 47.8912\n"
+      "longitude = 12\nelevation = 475.0\nutc_offset = \"+01:00\"\nclock_max_drift = 30\n"
+      "[[station.logger]]\naddress = 11\ndepths = [0.05, 0.1]\nsensors = [\"TDR-1\"]\n"
+      "[[station.logger]]\nentry = \"T12345FE\"\n"
+      "[[station]]\nport = \"/dev/ttyS3\"\nutc_offset = \"-03:30\"\n",
+      "stations.toml", LineOf);
+  ASSERT_EQ(file.errors, std::vector<std::string>{});
+  ASSERT_EQ(file.stations.size(), 2u);
+  const Station& first = file.stations[0];
+  EXPECT_EQ(first.name, "Karolinenfeld");
+  EXPECT_EQ(first.latitude, 47.8912);
+  EXPECT_EQ(first.longitude, 12.0);
+  EXPECT_EQ(first.elevation, 475.0);
+  EXPECT_EQ(first.utc_offset_s, 3600);
+  EXPECT_EQ(first.clock_max_drift, 30);
+  ASSERT_EQ(first.loggers.size(), 2u);
+  EXPECT_EQ(first.loggers[0].address, 11);
+  EXPECT_EQ(first.loggers[0].depths, (std::vector<double>{0.05, 0.1}));
+  EXPECT_EQ(first.loggers[0].sensors, std::vector<std::string>{"TDR-1"});
+  EXPECT_EQ(first.loggers[0].line, 9);
+  EXPECT_EQ(first.loggers[1].entry, "T12345FE");
+  EXPECT_EQ(file.stations[1].name, "/dev/ttyS3");  // by default its port
+  EXPECT_EQ(file.stations[1].utc_offset_s, -12600);
+  EXPECT_FALSE(file.stations[1].latitude);
+  EXPECT_EQ(file.stations[1].clock_max_drift, 0);
+}
+
+TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"latitude out of range", "[[station]]\nport = \"com5\"\nlatitude = 91\nlongitude = 0\n",
+       "stations.toml:3: station 1 (com5): latitude must be a number from -90 to 90"},
+      {"latitude without longitude", "[[station]]\nport = \"com5\"\nlatitude = 47.0\n",
+       "stations.toml:1: station 1 (com5): latitude without longitude"},
+      {"an offset that is no +HH:MM", "[[station]]\nport = \"com5\"\nutc_offset = \"+1\"\n",
+       "stations.toml:3: station 1 (com5): utc_offset must be the loggers' standard time as "
+       "+HH:MM, such as \"+01:00\""},
+      {"a negative drift", "[[station]]\nport = \"com5\"\nclock_max_drift = -1\n",
+       "stations.toml:3: station 1 (com5): clock_max_drift must be a whole number of seconds, 0 "
+       "or more"},
+      {"two stations of one name",
+       "[[station]]\nport = \"com5\"\nname = \"A\"\n[[station]]\nport = \"/dev/ttyS3\"\nname = "
+       "\"A\"\n",
+       "stations.toml:4: station 2 (/dev/ttyS3): the name 'A' of station 1 (com5) at line 1"},
+      {"an address and an entry",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 11\nentry = \"T1\"\n",
+       "stations.toml:3: station 1 (com5): a logger has an address or an entry, not both"},
+      {"a logger without either",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\ndepths = [0.1]\n",
+       "stations.toml:3: station 1 (com5): a logger needs its address or its entry"},
+      {"more depths than channels",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
+       "depths = [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9]\n",
+       "stations.toml:5: station 1 (com5): logger at line 3: depths lists 9 channels, a logger has "
+       "at most 8"},
+      {"a depth below the surface's top",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
+       "depths = [-0.1]\n",
+       "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
+       "from 0 to 100 (metres)"},
+      {"one logger twice",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n[[station.logger]]\n"
+       "address = 1\n",
+       "stations.toml:5: station 1 (com5): the same logger as at line 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = ParseStationFile(c.text, "stations.toml", LineOf);
+    EXPECT_EQ(file.errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(file.stations.empty());
+  }
+}
 
 // A file that is not TOML names the place of its first fault and what it is.
 TEST(StationFile, NotTomlNamesTheLineAndTheFault) {

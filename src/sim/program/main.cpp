@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
   std::optional<std::uint32_t> record_every;
   std::optional<std::string> clock_start_text;
   double clock_rate = 1;
+  std::optional<std::uint64_t> set_back_after;
   app.add_option("--link", link_name,
                  "link the port name NAME (e.g. com5) to the pseudo-terminal for the run")
       ->type_name("NAME");
@@ -223,6 +224,11 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->capture_default_str()
       ->type_name("X");
+  app.add_option("--clock-back-after", set_back_after,
+                 "once a recording logger has taken N records, its clock goes back an hour (as\n"
+                 "when it is set back by hand): the next records repeat the times of that hour")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   app.set_version_flag("--version", "datalogger-sim " DATALOGGER_VERSION);
   CLI11_PARSE(app, argc, argv);
 
@@ -256,6 +262,7 @@ int main(int argc, char** argv) {
   const std::int64_t start_us = port::SystemClock().MonotonicUs();
   for (auto& device : bus.devices()) {
     device->logger.clock.rate = clock_rate;
+    device->logger.set_back_after = set_back_after;
     device->logger.SetClock(*clock_start, start_us);
     // A probe's entry ("A...") has no logger behind it.
     if (record_every && !device->entry.starts_with('A'))

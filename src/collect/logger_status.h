@@ -1,0 +1,32 @@
+// A logger's state at a glance from its summary in the archive: "failing"
+// when its last visit did not complete, else "late" when its newest record
+// is older than the allowed age (or it has none), else "ok".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "archive/archive.h"
+
+namespace collect {
+
+inline constexpr std::int64_t kDefaultMaxAge = 86400;  // s: a day
+
+enum class LoggerState { ok, late, failing };
+
+// "ok", "late", "failing".
+std::string_view StateText(LoggerState state);
+
+struct LoggerStatus {
+  LoggerState state = LoggerState::late;
+  std::optional<std::int64_t> last_record_utc;  // Unix seconds
+  std::optional<std::int64_t> record_age_s;
+};
+
+// At `now_s` (Unix seconds); the newest record's time is taken to UTC with
+// the offset of the logger's last visit, else `pc_offset_s`.
+LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
+                      std::int64_t max_age_s, std::int32_t pc_offset_s);
+
+}  // namespace collect

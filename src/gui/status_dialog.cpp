@@ -1,0 +1,161 @@
+#include "gui/status_dialog.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+
+#include "app/archive_sync.h"
+#include "app/form.h"
+#include "archive/archive.h"
+#include "collect/logger_status.h"
+#include "collect/visit_clock.h"
+#include "gui/form_view.h"
+#include "gui/table_cell.h"
+
+namespace gui {
+namespace {
+
+constexpr const char* kDialogName = "StationStatus";
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
+
+// Light enough for the text on it, in the colours of a traffic light.
+QColor StateColour(collect::LoggerState state) {
+  switch (state) {
+    case collect::LoggerState::ok: return {0xC8, 0xE6, 0xC9};
+    case collect::LoggerState::late: return {0xFF, 0xE0, 0xB2};
+    case collect::LoggerState::failing: return {0xFF, 0xCD, 0xD2};
+  }
+  return {};
+}
+
+// "10 min", "2 h 5 min", "3 d 4 h": the age of a record.
+QString AgeText(std::int64_t seconds) {
+  if (seconds < 0) return QObject::tr("ahead");
+  const std::int64_t minutes = seconds / 60;
+  if (minutes < 60) return QObject::tr("%1 min").arg(minutes);
+  if (minutes < 24 * 60) return QObject::tr("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
+  return QObject::tr("%1 d %2 h").arg(minutes / 1440).arg(minutes / 60 % 24);
+}
+
+class StatusDialog final : public QDialog {
+ public:
+  StatusDialog(FormView& view, std::unique_ptr<archive::Archive> archive)
+      : QDialog(&view), archive_(std::move(archive)) {
+    setObjectName(QString::fromLatin1(kDialogName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Station status - %1").arg(Utf8(archive_->Location())));
+    table_ = new QTableWidget(0, 10);
+    table_->setObjectName(QStringLiteral("StationStatusTable"));
+    table_->setHorizontalHeaderLabels({tr("Station"), tr("Logger"), tr("State"), tr("Last visit"),
+                                       tr("Failed visits"), tr("Newest record"), tr("Age"),
+                                       tr("Clock drift (s)"), tr("Records"), tr("Series")});
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    auto* refresh = new QPushButton(tr("&Refresh"));
+    refresh->setObjectName(QStringLiteral("RefreshStatus"));
+    auto* close = new QPushButton(tr("&Close"));
+    connect(refresh, &QPushButton::clicked, this, [this] { Reload(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(refresh);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+    resize(900, 320);
+  }
+
+  // The table anew from the archive; false after telling why it cannot be read.
+  bool Reload() {
+    std::vector<archive::LoggerSummary> loggers;
+    try {
+      loggers = archive_->Summaries();
+    } catch (const archive::ArchiveError& error) {
+      QMessageBox::warning(this, QString::fromUtf8(app::kApplicationTitle), Utf8(error.what()));
+      return false;
+    }
+    const auto now = std::chrono::system_clock::now();
+    const std::int64_t now_s =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const std::int32_t pc_offset = collect::PcStandardOffset(now);
+    table_->setRowCount(0);
+    for (const archive::LoggerSummary& logger : loggers) {
+      const collect::LoggerStatus status =
+          collect::StatusOf(logger, now_s, collect::kDefaultMaxAge, pc_offset);
+      const int row = table_->rowCount();
+      table_->insertRow(row);
+      const auto cell = [&](int column, const QString& text, bool number = false) {
+        QTableWidgetItem* item = ShownCell(text, number);
+        item->setBackground(QBrush(StateColour(status.state)));
+        table_->setItem(row, column, item);
+      };
+      QString state = QString::fromLatin1(collect::StateText(status.state).data());
+      if (status.state == collect::LoggerState::failing) state += ": " + Utf8(logger.error);
+      cell(0, logger.station ? Utf8(*logger.station) : QString());
+      cell(1, Utf8(logger.logger));
+      cell(2, state);
+      cell(3, logger.last_visit
+                  ? Utf8(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
+                                              logger.last_visit->time_since_epoch())
+                                              .count()))
+                  : QString());
+      cell(4, QString::number(logger.failed_visits), true);
+      cell(5, status.last_record_utc ? Utf8(collect::UtcText(*status.last_record_utc)) : QString());
+      cell(6, status.record_age_s ? AgeText(*status.record_age_s) : QString(), true);
+      cell(7, logger.clock_drift ? QString::number(*logger.clock_drift) : QString(), true);
+      cell(8, QString::number(logger.records), true);
+      cell(9, QString::number(logger.series), true);
+    }
+    table_->resizeColumnsToContents();
+    return true;
+  }
+
+ private:
+  std::unique_ptr<archive::Archive> archive_;
+  QTableWidget* table_ = nullptr;
+};
+
+}  // namespace
+
+void ShowStationStatus(FormView& view) {
+  if (auto* open =
+          dynamic_cast<StatusDialog*>(view.findChild<QDialog*>(QString::fromLatin1(kDialogName)))) {
+    open->Reload();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  const QString title = QString::fromUtf8(app::kApplicationTitle);
+  const std::string& location = view.Form().ArchiveLocation();
+  if (location.empty()) {
+    QMessageBox::warning(&view, title, Utf8(app::sync_msg::kNoArchive));
+    return;
+  }
+  std::unique_ptr<archive::Archive> archive;
+  try {
+    archive = archive::OpenArchive(location, {.access = archive::Access::kRead});
+  } catch (const archive::ArchiveError& error) {
+    QMessageBox::warning(&view, title, Utf8(error.what()));
+    return;
+  }
+  auto* dialog = new StatusDialog(view, std::move(archive));
+  if (dialog->Reload()) {
+    dialog->show();
+  } else {
+    dialog->deleteLater();
+  }
+}
+
+}  // namespace gui
