@@ -5,7 +5,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "serve/logger_csv.h"
+#include "serve/logger_download.h"
 #include "serve/logger_records.h"
 #include "serve/pages.h"
 #include "serve/status_json.h"
@@ -87,17 +87,6 @@ std::optional<std::string> LoggerOf(std::string_view path, std::string_view pref
 }
 
 HttpReply UnknownLogger() { return Line(404, "no such logger in the archive"); }
-
-// A name for the downloaded file: the logger's letters and digits.
-std::string FileNameOf(const std::string& logger, const char* extension) {
-  std::string name;
-  for (const char c : logger) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_';
-    name += plain ? c : '_';
-  }
-  return name + extension;
-}
 
 }  // namespace
 
@@ -185,18 +174,22 @@ HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
   const std::string kind = format == request.query.end() ? "csv" : format->second;
   if (kind != "csv" && kind != "netcdf") throw BadParameter{"format: csv or netcdf"};
   const auto [from, to] = SpanParameters(request);
-  if (archive.FindSeries(logger).empty()) return UnknownLogger();
-  if (kind == "netcdf") return Line(503, "netCDF export is not available in this build");
-  const auto range = CountsOfUtcSpan(from, to, stations_.OffsetOf(archive, logger));
-  if (!range) return Line(404, "no record in the span");
-  const LoggerCsv csv = WriteLoggerCsv(archive, logger, *range);
-  if (csv.outcome == CsvOutcome::unknown_logger) return UnknownLogger();
-  if (csv.outcome == CsvOutcome::no_records) return Line(404, "no record in the span");
+  const bool netcdf = kind == "netcdf";
+  const LoggerDownload download = WriteLoggerDownload(
+      archive, {logger, netcdf ? DownloadFormat::netcdf : DownloadFormat::csv, from, to});
+  switch (download.status) {
+    case DownloadStatus::written: break;
+    case DownloadStatus::unknown_logger: return UnknownLogger();
+    case DownloadStatus::no_records: return Line(404, "no record in the span");
+    case DownloadStatus::cannot_write:
+      Tell(download.failure);
+      return Line(503, "the download cannot be made now");
+  }
   HttpReply reply;
-  reply.content_type = "text/csv; charset=utf-8";
-  reply.file = csv.file;
-  reply.headers.emplace_back("Content-Disposition",
-                             "attachment; filename=\"" + FileNameOf(logger, ".csv") + "\"");
+  reply.content_type = netcdf ? "application/x-netcdf" : "text/csv; charset=utf-8";
+  reply.file = download.file;
+  reply.headers.emplace_back("Content-Disposition", AttachmentDisposition(download.name));
+  reply.headers.emplace_back("Cache-Control", "no-store");
   return reply;
 }
 

@@ -142,7 +142,7 @@ def csv_download_equals_export(server):
     target = os.path.join(PAGE.downloads, "T12345FE.csv")
     PAGE.wait(lambda: os.path.exists(target) and not os.path.exists(target + ".crdownload"))
     with open(target, "rb") as f:
-        assert f.read() == server.export_csv(1)
+        assert f.read() == server.export_csv("T12345FE")
 
 
 SHOTS = None

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """`datalogger-cli serve` over raw HTTP: the API's answers and refusals, the
-download, gzip and keep-alive, and the limits that keep it answering while
-clients misbehave (headers over 8 KiB, a slowloris, 1,000 idle
-connections). It changes nothing in the archive, and SIGTERM ends it with
+downloads against the files `export` writes, gzip and keep-alive, and the
+limits that keep it answering while clients misbehave (headers over 8 KiB,
+a slowloris, 1,000 idle connections). It changes nothing in the archive, and SIGTERM ends it with
 exit 0.
 
 usage: serve_http.py DATALOGGER_CLI SERVE_FIXTURE"""
@@ -11,6 +11,7 @@ import gzip
 import hashlib
 import http.client
 import json
+import os
 import resource
 import signal
 import socket
@@ -19,6 +20,9 @@ import sys
 import threading
 import time
 import urllib.parse
+
+import netCDF4
+import numpy
 
 from serve_support import Server, main
 
@@ -107,19 +111,79 @@ def names_with_slashes_quotes_and_sql_are_only_names(server):
     assert [line["records"] for line in json.loads(body)] == [4176, 500, 300, 50]
 
 
-def netcdf_is_not_in_this_build(server):
-    check_one_line(*get(server, "/export/T12345FE?format=netcdf"), 503)
+def utc_text(seconds):
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
+
+
+def half_a_day_before_yesterday():
+    """A span of the fixture's records (which end now), as UTC texts."""
+    hour = int(time.time()) // 3600 * 3600
+    return utc_text(hour - 36 * 3600), utc_text(hour - 24 * 3600)
+
+
+def records_in(server, span):
+    reply, body = get(server, "/api/logger/T12345FE/records?from=%s&to=%s" % span)
+    return len(json.loads(body)["time"])
+
+
+def downloads_leave_nothing_behind(server):
+    left = [name for name in os.listdir(server.temporary) if name.startswith("datalogger-serve-")]
+    assert not left, left
 
 
 def csv_download_equals_export(server):
     reply, body = get(server, "/export/T12345FE?format=csv")
     assert reply.status == 200 and reply.getheader("Content-Type").startswith("text/csv")
-    assert 'filename="T12345FE.csv"' in reply.getheader("Content-Disposition")
-    assert body == server.export_csv(1)
-    # A span in UTC: with the PC in UTC, the same as `export`'s shown times in winter.
-    reply, body = get(server, "/export/T12345FE?from=2026-12-30T00:00:00Z&to=2026-12-30T12:00:00Z")
-    assert body == server.export_csv(1, "--from", "2026-12-30T00:00:00", "--to", "2026-12-30T12:00:00")
+    assert reply.getheader("Content-Disposition") == 'attachment; filename="T12345FE.csv"'
+    assert body == server.export_csv("T12345FE")
+    span = half_a_day_before_yesterday()
+    reply, body = get(server, "/export/T12345FE?from=%s&to=%s" % span)
+    assert body == server.export_csv("T12345FE", "--from", span[0], "--to", span[1])
+    assert body.count(b"\n") == 1 + records_in(server, span), body[:200]
+    # The name `export` gives, safe for a file and for the header.
+    reply, body = get(server, "/export/" + quoted(ODD_NAME))
+    assert reply.getheader("Content-Disposition") == \
+        'attachment; filename="x_.._y\'_;_DROP_TABLE_record;--.csv"', reply.getheader("Content-Disposition")
+    assert body == server.export_csv(ODD_NAME)
     check_one_line(*get(server, "/export/T12345FE?from=2001-01-01T00:00:00Z&to=2001-01-02T00:00:00Z"), 404)
+    downloads_leave_nothing_behind(server)
+
+
+def netcdf_contents(path):
+    """Every dimension, variable (its attributes and values) and global attribute but the
+    history, which holds the time the file was made."""
+    with netCDF4.Dataset(path) as data:
+        data.set_auto_mask(False)
+        attributes = {k: str(data.getncattr(k)) for k in data.ncattrs() if k != "history"}
+        dimensions = {name: len(d) for name, d in data.dimensions.items()}
+        variables = {}
+        for name, variable in data.variables.items():
+            values = numpy.ravel(variable[...]).tolist()
+            variables[name] = (variable.dimensions, str(variable.dtype),
+                               {k: str(variable.getncattr(k)) for k in variable.ncattrs()},
+                               [None if v != v else v for v in values])  # NaN as None: equal
+        return attributes, dimensions, variables
+
+
+def netcdf_download_equals_export(server):
+    span = half_a_day_before_yesterday()
+    for query, extra, records in (("", (), 4176),
+                                  ("&from=%s&to=%s" % span, ("--from", span[0], "--to", span[1]),
+                                   records_in(server, span))):
+        reply, body = get(server, "/export/T12345FE?format=netcdf" + query)
+        assert reply.status == 200, (reply.status, body)
+        assert reply.getheader("Content-Disposition") == 'attachment; filename="T12345FE.nc"'
+        downloaded = os.path.join(server.folder.name, "downloaded.nc")
+        with open(downloaded, "wb") as f:
+            f.write(body)
+        served = netcdf_contents(downloaded)
+        assert served == netcdf_contents(server.export_logger("T12345FE", "netcdf", *extra))
+        assert served[1]["time"] == records, served[1]
+        with netCDF4.Dataset(downloaded) as data:
+            assert "datalogger-cli serve" in data.history, data.history
+    check_one_line(*get(server, "/export/T12345FE?format=netcdf&from=2001-01-01T00:00:00Z"
+                                "&to=2001-01-02T00:00:00Z"), 404)
+    downloads_leave_nothing_behind(server)
 
 
 def json_is_gzipped_where_accepted_and_connections_kept(server):
@@ -229,8 +293,8 @@ if __name__ == "__main__":
         bad_parameters_are_400_in_one_line,
         unknown_paths_and_loggers_are_404,
         names_with_slashes_quotes_and_sql_are_only_names,
-        netcdf_is_not_in_this_build,
         csv_download_equals_export,
+        netcdf_download_equals_export,
         json_is_gzipped_where_accepted_and_connections_kept,
         only_get_is_answered,
         over_long_request_lines_and_headers_are_refused,

@@ -13,7 +13,10 @@ class Server:
         self.cli = cli
         self.folder = tempfile.TemporaryDirectory(prefix="serve-test-")
         self.archive = os.path.join(self.folder.name, "archive.sqlite")
-        env = dict(os.environ, TZ="UTC")
+        # The server's own temporary folder, to see that downloads leave nothing there.
+        self.temporary = os.path.join(self.folder.name, "tmp")
+        os.mkdir(self.temporary)
+        env = dict(os.environ, TZ="UTC", TMPDIR=self.temporary)
         self.env = env
         subprocess.run([fixture, self.archive] + ([str(records)] if records else []),
                        check=True, env=env)
@@ -37,13 +40,17 @@ class Server:
             raise
         return status, self.process.stderr.read()
 
-    def export_csv(self, series, *extra):
-        """What `datalogger-cli export SERIES --format csv` writes, as bytes."""
-        out = os.path.join(self.folder.name, "export-%s.csv" % series)
-        subprocess.run([self.cli, "export", str(series), "--archive", self.archive,
-                        "--format", "csv", "--output", out] + list(extra),
+    def export_logger(self, logger, form, *extra):
+        """The path of the file `datalogger-cli export --logger LOGGER --format FORM` writes."""
+        out = os.path.join(self.folder.name, "export-%s-%d.%s" % (form, len(extra), form))
+        subprocess.run([self.cli, "export", "--logger", logger, "--archive", self.archive,
+                        "--format", form, "--output", out] + list(extra),
                        check=True, env=self.env, stdout=subprocess.DEVNULL)
-        with open(out, "rb") as f:
+        return out
+
+    def export_csv(self, logger, *extra):
+        """What `datalogger-cli export --logger LOGGER --format csv` writes, as bytes."""
+        with open(self.export_logger(logger, "csv", *extra), "rb") as f:
             return f.read()
 
     def close(self):

@@ -1,0 +1,123 @@
+#include "serve/logger_download.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "formats/records_export.h"
+#include "formats/utc_time.h"
+
+namespace serve {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A folder only this process's user may enter, removed with all it holds
+// when the download is open (or has failed).
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "datalogger-serve-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder for the download");
+    path_ = pattern;
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;  // a folder left in the temporary folder harms nothing
+    std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The `export` command the download is the file of, for its netCDF history.
+std::string ExportCommand(const DownloadRequest& request) {
+  std::string command = "export --logger " + request.logger + " --format " +
+                        (request.format == DownloadFormat::netcdf ? "netcdf" : "csv");
+  if (request.from) command += " --from " + formats::UtcText(*request.from);
+  if (request.to) command += " --to " + formats::UtcText(*request.to);
+  return command;
+}
+
+formats::RecordsExportRequest ExportRequestOf(const DownloadRequest& request,
+                                              const std::filesystem::path& folder) {
+  formats::RecordsExportRequest export_request;
+  export_request.of = formats::RecordsExportRequest::Of::logger;
+  export_request.name = request.logger;
+  export_request.from.utc = request.from;
+  export_request.to.utc = request.to;
+  export_request.files.format = request.format == DownloadFormat::netcdf
+                                    ? formats::FileFormat::netcdf
+                                    : formats::FileFormat::csv;
+  export_request.files.output = folder;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  export_request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
+  export_request.files.netcdf.history =
+      formats::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
+      " datalogger-cli serve: " + ExportCommand(request);
+  return export_request;
+}
+
+char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
+
+}  // namespace
+
+LoggerDownload WriteLoggerDownload(const archive::Archive& archive,
+                                   const DownloadRequest& request) {
+  const PrivateFolder folder;
+  const formats::RecordsExportRequest export_request = ExportRequestOf(request, folder.Path());
+  const formats::RecordsExportOutcome outcome = formats::ExportRecords(archive, export_request);
+  using formats::RecordsExportStatus;
+  switch (outcome.status) {
+    case RecordsExportStatus::written: break;
+    case RecordsExportStatus::unknown: return {DownloadStatus::unknown_logger, -1, {}, {}};
+    case RecordsExportStatus::no_records: return {DownloadStatus::no_records, -1, {}, {}};
+    default:
+      return {DownloadStatus::cannot_write,
+              -1,
+              {},
+              formats::NotWrittenText(export_request, outcome, archive.Location())};
+  }
+  // One logger gives one file.
+  const std::filesystem::path& path = outcome.files.paths.front();
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) Fail("cannot open the download " + path.string());
+  return {DownloadStatus::written, file, path.filename().string(), {}};
+}
+
+std::string AttachmentDisposition(std::string_view name) {
+  std::string plain;
+  std::string encoded;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool printable = u >= 0x20 && u < 0x7F;
+    plain += printable && c != '"' && c != '\\' ? c : '_';
+    const bool unreserved = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
+                            (u >= 'a' && u <= 'z') ||
+                            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
+    if (unreserved) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += HexDigit(u >> 4);
+      encoded += HexDigit(u);
+    }
+  }
+  std::string disposition = "attachment; filename=\"" + plain + "\"";
+  if (plain != name) disposition += "; filename*=UTF-8''" + encoded;
+  return disposition;
+}
+
+}  // namespace serve

@@ -1,0 +1,46 @@
+// A logger's records of a span as a download: the very file that
+// `datalogger-cli export --logger L --format csv|netcdf --from T --to T`
+// writes, made by the same export. It is written into a folder of the
+// server's own under the temporary folder (mode 0700: no other user reads
+// or swaps the file), opened, and the folder removed at once; the reply
+// sends it from the open file, so a long series never sits in memory and
+// nothing is left behind, whatever the client does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/archive.h"
+
+namespace serve {
+
+enum class DownloadFormat { csv, netcdf };
+
+struct DownloadRequest {
+  std::string logger;
+  DownloadFormat format = DownloadFormat::csv;
+  std::optional<std::int64_t> from;  // UTC seconds, both inclusive
+  std::optional<std::int64_t> to;
+};
+
+enum class DownloadStatus { written, unknown_logger, no_records, cannot_write };
+
+struct LoggerDownload {
+  DownloadStatus status = DownloadStatus::written;
+  int file = -1;        // open, at its start, when written; the caller closes it
+  std::string name;     // the file's name as `export` gives it
+  std::string failure;  // why it could not be written, for the operator's log
+};
+
+// Throws std::system_error when the private folder or the written file
+// cannot be made or opened; an ArchiveError of a read passes through.
+LoggerDownload WriteLoggerDownload(const archive::Archive& archive, const DownloadRequest& request);
+
+// The Content-Disposition of an attachment named `name`: the name in
+// printable ASCII (anything else, quotes and backslashes too, as "_"), and
+// where that is not the name, the name itself in UTF-8 as RFC 6266 gives.
+std::string AttachmentDisposition(std::string_view name);
+
+}  // namespace serve
