@@ -413,7 +413,7 @@ class TForm1 {
   void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
   void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
   // A request of the current device got not one byte back.
-  void ShowNoAnswer() { ShowMessage(msg::NoAnswer(link_.Address(), port_name_)); }
+  void ShowNoAnswer() { ShowOutcome(devlink::Outcome::no_answer); }
   // The box of an exchange's outcome (app/outcome_text.h); none for ok.
   void ShowOutcome(devlink::Outcome outcome);
   void Progress(const std::string& event, long value, long max, const std::string& pace = {}) {

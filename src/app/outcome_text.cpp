@@ -26,4 +26,9 @@ const OutcomeText& TextOf(Outcome outcome) {
   return kOutcomeTexts.front();
 }
 
+std::string BoxOf(Outcome outcome, int address, const std::string& port_name) {
+  if (outcome == Outcome::no_answer) return msg::NoAnswer(address, port_name);
+  return std::string(TextOf(outcome).box);
+}
+
 }  // namespace app
