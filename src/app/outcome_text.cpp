@@ -31,4 +31,10 @@ std::string BoxOf(Outcome outcome, int address, const std::string& port_name) {
   return std::string(TextOf(outcome).box);
 }
 
+std::string ProbeRecordBox(Outcome outcome, int address, const std::string& port_name) {
+  if (outcome == Outcome::no_answer || outcome == Outcome::ok)
+    return BoxOf(outcome, address, port_name);
+  return msg::kMemoryError;
+}
+
 }  // namespace app

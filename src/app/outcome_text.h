@@ -27,5 +27,8 @@ const OutcomeText& TextOf(devlink::Outcome outcome);
 // `address` on `port_name` (the box of silence names both); "" for none.
 // The command line shows the same box on standard error.
 std::string BoxOf(devlink::Outcome outcome, int address, const std::string& port_name);
+// The box of a probe record's read: any reply that gave no record is the
+// page's "Memory error - try later".
+std::string ProbeRecordBox(devlink::Outcome outcome, int address, const std::string& port_name);
 
 }  // namespace app
