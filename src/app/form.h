@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,11 +128,8 @@ class TForm1 {
   const bus::TDeferredReply& DeferredReply() const { return deferred_; }
   const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
-  // The folder that readouts write their measurement files into; "" (the
-  // default) is the current folder, which the window's file dialogs set.
-  void SetReadoutFolder(std::filesystem::path folder) { readout_folder_ = std::move(folder); }
   // The measurement file of the last readout that created one ("" if none),
-  // in the readout folder under the name it has after the readout (NAME,
+  // in the current folder under the name it has after the readout (NAME,
   // STEM_incomplete.txt, or NAME.part when it could not be renamed).
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
   // Whether that file holds every record the readout could read, under its
@@ -144,8 +140,6 @@ class TForm1 {
   // device was asked anything (no series, no file, a dialog cancelled).
   const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
   const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
-  const std::optional<logger::TClockRead>& LastClockRead() const { return last_clock_read_; }
-  const std::optional<logger::TClockSet>& LastClockSet() const { return last_clock_set_; }
   // Seconds the logger's clock ran ahead of the PC's (negative: behind) at
   // the last clock read that gave a time; nullopt after any other.
   const std::optional<std::int64_t>& LastClockDrift() const { return last_clock_drift_; }
@@ -156,7 +150,6 @@ class TForm1 {
     return last_config_read_;
   }
   const std::optional<probe::TProbeRead>& LastProbeRead() const { return last_probe_read_; }
-  const std::optional<bus::TSensorSearch>& LastSensorSearch() const { return last_sensor_search_; }
   // The entries of the last search reply, in the order they came; nullopt
   // before one.
   const std::optional<std::vector<std::string>>& LastSearch() const { return last_search_; }
@@ -514,18 +507,14 @@ class TForm1 {
   bus::TDeferredReply deferred_;
   logger::TLoggerConfigImage logger_config_;
   std::vector<logger::TRecordedSeries> series_;
-  std::filesystem::path readout_folder_;
   std::string last_measurement_file_;
   bool last_measurement_file_complete_ = false;
   std::optional<logger::TReadoutResult> last_readout_;
   std::optional<firmware::TDownloadResult> last_download_;
-  std::optional<logger::TClockRead> last_clock_read_;
-  std::optional<logger::TClockSet> last_clock_set_;
   std::optional<std::int64_t> last_clock_drift_;
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;
-  std::optional<bus::TSensorSearch> last_sensor_search_;
   std::optional<std::vector<std::string>> last_search_;
   std::optional<std::string> last_deferred_text_;
   std::optional<files::ConfigFileContent> last_config_file_;

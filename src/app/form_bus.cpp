@@ -98,8 +98,7 @@ void TForm1::ClearDeviceRecords() {
 }
 
 void TForm1::search1wire1Click(TObject*) {
-  last_sensor_search_ = bus::SearchSensors(link_, bus::kMaxSensorCodes);
-  const bus::TSensorSearch& found = *last_sensor_search_;
+  const bus::TSensorSearch found = bus::SearchSensors(link_, bus::kMaxSensorCodes);
   ShowCounts(found.Counts);
   // The lists change once the device has answered: a dead line leaves the
   // last search's results in place.

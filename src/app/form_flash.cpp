@@ -24,8 +24,7 @@ void TForm1::read_flashClick(TObject*) {
   const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
   logger::TReadoutFile file(
       logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
-      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity,
-      readout_folder_);
+      switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity);
   if (const auto blocked = file.Open()) {
     // Nothing is asked of the logger when its data has nowhere to go.
     ShowMessage(CannotCreateText(*blocked));
@@ -43,8 +42,7 @@ void TForm1::read_flashClick(TObject*) {
   last_readout_ = done.Readout;
   CancelRead.Visible = false;
   ReadRate.Visible = false;
-  logger::TFileEnd end = done.File;
-  end.path = (readout_folder_ / end.path).string();
+  const logger::TFileEnd& end = done.File;
   last_measurement_file_ = end.path;
   last_measurement_file_complete_ = end.complete;
   Status.Panels[2] = FullPath(end.path);
