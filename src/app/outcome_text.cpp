@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/form.h"
+#include "app/window_texts.h"
 
 namespace app {
 namespace {

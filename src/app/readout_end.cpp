@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/form.h"
+#include "app/window_texts.h"
 #include "logger/flash_block.h"
 #include "logger/readout_pace.h"
 
