@@ -99,6 +99,21 @@ logger::TReadoutHooks ProgressHooks(Session& session, std::size_t expected_block
   return hooks;
 }
 
+// Series `n` as the logger's state lists it; nullopt after telling why
+// there is none.
+std::optional<logger::TRecordedSeries> ListedSeries(Session& session, int n) {
+  // The series are those of a state that came whole, never of silence.
+  const auto state = ReadTold(session, logger::ReadLoggerState);
+  if (!Answered(session, state, "DI") || !Decoded(state)) return std::nullopt;
+  const std::vector<logger::TRecordedSeries> listed = logger::WalkSectorTable(state.Value->Sectors);
+  if (static_cast<std::size_t>(n) >= listed.size()) {
+    session.err << "datalogger-cli: download: the logger lists no series " << n << " (it lists "
+                << listed.size() << ")\n";
+    return std::nullopt;
+  }
+  return listed[static_cast<std::size_t>(n)];
+}
+
 int Download(Session& session, const std::vector<std::string>& args) {
   const auto options = ParseDownload(args, session.err);
   if (!options) return kUsage;
@@ -110,17 +125,8 @@ int Download(Session& session, const std::vector<std::string>& args) {
   }
   if (options->address && !ApplyAddress(session, *options->address)) return kFailed;
 
-  devlink::TDeviceLink& link = session.form.Link();
-  // The series are those of a state that came whole, never of silence.
-  const auto state = ReadTold(session, logger::ReadLoggerState);
-  if (!Answered(session, state, "DI") || !Decoded(state)) return kFailed;
-  const std::vector<logger::TRecordedSeries> listed = logger::WalkSectorTable(state.Value->Sectors);
-  if (static_cast<std::size_t>(options->series) >= listed.size()) {
-    session.err << "datalogger-cli: download: the logger lists no series " << options->series
-                << " (it lists " << listed.size() << ")\n";
-    return kFailed;
-  }
-  const logger::TRecordedSeries& series = listed[static_cast<std::size_t>(options->series)];
+  const auto series = ListedSeries(session, options->series);
+  if (!series) return kFailed;
 
   // No search runs first: the file is named for the window's entry list as
   // it starts.
@@ -132,8 +138,9 @@ int Download(Session& session, const std::vector<std::string>& args) {
     session.services.ShowMessage(app::CannotCreateText(*blocked));
     return kFailed;
   }
-  const logger::TFileReadout done = logger::ReadIntoFile(link, app::SeriesRequest(series), file,
-                                                         ProgressHooks(session, series.BlockCount));
+  devlink::TDeviceLink& link = session.form.Link();
+  const logger::TFileReadout done = logger::ReadIntoFile(
+      link, app::SeriesRequest(*series), file, ProgressHooks(session, series->BlockCount));
   session.services.EndProgress();
   logger::TFileEnd end = done.File;
   end.path = (folder / end.path).string();
