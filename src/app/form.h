@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "app/form_wiring.h"
 #include "app/port_state.h"
 #include "app/window_services.h"
+#include "app/window_texts.h"
 #include "bus/deferred_reply.h"
 #include "bus/sensor_search.h"
 #include "files/config_file.h"
@@ -47,40 +47,6 @@
 #include "probe/probe_read.h"
 
 namespace app {
-
-inline constexpr const char* kApplicationTitle = "Data Logger 1.1";
-
-// Messages of the system, as the operator sees them.
-namespace msg {
-inline constexpr const char* kPortUsed = "Port is already used";
-inline constexpr const char* kMemoryError = "Memory error - try later";
-inline constexpr const char* kErrorAddress = "Error address";
-inline constexpr const char* kReadSuccessful = "read successful";
-inline constexpr const char* kReadError = "read error";
-inline constexpr const char* kMax255 = "przekroczona warto\u015B\u0107 maksymalna 255.";
-inline constexpr const char* kMax3000 = "przekroczona warto\u015B\u0107 maksymalna 3000.";
-inline constexpr const char* kAreYouSure = "             Are you sure?";
-inline constexpr const char* kProbeConfirmTitle = "DIZ1.1";
-// A request that got not one byte back: "No answer from address 254 on com5".
-inline std::string NoAnswer(int address, const std::string& port_name) {
-  return "No answer from address " + std::to_string(address) + " on " + port_name;
-}
-// The one-wire search ended at its count limit.
-inline std::string SensorSearchLimit(std::size_t limit) {
-  return "Sensor search stopped at its limit of " + std::to_string(limit) + " codes";
-}
-}  // namespace msg
-
-// Start-up texts of the controls that show a device's records; a search
-// that nobody answers puts them back.
-namespace startup {
-inline constexpr const char* kNoEntry = "empty";  // ComboBox1, memory, onewire
-inline constexpr const char* kLoggerState = "data logger state";
-inline constexpr const char* kMeasurementNumber = "0";
-inline constexpr const char* kSecondCounter = "LAbel46";
-inline constexpr const char* kSensorSerial = "FFFFFF";
-inline constexpr const char* kModbusAddress = "100";
-}  // namespace startup
 
 struct FormOptions {
   // The port that start-up opens in place of the default port "com5": a
@@ -129,11 +95,8 @@ class TForm1 {
   const bus::TDeferredReply& DeferredReply() const { return deferred_; }
   const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
-  // The folder that readouts write their measurement files into; "" (the
-  // default) is the current folder, which the window's file dialogs set.
-  void SetReadoutFolder(std::filesystem::path folder) { readout_folder_ = std::move(folder); }
   // The measurement file of the last readout that created one ("" if none),
-  // in the readout folder under the name it has after the readout (NAME,
+  // in the current folder under the name it has after the readout (NAME,
   // STEM_incomplete.txt, or NAME.part when it could not be renamed).
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
   // Whether that file holds every record the readout could read, under its
@@ -144,8 +107,6 @@ class TForm1 {
   // device was asked anything (no series, no file, a dialog cancelled).
   const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
   const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
-  const std::optional<logger::TClockRead>& LastClockRead() const { return last_clock_read_; }
-  const std::optional<logger::TClockSet>& LastClockSet() const { return last_clock_set_; }
   // Seconds the logger's clock ran ahead of the PC's (negative: behind) at
   // the last clock read that gave a time; nullopt after any other.
   const std::optional<std::int64_t>& LastClockDrift() const { return last_clock_drift_; }
@@ -156,7 +117,6 @@ class TForm1 {
     return last_config_read_;
   }
   const std::optional<probe::TProbeRead>& LastProbeRead() const { return last_probe_read_; }
-  const std::optional<bus::TSensorSearch>& LastSensorSearch() const { return last_sensor_search_; }
   // The entries of the last search reply, in the order they came; nullopt
   // before one.
   const std::optional<std::vector<std::string>>& LastSearch() const { return last_search_; }
@@ -413,7 +373,7 @@ class TForm1 {
   void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
   void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
   // A request of the current device got not one byte back.
-  void ShowNoAnswer() { ShowMessage(msg::NoAnswer(link_.Address(), port_name_)); }
+  void ShowNoAnswer() { ShowOutcome(devlink::Outcome::no_answer); }
   // The box of an exchange's outcome (app/outcome_text.h); none for ok.
   void ShowOutcome(devlink::Outcome outcome);
   void Progress(const std::string& event, long value, long max, const std::string& pace = {}) {
@@ -514,18 +474,14 @@ class TForm1 {
   bus::TDeferredReply deferred_;
   logger::TLoggerConfigImage logger_config_;
   std::vector<logger::TRecordedSeries> series_;
-  std::filesystem::path readout_folder_;
   std::string last_measurement_file_;
   bool last_measurement_file_complete_ = false;
   std::optional<logger::TReadoutResult> last_readout_;
   std::optional<firmware::TDownloadResult> last_download_;
-  std::optional<logger::TClockRead> last_clock_read_;
-  std::optional<logger::TClockSet> last_clock_set_;
   std::optional<std::int64_t> last_clock_drift_;
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;
-  std::optional<bus::TSensorSearch> last_sensor_search_;
   std::optional<std::vector<std::string>> last_search_;
   std::optional<std::string> last_deferred_text_;
   std::optional<files::ConfigFileContent> last_config_file_;

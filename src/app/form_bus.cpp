@@ -12,9 +12,6 @@ namespace app {
 namespace {
 
 constexpr const char* kNoReply = "-------";  // Label20 after a short reply
-// Four times what the logger's 16 sensor fields can use: a line that keeps
-// answering beyond it (an adapter echoing the requests) ends the search.
-constexpr std::size_t kMaxSensorCodes = 64;
 
 }  // namespace
 
@@ -101,8 +98,7 @@ void TForm1::ClearDeviceRecords() {
 }
 
 void TForm1::search1wire1Click(TObject*) {
-  last_sensor_search_ = bus::SearchSensors(link_, kMaxSensorCodes);
-  const bus::TSensorSearch& found = *last_sensor_search_;
+  const bus::TSensorSearch found = bus::SearchSensors(link_, bus::kMaxSensorCodes);
   ShowCounts(found.Counts);
   // The lists change once the device has answered: a dead line leaves the
   // last search's results in place.
@@ -114,7 +110,7 @@ void TForm1::search1wire1Click(TObject*) {
 
   ListSensorCodes(found.Codes);
   if (!answered) ShowNoAnswer();
-  if (found.AtLimit) ShowMessage(msg::SensorSearchLimit(kMaxSensorCodes));
+  if (found.AtLimit) ShowMessage(msg::SensorSearchLimit(bus::kMaxSensorCodes));
 }
 
 void TForm1::ListSensorCodes(const std::vector<std::string>& codes) {

@@ -32,11 +32,8 @@ std::uint32_t TForm1::ReadReply(std::span<std::uint8_t> into) {
 }
 
 void TForm1::ShowOutcome(devlink::Outcome outcome) {
-  if (outcome == devlink::Outcome::no_answer) {
-    ShowNoAnswer();
-    return;
-  }
-  if (const std::string_view box = TextOf(outcome).box; !box.empty()) ShowMessage(std::string(box));
+  if (const std::string box = BoxOf(outcome, link_.Address(), port_name_); !box.empty())
+    ShowMessage(box);
 }
 
 void TForm1::StartDeferredRead(std::uint32_t expected, unsigned delay_ms) {

@@ -23,9 +23,8 @@ void TForm1::ReadDataTime2Click(TObject*) {
   // The clock read stores its read count as the expected length of the
   // deferred reply too; a deferred read still pending then takes 8 bytes.
   deferred_.ExpectedLength = devlink::Command("DT").reply_length;
-  last_clock_read_ = logger::ReadClock(link_);
+  const logger::TClockRead read = logger::ReadClock(link_);
   last_clock_drift_.reset();
-  const logger::TClockRead& read = *last_clock_read_;
   ShowCounts(read.Counts);
   // Only a time that came is shown; otherwise both labels stay as they were,
   // and a whole reply that fails the digit rule shows nothing at all.
@@ -42,15 +41,15 @@ void TForm1::ReadDataTime2Click(TObject*) {
 
 void TForm1::SetDataTime2Click(TObject*) {
   const port::LocalDateTime now = clock_.LocalNow();
-  last_clock_set_ = logger::SetClock(link_, now);
-  if (!last_clock_set_->Count) {
+  const logger::TClockSet set = logger::SetClock(link_, now);
+  if (!set.Count) {
     ShowMessage(logger::msg::kClockOutsideCount);
     return;
   }
   Label5.Caption = logger::DateText(now);
   // Label5 shows the PC's time now, not a reading.
   clock_drift.Caption.clear();
-  ShowSent(last_clock_set_->Sent);
+  ShowSent(set.Sent);
 }
 
 void TForm1::read_infoClick(TObject*) {

@@ -4,6 +4,7 @@
 
 #include "app/convert.h"
 #include "app/form.h"
+#include "app/outcome_text.h"
 #include "link/hex_codec.h"
 #include "logger/logger_messages.h"
 #include "probe/probe_image.h"
@@ -117,7 +118,10 @@ bool TForm1::TakeProbeRecord(probe::TProbeRead read) {
   last_probe_read_ = std::move(read);
   ShowCounts(last_probe_read_->Counts);
   if (last_probe_read_->Status == devlink::Outcome::no_answer) return false;
-  ShowProbeRecord(last_probe_read_->Value);
+  if (last_probe_read_->Value)
+    ShowProbeRecord(last_probe_read_->Value);
+  else
+    ShowMessage(ProbeRecordBox(last_probe_read_->Status, link_.Address(), port_name_));
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/form.h"
+#include "app/window_texts.h"
 
 namespace app {
 namespace {
@@ -24,6 +24,17 @@ const OutcomeText& TextOf(Outcome outcome) {
   for (const OutcomeText& row : kOutcomeTexts)
     if (row.outcome == outcome) return row;
   return kOutcomeTexts.front();
+}
+
+std::string BoxOf(Outcome outcome, int address, const std::string& port_name) {
+  if (outcome == Outcome::no_answer) return msg::NoAnswer(address, port_name);
+  return std::string(TextOf(outcome).box);
+}
+
+std::string ProbeRecordBox(Outcome outcome, int address, const std::string& port_name) {
+  if (outcome == Outcome::no_answer || outcome == Outcome::ok)
+    return BoxOf(outcome, address, port_name);
+  return msg::kMemoryError;
 }
 
 }  // namespace app

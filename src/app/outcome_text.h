@@ -2,6 +2,7 @@
 // in the words of each place that tells it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "link/outcome.h"
@@ -21,5 +22,13 @@ struct OutcomeText {
 
 // The row of `outcome`.
 const OutcomeText& TextOf(devlink::Outcome outcome);
+
+// The box the window shows for `outcome` of an exchange with the device at
+// `address` on `port_name` (the box of silence names both); "" for none.
+// The command line shows the same box on standard error.
+std::string BoxOf(devlink::Outcome outcome, int address, const std::string& port_name);
+// The box of a probe record's read: any reply that gave no record is the
+// page's "Memory error - try later".
+std::string ProbeRecordBox(devlink::Outcome outcome, int address, const std::string& port_name);
 
 }  // namespace app

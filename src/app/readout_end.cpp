@@ -1,11 +1,37 @@
 #include "app/readout_end.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "app/window_texts.h"
 #include "logger/flash_block.h"
+#include "logger/readout_pace.h"
 
 namespace app {
+namespace {
+
+constexpr const char* kCannotCreateFile = "cannot create the file ";
+constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
+
+// Where a readout stopped short, why (`cause`, or the file's `write_error`),
+// and which file keeps its rows, by its full path.
+std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
+                     const std::string& write_error, const std::string& cause) {
+  std::string text = result.Status == logger::ReadoutStatus::cancelled
+                         ? std::string("readout stopped before")
+                         : std::string("stopped at");
+  text +=
+      " sector " + std::to_string(result.At.Sector) + ", block " + std::to_string(result.At.Block);
+  if (result.Status == logger::ReadoutStatus::write_failed && !write_error.empty())
+    text += ": cannot write the file: " + write_error;
+  if (!cause.empty()) text += ": " + cause;
+  text += " - the rows read before are kept in " + FullPath(file.path);
+  if (!file.error.empty()) text += " (" + file.error + ")";
+  return text;
+}
+
+}  // namespace
 
 std::string ReadoutStopCause(const logger::TReadoutResult& result, int address, bool line_gone,
                              std::uint32_t last_read) {
@@ -30,6 +56,35 @@ std::string FullPath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(path, error);
   return error ? path : full.lexically_normal().string();
+}
+
+logger::TReadoutRequest SeriesRequest(const logger::TRecordedSeries& series) {
+  return {series.FirstSector, 0, logger::kSectorCount};
+}
+
+std::string CannotCreateText(const std::string& blocked) { return kCannotCreateFile + blocked; }
+
+ReadoutGauge::ReadoutGauge(std::size_t expected_blocks, std::int64_t started_us)
+    : expected_(expected_blocks),
+      started_us_(started_us),
+      max_(static_cast<long>(expected_blocks) + 1) {}
+
+void ReadoutGauge::Step(std::int64_t now_us) {
+  value_ = std::min(value_ + 1, max_);
+  pace_ = logger::ReadoutPaceText(requested_++, expected_, now_us - started_us_);
+}
+
+std::vector<std::string> EndMessages(const logger::TFileReadout& done, const logger::TFileEnd& end,
+                                     const devlink::TDeviceLink& link) {
+  const logger::TReadoutResult& result = done.Readout;
+  if (end.complete)
+    return {result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful
+                                                            : kWholeFlashRead};
+  const std::string cause =
+      ReadoutStopCause(result, link.Address(), link.LineGone(), link.BytesRead());
+  const std::string stop = StopText(result, end, done.WriteError, cause);
+  if (result.Status == logger::ReadoutStatus::cancelled) return {stop};
+  return {msg::kReadError, stop};
 }
 
 }  // namespace app

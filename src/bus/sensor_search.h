@@ -20,6 +20,10 @@ struct TSensorSearch {
   bool AtLimit = false;             // it stopped at its count limit
 };
 
+// Four times what the logger's 16 sensor fields can use: a line that keeps
+// answering beyond it ends the search.
+inline constexpr std::size_t kMaxSensorCodes = 64;
+
 // Searches the sensors behind the device at the link's address, at most
 // `limit` codes (a line that keeps answering, an adapter echoing the
 // requests, ends there).

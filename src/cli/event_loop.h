@@ -30,6 +30,8 @@ class EventLoop {
   void WaitForTimer(std::int64_t limit_ms);
   bool TimerArmed() const { return due_us_ >= 0; }
   bool Interrupted() const { return interrupted_(); }
+  // The time the loop runs by, for the subcommands' own readings of it.
+  port::Clock& Clock() const { return clock_; }
 
  private:
   void FireIfDue();

@@ -50,10 +50,15 @@ bool ApplyAddress(Session& session, const std::string& address) {
     session.err << "datalogger-cli: --address takes a device address from 0 to 255\n";
     return false;
   }
-  Step step(session);
-  session.form.TDR_adr.SetText(address);
-  session.loop.Track();
-  return !step.ShowedABox();
+  session.form.Link().SetAddress(static_cast<std::uint8_t>(std::stoi(address)));
+  return true;
+}
+
+void Tell(Session& session, devlink::Outcome outcome) {
+  const devlink::TDeviceLink& link = session.form.Link();
+  if (const std::string box = app::BoxOf(outcome, link.Address(), session.form.PortName());
+      !box.empty())
+    session.services.ShowMessage(box);
 }
 
 bool Sent(Session& session, std::size_t expected) {

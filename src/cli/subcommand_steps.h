@@ -1,5 +1,6 @@
-// What every subcommand does around its clicks: its arguments, the device
-// address, and telling whether a step showed a box or reached the port.
+// What every subcommand does around its exchanges: its arguments, the
+// device address, the window's boxes of their outcomes, and telling whether
+// a step showed a box or reached the port.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +57,13 @@ class Step {
   std::size_t errors_;
 };
 
-// Makes `address` the current device address through TDR_adr, as the
-// operator would; false after telling why not.
+// Makes `address` (when given) the link's current device address; false
+// after telling why not.
 bool ApplyAddress(Session& session, const std::string& address);
+
+// Shows on standard error the box the window shows for `outcome` at the
+// current address, if it shows one.
+void Tell(Session& session, devlink::Outcome outcome);
 
 // After a plain send: false, with a note, unless `expected` bytes went out.
 bool Sent(Session& session, std::size_t expected);
@@ -66,23 +71,30 @@ bool Sent(Session& session, std::size_t expected);
 int Usage(Session& session, const std::string& usage);
 
 // After the timed read of `letters`: false, with a note, when its reply did
-// not come at all or came short (the window has shown its box already).
+// not come at all or came short (its box told already).
 template <typename T>
-bool Answered(Session& session, const std::optional<devlink::TReadResult<T>>& read,
-              std::string_view letters) {
-  const auto outcome = read ? read->Status : devlink::Outcome::no_answer;
-  if (outcome != devlink::Outcome::no_answer && outcome != devlink::Outcome::short_reply)
+bool Answered(Session& session, const devlink::TReadResult<T>& read, std::string_view letters) {
+  if (read.Status != devlink::Outcome::no_answer && read.Status != devlink::Outcome::short_reply)
     return true;
-  session.err << "datalogger-cli: " << app::TextOf(outcome).sentence << " ("
-              << (read ? read->Counts.Received : 0) << " of "
-              << devlink::Command(letters).reply_length << " bytes)\n";
+  session.err << "datalogger-cli: " << app::TextOf(read.Status).sentence << " ("
+              << read.Counts.Received << " of " << devlink::Command(letters).reply_length
+              << " bytes)\n";
   return false;
+}
+
+// The timed read of a record as the window's button does it: the box of
+// its outcome told, the result returned.
+template <typename Read>
+auto ReadTold(Session& session, Read read) {
+  auto result = read(session.form.Link());
+  Tell(session, result.Status);
+  return result;
 }
 
 // The reply came whole and decoded; a bad digit has shown its box already.
 template <typename T>
-bool Decoded(const std::optional<devlink::TReadResult<T>>& read) {
-  return read && read->Status == devlink::Outcome::ok;
+bool Decoded(const devlink::TReadResult<T>& read) {
+  return read.Status == devlink::Outcome::ok;
 }
 
 // A line of `datalogger-cli --help`: a command's usage and what it does

@@ -8,6 +8,7 @@
 
 #include "bus/device_entry.h"
 #include "bus/sensor_code.h"
+#include "bus/sensor_search.h"
 #include "cli/subcommand_steps.h"
 #include "link/command_table.h"
 #include "link/latin1_text.h"
@@ -81,17 +82,18 @@ int SensorsCommand(Session& session, const std::vector<std::string>& args) {
   const Arguments parsed = ParseArguments(args);
   if (!parsed.ok || !parsed.words.empty()) return Usage(session, "sensors [--address N]");
   if (!ApplyAddress(session, parsed.address)) return kFailed;
-  auto& form = session.form;
-  Step step(session);
-  step.Click(form.Button2);
-  const auto& search = form.LastSensorSearch();
+  devlink::TDeviceLink& link = session.form.Link();
+  const bus::TSensorSearch search = bus::SearchSensors(link, bus::kMaxSensorCodes);
   // The search ends quietly; a last read of nothing means nobody answered.
-  if (!search || (search->Codes.empty() && search->Status == devlink::Outcome::no_answer)) {
-    session.err << "datalogger-cli: no answer from the device at address "
-                << int{form.Link().Address()} << '\n';
+  if (search.Status == devlink::Outcome::no_answer) Tell(session, search.Status);
+  if (search.AtLimit)
+    session.services.ShowMessage(app::msg::SensorSearchLimit(bus::kMaxSensorCodes));
+  if (search.Codes.empty() && search.Status == devlink::Outcome::no_answer) {
+    session.err << "datalogger-cli: no answer from the device at address " << int{link.Address()}
+                << '\n';
     return kFailed;
   }
-  const auto& codes = search->Codes;
+  const auto& codes = search.Codes;
   for (const auto& code : codes) {
     const auto family = bus::FamilyOf(code);
     session.out << devlink::Latin1ToUtf8(code) << '\t' << FamilyName(family);

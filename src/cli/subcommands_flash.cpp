@@ -1,6 +1,7 @@
 // download: a recorded series from the logger's flash into the measurement
-// file, as the operator does it: read the logger state, pick the series,
-// press read_flash; the file goes to the folder of --output.
+// file, as the window's readout does it: read the logger state, take the
+// series, read it into its file in the folder of --output. The window's
+// boxes go to standard error.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +12,13 @@
 #include <string>
 
 #include "app/form.h"
+#include "app/readout_end.h"
 #include "cli/subcommand_steps.h"
 #include "logger/flash_readout.h"
+#include "logger/logger_reads.h"
 #include "logger/logger_state.h"
+#include "logger/measurement_export.h"
+#include "logger/readout_file.h"
 
 namespace cli {
 namespace {
@@ -59,10 +64,10 @@ std::optional<DownloadOptions> ParseDownload(const std::vector<std::string>& arg
   return options;
 }
 
-// Makes `name` the readout's folder, by its real path (links and ".."
-// resolved); false after telling why it cannot take the file (missing, not
-// a folder, not to be entered).
-bool UseOutputFolder(Session& session, const std::string& name) {
+// The readout's folder `name` by its real path (links and ".." resolved);
+// nullopt after telling why it cannot take the file (missing, not a folder,
+// not to be entered).
+std::optional<std::filesystem::path> OutputFolder(Session& session, const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code failed;
   const fs::path folder = fs::canonical(name, failed);
@@ -73,53 +78,78 @@ bool UseOutputFolder(Session& session, const std::string& name) {
   if (failed) {
     session.err << "datalogger-cli: download: cannot work in the folder " << name << ": "
                 << failed.message() << '\n';
-    return false;
+    return std::nullopt;
   }
-  session.form.SetReadoutFolder(folder);
-  return true;
+  return folder;
+}
+
+// The readout's progress on the terminal, when one shows it.
+logger::TReadoutHooks ProgressHooks(Session& session, std::size_t expected_blocks) {
+  logger::TReadoutHooks hooks;
+  hooks.cancel = [&session] { return session.services.StopRequested(); };
+  if (!session.progress_to_terminal) return hooks;
+  port::Clock& clock = session.loop.Clock();
+  hooks.block = [&session, &clock, gauge = app::ReadoutGauge(expected_blocks, clock.MonotonicUs())](
+                    logger::TBlockAddress) mutable {
+    gauge.Step(clock.MonotonicUs());
+    std::string line = "block " + std::to_string(gauge.Value()) + '/' + std::to_string(gauge.Max());
+    if (!gauge.Pace().empty()) line += ", " + gauge.Pace();
+    session.services.ShowProgress(line);
+  };
+  return hooks;
+}
+
+// Series `n` as the logger's state lists it; nullopt after telling why
+// there is none.
+std::optional<logger::TRecordedSeries> ListedSeries(Session& session, int n) {
+  // The series are those of a state that came whole, never of silence.
+  const auto state = ReadTold(session, logger::ReadLoggerState);
+  if (!Answered(session, state, "DI") || !Decoded(state)) return std::nullopt;
+  const std::vector<logger::TRecordedSeries> listed = logger::WalkSectorTable(state.Value->Sectors);
+  if (static_cast<std::size_t>(n) >= listed.size()) {
+    session.err << "datalogger-cli: download: the logger lists no series " << n << " (it lists "
+                << listed.size() << ")\n";
+    return std::nullopt;
+  }
+  return listed[static_cast<std::size_t>(n)];
 }
 
 int Download(Session& session, const std::vector<std::string>& args) {
   const auto options = ParseDownload(args, session.err);
   if (!options) return kUsage;
-  app::TForm1& form = session.form;
-  if (options->output && !UseOutputFolder(session, *options->output)) return kFailed;
+  std::filesystem::path folder;
+  if (options->output) {
+    const auto chosen = OutputFolder(session, *options->output);
+    if (!chosen) return kFailed;
+    folder = *chosen;
+  }
   if (options->address && !ApplyAddress(session, *options->address)) return kFailed;
-  if (options->permittivity != (form.switch_mois_eps.Tag == 1)) form.switch_mois_eps.Click();
-  session.loop.Track();
 
-  form.read_info.Click();
-  session.loop.Track();
-  // The series are those of a state that came whole, never of silence.
-  const auto& state = form.LastLoggerStateRead();
-  if (!Answered(session, state, "DI") || !Decoded(state)) return kFailed;
-  const std::size_t listed = logger::WalkSectorTable(state->Value->Sectors).size();
-  if (static_cast<std::size_t>(options->series) >= listed) {
-    session.err << "datalogger-cli: download: the logger lists no series " << options->series
-                << " (it lists " << listed << ")\n";
+  const auto series = ListedSeries(session, options->series);
+  if (!series) return kFailed;
+
+  // No search runs first: the file is named for the window's entry list as
+  // it starts.
+  logger::TReadoutFile file(
+      logger::MeasurementFileName(app::startup::kNoEntry, session.loop.Clock().LocalNow()),
+      options->permittivity ? logger::DisplayMode::permittivity : logger::DisplayMode::moisture,
+      folder);
+  if (const auto blocked = file.Open()) {
+    session.services.ShowMessage(app::CannotCreateText(*blocked));
     return kFailed;
   }
-  form.memory.Pick(options->series);
-  session.loop.Track();
-
-  if (session.progress_to_terminal) {
-    form.OnProgress = [&session](const std::string& event, long value, long max,
-                                 const std::string& pace) {
-      std::string line = event + ' ' + std::to_string(value) + '/' + std::to_string(max);
-      if (!pace.empty()) line += ", " + pace;
-      session.services.ShowProgress(line);
-    };
-  }
-  form.read_flash.Click();
-  session.loop.Track();
-  form.OnProgress = nullptr;
+  devlink::TDeviceLink& link = session.form.Link();
+  const logger::TFileReadout done = logger::ReadIntoFile(
+      link, app::SeriesRequest(*series), file, ProgressHooks(session, series->BlockCount));
   session.services.EndProgress();
+  logger::TFileEnd end = done.File;
+  end.path = (folder / end.path).string();
+  for (const std::string& text : app::EndMessages(done, end, link))
+    session.services.ShowMessage(text);
 
-  const std::string& file = form.LastMeasurementFile();
-  if (file.empty()) return kFailed;
-  const std::string path = std::filesystem::absolute(file).string();
+  const std::string path = std::filesystem::absolute(end.path).string();
   // Standard output names only a file that holds every record.
-  if (form.LastMeasurementFileComplete()) {
+  if (end.complete) {
     session.out << path << '\n';
     return 0;
   }

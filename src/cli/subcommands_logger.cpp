@@ -1,6 +1,6 @@
 // The logger's jobs: its clock, its state, its configuration, start and
-// stop. Each clicks the window's button and prints the result of its
-// exchange.
+// stop. Each runs the exchange the window's button runs, shows the same
+// boxes on standard error and prints the exchange's result.
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -8,33 +8,50 @@
 #include <vector>
 
 #include "cli/subcommand_steps.h"
+#include "link/command_frame.h"
 #include "link/command_table.h"
 #include "link/latin1_text.h"
 #include "link/timed_read.h"
 #include "logger/clock.h"
 #include "logger/clock_drift.h"
+#include "logger/clock_exchange.h"
 #include "logger/logger_config.h"
+#include "logger/logger_messages.h"
+#include "logger/logger_reads.h"
 #include "logger/logger_state.h"
 
 namespace cli {
 namespace {
 
-// The logger's time as the window shows it, then how far it is from the
-// PC's when the read could tell.
-std::string ClockText(const logger::TClockRead& read, const std::optional<std::int64_t>& drift) {
-  const std::string time = logger::DeviceTimeToText(*read.Value);
-  return drift ? time + ", " + logger::ClockDriftText(*drift) : time;
+// A clock read and how far the logger's clock was from the PC's when it
+// gave a time.
+struct ClockReading {
+  logger::TClockRead read;
+  std::optional<std::int64_t> drift;
+};
+
+// Reads the clock as the window's button does: a whole reply that fails the
+// digit rule shows no box, any other that gave no time shows its own.
+ClockReading ReadClock(Session& session) {
+  ClockReading reading{logger::ReadClock(session.form.Link()), std::nullopt};
+  if (reading.read.Status == devlink::Outcome::ok)
+    reading.drift = logger::ClockDrift(*reading.read.Value, session.loop.Clock().LocalNow());
+  else if (reading.read.Status != devlink::Outcome::garbled_reply)
+    Tell(session, reading.read.Status);
+  return reading;
 }
 
-// The time the last clock read gave, with how far it is from the PC's;
-// what came instead when it gave none.
-std::string ClockLine(const app::TForm1& form) {
-  const auto& read = form.LastClockRead();
-  if (Decoded(read)) return ClockText(*read, form.LastClockDrift());
-  const auto outcome = read ? read->Status : devlink::Outcome::no_answer;
-  // A whole reply that fails the digit rule is no clock value.
-  return outcome == devlink::Outcome::garbled_reply ? "not a clock value"
-                                                    : std::string(app::TextOf(outcome).note);
+// The logger's time as the window shows it, then how far it is from the
+// PC's when the read could tell; what came instead when it gave none.
+std::string ClockLine(const ClockReading& reading) {
+  if (!Decoded(reading.read)) {
+    // A whole reply that fails the digit rule is no clock value.
+    return reading.read.Status == devlink::Outcome::garbled_reply
+               ? "not a clock value"
+               : std::string(app::TextOf(reading.read.Status).note);
+  }
+  const std::string time = logger::DeviceTimeToText(*reading.read.Value);
+  return reading.drift ? time + ", " + logger::ClockDriftText(*reading.drift) : time;
 }
 
 // A set clock may read a second or two off by the time it is read back.
@@ -44,26 +61,25 @@ constexpr std::int64_t kSetClockToleranceS = 2;
 // the read-back gives no time or one off the PC's by more than the
 // tolerance.
 int SetClockCommand(Session& session) {
-  auto& form = session.form;
-  Step step(session);
-  step.Click(form.read_data_time);
-  const std::string before = ClockLine(form);
-  step.Click(form.set_data_time);
-  const auto& set = form.LastClockSet();
-  if (!set || !set->Count || !Sent(session, devlink::FrameLength(devlink::Command("DP"))))
+  const std::string before = ClockLine(ReadClock(session));
+  const logger::TClockSet set =
+      logger::SetClock(session.form.Link(), session.loop.Clock().LocalNow());
+  if (!set.Count) {
+    session.services.ShowMessage(logger::msg::kClockOutsideCount);
     return kFailed;
-  const std::string sent = logger::DateText(set->Time);
-  step.Click(form.read_data_time);
+  }
+  if (!Sent(session, devlink::FrameLength(devlink::Command("DP")))) return kFailed;
+  const ClockReading after = ReadClock(session);
   session.out << "before: " << before << '\n'
-              << "sent: " << sent << '\n'
-              << "after: " << ClockLine(form) << '\n';
-  if (!Decoded(form.LastClockRead()) || !form.LastClockDrift()) {
+              << "sent: " << logger::DateText(set.Time) << '\n'
+              << "after: " << ClockLine(after) << '\n';
+  if (!Decoded(after.read) || !after.drift) {
     session.err << "datalogger-cli: the clock could not be read back after setting it\n";
     return kFailed;
   }
-  if (std::llabs(*form.LastClockDrift()) > kSetClockToleranceS) {
+  if (std::llabs(*after.drift) > kSetClockToleranceS) {
     session.err << "datalogger-cli: the clock did not take the PC's time: "
-                << logger::ClockDriftText(*form.LastClockDrift()) << '\n';
+                << logger::ClockDriftText(*after.drift) << '\n';
     return kFailed;
   }
   return 0;
@@ -86,16 +102,14 @@ int ClockCommand(Session& session, const std::vector<std::string>& args) {
   if (what != "read" && what != "set") return Usage(session, usage);
   if (!ApplyAddress(session, parsed.address)) return kFailed;
   if (what == "set") return SetClockCommand(session);
-  auto& form = session.form;
-  Step step(session);
-  step.Click(form.read_data_time);
-  if (!Answered(session, form.LastClockRead(), "DT")) return kFailed;
-  if (!Decoded(form.LastClockRead())) {
+  const ClockReading reading = ReadClock(session);
+  if (!Answered(session, reading.read, "DT")) return kFailed;
+  if (!Decoded(reading.read)) {
     session.err << "datalogger-cli: the logger's reply is not a clock value\n";
     return kFailed;
   }
-  session.out << logger::DeviceTimeToText(*form.LastClockRead()->Value) << '\n';
-  if (form.LastClockDrift()) session.out << logger::ClockDriftText(*form.LastClockDrift()) << '\n';
+  session.out << logger::DeviceTimeToText(*reading.read.Value) << '\n';
+  if (reading.drift) session.out << logger::ClockDriftText(*reading.drift) << '\n';
   return 0;
 }
 
@@ -103,12 +117,9 @@ int StateCommand(Session& session, const std::vector<std::string>& args) {
   const Arguments parsed = ParseArguments(args);
   if (!parsed.ok || !parsed.words.empty()) return Usage(session, "state [--address N]");
   if (!ApplyAddress(session, parsed.address)) return kFailed;
-  auto& form = session.form;
-  Step step(session);
-  step.Click(form.read_info);
-  const auto& read = form.LastLoggerStateRead();
+  const auto read = ReadTold(session, logger::ReadLoggerState);
   if (!Answered(session, read, "DI") || !Decoded(read)) return kFailed;
-  const logger::TLoggerState& state = *read->Value;
+  const logger::TLoggerState& state = *read.Value;
   const std::vector<logger::TRecordedSeries> recorded = logger::WalkSectorTable(state.Sectors);
   session.out << "state: " << (state.Running() ? "running" : "stopped") << '\n'
               << "measurement number: " << state.MeasurementNumber << '\n'
@@ -123,15 +134,12 @@ int ConfigCommand(Session& session, const std::vector<std::string>& args) {
   const Arguments parsed = ParseArguments(args);
   if (!parsed.ok || !parsed.words.empty()) return Usage(session, "config [--address N]");
   if (!ApplyAddress(session, parsed.address)) return kFailed;
-  auto& form = session.form;
-  Step step(session);
-  step.Click(form.read_dl_cfg);
-  const auto& read = form.LastLoggerConfigRead();
+  const auto read = ReadTold(session, logger::ReadLoggerConfig);
   if (!Answered(session, read, "DR") || !Decoded(read)) return kFailed;
   static constexpr const char* kLists[] = {"options", "moisture", "temperature", "conductivity",
                                            "AUX_T",   "AUX_P",    "CH6",         "CH7",
                                            "CH8",     "CH9"};
-  const logger::TLoggerConfig& config = *read->Value;
+  const logger::TLoggerConfig& config = *read.Value;
   static_assert(std::size(kLists) == logger::kChannelMaskCount);
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
     session.out << kLists[i] << ": " << Ticked(config.Image, i) << '\n';
@@ -150,17 +158,18 @@ int RecordingCommand(Session& session, const std::vector<std::string>& args, boo
   if (!parsed.ok || !parsed.words.empty())
     return Usage(session, std::string(start ? "start" : "stop") + " [--address N]");
   if (!ApplyAddress(session, parsed.address)) return kFailed;
-  Step step(session);
-  step.Click(start ? session.form.start_dl : session.form.stop_dl);
-  if (!Sent(session, devlink::FrameLength(devlink::Command(start ? "DB" : "DF")))) return kFailed;
+  const std::string_view letters = start ? "DB" : "DF";
+  devlink::TDeviceLink& link = session.form.Link();
+  link.Send(devlink::TCommandFrame(link.Address(), letters).Bytes());
+  if (!Sent(session, devlink::FrameLength(devlink::Command(letters)))) return kFailed;
   session.out << (start ? "start sent" : "stop sent") << '\n';
   return 0;
 }
 
 }  // namespace
 
-// Each of them also takes --address N: the device to address, written into
-// TDR_adr first, whose change handler makes it current.
+// Each of them also takes --address N: the device to address, made the
+// link's current one first.
 void AddLoggerSubcommands(SubcommandTable& table) {
   table["clock"] = {
       "clock read|set",

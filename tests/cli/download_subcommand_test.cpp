@@ -37,9 +37,8 @@ TEST_F(DownloadFixture, PicksTheSeriesWritesInTheOutputFolderAndPrintsThePath) {
   EXPECT_EQ(testing_support::FileContents(file.string()),
             testing_support::ExpectedMeasurementFile(older.masks, {&older},
                                                      logger::DisplayMode::permittivity));
+  // The file's records and quantity are those of series 1 with --eps.
   EXPECT_NE(err.str().find("read successful"), std::string::npos);
-  EXPECT_EQ(form->memory.ItemIndex, 1);
-  EXPECT_EQ(form->switch_mois_eps.Tag, 1);
 }
 
 TEST_F(DownloadFixture, TheAddressGoesToTheCurrentDeviceAndProgressToATerminal) {

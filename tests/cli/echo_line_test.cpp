@@ -23,7 +23,8 @@ TEST(EchoLine, NoJobTakesTheEchoOfItsRequestForAnAnswer) {
     f.port->SetDevice(&echo);
     EXPECT_EQ(f.Run(c.command, c.args), 1);
     EXPECT_EQ(f.out.str(), "");
-    EXPECT_EQ(f.form->Status.Panels[1], "Read Bytes:0");
+    // The echo was dropped before the reply's read: not one byte read.
+    EXPECT_EQ(f.form->Link().BytesRead(), 0u);
   }
 }
 
