@@ -199,93 +199,92 @@ void ReadLoggers(const toml::node& node, Station& station, const FaultAt& fault)
   }
 }
 
+// The port of a [[station]] table, read first so that every other message
+// can name it.
+void ReadPort(const toml::table& table, std::size_t number, Station& station, Faults& faults) {
+  const toml::node* port = table.get("port");
+  if (port == nullptr) {
+    faults.At(station.line, StationName(number, station) + " has no port");
+    return;
+  }
+  const auto text = port->value<std::string>();
+  std::optional<std::string> fault;
+  if (!text || !port->is_string()) {
+    fault = "port must be a text in quotes";
+  } else if (const auto control = ControlFault("port", *text)) {
+    // Not shown: the station is named by its number alone.
+    fault = control;
+  } else {
+    station.port = *text;
+    fault = PortFault(station.port);
+  }
+  if (fault) faults.At(LineOfNode(*port), StationName(number, station) + ": " + *fault);
+}
+
+// One key of a [[station]] table other than its port and its loggers into
+// `station`; what is wrong with it, if anything.
+std::optional<std::string> ReadStationKey(std::string_view name, const toml::node& node,
+                                          Station& station) {
+  if (name == "name") {
+    if (!node.is_string() || node.value<std::string>()->empty())
+      return "name must be a text in quotes";
+    station.name = *node.value<std::string>();
+  } else if (name == "latitude") {
+    return ReadNumber(node, name, -90, 90, station.latitude);
+  } else if (name == "longitude") {
+    return ReadNumber(node, name, -180, 180, station.longitude);
+  } else if (name == "elevation") {
+    return ReadNumber(node, name, -1e308, 1e308, station.elevation);
+  } else if (name == "utc_offset") {
+    const auto text = node.value<std::string>();
+    station.utc_offset_s = node.is_string() ? collect::ParseUtcOffset(*text) : std::nullopt;
+    if (!station.utc_offset_s)
+      return "utc_offset must be the loggers' standard time as +HH:MM, such as \"+01:00\"";
+  } else if (name == "clock_max_drift") {
+    const auto value = node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
+    if (!value || *value < 0) return "clock_max_drift must be a whole number of seconds, 0 or more";
+    station.clock_max_drift = *value;
+  } else if (name == "addresses") {
+    return ReadAddresses(node, station.addresses);
+  } else if (name == "archive") {
+    if (!node.is_string()) return "archive must be a text in quotes";
+    station.archive = *node.value<std::string>();
+    return ArchiveFault(*station.archive);
+  } else if (name == "line_delay_ms") {
+    const std::optional<std::int64_t> delay =
+        node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
+    if (!delay || *delay < 0 || *delay > kMaxLineDelayMs)
+      return "line_delay_ms must be a whole number of milliseconds from 0 to " +
+             std::to_string(kMaxLineDelayMs);
+    station.line_delay_ms = static_cast<std::uint32_t>(*delay);
+  } else {
+    return "unknown key '" + std::string(name) +
+           "' (a station takes port, addresses, archive, line_delay_ms, name, latitude, "
+           "longitude, elevation, utc_offset, clock_max_drift and [[station.logger]] tables)";
+  }
+  return std::nullopt;
+}
+
 // One [[station]] table; its faults go to `faults`.
 Station ReadStation(const toml::table& table, std::size_t number, Faults& faults) {
   Station station;
   station.line = LineOfNode(table);
-  // The port first, so that every other message can name it.
-  const toml::node* port = table.get("port");
-  if (port != nullptr) {
-    if (const auto text = port->value<std::string>(); !text || !port->is_string()) {
-      faults.At(LineOfNode(*port),
-                StationName(number, station) + ": port must be a text in quotes");
-    } else if (const auto control = ControlFault("port", *text)) {
-      // Not shown: the station is named by its number alone.
-      faults.At(LineOfNode(*port), StationName(number, station) + ": " + *control);
-    } else {
-      station.port = *text;
-      if (const auto fault = PortFault(station.port))
-        faults.At(LineOfNode(*port), StationName(number, station) + ": " + *fault);
-    }
-  } else {
-    faults.At(station.line, StationName(number, station) + " has no port");
-  }
+  ReadPort(table, number, station, faults);
+  const auto fault_at = [&](int line, const std::string& what) {
+    faults.At(line, StationName(number, station) + ": " + what);
+  };
   for (const auto& [key, node] : table) {
     const std::string_view name = key.str();
-    const int line = LineOfNode(node);
-    auto fault = [&](const std::string& what) {
-      faults.At(line, StationName(number, station) + ": " + what);
-    };
     if (name == "port") continue;
-    auto problem = [&](const std::optional<std::string>& error) {
-      if (error) fault(*error);
-    };
-    if (name == "name") {
-      if (!node.is_string() || node.value<std::string>()->empty()) {
-        fault("name must be a text in quotes");
-        continue;
-      }
-      station.name = *node.value<std::string>();
-    } else if (name == "latitude") {
-      problem(ReadNumber(node, name, -90, 90, station.latitude));
-    } else if (name == "longitude") {
-      problem(ReadNumber(node, name, -180, 180, station.longitude));
-    } else if (name == "elevation") {
-      problem(ReadNumber(node, name, -1e308, 1e308, station.elevation));
-    } else if (name == "utc_offset") {
-      const auto text = node.value<std::string>();
-      station.utc_offset_s = node.is_string() ? collect::ParseUtcOffset(*text) : std::nullopt;
-      if (!station.utc_offset_s)
-        fault("utc_offset must be the loggers' standard time as +HH:MM, such as \"+01:00\"");
-    } else if (name == "clock_max_drift") {
-      const auto value = node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
-      if (!value || *value < 0) {
-        fault("clock_max_drift must be a whole number of seconds, 0 or more");
-        continue;
-      }
-      station.clock_max_drift = *value;
-    } else if (name == "logger") {
-      ReadLoggers(node, station, [&](int at, const std::string& what) {
-        faults.At(at, StationName(number, station) + ": " + what);
-      });
-    } else if (name == "addresses") {
-      if (const auto error = ReadAddresses(node, station.addresses)) fault(*error);
-    } else if (name == "archive") {
-      if (!node.is_string()) {
-        fault("archive must be a text in quotes");
-        continue;
-      }
-      station.archive = *node.value<std::string>();
-      if (const auto error = ArchiveFault(*station.archive)) fault(*error);
-    } else if (name == "line_delay_ms") {
-      const std::optional<std::int64_t> delay =
-          node.is_integer() ? node.value<std::int64_t>() : std::nullopt;
-      if (!delay || *delay < 0 || *delay > kMaxLineDelayMs) {
-        fault("line_delay_ms must be a whole number of milliseconds from 0 to " +
-              std::to_string(kMaxLineDelayMs));
-        continue;
-      }
-      station.line_delay_ms = static_cast<std::uint32_t>(*delay);
-    } else {
-      fault("unknown key '" + std::string(name) +
-            "' (a station takes port, addresses, archive, line_delay_ms, name, latitude, "
-            "longitude, elevation, utc_offset, clock_max_drift and [[station.logger]] tables)");
+    if (name == "logger") {
+      ReadLoggers(node, station, fault_at);
+    } else if (const auto error = ReadStationKey(name, node, station)) {
+      fault_at(LineOfNode(node), *error);
     }
   }
   if (table.contains("latitude") != table.contains("longitude"))
-    faults.At(station.line, StationName(number, station) + ": " +
-                                (table.contains("latitude") ? "latitude without longitude"
-                                                            : "longitude without latitude"));
+    fault_at(station.line, table.contains("latitude") ? "latitude without longitude"
+                                                      : "longitude without latitude");
   if (station.name.empty()) station.name = station.port;
   return station;
 }
