@@ -16,6 +16,10 @@ std::string_view StateText(LoggerState state) {
 LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
                       std::int64_t max_age_s, std::int32_t pc_offset_s) {
   LoggerStatus status;
+  if (logger.last_visit)
+    status.last_visit_utc =
+        std::chrono::duration_cast<std::chrono::seconds>(logger.last_visit->time_since_epoch())
+            .count();
   if (logger.last_record) {
     status.last_record_utc =
         archive::UtcSeconds(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
@@ -54,11 +58,7 @@ nlohmann::ordered_json StatusLine(const StatusRow& row) {
   line["station"] = logger.station ? Json(*logger.station) : Json(nullptr);
   line["logger"] = logger.logger;
   line["state"] = StateText(status.state);
-  line["last_visit"] = time_or_null(
-      logger.last_visit ? std::optional(std::chrono::duration_cast<std::chrono::seconds>(
-                                            logger.last_visit->time_since_epoch())
-                                            .count())
-                        : std::nullopt);
+  line["last_visit"] = time_or_null(status.last_visit_utc);
   line["last_visit_complete"] = logger.last_visit_complete;
   line["failed_visits"] = logger.failed_visits;
   if (status.state == LoggerState::failing) line["error"] = logger.error;

@@ -24,6 +24,7 @@ std::string_view StateText(LoggerState state);
 
 struct LoggerStatus {
   LoggerState state = LoggerState::late;
+  std::optional<std::int64_t> last_visit_utc;   // Unix seconds
   std::optional<std::int64_t> last_record_utc;  // Unix seconds
   std::optional<std::int64_t> record_age_s;
 };

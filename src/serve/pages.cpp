@@ -46,11 +46,7 @@ std::string LoggerRow(const collect::StatusRow& row) {
     html += " <span class=\"why\">" + std::to_string(logger.failed_visits) +
             (logger.failed_visits == 1 ? " failed visit" : " failed visits") + "</span>";
   html += "</td>";
-  html +=
-      TimeCell(logger.last_visit ? std::optional(std::chrono::duration_cast<std::chrono::seconds>(
-                                                     logger.last_visit->time_since_epoch())
-                                                     .count())
-                                 : std::nullopt);
+  html += TimeCell(row.status.last_visit_utc);
   html += TimeCell(row.status.last_record_utc);
   html += row.status.record_age_s ? "<td>" + AgeText(*row.status.record_age_s) + "</td>"
                                   : "<td class=\"none\">none</td>";
