@@ -13,7 +13,6 @@
 #include "archive/archive_location.h"
 #include "cli/subcommand_steps.h"
 #include "serve/archive_pool.h"
-#include "serve/archive_stations.h"
 #include "serve/http_server.h"
 #include "serve/site_files.h"
 #include "serve/web_site.h"
@@ -93,8 +92,7 @@ int ServeCommand(Session& session, const std::vector<std::string>& args) {
     session.err << "datalogger-cli serve: " << error.what() << '\n';
     return kFailed;
   }
-  const serve::ArchiveStations stations;
-  const serve::WebSite site(archives, stations, std::move(files), session.err);
+  const serve::WebSite site(archives, std::move(files), session.err);
 
   // The server's threads start with SIGINT and SIGTERM blocked; this thread
   // waits for them, so that the program ends through its normal end.

@@ -14,7 +14,6 @@
 #include "cli/subcommand_steps.h"
 #include "cli/subcommands.h"
 #include "collect/logger_status.h"
-#include "collect/visit_clock.h"
 
 namespace cli {
 namespace {
@@ -56,44 +55,17 @@ std::optional<StatusArguments> ParseStatus(const std::vector<std::string>& args)
   return parsed;
 }
 
-Json StatusLine(const archive::LoggerSummary& logger, const collect::LoggerStatus& status) {
-  Json line;
-  line["station"] = logger.station ? Json(*logger.station) : Json(nullptr);
-  line["logger"] = logger.logger;
-  line["state"] = collect::StateText(status.state);
-  line["last_visit"] = logger.last_visit
-                           ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                                       logger.last_visit->time_since_epoch())
-                                                       .count()))
-                           : Json(nullptr);
-  line["last_visit_complete"] = logger.last_visit_complete;
-  line["failed_visits"] = logger.failed_visits;
-  if (status.state == collect::LoggerState::failing) line["error"] = logger.error;
-  line["last_record"] =
-      status.last_record_utc ? Json(collect::UtcText(*status.last_record_utc)) : Json(nullptr);
-  line["record_age_s"] = status.record_age_s ? Json(*status.record_age_s) : Json(nullptr);
-  line["clock_drift"] = logger.clock_drift ? Json(*logger.clock_drift) : Json(nullptr);
-  line["records"] = logger.records;
-  line["series"] = logger.series;
-  return line;
-}
-
 int Status(Session& session, const std::vector<std::string>& args) {
   const auto parsed = ParseStatus(args);
   if (!parsed) return Usage(session, kStatusUsage);
   const auto store = OpenForReading(session, "status", parsed->archive);
   if (!store) return kFailed;
-  const auto now = std::chrono::system_clock::now();
-  const std::int64_t now_s =
-      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  const std::int32_t pc_offset_s = collect::PcStandardOffset(now);
   bool all_ok = true;
   try {
-    for (const archive::LoggerSummary& logger : store->Summaries()) {
-      const collect::LoggerStatus status =
-          collect::StatusOf(logger, now_s, parsed->max_age_s, pc_offset_s);
-      all_ok = all_ok && status.state == collect::LoggerState::ok;
-      session.out << Dump(StatusLine(logger, status)) << '\n';
+    for (const collect::StatusRow& row :
+         collect::StatusRows(*store, std::chrono::system_clock::now(), parsed->max_age_s)) {
+      all_ok = all_ok && row.status.state == collect::LoggerState::ok;
+      session.out << Dump(collect::StatusLine(row)) << '\n';
     }
   } catch (const archive::ArchiveError& error) {
     session.err << "datalogger-cli status: " << error.what() << '\n';

@@ -1,5 +1,7 @@
 #include "collect/logger_status.h"
 
+#include "collect/visit_clock.h"
+
 namespace collect {
 
 std::string_view StateText(LoggerState state) {
@@ -14,6 +16,10 @@ std::string_view StateText(LoggerState state) {
 LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
                       std::int64_t max_age_s, std::int32_t pc_offset_s) {
   LoggerStatus status;
+  if (logger.last_visit)
+    status.last_visit_utc =
+        std::chrono::duration_cast<std::chrono::seconds>(logger.last_visit->time_since_epoch())
+            .count();
   if (logger.last_record) {
     status.last_record_utc =
         archive::UtcSeconds(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
@@ -25,6 +31,43 @@ LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
     status.state = LoggerState::ok;
   }
   return status;
+}
+
+std::vector<StatusRow> StatusRows(const archive::Archive& archive,
+                                  std::chrono::system_clock::time_point now,
+                                  std::int64_t max_age_s) {
+  const std::int64_t now_s =
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  const std::int32_t pc_offset_s = PcStandardOffset(now);
+  std::vector<StatusRow> rows;
+  for (archive::LoggerSummary& logger : archive.Summaries()) {
+    LoggerStatus status = StatusOf(logger, now_s, max_age_s, pc_offset_s);
+    rows.push_back({std::move(logger), status});
+  }
+  return rows;
+}
+
+nlohmann::ordered_json StatusLine(const StatusRow& row) {
+  using Json = nlohmann::ordered_json;
+  const archive::LoggerSummary& logger = row.logger;
+  const LoggerStatus& status = row.status;
+  const auto time_or_null = [](const std::optional<std::int64_t>& seconds) {
+    return seconds ? Json(UtcText(*seconds)) : Json(nullptr);
+  };
+  Json line;
+  line["station"] = logger.station ? Json(*logger.station) : Json(nullptr);
+  line["logger"] = logger.logger;
+  line["state"] = StateText(status.state);
+  line["last_visit"] = time_or_null(status.last_visit_utc);
+  line["last_visit_complete"] = logger.last_visit_complete;
+  line["failed_visits"] = logger.failed_visits;
+  if (status.state == LoggerState::failing) line["error"] = logger.error;
+  line["last_record"] = time_or_null(status.last_record_utc);
+  line["record_age_s"] = status.record_age_s ? Json(*status.record_age_s) : Json(nullptr);
+  line["clock_drift"] = logger.clock_drift ? Json(*logger.clock_drift) : Json(nullptr);
+  line["records"] = logger.records;
+  line["series"] = logger.series;
+  return line;
 }
 
 }  // namespace collect

@@ -3,9 +3,13 @@
 // is older than the allowed age (or it has none), else "ok".
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive.h"
 
@@ -20,6 +24,7 @@ std::string_view StateText(LoggerState state);
 
 struct LoggerStatus {
   LoggerState state = LoggerState::late;
+  std::optional<std::int64_t> last_visit_utc;   // Unix seconds
   std::optional<std::int64_t> last_record_utc;  // Unix seconds
   std::optional<std::int64_t> record_age_s;
 };
@@ -28,5 +33,21 @@ struct LoggerStatus {
 // the offset of the logger's last visit, else `pc_offset_s`.
 LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
                       std::int64_t max_age_s, std::int32_t pc_offset_s);
+
+// One logger's summary and its state at a glance.
+struct StatusRow {
+  archive::LoggerSummary logger;
+  LoggerStatus status;
+};
+
+// Every logger of the archive at `now`, ordered by station then logger (the
+// named ones first), the PC's standard offset taken where no visit stored
+// one. ArchiveError passes through.
+std::vector<StatusRow> StatusRows(const archive::Archive& archive,
+                                  std::chrono::system_clock::time_point now,
+                                  std::int64_t max_age_s);
+
+// The row as `datalogger-cli status` prints it: its keys in their order.
+nlohmann::ordered_json StatusLine(const StatusRow& row);
 
 }  // namespace collect

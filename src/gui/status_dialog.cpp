@@ -79,21 +79,18 @@ class StatusDialog final : public QDialog {
 
   // The table anew from the archive; false after telling why it cannot be read.
   bool Reload() {
-    std::vector<archive::LoggerSummary> loggers;
+    std::vector<collect::StatusRow> rows;
     try {
-      loggers = archive_->Summaries();
+      rows =
+          collect::StatusRows(*archive_, std::chrono::system_clock::now(), collect::kDefaultMaxAge);
     } catch (const archive::ArchiveError& error) {
       QMessageBox::warning(this, QString::fromUtf8(app::kApplicationTitle), Utf8(error.what()));
       return false;
     }
-    const auto now = std::chrono::system_clock::now();
-    const std::int64_t now_s =
-        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    const std::int32_t pc_offset = collect::PcStandardOffset(now);
     table_->setRowCount(0);
-    for (const archive::LoggerSummary& logger : loggers) {
-      const collect::LoggerStatus status =
-          collect::StatusOf(logger, now_s, collect::kDefaultMaxAge, pc_offset);
+    for (const collect::StatusRow& line : rows) {
+      const archive::LoggerSummary& logger = line.logger;
+      const collect::LoggerStatus& status = line.status;
       const int row = table_->rowCount();
       table_->insertRow(row);
       const auto cell = [&](int column, const QString& text, bool number = false) {
@@ -106,11 +103,7 @@ class StatusDialog final : public QDialog {
       cell(0, logger.station ? Utf8(*logger.station) : QString());
       cell(1, Utf8(logger.logger));
       cell(2, state);
-      cell(3, logger.last_visit
-                  ? Utf8(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                              logger.last_visit->time_since_epoch())
-                                              .count()))
-                  : QString());
+      cell(3, status.last_visit_utc ? Utf8(collect::UtcText(*status.last_visit_utc)) : QString());
       cell(4, QString::number(logger.failed_visits), true);
       cell(5, status.last_record_utc ? Utf8(collect::UtcText(*status.last_record_utc)) : QString());
       cell(6, status.record_age_s ? AgeText(*status.record_age_s) : QString(), true);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "serve/utc_time.h"
+
 namespace serve {
 namespace {
 
@@ -31,24 +33,27 @@ std::string AgeText(std::int64_t seconds) {
   return std::to_string(seconds / 86400) + " days";
 }
 
-std::string LoggerRow(const LoggerStatus& status) {
-  std::string row = "<tr class=\"state-" + status.state + "\">";
-  row += "<td><a href=\"/logger/" + PathSegment(status.logger) + "\">" +
-         HtmlEscaped(status.logger) + "</a></td>";
-  row += "<td><span class=\"state\">" + status.state + "</span>";
-  if (status.error) row += " <span class=\"why\">" + HtmlEscaped(*status.error) + "</span>";
-  if (status.failed_visits > 0)
-    row += " <span class=\"why\">" + std::to_string(status.failed_visits) +
-           (status.failed_visits == 1 ? " failed visit" : " failed visits") + "</span>";
-  row += "</td>";
-  row += TimeCell(status.last_visit);
-  row += TimeCell(status.last_record);
-  row += status.record_age_s ? "<td>" + AgeText(*status.record_age_s) + "</td>"
-                             : "<td class=\"none\">none</td>";
-  row += status.clock_drift ? "<td>" + std::to_string(*status.clock_drift) + " s</td>"
-                            : "<td class=\"none\">unknown</td>";
-  row += "<td>" + std::to_string(status.records) + "</td></tr>\n";
-  return row;
+std::string LoggerRow(const collect::StatusRow& row) {
+  const archive::LoggerSummary& logger = row.logger;
+  const std::string state(collect::StateText(row.status.state));
+  std::string html = "<tr class=\"state-" + state + "\">";
+  html += "<td><a href=\"/logger/" + PathSegment(logger.logger) + "\">" +
+          HtmlEscaped(logger.logger) + "</a></td>";
+  html += "<td><span class=\"state\">" + state + "</span>";
+  if (row.status.state == collect::LoggerState::failing)
+    html += " <span class=\"why\">" + HtmlEscaped(logger.error) + "</span>";
+  if (logger.failed_visits > 0)
+    html += " <span class=\"why\">" + std::to_string(logger.failed_visits) +
+            (logger.failed_visits == 1 ? " failed visit" : " failed visits") + "</span>";
+  html += "</td>";
+  html += TimeCell(row.status.last_visit_utc);
+  html += TimeCell(row.status.last_record_utc);
+  html += row.status.record_age_s ? "<td>" + AgeText(*row.status.record_age_s) + "</td>"
+                                  : "<td class=\"none\">none</td>";
+  html += logger.clock_drift ? "<td>" + std::to_string(*logger.clock_drift) + " s</td>"
+                             : "<td class=\"none\">unknown</td>";
+  html += "<td>" + std::to_string(logger.records) + "</td></tr>\n";
+  return html;
 }
 
 }  // namespace
@@ -83,21 +88,22 @@ std::string PathSegment(std::string_view text) {
   return segment;
 }
 
-std::string OverviewPage(const std::vector<LoggerStatus>& loggers) {
+std::string OverviewPage(const std::vector<collect::StatusRow>& loggers) {
   std::string page(kHead);
   page += "<title>Stations</title>\n</head>\n<body>\n<h1>Stations</h1>\n";
   if (loggers.empty()) page += "<p class=\"none\">The archive holds no logger yet.</p>\n";
-  const LoggerStatus* previous = nullptr;
-  for (const LoggerStatus& status : loggers) {
-    if (previous == nullptr || previous->station != status.station) {
+  const collect::StatusRow* previous = nullptr;
+  for (const collect::StatusRow& row : loggers) {
+    const std::optional<std::string>& station = row.logger.station;
+    if (previous == nullptr || previous->logger.station != station) {
       if (previous != nullptr) page += "</tbody></table></div>\n";
-      page += "<h2>" + (status.station ? HtmlEscaped(*status.station) : "Loggers of no station") +
+      page += "<h2>" + (station ? HtmlEscaped(*station) : "Loggers of no station") +
               "</h2>\n<div class=\"table\"><table class=\"loggers\"><thead><tr><th>Logger</th>"
               "<th>State</th><th>Last visit</th><th>Newest record</th><th>Age</th>"
               "<th>Clock drift</th><th>Records</th></tr></thead><tbody>\n";
     }
-    page += LoggerRow(status);
-    previous = &status;
+    page += LoggerRow(row);
+    previous = &row;
   }
   if (previous != nullptr) page += "</tbody></table></div>\n";
   page += "</body>\n</html>\n";
@@ -108,7 +114,7 @@ std::string LoggerPage(const LoggerFacts& facts) {
   nlohmann::json data{{"logger", facts.logger},
                       {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
                                                         : nlohmann::json(nullptr)},
-                      {"depths", facts.depths},
+                      {"line_names", facts.line_names},
                       {"records", "/api/logger/" + PathSegment(facts.logger) + "/records"},
                       {"export", "/export/" + PathSegment(facts.logger)}};
   // Inside <script> only "</" could end it early: every "<" goes as \u003c.
@@ -119,6 +125,8 @@ std::string LoggerPage(const LoggerFacts& facts) {
   page += "<link rel=\"stylesheet\" href=\"/assets/dygraph.min.css\">\n<title>" + name +
           "</title>\n</head>\n<body>\n<p class=\"back\"><a href=\"/\">Stations</a></p>\n<h1>" +
           name + "</h1>\n";
+  if (facts.station)
+    page += "<p class=\"station\">Station " + HtmlEscaped(*facts.station) + "</p>\n";
   page += R"(<nav class="spans">
 <button data-span="day">Day</button><button data-span="week">Week</button><button data-span="month">Month</button><button data-span="year">Year</button><button data-span="all">All</button>
 </nav>

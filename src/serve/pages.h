@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "serve/station_source.h"
+#include "collect/logger_status.h"
 
 namespace serve {
 
@@ -18,12 +18,14 @@ std::string HtmlEscaped(std::string_view text);
 // The text as one segment of a URL path: all but letters, digits and -._~ as %XX.
 std::string PathSegment(std::string_view text);
 
-std::string OverviewPage(const std::vector<LoggerStatus>& loggers);
+// The loggers as `status` gives them, under their stations.
+std::string OverviewPage(const std::vector<collect::StatusRow>& loggers);
 
 struct LoggerFacts {
   std::string logger;
-  std::optional<std::int64_t> last_record;  // UTC seconds
-  std::map<std::string, double> depths;     // by channel head
+  std::optional<std::string> station;
+  std::optional<std::int64_t> last_record;        // UTC seconds
+  std::map<std::string, std::string> line_names;  // by channel head
 };
 
 std::string LoggerPage(const LoggerFacts& facts);

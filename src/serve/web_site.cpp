@@ -5,10 +5,11 @@
 #include <ostream>
 #include <system_error>
 
+#include "collect/logger_status.h"
 #include "serve/logger_download.h"
 #include "serve/logger_records.h"
+#include "serve/logger_station.h"
 #include "serve/pages.h"
-#include "serve/status_json.h"
 
 namespace serve {
 namespace {
@@ -135,24 +136,27 @@ void WebSite::Tell(const std::string& failure) const {
 }
 
 HttpReply WebSite::Overview(archive::Archive& archive) const {
-  return Page(OverviewPage(stations_.Status(archive, std::chrono::system_clock::now())));
+  return Page(OverviewPage(
+      collect::StatusRows(archive, std::chrono::system_clock::now(), collect::kDefaultMaxAge)));
 }
 
 HttpReply WebSite::StatusList(archive::Archive& archive) const {
-  nlohmann::json lines = nlohmann::json::array();
-  for (const LoggerStatus& status : stations_.Status(archive, std::chrono::system_clock::now()))
-    lines.push_back(StatusJson(status));
-  return Json(lines.dump());
+  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+  for (const collect::StatusRow& row :
+       collect::StatusRows(archive, std::chrono::system_clock::now(), collect::kDefaultMaxAge))
+    lines.push_back(collect::StatusLine(row));
+  // As the command line prints them: text that is not UTF-8 shows U+FFFD.
+  return Json(lines.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) const {
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return UnknownLogger();
-  LoggerFacts facts{logger, std::nullopt, stations_.DepthsOf(archive, logger)};
-  const UtcOffset offset = stations_.OffsetOf(archive, logger);
+  const LoggerStation station = StationOfLogger(archive, logger, std::chrono::system_clock::now());
+  LoggerFacts facts{logger, station.station, std::nullopt, LineNames(series, station)};
   for (const archive::SeriesInfo& one : series) {
     if (!one.last_time) continue;
-    const std::int64_t last = UtcOfCount(*one.last_time, offset);
+    const std::int64_t last = UtcOfCount(*one.last_time, station.offset);
     facts.last_record = std::max(facts.last_record.value_or(last), last);
   }
   return Page(LoggerPage(facts));
@@ -162,8 +166,9 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
                            const HttpRequest& request) const {
   const auto [from, to] = SpanParameters(request);
   const std::int64_t points = PointsParameter(request);
-  const auto records =
-      ReadLoggerRecords(archive, logger, stations_.OffsetOf(archive, logger), {from, to, points});
+  const UtcOffset offset =
+      StationOfLogger(archive, logger, std::chrono::system_clock::now()).offset;
+  const auto records = ReadLoggerRecords(archive, logger, offset, {from, to, points});
   if (!records) return UnknownLogger();
   return Json(RecordsJson(*records));
 }

@@ -1,5 +1,6 @@
 // The site: each path and its parameters checked, then answered from the
-// archive (borrowed read-only for the one request) and the station facts.
+// archive (borrowed read-only for the one request): its records, its sync
+// log and its stations.
 //
 //   GET /                          the overview
 //   GET /logger/L                  the logger's page
@@ -19,15 +20,14 @@
 #include "serve/archive_pool.h"
 #include "serve/http_server.h"
 #include "serve/site_files.h"
-#include "serve/station_source.h"
 
 namespace serve {
 
 class WebSite {
  public:
   // `log` takes the archive's failures in full, for the operator.
-  WebSite(ArchivePool& archives, const StationSource& stations, SiteFiles files, std::ostream& log)
-      : archives_(archives), stations_(stations), files_(std::move(files)), log_(log) {}
+  WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log)
+      : archives_(archives), files_(std::move(files)), log_(log) {}
 
   HttpReply Answer(const HttpRequest& request) const;
 
@@ -43,7 +43,6 @@ class WebSite {
   void Tell(const std::string& failure) const;
 
   ArchivePool& archives_;
-  const StationSource& stations_;
   SiteFiles files_;
   std::ostream& log_;
   mutable std::mutex log_mutex_;  // the threads of the server share the log

@@ -82,6 +82,10 @@ def overview_shows_each_state_by_word_and_colour(server):
     colours = {states[n].value_of_css_property("background-color") for n in ("T12345FE", "T2000002", "T3000003")}
     assert len(colours) == 3, colours
     assert "no answer" in rows["T3000003"].text
+    # Each station under its name; the loggers no collect named after them.
+    stations = [h.text for h in d.find_elements(By.CSS_SELECTOR, "h2")]
+    assert stations == ["Karolinenfeld", "Loggers of no station"], stations
+    assert "-3 s" in rows["T12345FE"].text, rows["T12345FE"].text
     if SHOTS:
         d.set_window_size(1200, 420)
         d.save_screenshot(os.path.join(SHOTS, "serve-overview.png"))
@@ -97,6 +101,9 @@ def logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api(server):
     assert titles == ["Moisture [%]", "Temperature [°C]"], titles
     legend = d.find_element(By.CSS_SELECTOR, ".chart-box .legend").text
     assert "M1" in legend and "M3" in legend, legend
+    # Each line named with its channel's depth and sensor from the station's keys.
+    assert "M2 (0.1 m, TDR-2)" in legend, legend
+    assert "Station Karolinenfeld" in d.find_element(By.CSS_SELECTOR, "p.station").text
     assert "error codes" in d.find_element(By.CSS_SELECTOR, ".error-note").text
     asked = d.execute_script("return window.recordsRequests")
     week_from, week_to = span_of(asked[-1])

@@ -111,6 +111,39 @@ def names_with_slashes_quotes_and_sql_are_only_names(server):
     assert [line["records"] for line in json.loads(body)] == [4176, 500, 300, 50]
 
 
+def status_equals_the_status_command(server):
+    """/api/status is the lines of `datalogger-cli status`, key for key and in their order."""
+    reply, body = get(server, "/api/status")
+    assert reply.status == 200, (reply.status, body)
+    served = json.loads(body, object_pairs_hook=list)
+    run = subprocess.run([server.cli, "status", "--archive", server.archive],
+                         capture_output=True, text=True, env=server.env, timeout=20)
+    assert run.returncode == 1, (run.returncode, run.stderr)  # a late and a failing logger
+    printed = [json.loads(line, object_pairs_hook=list) for line in run.stdout.splitlines()]
+    assert len(served) == len(printed) == 4, (served, printed)
+    for api, cli in zip(served, printed):
+        # The two ran a moment apart: the ages alone may differ by that.
+        assert [k for k, _ in api] == [k for k, _ in cli], (api, cli)
+        assert [kv for kv in api if kv[0] != "record_age_s"] == \
+            [kv for kv in cli if kv[0] != "record_age_s"], (api, cli)
+        assert abs(dict(api)["record_age_s"] - dict(cli)["record_age_s"]) <= 5, (api, cli)
+    lines = [dict(line) for line in served]
+    assert [(line["station"], line["logger"], line["state"]) for line in lines] == [
+        ("Karolinenfeld", "T12345FE", "ok"), ("Karolinenfeld", "T2000002", "late"),
+        (None, "T3000003", "failing"), (None, ODD_NAME, "ok")], lines
+    assert lines[0]["clock_drift"] == -3 and lines[2]["error"] == "no answer", lines
+
+
+def records_are_in_utc_by_the_offset_the_visits_stored(server):
+    """The station's loggers keep +01:00: their newest record, written an
+    hour ahead on the logger's clock, lies now (not an hour ahead) in UTC."""
+    now = time.time()
+    for logger in ("T12345FE", quoted(ODD_NAME)):
+        reply, body = get(server, "/api/logger/%s/records?points=10" % logger)
+        newest = json.loads(body)["time"][-1]
+        assert 0 <= now - newest <= 600 + 60, (logger, now, newest)
+
+
 def utc_text(seconds):
     return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
 
@@ -290,6 +323,8 @@ def sigint_ends_it_too_and_bad_words_are_told(server):
 if __name__ == "__main__":
     sys.exit(main([
         records_api_answers_and_thins,
+        status_equals_the_status_command,
+        records_are_in_utc_by_the_offset_the_visits_stored,
         bad_parameters_are_400_in_one_line,
         unknown_paths_and_loggers_are_404,
         names_with_slashes_quotes_and_sql_are_only_names,

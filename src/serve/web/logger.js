@@ -29,9 +29,8 @@
     return head.replace(/\d+$/, "");
   }
 
-  function lineName(head, unit) {
-    const depth = facts.depths[head];
-    return head + (depth !== undefined ? " (" + depth + " m)" : "");
+  function lineName(head) {
+    return facts.line_names[head] || head;
   }
 
   // The smallest step between records: the logger's interval at most.
@@ -128,7 +127,7 @@
       }
       charts.append(box);
       const graph = new Dygraph(chart, rows, {
-        labels: ["time"].concat(columns.map((c) => lineName(data.heads[c], data.units[c]))),
+        labels: ["time"].concat(columns.map((c) => lineName(data.heads[c]))),
         labelsUTC: true,
         labelsDiv: legend,
         legend: "always",
