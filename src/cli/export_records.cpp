@@ -10,7 +10,7 @@
 #include "cli/subcommand_steps.h"
 #include "exports/shown_time.h"
 #include "formats/records_export.h"
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace cli {
 namespace {
@@ -24,7 +24,7 @@ struct RecordsArguments {
 
 // A --from or --to: UTC with a "Z", else as the logger showed it.
 std::optional<formats::TimeBound> TimeBoundOf(const std::string& text) {
-  if (const auto utc = formats::ParseUtcTime(text)) return formats::TimeBound{utc, std::nullopt};
+  if (const auto utc = logger::ParseUtcTime(text)) return formats::TimeBound{utc, std::nullopt};
   if (const auto shown = exports::ParseIsoTime(text))
     return formats::TimeBound{std::nullopt, shown};
   return std::nullopt;
@@ -141,7 +141,7 @@ int ExportRecordsCommand(Session& session, const std::vector<std::string>& args,
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
   request.files.netcdf.history =
-      formats::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + " " +
+      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + " " +
       command;
   formats::RecordsExportOutcome outcome;
   try {

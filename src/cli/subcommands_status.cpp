@@ -14,7 +14,7 @@
 #include "cli/subcommand_steps.h"
 #include "cli/subcommands.h"
 #include "collect/logger_status.h"
-#include "collect/visit_clock.h"
+#include "logger/utc_time.h"
 
 namespace cli {
 namespace {
@@ -62,15 +62,15 @@ Json StatusLine(const archive::LoggerSummary& logger, const collect::LoggerStatu
   line["logger"] = logger.logger;
   line["state"] = collect::StateText(status.state);
   line["last_visit"] = logger.last_visit
-                           ? Json(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                                       logger.last_visit->time_since_epoch())
-                                                       .count()))
+                           ? Json(logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
+                                                      logger.last_visit->time_since_epoch())
+                                                      .count()))
                            : Json(nullptr);
   line["last_visit_complete"] = logger.last_visit_complete;
   line["failed_visits"] = logger.failed_visits;
   if (status.state == collect::LoggerState::failing) line["error"] = logger.error;
   line["last_record"] =
-      status.last_record_utc ? Json(collect::UtcText(*status.last_record_utc)) : Json(nullptr);
+      status.last_record_utc ? Json(logger::UtcText(*status.last_record_utc)) : Json(nullptr);
   line["record_age_s"] = status.record_age_s ? Json(*status.record_age_s) : Json(nullptr);
   line["clock_drift"] = logger.clock_drift ? Json(*logger.clock_drift) : Json(nullptr);
   line["records"] = logger.records;
@@ -86,7 +86,7 @@ int Status(Session& session, const std::vector<std::string>& args) {
   const auto now = std::chrono::system_clock::now();
   const std::int64_t now_s =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  const std::int32_t pc_offset_s = collect::PcStandardOffset(now);
+  const std::int32_t pc_offset_s = logger::PcStandardOffset(now);
   bool all_ok = true;
   try {
     for (const archive::LoggerSummary& logger : store->Summaries()) {

@@ -17,9 +17,9 @@
 #include "app/form.h"
 #include "archive/archive.h"
 #include "collect/logger_status.h"
-#include "collect/visit_clock.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
+#include "logger/utc_time.h"
 
 namespace gui {
 namespace {
@@ -89,7 +89,7 @@ class StatusDialog final : public QDialog {
     const auto now = std::chrono::system_clock::now();
     const std::int64_t now_s =
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    const std::int32_t pc_offset = collect::PcStandardOffset(now);
+    const std::int32_t pc_offset = logger::PcStandardOffset(now);
     table_->setRowCount(0);
     for (const archive::LoggerSummary& logger : loggers) {
       const collect::LoggerStatus status =
@@ -107,12 +107,12 @@ class StatusDialog final : public QDialog {
       cell(1, Utf8(logger.logger));
       cell(2, state);
       cell(3, logger.last_visit
-                  ? Utf8(collect::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                              logger.last_visit->time_since_epoch())
-                                              .count()))
+                  ? Utf8(logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(
+                                             logger.last_visit->time_since_epoch())
+                                             .count()))
                   : QString());
       cell(4, QString::number(logger.failed_visits), true);
-      cell(5, status.last_record_utc ? Utf8(collect::UtcText(*status.last_record_utc)) : QString());
+      cell(5, status.last_record_utc ? Utf8(logger::UtcText(*status.last_record_utc)) : QString());
       cell(6, status.record_age_s ? AgeText(*status.record_age_s) : QString(), true);
       cell(7, logger.clock_drift ? QString::number(*logger.clock_drift) : QString(), true);
       cell(8, QString::number(logger.records), true);

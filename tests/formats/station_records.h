@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 #include "record_fixture.h"
 
 namespace formats_test {
@@ -17,7 +17,7 @@ inline constexpr std::int64_t kOffset = 3600;
 inline HeldRecord At(const formats::ExportMetadata& metadata, std::size_t logger,
                      const port::LocalDateTime& utc_fields,
                      const std::vector<std::uint32_t>& words) {
-  const std::int64_t utc = formats::UtcSeconds(utc_fields);
+  const std::int64_t utc = logger::UtcSeconds(utc_fields);
   return {logger, utc, static_cast<std::uint32_t>(utc - 946684800 + kOffset),
           Cells(metadata.loggers[logger].channels, words, metadata.mode)};
 }
