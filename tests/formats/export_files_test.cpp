@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "read_back.h"
 #include "station_records.h"
 #include "support/temp_dir.h"
 
@@ -22,17 +23,7 @@ namespace fs = std::filesystem;
 using formats::FileFormat;
 using formats::FilesStatus;
 
-// Every file below `folder`, by its path relative to it, with its bytes.
-std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), folder).string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
+using formats_test::FilesBelow;
 
 class ExportFiles : public ::testing::Test {
  protected:
