@@ -60,9 +60,9 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
   }
 
   // The station of station_records.h as collect notes it: T12345FE with
-  // M1, M2 and T1 (a
-  // second series without M2), an hour ahead of UTC; T2 with T1, two hours
-  // ahead. The station's first keys are replaced by those of a later run.
+  // M1, M2 and T1 (a second series without M2), an hour ahead of UTC; T2
+  // with T1, two hours ahead. The station's first keys are replaced by
+  // those of a later run.
   void StoreKarolinenfeld() {
     Store("T12345FE", 0, {0x03, 0x01}, 3600,
           {{k0600, {3600, 8000, 2932}}, {k0600 + 600, {20003, 100, 3801}}});
