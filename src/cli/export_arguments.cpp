@@ -7,8 +7,6 @@
 namespace cli {
 namespace {
 
-using Of = formats::RecordsExportRequest::Of;
-
 bool HoldsControlCharacter(const std::string& text) {
   return std::any_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -50,7 +48,7 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
       if (args[i + 1].empty()) return RefuseExport(err, word + " needs a value, not ''");
     }
     if (word == "--eps") {
-      parsed.mode = logger::DisplayMode::permittivity;
+      parsed.eps = true;
     } else if (word == "--archive") {
       parsed.archive = args[++i];
     } else if (word == "--output") {
@@ -71,7 +69,7 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
     } else if (word == "--to") {
       parsed.to = args[++i];
     } else if ((word == "--logger" || word == "--station") && !named) {
-      parsed.of = word == "--logger" ? Of::logger : Of::station;
+      parsed.of = word == "--logger" ? ExportOf::logger : ExportOf::station;
       parsed.name = args[++i];
       named = true;
     } else if (!named && word.rfind("--", 0) != 0) {
@@ -94,7 +92,7 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
 }
 
 bool IsRecordsExport(const ExportArguments& arguments) {
-  return arguments.of != Of::series || arguments.network || arguments.format == "netcdf" ||
+  return arguments.of != ExportOf::series || arguments.network || arguments.format == "netcdf" ||
          arguments.format == "ismn";
 }
 

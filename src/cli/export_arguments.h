@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "formats/records_export.h"
 
 namespace cli {
 
+enum class ExportOf { series, logger, station };
+
 struct ExportArguments {
   std::optional<std::string> archive;
-  formats::RecordsExportRequest::Of of = formats::RecordsExportRequest::Of::series;
+  ExportOf of = ExportOf::series;
   std::string name;  // the logger's or the station's
   archive::SeriesId series = 0;
   std::string series_text;  // as given
   std::string format = "measurement";
-  logger::DisplayMode mode = logger::DisplayMode::moisture;
+  bool eps = false;                 // permittivity instead of moisture
   std::optional<std::string> from;  // as given
   std::optional<std::string> to;
   std::optional<std::filesystem::path> output;

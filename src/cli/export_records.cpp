@@ -25,10 +25,13 @@ std::optional<formats::TimeBound> TimeBoundOf(const std::string& text) {
 std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArguments& arguments,
                                                               std::ostream& err) {
   formats::RecordsExportRequest request;
-  request.of = arguments.of;
+  using Of = formats::RecordsExportRequest::Of;
+  request.of = arguments.of == ExportOf::logger    ? Of::logger
+               : arguments.of == ExportOf::station ? Of::station
+                                                   : Of::series;
   request.name = arguments.name;
   request.series = arguments.series;
-  request.mode = arguments.mode;
+  if (arguments.eps) request.mode = logger::DisplayMode::permittivity;
   if (arguments.output) request.files.output = *arguments.output;
   if (arguments.network) request.files.network = *arguments.network;
   for (const auto& [word, text, bound] : {std::tuple{"--from", &arguments.from, &request.from},

@@ -63,7 +63,7 @@ std::optional<exports::ExportRequest> SeriesRequestOf(const ExportArguments& arg
                                                       std::ostream& err) {
   exports::ExportRequest request;
   request.series = arguments.series;
-  request.mode = arguments.mode;
+  if (arguments.eps) request.mode = logger::DisplayMode::permittivity;
   request.format =
       arguments.format == "csv" ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
   if (arguments.output) request.output = *arguments.output;
