@@ -108,13 +108,13 @@ class SeriesStream final : public RecordStream {
   // taken. A clock set back gives a series two records of one time, so
   // times alone cannot say where a chunk ended; but while no record after
   // those taken lies at or before the latest time taken, a walk from after
-  // that time is the same and skips nothing.
+  // that time is the same and skips nothing. Every record before the walk's
+  // first time is taken, so counting the walk's part up to the latest time
+  // tells.
   void NextWalk() {
-    taken_ += times_.size();
     walked_ += times_.size();
     latest_ = std::max(latest_.value_or(0), *std::max_element(times_.begin(), times_.end()));
-    const archive::TimeRange up_to_latest{range_.from, *latest_};
-    if (archive_.CountRecords(series_, up_to_latest) != taken_) return;
+    if (archive_.CountRecords(series_, {walk_.from, *latest_}) != walked_) return;
     if (*latest_ == kLargest || (range_.to && *latest_ >= *range_.to)) {
       done_ = true;
       return;
