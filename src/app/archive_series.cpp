@@ -67,7 +67,7 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
   std::map<std::string, std::string> stations;
   for (const archive::LoggerSummary& logger : archive.Summaries())
     if (logger.station) stations[logger.logger] = *logger.station;
-  const std::int32_t pc_offset = collect::PcStandardOffset(std::chrono::system_clock::now());
+  const std::int32_t pc_offset = logger::PcStandardOffset(std::chrono::system_clock::now());
   std::vector<SeriesRow> rows;
   for (const archive::SeriesInfo& series : archive.ListSeries()) {
     const std::vector<std::uint32_t> times = FirstTimes(archive, series.id);
@@ -79,8 +79,8 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
       row.station = station->second;
     if (!times.empty() && series.last_time) {
       const std::int32_t offset = series.utc_offset_s.value_or(pc_offset);
-      row.utc_span = collect::UtcText(archive::UtcSeconds(times.front(), offset)) + " - " +
-                     collect::UtcText(archive::UtcSeconds(*series.last_time, offset));
+      row.utc_span = logger::UtcText(archive::UtcSeconds(times.front(), offset)) + " - " +
+                     logger::UtcText(archive::UtcSeconds(*series.last_time, offset));
     }
   }
   return rows;

@@ -2,14 +2,12 @@
 // series, and `export`, a series into the measurement file or CSV (a
 // logger's or station's records and the field's formats: export_records.h).
 // Both only read the archive; it must exist.
-#include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,74 +58,30 @@ int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
   return 0;
 }
 
-struct ExportArguments {
-  std::optional<std::string> archive;
+// nullopt after telling `err` what the series' export does not take.
+std::optional<exports::ExportRequest> SeriesRequestOf(const ExportArguments& arguments,
+                                                      std::ostream& err) {
   exports::ExportRequest request;
-  std::string series_text;  // as given
-};
-
-bool HoldsControlCharacter(const std::string& text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
-// nullopt after telling `err` what it does not take.
-std::optional<ExportArguments> ParseExport(const std::vector<std::string>& args,
-                                           std::ostream& err) {
-  ExportArguments parsed;
-  bool series_given = false;
-  const auto refuse = [&err](const std::string& why) {
-    err << "datalogger-cli export: " << why << '\n';
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    const bool takes_value = word == "--archive" || word == "--format" || word == "--from" ||
-                             word == "--to" || word == "--output";
-    if (takes_value && i + 1 == args.size()) return refuse(word + " needs a value");
-    if (takes_value && args[i + 1].empty()) return refuse(word + " needs a value, not ''");
-    // The path written is printed as one line.
-    if (word == "--output" && HoldsControlCharacter(args[i + 1]))
-      return refuse("--output holds a control character");
-    if (word == "--eps") {
-      parsed.request.mode = logger::DisplayMode::permittivity;
-    } else if (word == "--archive") {
-      parsed.archive = args[++i];
-    } else if (word == "--output") {
-      parsed.request.output = args[++i];
-    } else if (word == "--format") {
-      const std::string& format = args[++i];
-      if (format != "measurement" && format != "csv")
-        return refuse("unknown format '" + format + "' (measurement, csv, netcdf or ismn)");
-      parsed.request.format =
-          format == "csv" ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
-    } else if (word == "--from" || word == "--to") {
-      const std::string& text = args[++i];
-      const auto time = exports::ParseIsoTime(text);
-      if (!time)
-        return refuse(word + " takes a time such as 2006-03-18T12:00:00, not '" + text + "'");
-      (word == "--from" ? parsed.request.from : parsed.request.to) = time;
-    } else if (!series_given && word.rfind("--", 0) != 0) {
-      const auto id = SeriesNumber(word);
-      if (!id)
-        return refuse("the series is a number as `archive list` shows it, not '" + word + "'");
-      parsed.request.series = *id;
-      parsed.series_text = word;
-      series_given = true;
-    } else {
-      return refuse("unexpected '" + word + "'");
-    }
+  request.series = arguments.series;
+  if (arguments.eps) request.mode = logger::DisplayMode::permittivity;
+  request.format =
+      arguments.format == "csv" ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
+  if (arguments.output) request.output = *arguments.output;
+  for (const auto& [word, text, time] : {std::tuple{"--from", &arguments.from, &request.from},
+                                         std::tuple{"--to", &arguments.to, &request.to}}) {
+    if (!*text) continue;
+    *time = exports::ParseIsoTime(**text);
+    if (!*time)
+      return RefuseExport(
+          err,
+          std::string(word) + " takes a time such as 2006-03-18T12:00:00, not '" + **text + "'");
   }
-  if (!series_given)
-    return refuse(
-        "missing argument SERIES (its number as `archive list` shows it), or --logger L, "
-        "or --station S");
-  const auto& from = parsed.request.from;
-  const auto& to = parsed.request.to;
+  const auto& from = request.from;
+  const auto& to = request.to;
   if (from && to && logger::CalendarSeconds(*from) > logger::CalendarSeconds(*to))
-    return refuse("--from " + exports::IsoTime(*from) + " lies after --to " +
-                  exports::IsoTime(*to));
-  return parsed;
+    return RefuseExport(
+        err, "--from " + exports::IsoTime(*from) + " lies after --to " + exports::IsoTime(*to));
+  return request;
 }
 
 // What the range of the request says, for the message that it holds nothing.
@@ -139,16 +93,19 @@ std::string RangeText(const exports::ExportRequest& request) {
 }
 
 int ExportCommand(Session& session, const std::vector<std::string>& args) {
-  if (IsRecordsExport(args))
-    return ExportRecordsCommand(session, args, [&session](const std::optional<std::string>& given) {
-      return OpenForReading(session, "export", given);
-    });
   // The one line that names what is wrong has gone out already.
-  const auto parsed = ParseExport(args, session.err);
+  const auto arguments = ParseExportArguments(args, session.err);
+  if (!arguments) return kUsage;
+  if (IsRecordsExport(*arguments))
+    return ExportRecordsCommand(session, args, *arguments,
+                                [&session](const std::optional<std::string>& given) {
+                                  return OpenForReading(session, "export", given);
+                                });
+  const auto parsed = SeriesRequestOf(*arguments, session.err);
   if (!parsed) return kUsage;
-  const auto store = OpenForReading(session, "export", parsed->archive);
+  const auto store = OpenForReading(session, "export", arguments->archive);
   if (!store) return kFailed;
-  const exports::ExportRequest& request = parsed->request;
+  const exports::ExportRequest& request = *parsed;
   exports::ExportOutcome outcome;
   try {
     outcome = exports::ExportSeries(*store, request);
@@ -162,7 +119,7 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
       return 0;
     case exports::ExportStatus::unknown_series:
       session.err << "datalogger-cli export: archive " << store->Location() << " holds no series "
-                  << parsed->series_text << '\n';
+                  << arguments->series_text << '\n';
       break;
     case exports::ExportStatus::no_records:
       session.err << "datalogger-cli export: series " << request.series << " holds no record"

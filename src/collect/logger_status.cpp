@@ -38,7 +38,7 @@ std::vector<StatusRow> StatusRows(const archive::Archive& archive,
                                   std::int64_t max_age_s) {
   const std::int64_t now_s =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  const std::int32_t pc_offset_s = PcStandardOffset(now);
+  const std::int32_t pc_offset_s = logger::PcStandardOffset(now);
   std::vector<StatusRow> rows;
   for (archive::LoggerSummary& logger : archive.Summaries()) {
     LoggerStatus status = StatusOf(logger, now_s, max_age_s, pc_offset_s);
@@ -52,7 +52,7 @@ nlohmann::ordered_json StatusLine(const StatusRow& row) {
   const archive::LoggerSummary& logger = row.logger;
   const LoggerStatus& status = row.status;
   const auto time_or_null = [](const std::optional<std::int64_t>& seconds) {
-    return seconds ? Json(UtcText(*seconds)) : Json(nullptr);
+    return seconds ? Json(logger::UtcText(*seconds)) : Json(nullptr);
   };
   Json line;
   line["station"] = logger.station ? Json(*logger.station) : Json(nullptr);

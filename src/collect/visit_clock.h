@@ -6,25 +6,17 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "collect/sync_result.h"
 #include "link/device_link.h"
+#include "logger/utc_time.h"
 #include "port/clock.h"
 
 namespace collect {
 
-// "+01:00", "-03:30", "+00:00": the offset in seconds; none for any other
-// text (hours up to 14, minutes up to 59).
-std::optional<std::int32_t> ParseUtcOffset(std::string_view text);
+// The window's archive menu names these by collect's names.
 
-// The standard (winter) offset from UTC of the PC's time zone (TZ) at `at`:
-// its offset then, less an hour while summer time is in force.
-std::int32_t PcStandardOffset(std::chrono::system_clock::time_point at);
 
-// "2026-12-31T06:00:04Z".
-std::string UtcText(std::int64_t unix_seconds);
 
 // The count a logger's clock should show: UTC now plus the station's
 // offset where it has one, else the PC's local time with the summer hour

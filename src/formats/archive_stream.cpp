@@ -1,7 +1,5 @@
 #include "formats/archive_stream.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include "exports/shown_time.h"
 #include "formats/merged_stream.h"
 #include "logger/clock.h"
+#include "logger/utc_time.h"
 
 namespace formats {
 namespace {
@@ -53,11 +52,12 @@ class SeriesStream final : public RecordStream {
   };
 
   SeriesStream(const archive::Archive& archive, archive::SeriesId series,
-               const archive::TimeRange& range, std::size_t logger, std::int64_t utc_offset_s,
+               const archive::TimeRange& range, std::size_t logger, logger::UtcOffset utc_offset_s,
                std::vector<Column> columns, std::size_t logger_channels)
       : archive_(archive),
         series_(series),
         range_(range),
+        walk_(range),
         utc_offset_s_(utc_offset_s),
         columns_(std::move(columns)),
         cells_(logger_channels) {
@@ -74,7 +74,7 @@ class SeriesStream final : public RecordStream {
     for (std::size_t i = 0; i < width; ++i)
       cells_[columns_[i].position] = i < given ? (*columns_[i].cells)[words[i]] : Cell{};
     record_.count = times_[at_];
-    record_.utc = UtcOfCount(record_.count, utc_offset_s_);
+    record_.utc = logger::UtcOfCount(record_.count, utc_offset_s_);
     ++at_;
     return &record_;
   }
@@ -87,8 +87,10 @@ class SeriesStream final : public RecordStream {
     at_ = 0;
     if (done_) return;
     const std::size_t width = columns_.size();
+    std::uint64_t place = 0;  // in this walk of walk_
     try {
-      archive_.ForEachRecord(series_, range_, [&](const archive::RecordView& record) {
+      archive_.ForEachRecord(series_, walk_, [&](const archive::RecordView& record) {
+        if (place++ < walked_) return;  // taken by an earlier chunk
         times_.push_back(record.time);
         const std::size_t given = std::min(record.words.size(), width);
         words_.insert(words_.end(), record.words.begin(), record.words.begin() + given);
@@ -98,20 +100,37 @@ class SeriesStream final : public RecordStream {
       });
       done_ = true;
     } catch (const ChunkFull&) {
-      // Times are unique within a series, and come in time order, so the
-      // next chunk starts after the last time taken.
-      if (times_.back() == kLargest) {
-        done_ = true;
-      } else {
-        range_.from = times_.back() + 1;
-      }
+      NextWalk();
     }
+  }
+
+  // The next chunk goes on by place: the records of the walk after those
+  // taken. A clock set back gives a series two records of one time, so
+  // times alone cannot say where a chunk ended; but while no record after
+  // those taken lies at or before the latest time taken, a walk from after
+  // that time is the same and skips nothing. Every record before the walk's
+  // first time is taken, so counting the walk's part up to the latest time
+  // tells.
+  void NextWalk() {
+    walked_ += times_.size();
+    latest_ = std::max(latest_.value_or(0), *std::max_element(times_.begin(), times_.end()));
+    if (archive_.CountRecords(series_, {walk_.from, *latest_}) != walked_) return;
+    if (*latest_ == kLargest || (range_.to && *latest_ >= *range_.to)) {
+      done_ = true;
+      return;
+    }
+    walk_ = {*latest_ + 1, range_.to};
+    walked_ = 0;
   }
 
   const archive::Archive& archive_;
   archive::SeriesId series_;
   archive::TimeRange range_;
-  std::int64_t utc_offset_s_;
+  archive::TimeRange walk_;              // of the chunk: range_, or its part after latest_
+  std::uint64_t walked_ = 0;             // records of walk_ taken
+  std::uint64_t taken_ = 0;              // records of range_ taken
+  std::optional<std::uint32_t> latest_;  // the latest time taken
+  logger::UtcOffset utc_offset_s_;
   std::vector<Column> columns_;
   std::vector<Cell> cells_;
   StreamRecord record_;
@@ -163,26 +182,21 @@ ChannelMetadata ChannelOf(const exports::Channel& channel, const LoggerSource& s
 }  // namespace
 
 std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
-                                             std::int64_t utc_offset_s) {
-  archive::TimeRange range;
+                                             logger::UtcOffset utc_offset_s) {
   // A UTC bound is the count the logger's clock showed then.
-  if (from.utc) {
-    const std::int64_t count = *from.utc - UtcOfCount(0, utc_offset_s);
-    if (count > kLargest) return std::nullopt;
-    range.from = static_cast<std::uint32_t>(std::max<std::int64_t>(count, 0));
-  } else if (from.shown) {
+  const std::optional<logger::CountSpan> utc =
+      logger::CountsOfUtcSpan(from.utc, to.utc, utc_offset_s);
+  if (!utc) return std::nullopt;
+  archive::TimeRange range{utc->first, utc->last};
+  if (from.shown) {
     range.from = exports::FirstCountShownFrom(*from.shown);
     if (!range.from) return std::nullopt;
   }
-  if (to.utc) {
-    const std::int64_t count = *to.utc - UtcOfCount(0, utc_offset_s);
-    if (count < 0) return std::nullopt;
-    range.to = static_cast<std::uint32_t>(std::min(count, kLargest));
-  } else if (to.shown) {
+  if (to.shown) {
     range.to = exports::LastCountShownUpTo(*to.shown);
     if (!range.to) return std::nullopt;
   }
-  if (range.from && range.to && *range.from > *range.to) return std::nullopt;
+  if (*range.from > *range.to) return std::nullopt;
   return range;
 }
 
@@ -226,27 +240,10 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
   return source;
 }
 
-std::int64_t LoggerUtcOffset([[maybe_unused]] const archive::Archive& archive,
-                             [[maybe_unused]] const std::string& logger) {
-  const auto now = std::chrono::system_clock::now();
-  return StandardUtcOffset(
-      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-}
-
-std::int64_t StandardUtcOffset(std::int64_t at) {
-  // Summer time adds to the standard offset, north and south alike, and
-  // half a year away from any time one of the two is standard time.
-  constexpr std::int64_t kHalfYear = 182 * 86400;
-  std::int64_t standard = 0;
-  bool first = true;
-  for (const std::int64_t t : {at, at - kHalfYear, at + kHalfYear}) {
-    const time_t moment = static_cast<time_t>(t);
-    tm fields{};
-    if (localtime_r(&moment, &fields) == nullptr) continue;
-    if (first || fields.tm_gmtoff < standard) standard = fields.tm_gmtoff;
-    first = false;
-  }
-  return standard;
+logger::UtcOffset LoggerUtcOffset(const archive::Archive& archive, const std::string& logger) {
+  for (const archive::SeriesInfo& series : archive.FindSeries(logger))
+    if (series.utc_offset_s) return *series.utc_offset_s;
+  return logger::PcStandardOffset(std::chrono::system_clock::now());
 }
 
 }  // namespace formats

@@ -12,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "formats/record_stream.h"
+#include "logger/utc_time.h"
 #include "port/clock.h"
 
 namespace formats {
@@ -26,7 +27,7 @@ struct TimeBound {
 struct LoggerSource {
   std::string logger;
   std::optional<archive::SeriesId> only_series;  // one series of it alone
-  std::int64_t utc_offset_s = 0;                 // the logger's standard time ahead of UTC
+  logger::UtcOffset utc_offset_s = 0;            // the logger's standard time ahead of UTC
   // Depth (metres below the surface) and sensor name of probe channel k
   // (heads M k, E k, T k, S k) at index k - 1, as the station file gives them.
   std::vector<double> depths;
@@ -49,7 +50,7 @@ struct ExportSource {
 
 // The stored counts of a logger within the span; nullopt when none lies in it.
 std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
-                                             std::int64_t utc_offset_s);
+                                             logger::UtcOffset utc_offset_s);
 
 // The source of the export: loggers without any series are left out of it;
 // nullopt when none of them has one. ArchiveError passes through, from here
@@ -57,13 +58,9 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
                                              const ArchiveExportSpec& spec);
 
-// The standard time of `logger` ahead of UTC, in seconds: what the logger's
-// clock is set to. The archive keeps no offset of a logger yet, so this is
-// the standard offset of the PC's time zone now (TZ), which is what the
-// clock is set from.
-std::int64_t LoggerUtcOffset(const archive::Archive& archive, const std::string& logger);
-
-// The standard (winter) offset of the PC's time zone at `at`.
-std::int64_t StandardUtcOffset(std::int64_t at);
+// The standard time of `logger` ahead of UTC: the offset its last visit
+// that gave one stored with it, else (an archive of before the offsets)
+// the standard offset of the PC's time zone now (TZ).
+logger::UtcOffset LoggerUtcOffset(const archive::Archive& archive, const std::string& logger);
 
 }  // namespace formats

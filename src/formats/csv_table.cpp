@@ -4,7 +4,7 @@
 
 #include "exports/csv_export.h"
 #include "exports/shown_time.h"
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace formats {
 namespace {
@@ -54,7 +54,7 @@ void CsvTable::AppendRow(const StreamRecord& record, std::string& out) const {
   }
   out += exports::IsoTime(record.count);
   out += ',';
-  out += UtcText(record.utc);
+  out += logger::UtcText(record.utc);
   // The cells in column order: a logger's channels are in channel order,
   // and so are its columns.
   const std::vector<std::size_t>& columns = column_of_[record.logger];

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace formats {
 namespace {
@@ -31,7 +31,7 @@ void Digits(std::string& out, int value, int digits) {
 }
 
 std::string Date(std::int64_t utc) {
-  const port::LocalDateTime t = UtcFields(utc);
+  const port::LocalDateTime t = logger::UtcFields(utc);
   std::string text;
   Digits(text, t.year, 4);
   Digits(text, t.month, 2);
@@ -100,7 +100,7 @@ std::string IsmnFileName(const std::string& network, const std::string& station,
 
 void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnChannel& channel,
                     std::string& out) {
-  const port::LocalDateTime t = UtcFields(utc);
+  const port::LocalDateTime t = logger::UtcFields(utc);
   Digits(out, t.year, 4);
   out += '/';
   Digits(out, t.month, 2);

@@ -10,9 +10,6 @@
 namespace formats {
 namespace {
 
-// Seconds from 1970-01-01 to 2000-01-01, both 00:00:00.
-constexpr std::int64_t kUnixAt2000 = 946684800;
-
 std::uint8_t CodeNumber(const logger::QuantityRule& rule, std::uint16_t word) {
   const long above = static_cast<long>(word) - rule.highest - 1;
   if (above >= 0 && above < rule.numbered_errors) return static_cast<std::uint8_t>(above);
@@ -47,10 +44,6 @@ std::vector<std::string> ErrorCodes(int quantity, logger::DisplayMode mode) {
         logger::ValueText(quantity, static_cast<std::uint16_t>(rule->highest + 1 + n), mode));
   codes.emplace_back(rule->error);
   return codes;
-}
-
-std::int64_t UtcOfCount(std::uint32_t count, std::int64_t utc_offset_s) {
-  return kUnixAt2000 + count - utc_offset_s;
 }
 
 }  // namespace formats

@@ -91,8 +91,4 @@ class RecordStream {
   virtual const StreamRecord* Next() = 0;
 };
 
-// The UTC time of a logger count when the logger's standard time is
-// `utc_offset_s` seconds ahead of UTC.
-std::int64_t UtcOfCount(std::uint32_t count, std::int64_t utc_offset_s);
-
 }  // namespace formats

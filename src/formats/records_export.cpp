@@ -1,7 +1,9 @@
 #include "formats/records_export.h"
 
+#include <algorithm>
+
 #include "exports/shown_time.h"
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace formats {
 namespace {
@@ -41,7 +43,7 @@ bool Given(const TimeBound& bound) { return bound.utc || bound.shown; }
 }  // namespace
 
 std::string BoundText(const TimeBound& bound) {
-  return bound.utc ? UtcText(*bound.utc) : exports::IsoTime(*bound.shown);
+  return bound.utc ? logger::UtcText(*bound.utc) : exports::IsoTime(*bound.shown);
 }
 
 std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExportOutcome& outcome,
@@ -68,9 +70,27 @@ std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExp
   return "";
 }
 
-std::optional<ArchiveExportSpec> StationOf([[maybe_unused]] const archive::Archive& archive,
-                                           [[maybe_unused]] const std::string& station) {
-  return std::nullopt;
+std::optional<ArchiveExportSpec> StationOf(const archive::Archive& archive,
+                                           const std::string& station) {
+  const std::vector<archive::StationVersion> versions = archive.StationHistory(station);
+  if (versions.empty()) return std::nullopt;
+  const archive::StationInfo& known = versions.back().station;
+  ArchiveExportSpec spec;
+  spec.of_station = true;
+  spec.station = {known.name, known.latitude, known.longitude, known.elevation};
+  for (const archive::LoggerSummary& summary : archive.Summaries()) {
+    if (summary.station != station) continue;
+    LoggerSource& source = spec.loggers.emplace_back();
+    source.logger = summary.logger;
+    source.utc_offset_s = LoggerUtcOffset(archive, summary.logger);
+    const auto channels = std::find_if(
+        known.loggers.begin(), known.loggers.end(),
+        [&](const archive::LoggerChannels& one) { return one.logger == summary.logger; });
+    if (channels == known.loggers.end()) continue;
+    source.depths = channels->depths;
+    source.sensors = channels->sensors;
+  }
+  return spec;
 }
 
 RecordsExportOutcome ExportRecords(const archive::Archive& archive,

@@ -39,10 +39,10 @@ struct RecordsExportOutcome {
   FilesOutcome files;
 };
 
-// What the archive knows of a station: its metadata and its loggers with
-// their offsets, depths and sensors; nullopt for a station it does not
-// know. The archive keeps no stations yet (collect does not store the
-// station file's keys), so every station is unknown to it.
+// What the archive knows of a station: its keys and the loggers a collect
+// named under it, each with the offset its visits stored and the depths
+// and sensors the station file gave it, all as last seen; nullopt for a
+// station it does not know.
 std::optional<ArchiveExportSpec> StationOf(const archive::Archive& archive,
                                            const std::string& station);
 

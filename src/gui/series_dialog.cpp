@@ -22,9 +22,9 @@
 #include "app/logger_series_numbers.h"
 #include "exports/series_export.h"
 #include "formats/name_part.h"
-#include "formats/utc_time.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
+#include "logger/utc_time.h"
 #include "plotview/plot_window.h"
 
 namespace gui {
@@ -242,7 +242,7 @@ void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   request.files.netcdf.source = "datalogger " DATALOGGER_VERSION;
   request.files.netcdf.history =
-      formats::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
+      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
       " the window's export";
   formats::RecordsExportOutcome outcome;
   try {

@@ -17,9 +17,9 @@
 #include "app/form.h"
 #include "archive/archive.h"
 #include "collect/logger_status.h"
-#include "collect/visit_clock.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
+#include "logger/utc_time.h"
 
 namespace gui {
 namespace {
@@ -103,9 +103,9 @@ class StatusDialog final : public QDialog {
       cell(0, logger.station ? Utf8(*logger.station) : QString());
       cell(1, Utf8(logger.logger));
       cell(2, state);
-      cell(3, status.last_visit_utc ? Utf8(collect::UtcText(*status.last_visit_utc)) : QString());
+      cell(3, status.last_visit_utc ? Utf8(logger::UtcText(*status.last_visit_utc)) : QString());
       cell(4, QString::number(logger.failed_visits), true);
-      cell(5, status.last_record_utc ? Utf8(collect::UtcText(*status.last_record_utc)) : QString());
+      cell(5, status.last_record_utc ? Utf8(logger::UtcText(*status.last_record_utc)) : QString());
       cell(6, status.record_age_s ? AgeText(*status.record_age_s) : QString(), true);
       cell(7, logger.clock_drift ? QString::number(*logger.clock_drift) : QString(), true);
       cell(8, QString::number(logger.records), true);

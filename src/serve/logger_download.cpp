@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "formats/records_export.h"
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace serve {
 namespace {
@@ -46,8 +46,8 @@ class PrivateFolder {
 std::string ExportCommand(const DownloadRequest& request) {
   std::string command = "export --logger " + request.logger + " --format " +
                         (request.format == DownloadFormat::netcdf ? "netcdf" : "csv");
-  if (request.from) command += " --from " + formats::UtcText(*request.from);
-  if (request.to) command += " --to " + formats::UtcText(*request.to);
+  if (request.from) command += " --from " + logger::UtcText(*request.from);
+  if (request.to) command += " --to " + logger::UtcText(*request.to);
   return command;
 }
 
@@ -65,7 +65,7 @@ formats::RecordsExportRequest ExportRequestOf(const DownloadRequest& request,
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   export_request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
   export_request.files.netcdf.history =
-      formats::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
+      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
       " datalogger-cli serve: " + ExportCommand(request);
   return export_request;
 }

@@ -66,7 +66,7 @@ class WordValues {
 class SeriesDecoder {
  public:
   SeriesDecoder(const archive::SeriesInfo& series, const std::vector<exports::Channel>& all,
-                UtcOffset offset, WordValues& words)
+                logger::UtcOffset offset, WordValues& words)
       : own_(exports::Channels(series.masks)), offset_(offset), words_(words) {
     for (const exports::Channel& channel : own_)
       column_.push_back(
@@ -82,7 +82,7 @@ class SeriesDecoder {
   // bucket picker keeps the one before (two buffers, used in turn).
   const Reading& Decode(const archive::RecordView& record) {
     Reading& reading_ = buffers_[turn_ ^= 1];
-    reading_.time = UtcOfCount(record.time, offset_);
+    reading_.time = logger::UtcOfCount(record.time, offset_);
     for (std::size_t i = 0; i < own_.size(); ++i) {
       const std::size_t column = column_[i];
       if (i >= record.words.size()) {
@@ -100,7 +100,7 @@ class SeriesDecoder {
  private:
   std::vector<exports::Channel> own_;
   std::vector<std::size_t> column_;  // of each own channel in the union
-  UtcOffset offset_;
+  logger::UtcOffset offset_;
   WordValues& words_;
   std::array<Reading, 2> buffers_;
   std::size_t turn_ = 0;
@@ -123,7 +123,7 @@ std::vector<Reading> MergeByTime(std::vector<std::vector<Reading>> parts) {
 }  // namespace
 
 std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
-                                               std::string_view logger, UtcOffset offset,
+                                               std::string_view logger, logger::UtcOffset offset,
                                                const RecordsQuery& query) {
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return std::nullopt;
@@ -133,7 +133,9 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
     records.heads.push_back(exports::ChannelHead(channel, kMode));
     records.units.emplace_back(logger::FindQuantityRule(channel.quantity, kMode)->unit);
   }
-  const auto range = CountsOfUtcSpan(query.from, query.to, offset);
+  const auto counts = logger::CountsOfUtcSpan(query.from, query.to, offset);
+  const std::optional<archive::TimeRange> range =
+      counts ? std::optional<archive::TimeRange>({counts->first, counts->last}) : std::nullopt;
   if (!range) return records;
 
   // The span's ends: as asked, else the logger's first and last record.
@@ -149,8 +151,8 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
   }
   if (held == 0) return records;
   const bool thinned = held > static_cast<std::uint64_t>(query.points);
-  const BucketGrid grid{query.from.value_or(UtcOfCount(first, offset)),
-                        query.to.value_or(UtcOfCount(last, offset)), query.points};
+  const BucketGrid grid{query.from.value_or(logger::UtcOfCount(first, offset)),
+                        query.to.value_or(logger::UtcOfCount(last, offset)), query.points};
 
   std::vector<std::vector<Reading>> parts;
   WordValues words;

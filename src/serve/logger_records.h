@@ -13,7 +13,7 @@
 
 #include "archive/archive.h"
 #include "serve/record_buckets.h"
-#include "serve/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace serve {
 
@@ -34,7 +34,7 @@ struct LoggerRecords {
 
 // nullopt when the archive holds no series of `logger`.
 std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
-                                               std::string_view logger, UtcOffset offset,
+                                               std::string_view logger, logger::UtcOffset offset,
                                                const RecordsQuery& query);
 
 // {"heads": [...], "units": [...], "time": [...], "values": [[...], ...],

@@ -25,7 +25,7 @@ std::string DepthText(double metres) {
 LoggerStation StationOfLogger(const archive::Archive& archive, std::string_view logger,
                               std::chrono::system_clock::time_point now) {
   LoggerStation facts;
-  facts.offset = collect::PcStandardOffset(now);
+  facts.offset = logger::PcStandardOffset(now);
   const std::vector<archive::LoggerSummary> summaries = archive.Summaries();
   const auto summary =
       std::find_if(summaries.begin(), summaries.end(),

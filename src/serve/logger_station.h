@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "serve/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace serve {
 
 struct LoggerStation {
   std::optional<std::string> station;  // none for a logger no collect has named
-  UtcOffset offset = 0;
+  logger::UtcOffset offset = 0;
   std::vector<double> depths;  // of probe channel k at k - 1
   std::vector<std::string> sensors;
 };

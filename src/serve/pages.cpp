@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "serve/utc_time.h"
+#include "logger/utc_time.h"
 
 namespace serve {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 
 std::string TimeCell(const std::optional<std::int64_t>& seconds) {
   if (!seconds) return "<td class=\"none\">none</td>";
-  const std::string text = UtcText(*seconds);
+  const std::string text = logger::UtcText(*seconds);
   // "2026-12-31 06:00 UTC": the seconds say little at a glance.
   return "<td><time datetime=\"" + text + "\">" + text.substr(0, 10) + " " + text.substr(11, 5) +
          " UTC</time></td>";

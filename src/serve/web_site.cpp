@@ -52,7 +52,7 @@ struct BadParameter {
 std::optional<std::int64_t> TimeParameter(const HttpRequest& request, const std::string& name) {
   const auto found = request.query.find(name);
   if (found == request.query.end()) return std::nullopt;
-  const auto time = ParseUtcTime(found->second);
+  const auto time = logger::ParseUtcTime(found->second);
   if (!time) throw BadParameter{name + ": not a UTC time such as 2026-05-01T00:00:00Z"};
   return time;
 }
@@ -156,7 +156,7 @@ HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) 
   LoggerFacts facts{logger, station.station, std::nullopt, LineNames(series, station)};
   for (const archive::SeriesInfo& one : series) {
     if (!one.last_time) continue;
-    const std::int64_t last = UtcOfCount(*one.last_time, station.offset);
+    const std::int64_t last = logger::UtcOfCount(*one.last_time, station.offset);
     facts.last_record = std::max(facts.last_record.value_or(last), last);
   }
   return Page(LoggerPage(facts));
@@ -166,7 +166,7 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
                            const HttpRequest& request) const {
   const auto [from, to] = SpanParameters(request);
   const std::int64_t points = PointsParameter(request);
-  const UtcOffset offset =
+  const logger::UtcOffset offset =
       StationOfLogger(archive, logger, std::chrono::system_clock::now()).offset;
   const auto records = ReadLoggerRecords(archive, logger, offset, {from, to, points});
   if (!records) return UnknownLogger();

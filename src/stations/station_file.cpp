@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "archive/archive_location.h"
-#include "collect/visit_clock.h"
+#include "logger/utc_time.h"
 #include "port/tcp_location.h"
 
 namespace stations {
@@ -237,7 +237,7 @@ std::optional<std::string> ReadStationKey(std::string_view name, const toml::nod
     return ReadNumber(node, name, -1e308, 1e308, station.elevation);
   } else if (name == "utc_offset") {
     const auto text = node.value<std::string>();
-    station.utc_offset_s = node.is_string() ? collect::ParseUtcOffset(*text) : std::nullopt;
+    station.utc_offset_s = node.is_string() ? logger::ParseUtcOffset(*text) : std::nullopt;
     if (!station.utc_offset_s)
       return "utc_offset must be the loggers' standard time as +HH:MM, such as \"+01:00\"";
   } else if (name == "clock_max_drift") {

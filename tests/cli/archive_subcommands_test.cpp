@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +148,56 @@ TEST_F(ArchiveSubcommands, ExportOfALoggerGivesItsRecordsInTheFieldsFormats) {
   }
 }
 
+// A station as a collect noted it: its keys, T12345FE's depths and sensor,
+// and the offset its visit stored (+02:00, not the PC's +01:00).
+TEST_F(ArchiveSubcommands, ExportOfAStationTakesItsKeysFromTheArchive) {
+  {
+    auto store = archive::OpenArchive(archive_);
+    store->NoteStation({"Karolinenfeld",
+                        "/dev/ttyUSB0",
+                        47.8912,
+                        12.1234,
+                        475.0,
+                        7200,
+                        0,
+                        {{"T12345FE", {0.05}, {"TDR-1"}}}},
+                       std::chrono::system_clock::now());
+    store->NameLogger("T12345FE", "Karolinenfeld");
+    archive::SyncLogEntry visit;
+    visit.logger = "T12345FE";
+    visit.series = 1;
+    visit.complete = true;
+    visit.utc_offset_s = 7200;
+    store->LogSync(visit);
+  }
+  const std::vector<std::pair<std::string, std::string>> berlin{{"TZ", "Europe/Berlin"}};
+  CliResult run = Run(
+      {"export", "--station", "Karolinenfeld", "--format", "csv", "--archive", archive_}, berlin);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FileContents((dir_.path() / "Karolinenfeld.csv").string()),
+            "logger,time,time_utc,M1 [%],T1 [\u00B0C],errors\r\n"
+            "T12345FE,2006-10-29T04:00:00,2006-10-29T02:00:00Z,99.7,0.0,\r\n"
+            "T12345FE,2006-10-29T04:10:00,2006-10-29T02:10:00Z,,,M1=ERR009 T1=ERR00\r\n");
+
+  run = Run({"export", "--station", "Karolinenfeld", "--format", "ismn", "--output", "ismn",
+             "--archive", archive_},
+            berlin);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string folder = Folder() + "/ismn/datalogger/Karolinenfeld/";
+  const std::string header =
+      "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 "
+      "0.050000 0.050000 \"TDR-1\"\n";
+  EXPECT_EQ(run.out, folder +
+                         "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_"
+                         "20061029_20061029.stm\n" +
+                         folder +
+                         "datalogger_datalogger_Karolinenfeld_ts_0.050000_0.050000_TDR-1_"
+                         "20061029_20061029.stm\n");
+  EXPECT_EQ(FileContents(folder + "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_"
+                                  "20061029_20061029.stm"),
+            header + "2006/10/29 02:00 0.997 C02 OK\n2006/10/29 02:10 -9999 M ERR009\n");
+}
+
 TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
   const std::string text_file = (dir_.path() / "notes.txt").string();
   std::ofstream(text_file) << "not an archive\n";
@@ -215,6 +266,24 @@ TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {
        {"export", "1", "--archive", archive_, "--output", "a\nb.txt"},
        2,
        "--output holds a control character"},
+      // The same checks for the field's formats.
+      {"an empty archive location of a logger's export",
+       {"export", "--logger", "T12345FE", "--format", "csv", "--archive", ""},
+       2,
+       "--archive needs a value"},
+      {"an empty station",
+       {"export", "--station", "", "--archive", archive_},
+       2,
+       "--station needs a value"},
+      {"a newline in a station's output",
+       {"export", "--station", "Karolinenfeld", "--format", "csv", "--archive", archive_,
+        "--output", "a\nb.csv"},
+       2,
+       "--output holds a control character"},
+      {"a series in netcdf with a sign",
+       {"export", "+1", "--format", "netcdf", "--archive", archive_},
+       2,
+       "not '+1'"},
       {"an unknown option",
        {"export", "1", "--archive", archive_, "--all"},
        2,

@@ -122,15 +122,4 @@ TEST(VisitClock, ShouldShowTakesTheStationsOffsetElseThePcsStandardTime) {
   EXPECT_EQ(collect::ShouldShow(utc, std::nullopt, {2137, 1, 1, 0, 0, 0}), std::nullopt);
 }
 
-TEST(VisitClock, UtcOffsetIsPlusOrMinusHoursAndMinutes) {
-  struct Case {
-    const char* text;
-    std::optional<std::int32_t> seconds;
-  };
-  const Case cases[] = {{"+01:00", 3600}, {"-03:30", -12600}, {"+00:00", 0}, {"+14:00", 50400},
-                        {"+15:00", {}},   {"+01:60", {}},     {"01:00", {}}, {"+1:00", {}},
-                        {"+01:00 ", {}},  {"UTC+1", {}},      {"", {}}};
-  for (const Case& c : cases) EXPECT_EQ(collect::ParseUtcOffset(c.text), c.seconds) << c.text;
-}
-
 }  // namespace

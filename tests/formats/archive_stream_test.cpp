@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::int64_t kUnixAt2000 = 946684800;
 constexpr std::uint32_t kStart = 200000000;  // 2006-05-03T19:33:20, standard time
 
 class ArchiveStream : public ::testing::TestWithParam<archive_test::Backend> {
@@ -76,7 +75,7 @@ TEST_P(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
   while (const formats::StreamRecord* record = source->records->Next()) {
     ++records;
     counts.insert(record->count);
-    EXPECT_EQ(record->utc, kUnixAt2000 + record->count - 3600);
+    EXPECT_EQ(record->utc, logger::kUnixOf2000 + record->count - 3600);
     EXPECT_GT(record->utc, last);
     last = record->utc;
     const bool of_second = (record->count - kStart) % 600 == 300;
@@ -101,7 +100,7 @@ TEST_P(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
 TEST_P(ArchiveStream, TheSpanIsCutInUtcOrInShownTimes) {
   // The logger counts kStart at 18:33:20 UTC (+01:00); in May it shows
   // 20:33:20.
-  const std::int64_t start_utc = kUnixAt2000 + kStart - 3600;
+  const std::int64_t start_utc = logger::kUnixOf2000 + kStart - 3600;
   const struct {
     const char* name;
     formats::TimeBound from, to;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 #include "record_fixture.h"
 
 namespace {
@@ -16,7 +16,7 @@ TEST(CsvTable, StationRowsNameTheLoggerAndLeaveChannelsItLacksEmpty) {
   const formats::ExportMetadata station = formats_test::Station();
   const formats::CsvTable table(station);
   EXPECT_EQ(table.HeaderRow(), "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n");
-  const std::int64_t utc = formats::UtcSeconds({2026, 5, 1, 6, 0, 0});
+  const std::int64_t utc = logger::UtcSeconds({2026, 5, 1, 6, 0, 0});
   // Standard time +01:00: the logger counts 07:00, and shows 08:00 in May.
   const std::uint32_t count = static_cast<std::uint32_t>(utc - 946684800 + 3600);
   const struct {

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "read_back.h"
 #include "station_records.h"
 #include "support/temp_dir.h"
 
@@ -22,17 +23,7 @@ namespace fs = std::filesystem;
 using formats::FileFormat;
 using formats::FilesStatus;
 
-// Every file below `folder`, by its path relative to it, with its bytes.
-std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), folder).string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
+using formats_test::FilesBelow;
 
 class ExportFiles : public ::testing::Test {
  protected:
@@ -50,31 +41,7 @@ TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
       Write(formats_test::Station(), FileFormat::ismn, dir_.path() / "ismn");
   ASSERT_EQ(outcome.status, FilesStatus::written) << outcome.detail;
   EXPECT_EQ(outcome.records, 4u);
-  const std::string folder = "datalogger/Karolinenfeld/";
-  const std::string header = "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 ";
-  const std::map<std::string, std::string> expected{
-      {folder + "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_20260501_"
-                "20260502.stm",
-       header + "0.050000 0.050000 \"TDR-1\"\n"
-                "2026/05/01 06:00 0.480 G OK\n"
-                "2026/05/01 06:10 -9999 M ERR003\n"
-                "2026/05/02 00:10 0.480 G OK\n"},
-      {folder + "datalogger_datalogger_Karolinenfeld_sm_0.200000_0.200000_unknown_20260501_"
-                "20260501.stm",
-       header + "0.200000 0.200000 \"unknown\"\n"
-                "2026/05/01 06:00 0.997 C02 OK\n"
-                "2026/05/01 06:10 -0.052 C01 OK\n"},
-      {folder + "datalogger_datalogger_Karolinenfeld_ts_0.050000_0.050000_TDR-1_20260501_"
-                "20260502.stm",
-       header + "0.050000 0.050000 \"TDR-1\"\n"
-                "2026/05/01 06:00 20.0 G OK\n"
-                "2026/05/01 06:10 -9999 M ERR00\n"
-                "2026/05/02 00:10 70.0 C02 OK\n"},
-      {folder + "datalogger_datalogger_Karolinenfeld_ts_0.100000_0.100000_unknown_20260501_"
-                "20260501.stm",
-       header + "0.100000 0.100000 \"unknown\"\n"
-                "2026/05/01 06:00 10.0 G OK\n"},
-  };
+  const std::map<std::string, std::string> expected = formats_test::StationIsmnFiles();
   EXPECT_EQ(FilesBelow(dir_.path() / "ismn"), expected);
   EXPECT_EQ(outcome.paths.size(), expected.size());
 }

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "formats/export_files.h"
+#include "read_back.h"
 #include "station_records.h"
 #include "support/temp_dir.h"
 
@@ -19,22 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The standard output of `command`.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
-}
-
-// The distribution's interpreter, the one python3-netcdf4 is installed for.
-json ReadBack(const fs::path& file) {
-  return json::parse(
-      Output("/usr/bin/python3 " FORMATS_TEST_DIR "/netcdf_read.py '" + file.string() + "'"));
-}
+using formats_test::Output;
+using formats_test::ReadBack;
 
 class NetcdfFile : public ::testing::Test {
  protected:

@@ -5,9 +5,11 @@
 // time is +01:00.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
-#include "formats/utc_time.h"
+#include "logger/utc_time.h"
 #include "record_fixture.h"
 
 namespace formats_test {
@@ -17,7 +19,7 @@ inline constexpr std::int64_t kOffset = 3600;
 inline HeldRecord At(const formats::ExportMetadata& metadata, std::size_t logger,
                      const port::LocalDateTime& utc_fields,
                      const std::vector<std::uint32_t>& words) {
-  const std::int64_t utc = formats::UtcSeconds(utc_fields);
+  const std::int64_t utc = logger::UtcSeconds(utc_fields);
   return {logger, utc, static_cast<std::uint32_t>(utc - 946684800 + kOffset),
           Cells(metadata.loggers[logger].channels, words, metadata.mode)};
 }
@@ -30,6 +32,36 @@ inline std::unique_ptr<formats::RecordStream> StationRecords(
   records.push_back(At(metadata, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}));
   records.push_back(At(metadata, 0, {2026, 5, 2, 0, 10, 0}, {3600, kAbsent, 3432}));
   return std::make_unique<HeldStream>(std::move(records));
+}
+
+// The ISMN files of the test station's records, by their paths below the
+// export's folder: the station's keys, each record's flags, line by line.
+inline std::map<std::string, std::string> StationIsmnFiles() {
+  const std::string folder = "datalogger/Karolinenfeld/";
+  const std::string header = "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 ";
+  return {
+      {folder + "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_20260501_"
+                "20260502.stm",
+       header + "0.050000 0.050000 \"TDR-1\"\n"
+                "2026/05/01 06:00 0.480 G OK\n"
+                "2026/05/01 06:10 -9999 M ERR003\n"
+                "2026/05/02 00:10 0.480 G OK\n"},
+      {folder + "datalogger_datalogger_Karolinenfeld_sm_0.200000_0.200000_unknown_20260501_"
+                "20260501.stm",
+       header + "0.200000 0.200000 \"unknown\"\n"
+                "2026/05/01 06:00 0.997 C02 OK\n"
+                "2026/05/01 06:10 -0.052 C01 OK\n"},
+      {folder + "datalogger_datalogger_Karolinenfeld_ts_0.050000_0.050000_TDR-1_20260501_"
+                "20260502.stm",
+       header + "0.050000 0.050000 \"TDR-1\"\n"
+                "2026/05/01 06:00 20.0 G OK\n"
+                "2026/05/01 06:10 -9999 M ERR00\n"
+                "2026/05/02 00:10 70.0 C02 OK\n"},
+      {folder + "datalogger_datalogger_Karolinenfeld_ts_0.100000_0.100000_unknown_20260501_"
+                "20260501.stm",
+       header + "0.100000 0.100000 \"unknown\"\n"
+                "2026/05/01 06:00 10.0 G OK\n"},
+  };
 }
 
 }  // namespace formats_test

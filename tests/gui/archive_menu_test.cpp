@@ -30,12 +30,12 @@
 
 #include "app/sync_mismatch.h"
 #include "archive/archive.h"
-#include "collect/visit_clock.h"
 #include "exports/series_channels.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "gui/sync_dialog.h"
 #include "gui/window_menus.h"
+#include "logger/utc_time.h"
 #include "plotview/plot_charts.h"
 #include "plotview/plot_window.h"
 #include "port/clock.h"
@@ -354,10 +354,10 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 3u);
   // In UTC by the PC zone's standard offset, which the visit used too.
-  const std::int32_t offset = collect::PcStandardOffset(std::chrono::system_clock::now());
+  const std::int32_t offset = logger::PcStandardOffset(std::chrono::system_clock::now());
   const auto span = [&](std::uint32_t first, std::uint32_t last) {
-    return collect::UtcText(archive::UtcSeconds(first, offset)) + " - " +
-           collect::UtcText(archive::UtcSeconds(last, offset));
+    return logger::UtcText(archive::UtcSeconds(first, offset)) + " - " +
+           logger::UtcText(archive::UtcSeconds(last, offset));
   };
   EXPECT_EQ(Rows(table),
             (std::vector<std::vector<std::string>>{

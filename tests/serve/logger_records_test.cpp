@@ -22,7 +22,7 @@ using serve::Reading;
 constexpr archive::ChannelMasks kMasks{0x01, 0x03, 0, 0, 0, 0, 0, 0, 0};
 // Temperature 1 alone.
 constexpr archive::ChannelMasks kTemperatureOnly{0x00, 0x01, 0, 0, 0, 0, 0, 0, 0};
-constexpr serve::UtcOffset kOffset = 3600;
+constexpr logger::UtcOffset kOffset = 3600;
 
 class Folder {
  public:
@@ -119,7 +119,7 @@ class LoggerRecords : public testing::TestWithParam<archive_test::Backend> {
     places_ = GetParam().places(folder_.path());
     stored_ = Fill(places_->New());
   }
-  std::int64_t Utc(std::uint32_t count) const { return serve::UtcOfCount(count, kOffset); }
+  std::int64_t Utc(std::uint32_t count) const { return logger::UtcOfCount(count, kOffset); }
 
   Folder folder_;
   std::unique_ptr<archive_test::Places> places_;
@@ -136,7 +136,7 @@ TEST_P(LoggerRecords, AShortSpanGivesEveryRecordWithItsUtcTimeValuesAndCodes) {
   ASSERT_EQ(got->readings.size(), 2u);
   const Reading& coded = got->readings[0];
   // The count is standard time: an hour east of UTC is an hour earlier in UTC.
-  EXPECT_EQ(coded.time, stored_.first + 3 * 60 + serve::kUnixOf2000 - 3600);
+  EXPECT_EQ(coded.time, stored_.first + 3 * 60 + logger::kUnixOf2000 - 3600);
   EXPECT_FALSE(coded.values[1]);
   EXPECT_EQ(coded.errors[1], "ERR00");
   EXPECT_EQ(coded.values[2], 12.0);

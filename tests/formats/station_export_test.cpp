@@ -1,0 +1,198 @@
+// A station's export from what the archive knows of it: the station's keys
+// and its loggers' depths and sensors as a collect noted them, each
+// logger's times in UTC by the offset its visits stored; and a series whose
+// clock was set back exported whole, across the chunks it is read in. On
+// every back end.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/backends.h"
+#include "formats/archive_stream.h"
+#include "formats/records_export.h"
+#include "logger/utc_time.h"
+#include "read_back.h"
+#include "station_records.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using formats::FileFormat;
+using formats::RecordsExportRequest;
+using formats::RecordsExportStatus;
+using nlohmann::json;
+
+constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
+
+class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().unavailable.empty()) GTEST_SKIP() << GetParam().unavailable;
+    places_ = GetParam().places(dir_.path());
+    store_ = archive::OpenArchive(places_->New());
+  }
+
+  // A series of `logger` holding `records` (times as UTC, made counts of
+  // a clock `offset` ahead of it), and a visit that stored that offset.
+  void Store(const std::string& logger, std::uint8_t sector, const archive::ChannelMasks& masks,
+             logger::UtcOffset offset,
+             std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records) {
+    std::vector<archive::Record> stored;
+    for (const auto& [utc, words] : records)
+      stored.push_back({static_cast<std::uint32_t>(logger::CountOfUtc(utc, offset)), words});
+    const archive::SeriesId series =
+        store_->AddSeries({logger, sector, stored.front().time}, masks);
+    store_->CommitBlocks(series, stored, {sector, 0, stored.size(), stored.back().time});
+    archive::SyncLogEntry visit;
+    visit.started = visit.ended = std::chrono::system_clock::now();
+    visit.logger = logger;
+    visit.series = series;
+    visit.complete = true;
+    visit.utc_offset_s = offset;
+    store_->LogSync(visit);
+  }
+
+  // The station of station_records.h as collect notes it: T12345FE with
+  // M1, M2 and T1 (a second series without M2), an hour ahead of UTC; T2
+  // with T1, two hours ahead. The station's first keys are replaced by
+  // those of a later run.
+  void StoreKarolinenfeld() {
+    Store("T12345FE", 0, {0x03, 0x01}, 3600,
+          {{k0600, {3600, 8000, 2932}}, {k0600 + 600, {20003, 100, 3801}}});
+    Store("T12345FE", 4, {0x01, 0x01}, 3600, {{k0600 + 65400, {3600, 3432}}});
+    Store("T2", 0, {0, 0x01}, 7200, {{k0600, {2832}}});
+    archive::StationInfo station{"Karolinenfeld", "/dev/ttyUSB0", 47.0, 12.0, 400.0, 3600, 0, {}};
+    const auto seen = std::chrono::system_clock::now() - std::chrono::hours(1);
+    store_->NoteStation(station, seen);
+    station.latitude = 47.8912;
+    station.longitude = 12.1234;
+    station.elevation = 475.0;
+    station.loggers = {{"T12345FE", {0.05, 0.20}, {"TDR-1"}}, {"T2", {0.10}, {}}};
+    store_->NoteStation(station, seen + std::chrono::minutes(1));
+    store_->NameLogger("T12345FE", "Karolinenfeld");
+    store_->NameLogger("T2", "Karolinenfeld");
+  }
+
+  formats::RecordsExportOutcome Export(const std::string& station, FileFormat format,
+                                       const fs::path& output) {
+    RecordsExportRequest request;
+    request.of = RecordsExportRequest::Of::station;
+    request.name = station;
+    request.files.format = format;
+    request.files.output = output;
+    return formats::ExportRecords(*store_, request);
+  }
+
+  testing_support::TempCurrentDir dir_;
+  std::unique_ptr<archive_test::Places> places_;
+  std::unique_ptr<archive::Archive> store_;
+};
+
+TEST_P(StationExport, IsmnFilesTakeTheStationsKeysLineByLine) {
+  StoreKarolinenfeld();
+  const formats::RecordsExportOutcome outcome =
+      Export("Karolinenfeld", FileFormat::ismn, dir_.path() / "ismn");
+  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
+  EXPECT_EQ(outcome.files.records, 4u);
+  EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"), formats_test::StationIsmnFiles());
+}
+
+TEST_P(StationExport, NetcdfFilesTakeTheStationsKeysAndEachLoggersOffset) {
+  StoreKarolinenfeld();
+  const formats::RecordsExportOutcome outcome =
+      Export("Karolinenfeld", FileFormat::netcdf, dir_.path());
+  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
+  ASSERT_EQ(outcome.files.paths, (std::vector<fs::path>{dir_.path() / "Karolinenfeld_T12345FE.nc",
+                                                        dir_.path() / "Karolinenfeld_T2.nc"}));
+  const json first = formats_test::ReadBack(outcome.files.paths[0]);
+  const json second = formats_test::ReadBack(outcome.files.paths[1]);
+  for (const json* file : {&first, &second}) {
+    const json& v = (*file)["variables"];
+    EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld");
+    EXPECT_EQ(v["lat"]["values"], 47.8912);
+    EXPECT_EQ(v["lon"]["values"], 12.1234);
+    EXPECT_EQ(v["alt"]["values"], 475.0);
+  }
+  const json& v = first["variables"];
+  EXPECT_EQ(v["time"]["values"], json({k0600, k0600 + 600, k0600 + 65400}));
+  EXPECT_EQ(v["M1_depth"]["values"], 0.05f);
+  EXPECT_EQ(v["M2_depth"]["values"], 0.2f);
+  EXPECT_EQ(v["T1_depth"]["values"], 0.05f);
+  EXPECT_EQ(v["M1"]["attributes"]["sensor"], "TDR-1");
+  EXPECT_EQ(second["variables"]["time"]["values"], json({k0600}));
+  EXPECT_EQ(second["variables"]["T1_depth"]["values"], 0.1f);
+}
+
+TEST_P(StationExport, CsvNamesEachRecordsLoggerWithItsUtcTime) {
+  StoreKarolinenfeld();
+  const formats::RecordsExportOutcome outcome =
+      Export("Karolinenfeld", FileFormat::csv, dir_.path() / "station.csv");
+  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
+  EXPECT_EQ(dir_.Read("station.csv"),
+            "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n"
+            "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"
+            "T2,2026-05-01T09:00:00,2026-05-01T06:00:00Z,,,10.0,\r\n"
+            "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00\r\n"
+            "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,\r\n");
+}
+
+TEST_P(StationExport, AStationNeverNotedIsUnknown) {
+  StoreKarolinenfeld();
+  EXPECT_EQ(Export("Moosham", FileFormat::csv, dir_.path()).status, RecordsExportStatus::unknown);
+}
+
+// A clock set back 75 hours writes its next records at times the series
+// already holds: each of them is a record of its own, in the order the
+// logger wrote them, though a series is read in chunks of fewer records.
+TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) {
+  constexpr std::size_t kAhead = 4500, kBack = 500;
+  std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records;
+  for (std::size_t i = 0; i < kAhead + kBack; ++i)
+    records.push_back({k0600 + 600 * static_cast<std::int64_t>(i < kAhead ? i : i - kAhead),
+                       {static_cast<std::uint16_t>(i < kAhead ? 3600 : 4000)}});
+  Store("T3", 0, {0x01}, 3600, records);
+  store_->NoteStation({"Moosham", "/dev/ttyUSB1", 47.9, 12.0, 500.0, 3600, 0, {{"T3", {0.1}, {}}}},
+                      std::chrono::system_clock::now());
+  store_->NameLogger("T3", "Moosham");
+
+  formats::ArchiveExportSpec spec = *formats::StationOf(*store_, "Moosham");
+  std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, spec);
+  ASSERT_TRUE(source);
+  std::vector<std::int64_t> times;
+  while (const formats::StreamRecord* record = source->records->Next())
+    times.push_back(record->utc);
+  std::vector<std::int64_t> written;
+  for (const auto& [utc, words] : records) written.push_back(utc);
+  EXPECT_EQ(times, written);
+
+  ASSERT_EQ(Export("Moosham", FileFormat::csv, dir_.path() / "moosham.csv").status,
+            RecordsExportStatus::written);
+  const std::string csv = dir_.Read("moosham.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kAhead + kBack);
+
+  const auto netcdf = Export("Moosham", FileFormat::netcdf, dir_.path() / "moosham.nc");
+  ASSERT_EQ(netcdf.status, RecordsExportStatus::written) << netcdf.files.detail;
+  const json file = formats_test::ReadBack(dir_.path() / "moosham.nc");
+  EXPECT_EQ(file["dimensions"]["time"], kAhead + kBack);
+  EXPECT_EQ(file["variables"]["M1_flag"]["values"][kAhead], 2);  // time_not_increasing
+
+  const auto ismn = Export("Moosham", FileFormat::ismn, dir_.path() / "ismn");
+  ASSERT_EQ(ismn.status, RecordsExportStatus::written) << ismn.files.detail;
+  ASSERT_EQ(ismn.files.paths.size(), 1u);
+  const std::string stm = formats_test::FilesBelow(dir_.path() / "ismn").begin()->second;
+  EXPECT_EQ(std::count(stm.begin(), stm.end(), '\n'), 1 + kAhead + kBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StationExport, testing::ValuesIn(archive_test::Backends()),
+                         [](const testing::TestParamInfo<archive_test::Backend>& row) {
+                           return row.param.name;
+                         });
+
+}  // namespace
