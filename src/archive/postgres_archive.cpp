@@ -26,7 +26,10 @@ constexpr std::int64_t kSchemaVersion = 2;
 // opening a new archive at once create it once ("DLAR").
 constexpr std::int64_t kCreateLock = 0x444C4152;
 constexpr std::int64_t kLastTime = 0xFFFFFFFF;
-constexpr std::int64_t kChunk = 1000;  // records fetched at a time
+// Records fetched at a time: each chunk costs a round trip and a query of
+// its own, and is held whole until its records are visited (about 50
+// bytes a record in the binary form).
+constexpr std::int64_t kChunk = 4096;
 
 // Every table is named with its schema: the role's search_path plays no part.
 // A new archive is made as version 1 and upgraded at once, in the same
@@ -434,7 +437,8 @@ class PostgresArchive final : public SelectingArchive {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> words;
     for (;;) {
-      const Result chunk = db_.Exec(reads_.record_chunk.c_str(), {series, from, to, kChunk, after});
+      const Result chunk = db_.Exec(reads_.record_chunk.c_str(), {series, from, to, kChunk, after},
+                                    postgres::ResultForm::kBinary);
       for (int row = 0; row < chunk.Rows(); ++row) {
         const auto time = static_cast<std::uint32_t>(chunk.Int(row, 0));
         if (!chunk.Bytes(row, 1, bytes) || !DecodeWords(bytes, words)) {

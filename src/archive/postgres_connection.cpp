@@ -206,6 +206,13 @@ std::string_view Result::Text(int row, int column) const {
 
 std::int64_t Result::Int(int row, int column) const {
   const std::string_view text = Text(row, column);
+  if (Binary(column)) {
+    // Big-endian two's complement of 2, 4 or 8 bytes (smallint to bigint).
+    std::uint64_t bits =
+        (!text.empty() && (static_cast<unsigned char>(text[0]) & 0x80)) ? ~0ULL : 0;
+    for (const char byte : text) bits = bits << 8 | static_cast<unsigned char>(byte);
+    return static_cast<std::int64_t>(bits);
+  }
   std::int64_t value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
@@ -241,6 +248,10 @@ Param OptionalParam(const std::optional<std::string>& value) {
 
 bool Result::Bytes(int row, int column, std::vector<std::uint8_t>& bytes) const {
   const std::string_view text = Text(row, column);
+  if (Binary(column)) {
+    bytes.assign(text.begin(), text.end());
+    return true;
+  }
   if (!text.starts_with("\\x") || text.size() % 2 != 0) return false;
   bytes.resize((text.size() - 2) / 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -297,12 +308,13 @@ Connection::Connection(std::string_view uri, std::string location, const OpenOpt
        options.access == Access::kRead ? "on" : "off"});
 }
 
-Result Connection::Exec(const char* sql, std::initializer_list<Param> params) const {
+Result Connection::Exec(const char* sql, std::initializer_list<Param> params,
+                        ResultForm form) const {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const Param& param : params) values.push_back(param.text ? param.text->c_str() : nullptr);
   Result result(PQexecParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr,
-                             values.data(), nullptr, nullptr, 0));
+                             values.data(), nullptr, nullptr, form == ResultForm::kBinary ? 1 : 0));
   const ExecStatusType status = PQresultStatus(result.Handle());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.Handle());
   return result;

@@ -39,6 +39,10 @@ Param OptionalParam(const std::optional<std::string>& value);
 // Hex text of bytes as a bytea parameter ("\x0a0b").
 std::string ByteaText(std::span<const std::uint8_t> bytes);
 
+// How the server sends a result's values: as text, or in its binary form,
+// which a long read takes with no text to parse and about half the bytes.
+enum class ResultForm { kText, kBinary };
+
 class Result {
  public:
   explicit Result(PGresult* result) : result_(result, PQclear) {}
@@ -54,13 +58,14 @@ class Result {
   std::optional<double> OptionalDouble(int row, int column) const {
     return IsNull(row, column) ? std::nullopt : std::optional(Double(row, column));
   }
-  // A bytea column in the hex form; false when it is not one.
+  // A bytea column, in the hex form or binary; false when it is not one.
   bool Bytes(int row, int column, std::vector<std::uint8_t>& bytes) const;
   // Rows inserted, updated or deleted.
   std::uint64_t Changed() const;
   const PGresult* Handle() const { return result_.get(); }
 
  private:
+  bool Binary(int column) const { return PQfformat(result_.get(), column) == 1; }
   std::unique_ptr<PGresult, void (*)(PGresult*)> result_;
 };
 
@@ -76,7 +81,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   const std::string& Location() const { return location_; }
-  Result Exec(const char* sql, std::initializer_list<Param> params = {}) const;
+  Result Exec(const char* sql, std::initializer_list<Param> params = {},
+              ResultForm form = ResultForm::kText) const;
   // Several statements without parameters (the schema).
   void Script(const char* sql) const;
   // Rolls back the transaction, if one is open; a failure is left to the

@@ -7,6 +7,8 @@ namespace exports {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+// Rows gather up to this size before they go to the file in one write.
+constexpr std::size_t kWriteSize = 64 * 1024;
 
 }  // namespace
 
@@ -33,24 +35,44 @@ std::string CsvHeaderRow(const std::vector<Channel>& channels, logger::DisplayMo
   return row += kLineEnd;
 }
 
-std::string CsvRow(const std::vector<Channel>& channels, std::uint32_t time,
-                   std::span<const std::uint16_t> words, logger::DisplayMode mode) {
-  std::string row = IsoTime(time);
-  std::string errors;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    row += ',';
+CsvRows::CsvRows(std::vector<Channel> channels, logger::DisplayMode mode)
+    : mode_(mode), channels_(std::move(channels)) {
+  for (const Channel& channel : channels_) heads_.push_back(ChannelHead(channel, mode_));
+}
+
+const CsvRows::WordText& CsvRows::TextOf(std::size_t channel, std::uint16_t word) {
+  const int quantity = channels_[channel].quantity;
+  std::vector<WordText>& texts = words_[static_cast<std::size_t>(quantity - 1)];
+  if (texts.empty()) texts.resize(std::size_t{1} << 16);
+  WordText& text = texts[word];
+  if (!text.made) {
+    const std::string made = logger::ValueText(quantity, word, mode_);
+    text = {static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint8_t>(made.size()), true,
+            logger::IsErrorCode(quantity, word, mode_)};
+    texts_ += made;
+  }
+  return text;
+}
+
+void CsvRows::Append(std::uint32_t time, std::span<const std::uint16_t> words, std::string& out) {
+  out += IsoTime(time);
+  errors_.clear();
+  for (std::size_t i = 0; i < channels_.size(); ++i) {
+    out += ',';
     if (i >= words.size()) continue;
-    const Channel& channel = channels[i];
-    const std::string text = logger::ValueText(channel.quantity, words[i], mode);
-    if (!logger::IsErrorCode(channel.quantity, words[i], mode)) {
-      row += text;
+    const WordText& text = TextOf(i, words[i]);
+    if (!text.error) {
+      out += Text(text);
       continue;
     }
-    if (!errors.empty()) errors += ' ';
-    errors += ChannelHead(channel, mode) + "=" + text;
+    if (!errors_.empty()) errors_ += ' ';
+    errors_ += heads_[i];
+    errors_ += '=';
+    errors_ += Text(text);
   }
-  row += "," + CsvField(errors);
-  return row += kLineEnd;
+  out += ',';
+  out += CsvField(errors_);
+  out += kLineEnd;
 }
 
 bool CsvExport::Open(const std::string& name) {
@@ -60,8 +82,9 @@ bool CsvExport::Open(const std::string& name) {
 }
 
 void CsvExport::WriteHeadLine(const logger::TChannelMasks& masks) {
-  channels_ = Channels(masks);
-  file_ << CsvHeaderRow(channels_, mode_);
+  const std::vector<Channel> channels = Channels(masks);
+  lines_ += CsvHeaderRow(channels, mode_);
+  rows_.emplace(channels, mode_);
 }
 
 void CsvExport::TimeField(std::uint32_t seconds_since_2000) {
@@ -73,9 +96,18 @@ void CsvExport::ValueField(int /*quantity: the channels of the head give it*/, s
   words_.push_back(word);
 }
 
-void CsvExport::EndRow() { file_ << CsvRow(channels_, time_, words_, mode_); }
+void CsvExport::EndRow() {
+  rows_->Append(time_, words_, lines_);
+  if (lines_.size() >= kWriteSize) WriteLines();
+}
+
+void CsvExport::WriteLines() {
+  file_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+  lines_.clear();
+}
 
 bool CsvExport::Flush() {
+  WriteLines();
   file_.flush();
   return file_.good();
 }

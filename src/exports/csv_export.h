@@ -9,8 +9,10 @@
 // so every value column holds numbers only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,11 +29,40 @@ std::string CsvField(std::string_view text);
 
 std::string CsvColumnHead(const Channel& channel, logger::DisplayMode mode);
 
-// The lines, each with its CR LF.
+// The header row, with its CR LF.
 std::string CsvHeaderRow(const std::vector<Channel>& channels, logger::DisplayMode mode);
-// `words` are the record's value words, one per channel.
-std::string CsvRow(const std::vector<Channel>& channels, std::uint32_t time,
-                   std::span<const std::uint16_t> words, logger::DisplayMode mode);
+
+// The rows of a series' records. The text of each word of a quantity is
+// made once, the first time the word is met: a series repeats its words
+// again and again, and making a number's text costs far more than a copy.
+class CsvRows {
+ public:
+  CsvRows(std::vector<Channel> channels, logger::DisplayMode mode);
+
+  // Appends the row, with its CR LF; `words` are the record's value words,
+  // one per channel.
+  void Append(std::uint32_t time, std::span<const std::uint16_t> words, std::string& out);
+
+ private:
+  // A word's text, in `texts_`, and whether it is an error code.
+  struct WordText {
+    std::uint32_t at = 0;
+    std::uint8_t size = 0;
+    bool made = false;
+    bool error = false;
+  };
+  std::string_view Text(const WordText& text) const { return {texts_.data() + text.at, text.size}; }
+  const WordText& TextOf(std::size_t channel, std::uint16_t word);
+
+  logger::DisplayMode mode_;
+  std::vector<Channel> channels_;
+  std::vector<std::string> heads_;  // "M1", as "errors" names a channel
+  // Per quantity 1 to 9, the text of each of its 65536 words, empty until
+  // a channel of the quantity gives its first word.
+  std::array<std::vector<WordText>, 9> words_;
+  std::string texts_;
+  std::string errors_;  // of the row being made
+};
 
 // The writer of one CSV file, fed as the measurement file's writer is: the
 // header row from the masks, then the records. Lines are buffered; Close
@@ -51,11 +82,14 @@ class CsvExport final : public logger::TReadoutSink {
   bool Close();
 
  private:
+  void WriteLines();
+
   logger::DisplayMode mode_;
   std::ofstream file_;
-  std::vector<Channel> channels_;
+  std::optional<CsvRows> rows_;
   std::uint32_t time_ = 0;
   std::vector<std::uint16_t> words_;  // of the row not yet ended
+  std::string lines_;                 // not yet handed to the file
 };
 
 }  // namespace exports

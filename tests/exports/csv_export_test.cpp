@@ -13,7 +13,7 @@ namespace {
 using exports::Channels;
 using exports::CsvField;
 using exports::CsvHeaderRow;
-using exports::CsvRow;
+using exports::CsvRows;
 using logger::DisplayMode;
 
 constexpr archive::ChannelMasks kFiveQuantities{0x0F, 0x0F, 0x03, 0x03, 0x01, 0, 0, 0, 0};
@@ -121,8 +121,27 @@ TEST(CsvExport, RowsCarryTheFilesValuesAndMoveEveryErrorCodeToErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CsvRow(Channels(c.masks), c.time, c.words, c.mode), c.row);
+    std::string row;
+    CsvRows(Channels(c.masks), c.mode).Append(c.time, c.words, row);
+    EXPECT_EQ(row, c.row);
   }
+}
+
+// The rows of one series share the text of each word: a word met again, in
+// the same channel or another of its quantity, is written as the first time.
+TEST(CsvExport, RowsOfASeriesRepeatTheTextOfAWordMetBefore) {
+  CsvRows rows(Channels({0x03, 0x01, 0, 0, 0, 0, 0, 0, 0}), DisplayMode::moisture);
+  const std::uint16_t first[] = {3600, 20009, 2732};
+  const std::uint16_t second[] = {20009, 3600, 3801};
+  const std::uint16_t third[] = {3600, 3600};
+  std::string written;
+  rows.Append(195998400, first, written);
+  rows.Append(195998401, second, written);
+  rows.Append(195998402, third, written);
+  EXPECT_EQ(written,
+            "2006-03-18T12:00:00,48.0,,0.0,M2=ERR009\r\n"
+            "2006-03-18T12:00:01,,48.0,,M1=ERR009 T1=ERR00\r\n"
+            "2006-03-18T12:00:02,48.0,48.0,,\r\n");
 }
 
 TEST(CsvExport, FieldsAreQuotedOnlyWhereRfc4180NeedsIt) {
