@@ -101,9 +101,6 @@ class TForm1 {
   // device was asked anything (no series, no file, a dialog cancelled).
   const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
   const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
-  // Seconds the logger's clock ran ahead of the PC's (negative: behind) at
-  // the last clock read that gave a time; nullopt after any other.
-  const std::optional<std::int64_t>& LastClockDrift() const { return last_clock_drift_; }
   const std::optional<logger::TLoggerStateRead>& LastLoggerStateRead() const {
     return last_state_read_;
   }
@@ -474,7 +471,6 @@ class TForm1 {
   std::string last_measurement_file_;
   std::optional<logger::TReadoutResult> last_readout_;
   std::optional<firmware::TDownloadResult> last_download_;
-  std::optional<std::int64_t> last_clock_drift_;
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;
