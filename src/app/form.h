@@ -76,10 +76,6 @@ class TForm1 {
   TObject* Find(const std::string& name) const;
   const std::vector<TObject*>& Controls() const { return controls_; }
 
-  // Runs one event from outside (a click, a key, a timer): an error that
-  // escapes the handler is shown in the standard error box and ends only
-  // that event.
-  void RunEvent(const std::function<void()>& event);
   // Fires Timer3 if it is enabled (whoever runs the event loop calls this
   // when its interval has passed, between handlers or inside a modal box).
   void FireTimer(TTimer& timer);
@@ -97,19 +93,14 @@ class TForm1 {
   const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
   // The measurement file of the last readout that created one ("" if none),
   // in the current folder under the name it has after the readout (NAME,
-  // STEM_incomplete.txt, or NAME.part when it could not be renamed).
+  // STEM_incomplete.txt, or NAME.part when it could not be renamed): NAME
+  // exactly when it holds every record the readout could read.
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
-  // Whether that file holds every record the readout could read, under its
-  // described name.
-  bool LastMeasurementFileComplete() const { return last_measurement_file_complete_; }
   // The outcome of the last exchange of each kind. The readout and the
   // download are reset by their click: nullopt when it ended before the
   // device was asked anything (no series, no file, a dialog cancelled).
   const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
   const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
-  // Seconds the logger's clock ran ahead of the PC's (negative: behind) at
-  // the last clock read that gave a time; nullopt after any other.
-  const std::optional<std::int64_t>& LastClockDrift() const { return last_clock_drift_; }
   const std::optional<logger::TLoggerStateRead>& LastLoggerStateRead() const {
     return last_state_read_;
   }
@@ -243,9 +234,6 @@ class TForm1 {
   // The device a port item opens: COMn through the port names, a found
   // port's by-id link (else its node), the path last given to "Other...".
   std::string PortItemDevice(const TMenuItem& item) const;
-  // What a menu item opens: com1 to com8 their name COM1 to COM8 (the ports
-  // folder maps it), a found port or "Other..." its device path.
-  std::string PortOfItem(const TMenuItem& item) const;
   // Start-up opens this port in place of "com5", and its item takes the
   // check mark: the com item named `item_name`, else the found port whose
   // device is `device`, else "Other..." with `device`. Before Create().
@@ -394,6 +382,12 @@ class TForm1 {
   // "Other..." at the end of the port menu, known by name.
   void AddOtherPortItem();
   TNotifyEvent RunsThroughEvents(void (TForm1::*handler)(TObject*));
+  // Runs one event (a click, a key, a timer): an error that escapes the
+  // handler is shown in the standard error box and ends only that event.
+  void RunEvent(const std::function<void()>& event);
+  // What a menu item opens: com1 to com8 their name COM1 to COM8 (the ports
+  // folder maps it), a found port or "Other..." its device path.
+  std::string PortOfItem(const TMenuItem& item) const;
 
   // --- The port's state (form_port_state.cpp) ---------------------------
   // A port that is not open (or whose line is gone) is told, with why.
@@ -475,10 +469,8 @@ class TForm1 {
   logger::TLoggerConfigImage logger_config_;
   std::vector<logger::TRecordedSeries> series_;
   std::string last_measurement_file_;
-  bool last_measurement_file_complete_ = false;
   std::optional<logger::TReadoutResult> last_readout_;
   std::optional<firmware::TDownloadResult> last_download_;
-  std::optional<std::int64_t> last_clock_drift_;
   std::optional<logger::TLoggerStateRead> last_state_read_;
   std::optional<logger::TLoggerConfigRead> last_config_read_;
   std::optional<probe::TProbeRead> last_probe_read_;

@@ -20,17 +20,19 @@ constexpr int kHexFilter = 2;  // "hex files    *.hex"
 // one, or when every chunk was accepted.
 std::optional<std::string> DownloadMessage(const firmware::TDownloadResult& result,
                                            const std::string& file) {
-  switch (result.Status) {
-    case firmware::DownloadStatus::bad_file:
+  // The line ends a download only by leaving a chunk unanswered.
+  const auto own = result.Status.OwnEnd();
+  if (!own) return std::string(firmware::kTimeoutMessage);
+  switch (*own) {
+    case firmware::DownloadEnd::bad_file:
       return "Cannot download " + file + ": line " + std::to_string(result.Problem->line) + " " +
              firmware::HexFaultText(result.Problem->fault);
-    case firmware::DownloadStatus::no_answer: return std::string(firmware::kTimeoutMessage);
-    case firmware::DownloadStatus::stopped:
+    case firmware::DownloadEnd::stopped:
       if (const auto message = firmware::AnswerMessage(*result.Answer)) {
         return std::string(*message);
       }
       return std::nullopt;
-    case firmware::DownloadStatus::all_accepted: return std::nullopt;
+    case firmware::DownloadEnd::all_accepted: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -44,7 +44,6 @@ void TForm1::read_flashClick(TObject*) {
   ReadRate.Visible = false;
   const logger::TFileEnd& end = done.File;
   last_measurement_file_ = end.path;
-  last_measurement_file_complete_ = end.complete;
   Status.Panels[2] = FullPath(end.path);
   for (const std::string& text : EndMessages(done, end, link_)) ShowMessage(text);
   BarProgress.Progress = 0;

@@ -24,7 +24,6 @@ void TForm1::ReadDataTime2Click(TObject*) {
   // deferred reply too; a deferred read still pending then takes 8 bytes.
   deferred_.ExpectedLength = devlink::Command("DT").reply_length;
   const logger::TClockRead read = logger::ReadClock(link_);
-  last_clock_drift_.reset();
   ShowCounts(read.Counts);
   // Only a time that came is shown; otherwise both labels stay as they were,
   // and a whole reply that fails the digit rule shows nothing at all.
@@ -35,8 +34,8 @@ void TForm1::ReadDataTime2Click(TObject*) {
     return;
   }
   Label5.Caption = logger::DeviceTimeToText(*read.Value);
-  last_clock_drift_ = logger::ClockDrift(*read.Value, clock_.LocalNow());
-  clock_drift.Caption = last_clock_drift_ ? logger::ClockDriftText(*last_clock_drift_) : "";
+  const auto drift = logger::ClockDrift(*read.Value, clock_.LocalNow());
+  clock_drift.Caption = drift ? logger::ClockDriftText(*drift) : "";
 }
 
 void TForm1::SetDataTime2Click(TObject*) {

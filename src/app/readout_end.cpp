@@ -12,18 +12,19 @@ namespace app {
 namespace {
 
 constexpr const char* kCannotCreateFile = "cannot create the file ";
+constexpr const char* kLineGone = "the line is gone";
 constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
 
 // Where a readout stopped short, why (`cause`, or the file's `write_error`),
 // and which file keeps its rows, by its full path.
 std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
                      const std::string& write_error, const std::string& cause) {
-  std::string text = result.Status == logger::ReadoutStatus::cancelled
+  std::string text = result.Status == devlink::Outcome::cancelled
                          ? std::string("readout stopped before")
                          : std::string("stopped at");
   text +=
       " sector " + std::to_string(result.At.Sector) + ", block " + std::to_string(result.At.Block);
-  if (result.Status == logger::ReadoutStatus::write_failed && !write_error.empty())
+  if (result.Status == logger::ReadoutEnd::write_failed && !write_error.empty())
     text += ": cannot write the file: " + write_error;
   if (!cause.empty()) text += ": " + cause;
   text += " - the rows read before are kept in " + FullPath(file.path);
@@ -35,18 +36,17 @@ std::string StopText(const logger::TReadoutResult& result, const logger::TFileEn
 
 std::string ReadoutStopCause(const logger::TReadoutResult& result, int address, bool line_gone,
                              std::uint32_t last_read) {
-  switch (result.Status) {
-    case logger::ReadoutStatus::no_reply:
-      if (line_gone) return "the line is gone";
+  switch (result.Status.Line()) {
+    case devlink::Outcome::line_gone: return kLineGone;
+    case devlink::Outcome::no_answer:
+      if (line_gone) return kLineGone;
       return "no answer from address " + std::to_string(address);
-    case logger::ReadoutStatus::short_reply:
+    case devlink::Outcome::short_reply:
       return "a short block: " + std::to_string(last_read) + " of " +
              std::to_string(logger::kBlockChars) + " characters";
-    case logger::ReadoutStatus::bad_block: return "a bad character in the block";
-    case logger::ReadoutStatus::success:
-    case logger::ReadoutStatus::write_failed:
-    case logger::ReadoutStatus::cancelled:
-    case logger::ReadoutStatus::no_end_mark: break;
+    case devlink::Outcome::garbled_reply: return "a bad character in the block";
+    case devlink::Outcome::ok:
+    case devlink::Outcome::cancelled: break;
   }
   return "";
 }
@@ -78,12 +78,11 @@ std::vector<std::string> EndMessages(const logger::TFileReadout& done, const log
                                      const devlink::TDeviceLink& link) {
   const logger::TReadoutResult& result = done.Readout;
   if (end.complete)
-    return {result.Status == logger::ReadoutStatus::success ? msg::kReadSuccessful
-                                                            : kWholeFlashRead};
+    return {result.Status == logger::ReadoutEnd::end_mark ? msg::kReadSuccessful : kWholeFlashRead};
   const std::string cause =
       ReadoutStopCause(result, link.Address(), link.LineGone(), link.BytesRead());
   const std::string stop = StopText(result, end, done.WriteError, cause);
-  if (result.Status == logger::ReadoutStatus::cancelled) return {stop};
+  if (result.Status == devlink::Outcome::cancelled) return {stop};
   return {msg::kReadError, stop};
 }
 

@@ -5,7 +5,7 @@
 namespace app {
 
 std::string MismatchAdvice(const collect::SeriesSync& series) {
-  if (series.error != collect::SyncError::archive_mismatch) return "";
+  if (series.error != collect::SyncEnd::archive_mismatch) return "";
   std::string text = series.series
                          ? "series " + std::to_string(*series.series) + " of " + series.logger
                          : "a series of " + series.logger;

@@ -14,10 +14,10 @@
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
-#include "stations/station_file.h"
 #include "collect/sync.h"
-#include "port/clock.h"
 #include "collect/visit_clock.h"
+#include "port/clock.h"
+#include "stations/station_file.h"
 
 namespace cli {
 namespace {
@@ -114,7 +114,7 @@ int Sync(Session& session, const std::vector<std::string>& args) {
     progress.Break();
     session.out << Dump(SeriesLine(series)) << std::endl;
     all_complete = all_complete && series.Complete() && !(series.clock && series.clock->NotSet());
-    if (series.error == collect::SyncError::archive_failed)
+    if (series.error == collect::SyncEnd::archive_failed)
       session.err << "datalogger-cli: " << series.ErrorMessage() << '\n';
     if (series.clock && series.clock->pc_clock_outside)
       session.err << "datalogger-cli: sync: " << series.logger << ": " << collect::kPcClockOutside

@@ -18,20 +18,9 @@
 namespace collect {
 namespace {
 
-using logger::ReadoutStatus;
+using devlink::Outcome;
 using logger::TBlockAddress;
 using logger::TFlashBlock;
-
-// How a readout of the series ended.
-enum class End {
-  complete,      // at its end mark, or the end of its sectors
-  empty,         // its first sector holds no record to name it by
-  no_answer,     // silence, or the line is gone
-  bad_block,     // a block came short or garbled: to be asked again
-  cancelled,     // the caller's cancel check
-  check_failed,  // the position's block does not hold what the archive has
-  store_failed,  // a commit failed; BlockCommits::Drain tells why
-};
 
 // Stored series of the logger that the listed one may continue: the same
 // channels, begun earlier, with records up to a time the logger still
@@ -80,7 +69,7 @@ class SeriesSyncRun {
       commits_.Drain();
       Describe();
     } catch (const archive::ArchiveError& error) {
-      result_.error = SyncError::archive_failed;
+      result_.error = SyncEnd::archive_failed;
       result_.detail = error.what();
       result_.archive_damaged = error.cause() == archive::ArchiveError::Cause::kDamaged;
       DescribeAfterFailure();
@@ -91,8 +80,10 @@ class SeriesSyncRun {
 
  private:
   // One readout of the series: named and placed the first time, then read
-  // on from where the archive's records of it end.
-  End Read() {
+  // on from where the archive's records of it end. Ok at its end mark or
+  // the end of its sectors, or when its first sector holds no record to
+  // name it by.
+  SyncError Read() {
     readout_.Open();
     if (!series_) return Place();
     if (!position_) return FromTheStart();
@@ -102,11 +93,11 @@ class SeriesSyncRun {
 
   // Block 0 of the first sector names the series; the archive says where
   // it goes on.
-  End Place() {
+  SyncError Place() {
     Walk named({task_.listed.FirstSector, 0}, sectors_);
-    if (const End end = Step(named); end != End::complete) return end;
+    if (const SyncError end = Step(named); end != Outcome::ok) return end;
     const WalkedRecord* first = named.records.First();
-    if (!first || !named.records.Masks()) return End::empty;
+    if (!first || !named.records.Masks()) return Outcome::ok;  // nothing to name it by
     key_ = {task_.logger, task_.listed.FirstSector, first->record.time};
     masks_ = *named.records.Masks();
     commits_.Drain();
@@ -130,14 +121,14 @@ class SeriesSyncRun {
 
   // Not under its own name: the first stored series whose position checks
   // is it, else it is new.
-  End Continue(const std::vector<Candidate>& candidates) {
+  SyncError Continue(const std::vector<Candidate>& candidates) {
     for (const Candidate& candidate : candidates) {
       series_ = candidate.id;
       stored_before_ = candidate.records;
       position_ = candidate.position;
       bool checked = false;
-      const End end = Resume(candidate.position, checked);
-      if (end == End::check_failed) continue;
+      const SyncError end = Resume(candidate.position, checked);
+      if (end == SyncEnd::archive_mismatch) continue;
       // Cut off before its check: the next readout asks again which it is.
       if (!checked) {
         series_.reset();
@@ -153,7 +144,7 @@ class SeriesSyncRun {
   }
 
   // A series placed with nothing stored yet: every record from its first.
-  End FromTheStart() {
+  SyncError FromTheStart() {
     Walk all({task_.listed.FirstSector, 0}, sectors_);
     return ReadOn(all, nullptr);
   }
@@ -161,10 +152,10 @@ class SeriesSyncRun {
   // From a stored position: its sector's block 0 for the header, then its
   // block, whose records must match the archive up to its time; `checked`
   // once they did.
-  End Resume(const archive::Position& position, bool& checked) {
+  SyncError Resume(const archive::Position& position, bool& checked) {
     commits_.Drain();
     const std::size_t offset = SectorOffset(position.sector);
-    if (offset >= sectors_) return End::check_failed;
+    if (offset >= sectors_) return SyncEnd::archive_mismatch;
     const std::size_t done_before = offset * logger::kBlocksPerSector + position.block;
     expected_ = result_.blocks_read + 2 +
                 (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
@@ -174,13 +165,13 @@ class SeriesSyncRun {
     Walk walk({position.sector, position.block}, sectors_ - offset);
     if (position.block != 0) {
       TFlashBlock block;
-      if (const auto failed = Fetch({position.sector, 0}, block)) return Failed(*failed);
+      if (const Outcome got = Fetch({position.sector, 0}, block); got != Outcome::ok) return got;
       walk.header = logger::TFlashSectorHeader::FromBlock(block);
       walk.records.FirstHeader(walk.header.Masks);
       // The data ends before the position: the last stored record is gone.
-      if (block.HasEndMark()) return End::check_failed;
+      if (block.HasEndMark()) return SyncEnd::archive_mismatch;
     }
-    const End end = ReadOn(walk, &check);
+    const SyncError end = ReadOn(walk, &check);
     checked = check.Verdict() == PositionCheck::State::passed;
     return end;
   }
@@ -188,23 +179,23 @@ class SeriesSyncRun {
   // The archive's values of the series' record at `time`, if it has one.
 
   // Reads the walk on to its end, block by block.
-  End ReadOn(Walk& walk, PositionCheck* check) {
+  SyncError ReadOn(Walk& walk, PositionCheck* check) {
     for (;;) {
-      if (const End end = Step(walk); end != End::complete) return end;
+      if (const SyncError end = Step(walk); end != Outcome::ok) return end;
       if (const auto end = AfterBlock(walk, check)) return *end;
     }
   }
 
   // Reads on after the walk's blocks so far.
-  End GoOn(Walk& walk, PositionCheck* check) {
+  SyncError GoOn(Walk& walk, PositionCheck* check) {
     if (const auto end = AfterBlock(walk, check)) return *end;
     return ReadOn(walk, check);
   }
 
   // The block at `walk.at` from the line, walked; the walk moved on.
-  End Step(Walk& walk) {
+  SyncError Step(Walk& walk) {
     TFlashBlock block;
-    if (const auto failed = Fetch(walk.at, block)) return Failed(*failed);
+    if (const Outcome got = Fetch(walk.at, block); got != Outcome::ok) return got;
     const TBlockAddress at = walk.at;
     walk.records.BlockStarts(at);
     if (at == walk.start && at.Block != 0) {
@@ -224,40 +215,36 @@ class SeriesSyncRun {
       walk.at = {static_cast<std::uint8_t>((at.Sector + 1) % logger::kSectorCount), 0};
       walk.first_sector = false;
     }
-    return End::complete;
+    return Outcome::ok;
   }
 
   // After a block walked: its records checked and stored; the end, a
   // failed commit or the cancel check ends the readout.
-  std::optional<End> AfterBlock(Walk& walk, PositionCheck* check) {
+  std::optional<SyncError> AfterBlock(Walk& walk, PositionCheck* check) {
     const auto failed = [check] {
       return check && check->Verdict() == PositionCheck::State::failed;
     };
     Store(walk.records, check);
-    if (failed()) return End::check_failed;
+    if (failed()) return SyncEnd::archive_mismatch;
     if (walk.ended) {
       if (check) check->Ended();
-      return failed() ? End::check_failed : End::complete;
+      if (failed()) return SyncEnd::archive_mismatch;
+      return Outcome::ok;
     }
-    if (commits_.Failed()) return End::store_failed;
-    if (hooks_.cancel && hooks_.cancel()) return End::cancelled;
+    if (commits_.Failed()) return SyncEnd::archive_failed;
+    if (hooks_.cancel && hooks_.cancel()) return Outcome::cancelled;
     return std::nullopt;
   }
 
-  // One block request, counted and shown as progress; the failure it ended
-  // in, if any.
-  std::optional<ReadoutStatus> Fetch(TBlockAddress at, TFlashBlock& block) {
+  // One block request, counted and shown as progress; its outcome.
+  Outcome Fetch(TBlockAddress at, TFlashBlock& block) {
     ++result_.blocks_read;
     if (hooks_.progress)
       hooks_.progress(
           {task_.logger, result_.blocks_read, std::max(expected_, result_.blocks_read)});
-    const auto failed = readout_.Fetch(at, block);
-    if (failed) failed_at_ = at;
-    return failed;
-  }
-
-  static End Failed(ReadoutStatus status) {
-    return status == ReadoutStatus::no_reply ? End::no_answer : End::bad_block;
+    const Outcome got = readout_.Fetch(at, block);
+    if (got != Outcome::ok) failed_at_ = at;
+    return got;
   }
 
   std::vector<Candidate> Candidates(const std::vector<archive::SeriesInfo>& stored) const {
@@ -291,20 +278,13 @@ class SeriesSyncRun {
   }
 
   // What the readout's end means for the series; true to read it again.
-  bool Again(End end) {
-    switch (end) {
-      case End::complete:
-      case End::empty: return false;
-      case End::no_answer: result_.error = SyncError::no_answer; return false;
-      case End::cancelled: result_.error = SyncError::cancelled; return false;
-      case End::check_failed: result_.error = SyncError::archive_mismatch; return false;
-      case End::store_failed: result_.error = SyncError::archive_failed; return false;
-      case End::bad_block: break;
-    }
-    // Each block is asked again up to the retries.
-    if (++failures_[failed_at_.Sector * logger::kBlocksPerSector + failed_at_.Block] <= retries_)
+  bool Again(SyncError end) {
+    // Each block that came short or garbled is asked again up to the retries.
+    const bool bad_block = end == Outcome::short_reply || end == Outcome::garbled_reply;
+    if (bad_block &&
+        ++failures_[failed_at_.Sector * logger::kBlocksPerSector + failed_at_.Block] <= retries_)
       return true;
-    result_.error = SyncError::bad_block;
+    result_.error = end;
     return false;
   }
 

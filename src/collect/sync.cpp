@@ -12,25 +12,34 @@
 namespace collect {
 namespace {
 
+// Silence, or a line that is gone: nothing more of the logger can come.
+bool Silent(SyncError error) {
+  return error == devlink::Outcome::no_answer || error == devlink::Outcome::line_gone;
+}
+
 bool EndsTheLogger(SyncError error) {
-  return error == SyncError::no_answer || error == SyncError::cancelled ||
-         error == SyncError::archive_failed;
+  return Silent(error) || error == devlink::Outcome::cancelled || error == SyncEnd::archive_failed;
 }
 
 bool EndsTheSync(const LoggerSync& logger) {
-  return !logger.series.empty() && (logger.series.back().error == SyncError::cancelled ||
-                                    logger.series.back().error == SyncError::archive_failed);
+  if (logger.series.empty()) return false;
+  const SyncError last = logger.series.back().error;
+  return last == devlink::Outcome::cancelled || last == SyncEnd::archive_failed;
 }
 
-// The state, asked again while it comes short or garbled.
+// The state, asked again while it comes short or garbled: the sync's bad
+// reply once the retries are spent.
 std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsigned retries,
                                               SyncError& error) {
   for (unsigned attempt = 0;; ++attempt) {
     const logger::TLoggerStateRead read = logger::ReadLoggerState(link);
     if (read.Value) return read.Value;
-    error =
-        read.Status == devlink::Outcome::no_answer ? SyncError::no_answer : SyncError::bad_reply;
-    if (error == SyncError::no_answer || attempt >= retries) return std::nullopt;
+    error = read.Status;
+    if (Silent(error)) return std::nullopt;
+    if (attempt >= retries) {
+      error = SyncEnd::bad_reply;
+      return std::nullopt;
+    }
   }
 }
 
@@ -39,8 +48,7 @@ std::optional<logger::TLoggerState> ReadState(devlink::TDeviceLink& link, unsign
 bool ReadsTheClock(const LoggerSync& logger) {
   if (logger.series.empty()) return false;
   const SyncError last = logger.series.back().error;
-  return last != SyncError::no_answer && last != SyncError::cancelled &&
-         last != SyncError::bad_reply;
+  return !Silent(last) && last != devlink::Outcome::cancelled && last != SyncEnd::bad_reply;
 }
 
 // Writes the entry to the sync log, with the visit and its clock; a log
@@ -68,7 +76,7 @@ void Log(archive::Archive& archive, std::chrono::system_clock::time_point visit,
     }
     archive.LogSync(entry);
   } catch (const archive::ArchiveError& error) {
-    series.error = SyncError::archive_failed;
+    series.error = SyncEnd::archive_failed;
     series.detail = error.what();
   }
 }
@@ -92,7 +100,7 @@ LoggerSync SyncLogger(devlink::TDeviceLink& link, archive::Archive& archive,
   std::vector<
       std::pair<std::chrono::system_clock::time_point, std::chrono::system_clock::time_point>>
       spans;
-  SyncError error = SyncError::none;
+  SyncError error = devlink::Outcome::ok;
   const auto state = ReadState(link, options.retries, error);
   if (!state) {
     SeriesSync failed;

@@ -3,20 +3,27 @@
 namespace collect {
 
 std::string_view ErrorText(SyncError error) {
-  switch (error) {
-    case SyncError::none: return "";
-    case SyncError::no_answer: return "no answer";
-    case SyncError::bad_block: return "bad block";
-    case SyncError::bad_reply: return "bad reply";
-    case SyncError::cancelled: return "cancelled";
-    case SyncError::archive_mismatch: return "archive mismatch";
-    case SyncError::archive_failed: return "archive failed";
+  if (const auto own = error.OwnEnd()) {
+    switch (*own) {
+      case SyncEnd::bad_reply: return "bad reply";
+      case SyncEnd::archive_mismatch: return "archive mismatch";
+      case SyncEnd::archive_failed: return "archive failed";
+    }
+    return "";
+  }
+  switch (error.Line()) {
+    case devlink::Outcome::ok: return "";
+    case devlink::Outcome::no_answer:
+    case devlink::Outcome::line_gone: return "no answer";
+    case devlink::Outcome::short_reply:
+    case devlink::Outcome::garbled_reply: return "bad block";
+    case devlink::Outcome::cancelled: return "cancelled";
   }
   return "";
 }
 
 std::string SeriesSync::ErrorMessage() const {
-  if (error == SyncError::archive_failed && !detail.empty()) return detail;
+  if (error == SyncEnd::archive_failed && !detail.empty()) return detail;
   return std::string(ErrorText(error));
 }
 

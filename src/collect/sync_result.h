@@ -12,21 +12,26 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "link/outcome.h"
 
 namespace collect {
 
-enum class SyncError {
-  none,
-  no_answer,         // silence, or the line is gone
-  bad_block,         // a block still short or garbled after its retries
+// The sync's own ends of a series.
+enum class SyncEnd {
   bad_reply,         // the logger state still short or garbled after its retries
-  cancelled,         // the cancel check said so
   archive_mismatch,  // the stored position's block no longer holds what the archive has
   archive_failed,    // the archive refused or failed a write; its message is the detail
 };
 
-// "no answer", "bad block", "bad reply", "cancelled", "archive mismatch",
-// "archive failed".
+// How a series' sync ended: ok (complete), one of the sync's own ends, or
+// the line's outcome that ended it: no_answer or line_gone (silence, or
+// the line is gone), short_reply or garbled_reply (a block still short or
+// garbled after its retries), cancelled (the cancel check said so).
+using SyncError = devlink::Ending<SyncEnd>;
+
+// The sync's words for its ends, as its lines, the sync log and the
+// window show them: "no answer", "bad block", "bad reply", "cancelled",
+// "archive mismatch", "archive failed"; "" for a complete series.
 std::string_view ErrorText(SyncError error);
 
 // The logger's clock at a visit.
@@ -52,12 +57,12 @@ struct SeriesSync {
   std::uint64_t records_new = 0;
   std::uint64_t records_total = 0;  // the archive's, after the sync
   std::uint64_t blocks_read = 0;    // block requests sent, retries and checks included
-  SyncError error = SyncError::none;
-  std::string detail;               // the archive's message, for archive_failed
-  bool archive_damaged = false;     // archive_failed by a damaged archive: nothing more goes into it
+  SyncError error = devlink::Outcome::ok;
+  std::string detail;            // the archive's message, for archive_failed
+  bool archive_damaged = false;  // archive_failed by a damaged archive: nothing more goes into it
   std::optional<VisitClock> clock;  // of the visit; none when it was not read
 
-  bool Complete() const { return error == SyncError::none; }
+  bool Complete() const { return error == devlink::Outcome::ok; }
   // ErrorText, or the archive's message.
   std::string ErrorMessage() const;
 };

@@ -23,17 +23,17 @@ TDownloadResult DownloadFirmware(devlink::TDeviceLink& link, std::string_view fi
     ++result.ChunksSent;
     if (hooks.chunk_sent) hooks.chunk_sent(result.ChunksSent, chunks.size());
     if (link.Read({&answer, 1}) == 0) {
-      result.Status = DownloadStatus::no_answer;
+      result.Status = devlink::Outcome::no_answer;
       result.Answer.reset();
       return result;
     }
     result.Answer = answer;
     if (answer != kChunkAccepted) {
-      result.Status = DownloadStatus::stopped;
+      result.Status = DownloadEnd::stopped;
       return result;
     }
   }
-  result.Status = DownloadStatus::all_accepted;
+  result.Status = DownloadEnd::all_accepted;
   return result;
 }
 

@@ -12,18 +12,23 @@
 #include "firmware/bootloader.h"
 #include "firmware/hex_file.h"
 #include "link/device_link.h"
+#include "link/outcome.h"
 
 namespace firmware {
 
-enum class DownloadStatus {
+// The download's own ends, the bootloader's answers among them.
+enum class DownloadEnd {
   bad_file,      // the file failed the check; nothing was sent
-  no_answer,     // a chunk got no answer within the read time-out
   stopped,       // the bootloader answered a chunk with Answer, not 0x11
   all_accepted,  // every chunk accepted, without the bootloader's word that the program is in
 };
 
+// How a download ended: its own end, or the line's no_answer (a chunk got
+// no answer within the read time-out).
+using DownloadStatus = devlink::Ending<DownloadEnd>;
+
 struct TDownloadResult {
-  DownloadStatus Status = DownloadStatus::bad_file;
+  DownloadStatus Status = DownloadEnd::bad_file;
   std::optional<HexFileProblem> Problem;  // for bad_file
   std::optional<std::uint8_t> Answer;     // the answer to the last chunk sent
   std::uint32_t EntrySent = 0;            // count of the entry's last write
@@ -31,7 +36,7 @@ struct TDownloadResult {
   std::size_t ChunkCount = 0;  // chunks of the whole file
 
   // The bootloader said the download is complete.
-  bool Complete() const { return Status == DownloadStatus::stopped && Answer == kDownloadComplete; }
+  bool Complete() const { return Status == DownloadEnd::stopped && Answer == kDownloadComplete; }
 };
 
 // What the caller sees of a running download; every hook may be empty.

@@ -64,7 +64,7 @@ class Readout {
       }
       at_ = {static_cast<std::uint8_t>((at_.Sector + 1) % kSectorCount), 0};
     }
-    return ReadoutStatus::no_end_mark;
+    return ReadoutEnd::no_end_mark;
   }
 
   // The first sector from a later block than 0: its block 0 for the header
@@ -83,17 +83,19 @@ class Readout {
 
   // The cancel check between two requests, then the block at `at_`.
   std::optional<ReadoutStatus> Fetch(TFlashBlock& block) {
-    if (requested_++ > 0 && cancel_ && cancel_()) return ReadoutStatus::cancelled;
-    return blocks_.Fetch(at_, block);
+    if (requested_++ > 0 && cancel_ && cancel_()) return devlink::Outcome::cancelled;
+    if (const devlink::Outcome got = blocks_.Fetch(at_, block); got != devlink::Outcome::ok)
+      return got;
+    return std::nullopt;
   }
 
   // After a block's rows went to the sink: a failed store, or the end mark
   // in any block but a sector's last, ends the readout.
   std::optional<ReadoutStatus> AfterWalk(const TFlashBlock& block) {
-    if (!sink_.Good()) return ReadoutStatus::write_failed;
+    if (!sink_.Good()) return ReadoutEnd::write_failed;
     if (!block.HasEndMark() || at_.Block == kBlocksPerSector - 1) return std::nullopt;
     // Success only once every row is stored.
-    return sink_.Flush() ? ReadoutStatus::success : ReadoutStatus::write_failed;
+    return sink_.Flush() ? ReadoutEnd::end_mark : ReadoutEnd::write_failed;
   }
 
   TFlashReadout blocks_;
@@ -128,23 +130,21 @@ void TFlashReadout::Open() {
   if (hooks_.opened) hooks_.opened(sent);
 }
 
-std::optional<ReadoutStatus> TFlashReadout::Fetch(TBlockAddress at, TFlashBlock& block) {
+devlink::Outcome TFlashReadout::Fetch(TBlockAddress at, TFlashBlock& block) {
   if (hooks_.block) hooks_.block(at);
   link_.Sleep(devlink::Command("RR").wait_ms);
   link_.Write(frame_.Bytes());
   link_.Write(port::AsBytes(BlockRequestText(at)));
   const std::uint32_t received = link_.Read(reply_);
   if (hooks_.replied) hooks_.replied(received);
-  switch (devlink::LengthOutcome(received, kBlockChars)) {
-    case devlink::Outcome::no_answer: return ReadoutStatus::no_reply;
-    case devlink::Outcome::short_reply: return ReadoutStatus::short_reply;
-    default: break;
-  }
+  if (const devlink::Outcome length = devlink::LengthOutcome(received, kBlockChars);
+      length != devlink::Outcome::ok)
+    return length;
   block = DecodeFlashBlock(reply_);
   // A corrupt block is not walked: none of its rows can be trusted.
-  if (block.Error) return ReadoutStatus::bad_block;
+  if (block.Error) return devlink::Outcome::garbled_reply;
   ++blocks_read_;
-  return std::nullopt;
+  return devlink::Outcome::ok;
 }
 
 TReadoutResult ReadFlash(devlink::TDeviceLink& link, const TReadoutRequest& request,

@@ -16,19 +16,24 @@
 
 #include "link/command_frame.h"
 #include "link/device_link.h"
+#include "link/outcome.h"
 #include "logger/flash_block.h"
 
 namespace logger {
 
-enum class ReadoutStatus {
-  success,       // a block other than a sector's last carried the end mark
-  no_reply,      // a block request got no byte
-  short_reply,   // a block came with 1 to 511 characters
-  bad_block,     // a block's character failed the hex digit rule; it was not walked
-  write_failed,  // the sink could not store a row
-  cancelled,     // the cancel check said so between two blocks
+// The readout's own ends, once every block it asked for came whole.
+enum class ReadoutEnd {
+  end_mark,      // a block other than a sector's last carried the end mark
   no_end_mark,   // the sector limit was reached without an end mark
+  write_failed,  // the sink could not store a row
 };
+
+// How a readout ended: its own end, or the line's outcome: no_answer (a
+// block request got no byte), short_reply (a block came with 1 to 511
+// characters), garbled_reply (a block's character failed the hex digit
+// rule; it was not walked), cancelled (the cancel check said so between
+// two blocks).
+using ReadoutStatus = devlink::Ending<ReadoutEnd>;
 
 struct TBlockAddress {
   std::uint8_t Sector = 0;
@@ -51,7 +56,7 @@ struct TReadoutRequest {
 };
 
 struct TReadoutResult {
-  ReadoutStatus Status = ReadoutStatus::no_end_mark;
+  ReadoutStatus Status = ReadoutEnd::no_end_mark;
   // The block whose reply ended the readout; for cancelled and no_end_mark
   // the block it would have requested next.
   TBlockAddress At;
@@ -87,10 +92,10 @@ class TFlashReadout {
 
   void Open();
   // The request of block `at`, 10 ms after the previous reply, and its
-  // reply decoded into `block`; the status that ends the readout when the
-  // reply came short, not at all, or failed the hex digit rule (such a
-  // block is not to be walked: none of its rows can be trusted).
-  std::optional<ReadoutStatus> Fetch(TBlockAddress at, TFlashBlock& block);
+  // reply decoded into `block`; ok, or the outcome that ends the readout
+  // when the reply came short, not at all, or failed the hex digit rule
+  // (such a block is not to be walked: none of its rows can be trusted).
+  devlink::Outcome Fetch(TBlockAddress at, TFlashBlock& block);
   // Replies that came whole and well-formed.
   std::size_t BlocksRead() const { return blocks_read_; }
 

@@ -38,7 +38,7 @@ TFileEnd TReadoutFile::Finish(bool complete) {
 }
 
 bool ReadToTheEnd(ReadoutStatus status) {
-  return status == ReadoutStatus::success || status == ReadoutStatus::no_end_mark;
+  return status == ReadoutEnd::end_mark || status == ReadoutEnd::no_end_mark;
 }
 
 TFileReadout ReadIntoFile(devlink::TDeviceLink& link, const TReadoutRequest& request,

@@ -172,7 +172,7 @@ TEST(FormSync, StopsAfterTheCurrentBlockWhenTheOperatorAsks) {
   EXPECT_TRUE(sync.stopped);
   const auto series = app::SyncedSeries(sync);
   ASSERT_EQ(series.size(), 1u);
-  EXPECT_EQ(series[0].error, collect::SyncError::cancelled);
+  EXPECT_EQ(series[0].error, devlink::Outcome::cancelled);
   EXPECT_GT(series[0].records_new, 0u);
   EXPECT_LT(series[0].records_new, 200u);
   EXPECT_EQ(ended, std::vector<std::string>{"cancelled"});

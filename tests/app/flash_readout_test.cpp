@@ -211,7 +211,6 @@ TEST_F(FlashReadout, ThirtyTwoSectorsWithoutAnEndMarkSayTheWholeFlashWasReadAndK
   EXPECT_EQ(Messages(),
             std::vector<std::string>{"read the whole flash (32 sectors) without an end mark"});
   EXPECT_EQ(f.form->LastMeasurementFile(), kFileName);
-  EXPECT_TRUE(f.form->LastMeasurementFileComplete());
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 1u + 32 * 256);
   EXPECT_EQ(requests[1], "0500");

@@ -56,13 +56,12 @@ TEST(ReadDateTime, ShowsHowFarTheLoggersClockIsFromThePcs) {
     const char* reply;
     const char* time;
     const char* drift;
-    std::int64_t seconds;
   };
   const Case cases[] = {
-      {"13BF3FC0", "2010-7-1  13:0:0", "logger on time with the PC", 0},
-      {"13BF3FC1", "2010-7-1  13:0:1", "logger on time with the PC", 1},
-      {"13BF3F00", "2010-7-1  12:56:48", "logger 3 min 12 s behind the PC", -192},
-      {"13BF3FC5", "2010-7-1  13:0:5", "logger 5 s ahead of the PC", 5},
+      {"13BF3FC0", "2010-7-1  13:0:0", "logger on time with the PC"},
+      {"13BF3FC1", "2010-7-1  13:0:1", "logger on time with the PC"},
+      {"13BF3F00", "2010-7-1  12:56:48", "logger 3 min 12 s behind the PC"},
+      {"13BF3FC5", "2010-7-1  13:0:5", "logger 5 s ahead of the PC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -73,7 +72,6 @@ TEST(ReadDateTime, ShowsHowFarTheLoggersClockIsFromThePcs) {
     form.read_data_time.Click();
     EXPECT_EQ(form.Label5.Caption, c.time);
     EXPECT_EQ(form.clock_drift.Caption, c.drift);
-    EXPECT_EQ(form.LastClockDrift(), c.seconds);
     // After a set, Label5 shows the PC's time: no drift beside it.
     form.set_data_time.Click();
     EXPECT_EQ(form.clock_drift.Caption, "");

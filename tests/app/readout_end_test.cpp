@@ -9,6 +9,8 @@
 
 namespace {
 
+using devlink::Outcome;
+using logger::ReadoutEnd;
 using logger::ReadoutStatus;
 
 TEST(ReadoutStopCause, SaysWhatEndedTheReadout) {
@@ -19,13 +21,13 @@ TEST(ReadoutStopCause, SaysWhatEndedTheReadout) {
     const char* cause;
   };
   for (const Case& c : {
-           Case{ReadoutStatus::no_reply, false, 0, "no answer from address 17"},
-           Case{ReadoutStatus::no_reply, true, 0, "the line is gone"},
-           Case{ReadoutStatus::short_reply, false, 120, "a short block: 120 of 512 characters"},
-           Case{ReadoutStatus::bad_block, false, 512, "a bad character in the block"},
-           Case{ReadoutStatus::cancelled, false, 512, ""},
-           Case{ReadoutStatus::write_failed, false, 512, ""},
-           Case{ReadoutStatus::success, false, 512, ""},
+           Case{Outcome::no_answer, false, 0, "no answer from address 17"},
+           Case{Outcome::no_answer, true, 0, "the line is gone"},
+           Case{Outcome::short_reply, false, 120, "a short block: 120 of 512 characters"},
+           Case{Outcome::garbled_reply, false, 512, "a bad character in the block"},
+           Case{Outcome::cancelled, false, 512, ""},
+           Case{ReadoutEnd::write_failed, false, 512, ""},
+           Case{ReadoutEnd::end_mark, false, 512, ""},
        }) {
     logger::TReadoutResult result;
     result.Status = c.status;

@@ -84,7 +84,6 @@ TEST_P(ReadoutStop, TheIncompleteFileHoldsTheWholeRecordsOfTheGoodBlocksBeforeTh
           : std::vector<std::string>{"read error", "stopped at" + where + cause + kept};
   EXPECT_EQ(f.services.Messages(), expected_boxes);
   EXPECT_EQ(f.form->LastMeasurementFile(), kIncompleteName);
-  EXPECT_FALSE(f.form->LastMeasurementFileComplete());
   EXPECT_EQ(f.form->Status.Panels[2], full_path);
   EXPECT_EQ(Files(), std::vector<std::string>{kIncompleteName});
   const sim::SimSeries read = SeriesBeforeBlock(series, stop.block);
@@ -122,7 +121,6 @@ TEST(ReadoutFileName, AReadoutThatMeetsItsEndMarkGivesTheDescribedNameAlone) {
   f.form->read_flash.Click();
   EXPECT_EQ(f.services.Messages(), std::vector<std::string>{"read successful"});
   EXPECT_EQ(f.form->LastMeasurementFile(), kFileName);
-  EXPECT_TRUE(f.form->LastMeasurementFileComplete());
   EXPECT_EQ(f.form->Status.Panels[2], (dir.path() / kFileName).string());
   EXPECT_EQ(Files(), std::vector<std::string>{kFileName});
   EXPECT_EQ(FileContents(kFileName),

@@ -12,7 +12,7 @@ TEST(MismatchAdvice, NamesTheSeriesKeepsEverythingAndPointsTheWayOut) {
   series.series = 4;
   series.first_time = 196000000;
   series.records_total = 200;
-  series.error = collect::SyncError::archive_mismatch;
+  series.error = collect::SyncEnd::archive_mismatch;
   EXPECT_EQ(app::MismatchAdvice(series),
             "series 4 of T12345FE (first record 2006-03-18 12:26:40): the logger no longer holds "
             "what the archive stored of it. Nothing was stored over it; the archive keeps its 200 "
@@ -23,7 +23,8 @@ TEST(MismatchAdvice, NamesTheSeriesKeepsEverythingAndPointsTheWayOut) {
   series.first_time.reset();
   EXPECT_TRUE(app::MismatchAdvice(series).starts_with("a series of T12345FE: the logger"));
   for (const collect::SyncError other :
-       {collect::SyncError::none, collect::SyncError::no_answer, collect::SyncError::cancelled}) {
+       {collect::SyncError(devlink::Outcome::ok), collect::SyncError(devlink::Outcome::no_answer),
+        collect::SyncError(devlink::Outcome::cancelled)}) {
     series.error = other;
     EXPECT_EQ(app::MismatchAdvice(series), "");
   }

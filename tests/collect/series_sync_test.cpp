@@ -12,10 +12,12 @@
 
 namespace {
 
+using collect::SyncEnd;
 using collect::SyncError;
 using collect_test::AsStored;
 using collect_test::Spoil;
 using collect_test::SyncFixture;
+using devlink::Outcome;
 
 constexpr std::size_t kLength = 15;  // words of a five-quantity record
 constexpr std::size_t kWordsPerBlock = logger::kBlockWords;
@@ -70,7 +72,8 @@ TEST_P(SyncRetries, AskAFailedBlockAgainUpToTheRetriesThenGiveUpKeepingWhatCameB
     EXPECT_EQ(f.Stored(*done.series), AsStored(series.records));
     EXPECT_EQ(done.records_new, series.records.size());
   } else {
-    EXPECT_EQ(done.error, SyncError::bad_block);
+    EXPECT_EQ(done.error,
+              c.how == Spoil::short_reply ? Outcome::short_reply : Outcome::garbled_reply);
     EXPECT_EQ(done.ErrorMessage(), "bad block");
     EXPECT_EQ(f.Stored(*done.series), AsStored(EndingBefore(series, kSpoiled)));
     EXPECT_EQ(done.records_new, EndingBefore(series, kSpoiled).size());
@@ -137,7 +140,7 @@ TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
     const std::size_t end_block = RecordWord(all.records.size()) / kWordsPerBlock;
     EXPECT_EQ(asked.size(), 3 + end_block - static_cast<std::size_t>(last_block));
   } else {
-    EXPECT_EQ(done.error, SyncError::archive_mismatch);
+    EXPECT_EQ(done.error, SyncEnd::archive_mismatch);
     EXPECT_EQ(done.records_new, 0u);
     // A record of the last one's time that differs may be an earlier one of
     // that time (a clock set back): the check ends where the next block's
@@ -311,13 +314,13 @@ TEST(SyncInterrupted, KeepsWhatCameAndTheNextSyncGivesTheSameArchiveAsOneUnbroke
          hooks.cancel = [asked = 0]() mutable { return ++asked > 100; };
          return hooks;
        },
-       SyncError::cancelled},
+       Outcome::cancelled},
       {"LineGone",
        [](SyncFixture& f) {
          f.port->Inner().CutLineAt(f.clock.MonotonicUs() + 8'000'000);
          return collect::SyncHooks{};
        },
-       SyncError::no_answer},
+       Outcome::no_answer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -500,7 +503,7 @@ TEST(SyncIntoAFailingArchive, StopsWithTheArchivesMessageKeepingTheBlocksCommitt
 
   ASSERT_EQ(done.series.size(), 1u);
   const collect::SeriesSync& failed = done.series.front();
-  EXPECT_EQ(failed.error, SyncError::archive_failed);
+  EXPECT_EQ(failed.error, SyncEnd::archive_failed);
   EXPECT_EQ(failed.ErrorMessage(),
             "archive " + f.store->Location() + ": disk full: the archive cannot grow");
   // Block by block: the ten blocks before the failing commit are kept.
@@ -530,7 +533,7 @@ TEST(SyncIntoAFailingArchive, KeepsTheSeriesIdentityInItsLineAndLog) {
         collect::SyncLogger(f.link, failing, {254, "T12345FE"}, {}, {});
     ASSERT_EQ(done.series.size(), 1u);
     const collect::SeriesSync& failed = done.series.front();
-    EXPECT_EQ(failed.error, SyncError::archive_failed);
+    EXPECT_EQ(failed.error, SyncEnd::archive_failed);
     const archive::SeriesInfo stored = f.store->ListSeries().at(0);
     EXPECT_EQ(failed.series, stored.id);
     EXPECT_EQ(failed.first_sector, stored.key.first_sector);
@@ -554,6 +557,6 @@ TEST(SyncIntoAFailingArchive, ADamagedArchiveGetsNoSyncLogEntry) {
   FillingArchive damaged(*f.store, 3, false, archive::ArchiveError::Cause::kDamaged);
   const collect::LoggerSync done = collect::SyncLogger(f.link, damaged, {254, "T12345FE"}, {}, {});
   ASSERT_EQ(done.series.size(), 1u);
-  EXPECT_EQ(done.series.front().error, SyncError::archive_failed);
+  EXPECT_EQ(done.series.front().error, SyncEnd::archive_failed);
   EXPECT_TRUE(f.store->SyncLog().empty());
 }

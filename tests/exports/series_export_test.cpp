@@ -94,7 +94,7 @@ class StoredSeries {
   archive::SeriesId Store() {
     RecordCollector collected;
     const auto result = logger::ReadFlash(f_.form->Link(), {0, 0, logger::kSectorCount}, collected);
-    EXPECT_EQ(result.Status, logger::ReadoutStatus::success);
+    EXPECT_EQ(result.Status, logger::ReadoutEnd::end_mark);
     const auto& records = collected.records();
     const archive::SeriesId id =
         store_->AddSeries({"T12345FE", 0, records.front().time}, collected.masks());

@@ -13,6 +13,7 @@
 
 namespace {
 
+using firmware::DownloadEnd;
 using firmware::DownloadStatus;
 using testing_support::LinkFixture;
 
@@ -33,21 +34,21 @@ TEST(FirmwareDownloadResult, EachWayADownloadEnds) {
   };
   const std::vector<Case> cases = {
       {"the bootloader takes the program", kGoodFile, [](sim::SimBootloader&) {},
-       DownloadStatus::stopped, 'D', 3, true},
+       DownloadEnd::stopped, 'D', 3, true},
       {"a checksum error on line 2", kGoodFile,
        [](sim::SimBootloader& b) {
          b.fault_line = 2;
          b.fault_answer = 'E';
        },
-       DownloadStatus::stopped, 'E', 2, false},
+       DownloadEnd::stopped, 'E', 2, false},
       {"no answer to line 2", kGoodFile,
        [](sim::SimBootloader& b) {
          b.fault_line = 2;
          b.fault_answer = std::nullopt;
        },
-       DownloadStatus::no_answer, std::nullopt, 2, false},
+       devlink::Outcome::no_answer, std::nullopt, 2, false},
       {"every chunk accepted, no word of completion", kData4 + "\r\n" + kEnd,
-       [](sim::SimBootloader& b) { b.accept_end_record = true; }, DownloadStatus::all_accepted,
+       [](sim::SimBootloader& b) { b.accept_end_record = true; }, DownloadEnd::all_accepted,
        firmware::kChunkAccepted, 2, false},
   };
   for (const Case& c : cases) {
@@ -67,7 +68,7 @@ TEST(FirmwareDownloadResult, EachWayADownloadEnds) {
 TEST(FirmwareDownloadResult, ABadFileSendsNothingAndNamesItsLine) {
   LinkFixture f;
   const auto result = firmware::DownloadFirmware(f.link, kData16 + "\r\nhello\r\n" + kEnd);
-  EXPECT_EQ(result.Status, DownloadStatus::bad_file);
+  EXPECT_EQ(result.Status, DownloadEnd::bad_file);
   EXPECT_EQ(result.Problem, (firmware::HexFileProblem{firmware::HexFault::not_a_record, 2}));
   EXPECT_EQ(result.ChunksSent, 0u);
   EXPECT_TRUE(f.port->Events().empty());

@@ -239,10 +239,10 @@ TEST(ArchiveMenu, AnArchiveMismatchSaysWhatToDoNext) {
   mismatch.series = 4;
   mismatch.first_time = 196000000;
   mismatch.records_total = 200;
-  mismatch.error = collect::SyncError::archive_mismatch;
+  mismatch.error = collect::SyncEnd::archive_mismatch;
   collect::SeriesSync complete = mismatch;
   complete.series = 5;
-  complete.error = collect::SyncError::none;
+  complete.error = devlink::Outcome::ok;
   logger.series = {mismatch, complete};
   sync.report.loggers.push_back(logger);
   dialog.Finish(sync);

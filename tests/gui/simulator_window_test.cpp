@@ -206,7 +206,7 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     EXPECT_TRUE(w.boxes.back().ends_with("kept in " + file)) << w.boxes.back();
     // The readout ended well before the series' end.
     ASSERT_TRUE(w.form->LastReadout());
-    EXPECT_EQ(w.form->LastReadout()->Status, logger::ReadoutStatus::cancelled);
+    EXPECT_EQ(w.form->LastReadout()->Status, devlink::Outcome::cancelled);
     EXPECT_LT(w.form->LastReadout()->BlocksRead, 300u);
     EXPECT_EQ(w.view->isVisible(), !closes);
     QApplication::setQuitOnLastWindowClosed(true);

@@ -70,7 +70,7 @@ TEST(FlashReadoutFromABlock, GivesTheRowsOfAFullReadoutFromTheFirstRecordBegunIn
       (logger::kBlocksPerSector * logger::kBlockWords - logger::kFirstRecordWord) / length;
   Readout full;
   full.device.flash.Record(series);
-  ASSERT_EQ(full.Read({}).Status, ReadoutStatus::success);
+  ASSERT_EQ(full.Read({}).Status, logger::ReadoutEnd::end_mark);
   ASSERT_EQ(full.sink.rows.size(), series.records.size());
 
   struct Case {
@@ -89,7 +89,7 @@ TEST(FlashReadoutFromABlock, GivesTheRowsOfAFullReadoutFromTheFirstRecordBegunIn
     Readout part;
     part.device.flash.Record(series);
     const TReadoutResult result = part.Read({c.start.Sector, c.start.Block});
-    EXPECT_EQ(result.Status, ReadoutStatus::success);
+    EXPECT_EQ(result.Status, logger::ReadoutEnd::end_mark);
     const std::size_t skipped =
         c.start.Sector * per_sector + RecordsBegunBefore(length, c.start.Block);
     const std::vector<std::string> from_there(full.sink.rows.begin() + static_cast<long>(skipped),
@@ -112,7 +112,7 @@ TEST(FlashReadoutFromABlock, AnEndMarkInBlockZeroEndsItBeforeTheStart) {
   sim::SimSeries series = sim::FiveQuantitySeries(0, 5);
   r.device.flash.Record(series);
   const TReadoutResult result = r.Read({0, 7});
-  EXPECT_EQ(result.Status, ReadoutStatus::success);
+  EXPECT_EQ(result.Status, logger::ReadoutEnd::end_mark);
   EXPECT_EQ(result.At, (TBlockAddress{0, 0}));
   EXPECT_TRUE(r.sink.rows.empty());
   EXPECT_EQ(r.Payloads("RR"), (std::vector<std::string>{"", "0000"}));
@@ -125,7 +125,7 @@ TEST(FlashReadoutFromBlockZero, WalksTheSeriesAndRunsOnIntoTheNewerOnes) {
   r.device.flash.Record(older);
   r.device.flash.Record(newer);
   const TReadoutResult result = r.Read({30, 0});
-  EXPECT_EQ(result.Status, ReadoutStatus::success);
+  EXPECT_EQ(result.Status, logger::ReadoutEnd::end_mark);
   EXPECT_EQ(result.At, (TBlockAddress{0, 1}));  // 10 + 10 * 30 bytes end in block 1
   EXPECT_EQ(result.BlocksRead, 2u * 256 + 2);
   EXPECT_EQ(r.sink.rows.size(), older.records.size() + newer.records.size());
@@ -146,39 +146,44 @@ TEST(FlashReadoutEnd, EachStatusWithWhereItStopped) {
   logger::TReadoutHooks cancel_third;
   cancel_third.cancel = [&asked] { return ++asked == 3; };
   const std::vector<Case> cases = {
-      {"end mark", [](Readout&) {}, {}, ReadoutStatus::success, {0, 4}, 5},
+      {"end mark", [](Readout&) {}, {}, logger::ReadoutEnd::end_mark, {0, 4}, 5},
       {"silent from block 2",
        [](Readout& r) { r.device.flash.faults.silent_after_blocks = 2; },
        {},
-       ReadoutStatus::no_reply,
+       devlink::Outcome::no_answer,
        {0, 2},
        2},
       {"every reply a byte short",
        [](Readout& r) { r.device.faults.short_by = 1; },
        {},
-       ReadoutStatus::short_reply,
+       devlink::Outcome::short_reply,
        {0, 0},
        0},
       {"a bad digit in block 1",
        [](Readout& r) { r.device.flash.faults.bad_digit_block = 1; },
        {},
-       ReadoutStatus::bad_block,
+       devlink::Outcome::garbled_reply,
        {0, 1},
        1},
       {"a store full after 3 rows",
        [](Readout& r) { r.sink.good_rows = 3; },
        {},
-       ReadoutStatus::write_failed,
+       logger::ReadoutEnd::write_failed,
        {0, 0},
        1},
-      {"one sector at most", [](Readout&) {}, {0, 0, 1}, ReadoutStatus::no_end_mark, {1, 0}, 256},
+      {"one sector at most",
+       [](Readout&) {},
+       {0, 0, 1},
+       logger::ReadoutEnd::no_end_mark,
+       {1, 0},
+       256},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Readout r;
     // 40 records of 15 words: block 4 holds the end of the data.
     r.device.flash.Record(
-        sim::FiveQuantitySeries(0, c.status == ReadoutStatus::no_end_mark ? 3000 : 40));
+        sim::FiveQuantitySeries(0, c.status == logger::ReadoutEnd::no_end_mark ? 3000 : 40));
     c.setup(r);
     const TReadoutResult result = r.Read(c.request);
     EXPECT_EQ(result.Status, c.status);
@@ -190,7 +195,7 @@ TEST(FlashReadoutEnd, EachStatusWithWhereItStopped) {
   Readout r;
   r.device.flash.Record(sim::FiveQuantitySeries(0, 40));
   const TReadoutResult result = r.Read({}, cancel_third);
-  EXPECT_EQ(result.Status, ReadoutStatus::cancelled);
+  EXPECT_EQ(result.Status, devlink::Outcome::cancelled);
   EXPECT_EQ(result.At, (TBlockAddress{0, 3}));
   EXPECT_EQ(result.BlocksRead, 3u);
   EXPECT_EQ(r.sink.rows.size(), RecordsBegunBefore(15, 3) - 1);  // the one under way is not ended
@@ -208,7 +213,7 @@ TEST(FlashReadoutHooks, CancelIsAskedOnlyBetweenBlocksAndNothingIsRequestedAfter
     seen.push_back("cancel?");
     return seen.size() > 6;
   };
-  EXPECT_EQ(r.Read({}, hooks).Status, ReadoutStatus::cancelled);
+  EXPECT_EQ(r.Read({}, hooks).Status, devlink::Outcome::cancelled);
   EXPECT_EQ(seen, (std::vector<std::string>{"opened 26", "block 0000", "replied 512", "cancel?",
                                             "block 0001", "replied 512", "cancel?"}));
   EXPECT_EQ(r.Payloads("RR"), (std::vector<std::string>{"", "0000", "0001"}));
@@ -228,14 +233,14 @@ TEST(FlashReadoutBlockByBlock, OpensOnceThenFetchesTheBlocksTheCallerChooses) {
   readout.Open();
   logger::TFlashBlock later;
   logger::TFlashBlock first;
-  EXPECT_EQ(readout.Fetch({0, 5}, later), std::nullopt);
-  EXPECT_EQ(readout.Fetch({0, 0}, first), std::nullopt);
+  EXPECT_EQ(readout.Fetch({0, 5}, later), devlink::Outcome::ok);
+  EXPECT_EQ(readout.Fetch({0, 0}, first), devlink::Outcome::ok);
   EXPECT_EQ(logger::TFlashSectorHeader::FromBlock(first).Masks, series.masks);
   EXPECT_EQ(r.Payloads("RR"), (std::vector<std::string>{"", "0005", "0000"}));
   EXPECT_EQ(readout.BlocksRead(), 2u);
 
   r.device.faults.silent = true;
-  EXPECT_EQ(readout.Fetch({0, 1}, later), ReadoutStatus::no_reply);
+  EXPECT_EQ(readout.Fetch({0, 1}, later), devlink::Outcome::no_answer);
   EXPECT_EQ(readout.BlocksRead(), 2u);
 }
 
