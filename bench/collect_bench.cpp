@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "archive_fill.h"
-#include "bench_options.h"
 #include "bench_databases.h"
+#include "bench_options.h"
 #include "bench_process.h"
 
 namespace {

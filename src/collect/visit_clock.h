@@ -14,10 +14,6 @@
 
 namespace collect {
 
-// The window's archive menu names these by collect's names.
-
-
-
 // The count a logger's clock should show: UTC now plus the station's
 // offset where it has one, else the PC's local time with the summer hour
 // taken off (as "clock set" computes it); none when that lies before 2000

@@ -29,7 +29,7 @@ struct FilesRequest {
   std::string network = "datalogger";  // ISMN
   NetcdfAttributes netcdf;             // its title is made when empty
   // The archive being read, which no file of the export may replace.
-  std::string archive_location;
+  std::string archive_location{};
 };
 
 enum class FilesStatus {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "serve/record_buckets.h"
 #include "logger/utc_time.h"
+#include "serve/record_buckets.h"
 
 namespace serve {
 
