@@ -785,31 +785,25 @@ class SqliteArchive final : public SelectingArchive {
   // Within a write transaction: the logger's row, added when it is new.
   std::int64_t LoggerId(std::string_view identity) {
     WriteStatements& writes = Writes();
-    {
-      Statement& find = writes.find_logger;
-      const ResetAtExit reset(find);
-      find.Bind(1, identity);
-      if (find.Step()) return find.Int(0);
-    }
-    Statement& add = writes.add_logger;
-    const ResetAtExit reset(add);
-    add.Bind(1, identity);
-    add.Step();
-    return sqlite3_last_insert_rowid(db_.Handle());
+    return FindOrAdd(writes.find_logger, writes.add_logger, identity);
   }
 
   // Within a write transaction: the station's row, added when it is new.
   std::int64_t StationId(std::string_view name) {
     WriteStatements& writes = Writes();
+    return FindOrAdd(writes.find_station, writes.add_station, name);
+  }
+
+  // The id of the row that `find` finds by `key`, else of the one `add`
+  // adds with it.
+  std::int64_t FindOrAdd(Statement& find, Statement& add, std::string_view key) {
     {
-      Statement& find = writes.find_station;
       const ResetAtExit reset(find);
-      find.Bind(1, name);
+      find.Bind(1, key);
       if (find.Step()) return find.Int(0);
     }
-    Statement& add = writes.add_station;
     const ResetAtExit reset(add);
-    add.Bind(1, name);
+    add.Bind(1, key);
     add.Step();
     return sqlite3_last_insert_rowid(db_.Handle());
   }
