@@ -43,13 +43,13 @@ inline double LineSeconds(std::size_t bytes, std::uint32_t baud) {
 // A timed read: the reply goes on the line as the request arrives, while the
 // program waits; the read ends when both the wait and the reply are over.
 inline double TimedReadFloor(std::string_view letters, std::uint32_t baud) {
-  const devlink::CommandSpec& command = devlink::Command(letters);
+  const devlink::CommandRow& command = devlink::Command(letters);
   return std::max(command.wait_ms / 1000.0, LineSeconds(command.reply_length, baud));
 }
 
 // One "RR" block: the wait before the request, then the reply on the line.
 inline double BlockFloor(std::uint32_t baud) {
-  const devlink::CommandSpec& command = devlink::Command("RR");
+  const devlink::CommandRow& command = devlink::Command("RR");
   return command.wait_ms / 1000.0 + LineSeconds(command.reply_length, baud);
 }
 

@@ -89,13 +89,13 @@ void Fill(const std::string& location) {
     }
 }
 
-formats::ArchiveExportSpec Station(const std::string& kind, int loggers) {
-  formats::ArchiveExportSpec spec;
-  spec.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
-  spec.of_station = loggers > 1;
+formats::ExportSelection Station(const std::string& kind, int loggers) {
+  formats::ExportSelection selection;
+  selection.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
+  selection.of_station = loggers > 1;
   for (int n = 0; n < loggers; ++n)
-    spec.loggers.push_back({Logger(kind, n), std::nullopt, 3600, {0.05, 0.1, 0.2, 0.5}, {}});
-  return spec;
+    selection.loggers.push_back({Logger(kind, n), std::nullopt, 3600, {0.05, 0.1, 0.2, 0.5}, {}});
+  return selection;
 }
 
 // As `export --station` does it: for netCDF, a first walk finds whether

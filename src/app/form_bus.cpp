@@ -19,7 +19,7 @@ void TForm1::Button20Click(TObject*) {
   // The search runs as described all the same; its empty reply then clears
   // the list.
   TellPortNotOpen();
-  const devlink::CommandSpec& search_command = devlink::Command("B");
+  const devlink::CommandRow& search_command = devlink::Command("B");
   PlainSend(Frame("B"));
   StartDeferredRead(search_command.reply_length, search_command.wait_ms);
   deferred_.SearchPending = true;
@@ -133,7 +133,7 @@ void TForm1::ListSensorCodes(const std::vector<std::string>& codes) {
 }
 
 void TForm1::RequestReadout(std::string_view letters) {
-  const devlink::CommandSpec& command = devlink::Command(letters);
+  const devlink::CommandRow& command = devlink::Command(letters);
   PlainSend(Frame(letters));
   StartDeferredRead(command.reply_length, command.wait_ms);
   link_.PurgeReceive();

@@ -68,7 +68,7 @@ firmware::TDownloadHooks TForm1::DownloadHooks() {
 }
 
 void TForm1::Readbotloaderversion1Click(TObject*) {
-  const devlink::CommandSpec& version = devlink::Command("LV");
+  const devlink::CommandRow& version = devlink::Command("LV");
   Status.Panels[0] =
       "Send Bytes:" + std::to_string(firmware::EnterBootloader(link_, firmware::kEnterForVersion));
   StartDeferredRead(version.reply_length, version.wait_ms);

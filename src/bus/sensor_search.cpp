@@ -11,7 +11,7 @@
 namespace bus {
 
 TSensorSearch SearchSensors(devlink::TDeviceLink& link, std::size_t limit) {
-  const devlink::CommandSpec& start = devlink::Command("1W");
+  const devlink::CommandRow& start = devlink::Command("1W");
   const devlink::TCommandFrame frame(link.Address(), "1W", std::string(start.payload_length, 'F'));
   TSensorSearch search;
   search.Counts.Sent = link.Send(frame.Bytes());

@@ -39,7 +39,7 @@ int Flash(Session& session, const std::string& file) {
 
 int Version(Session& session) {
   app::TForm1& form = session.form;
-  const devlink::CommandSpec& request = devlink::Command("LV");
+  const devlink::CommandRow& request = devlink::Command("LV");
   Step step(session);
   step.Click(form.Readbotloaderversion1);
   session.loop.WaitForTimer(request.wait_ms + 1000);

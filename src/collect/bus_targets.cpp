@@ -12,7 +12,7 @@
 namespace collect {
 
 std::vector<std::string> SearchBus(devlink::TDeviceLink& link) {
-  const devlink::CommandSpec& search = devlink::Command("B");
+  const devlink::CommandRow& search = devlink::Command("B");
   link.Send(devlink::TCommandFrame(devlink::kBroadcastAddress, "B").Bytes());
   link.Sleep(search.wait_ms);
   std::array<std::uint8_t, bus::kSearchReplyLength> reply{};

@@ -201,14 +201,14 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 }
 
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
-                                             const ArchiveExportSpec& spec) {
+                                             const ExportSelection& selection) {
   ExportSource source;
-  source.metadata.station = spec.station;
-  source.metadata.mode = spec.mode;
-  source.metadata.of_station = spec.of_station;
-  auto tables = std::make_unique<CellTables>(spec.mode);
+  source.metadata.station = selection.station;
+  source.metadata.mode = selection.mode;
+  source.metadata.of_station = selection.of_station;
+  auto tables = std::make_unique<CellTables>(selection.mode);
   std::vector<std::unique_ptr<RecordStream>> streams;
-  for (const LoggerSource& logger : spec.loggers) {
+  for (const LoggerSource& logger : selection.loggers) {
     std::vector<archive::SeriesInfo> series = archive.FindSeries(logger.logger);
     if (logger.only_series)
       std::erase_if(series,
@@ -219,9 +219,9 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
     metadata.logger = logger.logger;
     const std::vector<exports::Channel> channels = exports::Channels(Union(series));
     for (const exports::Channel& channel : channels)
-      metadata.channels.push_back(ChannelOf(channel, logger, spec.mode));
+      metadata.channels.push_back(ChannelOf(channel, logger, selection.mode));
     const std::optional<archive::TimeRange> range =
-        CountRange(spec.from, spec.to, logger.utc_offset_s);
+        CountRange(selection.from, selection.to, logger.utc_offset_s);
     if (!range) continue;
     for (const archive::SeriesInfo& one : series) {
       std::vector<SeriesStream::Column> columns;

@@ -34,7 +34,7 @@ struct LoggerSource {
   std::vector<std::string> sensors;
 };
 
-struct ArchiveExportSpec {
+struct ExportSelection {
   StationMetadata station;
   bool of_station = false;
   std::vector<LoggerSource> loggers;
@@ -56,7 +56,7 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 // nullopt when none of them has one. ArchiveError passes through, from here
 // and from the stream's reads.
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
-                                             const ArchiveExportSpec& spec);
+                                             const ExportSelection& selection);
 
 // The standard time of `logger` ahead of UTC: the offset its last visit
 // that gave one stored with it, else (an archive of before the offsets)

@@ -20,11 +20,11 @@ RecordsExportStatus StatusOf(FilesStatus status) {
 }
 
 // A logger without a station file's keys: the station is the logger.
-ArchiveExportSpec LoggerSpec(const archive::Archive& archive, const std::string& logger) {
-  ArchiveExportSpec spec;
-  spec.station.name = logger;
-  spec.loggers.push_back({logger, std::nullopt, LoggerUtcOffset(archive, logger), {}, {}});
-  return spec;
+ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger) {
+  ExportSelection selection;
+  selection.station.name = logger;
+  selection.loggers.push_back({logger, std::nullopt, LoggerUtcOffset(archive, logger), {}, {}});
+  return selection;
 }
 
 using Of = RecordsExportRequest::Of;
@@ -70,17 +70,17 @@ std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExp
   return "";
 }
 
-std::optional<ArchiveExportSpec> StationOf(const archive::Archive& archive,
+std::optional<ExportSelection> StationOf(const archive::Archive& archive,
                                            const std::string& station) {
   const std::vector<archive::StationVersion> versions = archive.StationHistory(station);
   if (versions.empty()) return std::nullopt;
   const archive::StationInfo& known = versions.back().station;
-  ArchiveExportSpec spec;
-  spec.of_station = true;
-  spec.station = {known.name, known.latitude, known.longitude, known.elevation};
+  ExportSelection selection;
+  selection.of_station = true;
+  selection.station = {known.name, known.latitude, known.longitude, known.elevation};
   for (const archive::LoggerSummary& summary : archive.Summaries()) {
     if (summary.station != station) continue;
-    LoggerSource& source = spec.loggers.emplace_back();
+    LoggerSource& source = selection.loggers.emplace_back();
     source.logger = summary.logger;
     source.utc_offset_s = LoggerUtcOffset(archive, summary.logger);
     const auto channels = std::find_if(
@@ -90,27 +90,27 @@ std::optional<ArchiveExportSpec> StationOf(const archive::Archive& archive,
     source.depths = channels->depths;
     source.sensors = channels->sensors;
   }
-  return spec;
+  return selection;
 }
 
 RecordsExportOutcome ExportRecords(const archive::Archive& archive,
                                    const RecordsExportRequest& request) {
-  std::optional<ArchiveExportSpec> spec;
+  std::optional<ExportSelection> selection;
   switch (request.of) {
-    case RecordsExportRequest::Of::station: spec = StationOf(archive, request.name); break;
-    case RecordsExportRequest::Of::logger: spec = LoggerSpec(archive, request.name); break;
+    case RecordsExportRequest::Of::station: selection = StationOf(archive, request.name); break;
+    case RecordsExportRequest::Of::logger: selection = LoggerSelection(archive, request.name); break;
     case RecordsExportRequest::Of::series:
       if (const auto series = archive.GetSeries(request.series)) {
-        spec = LoggerSpec(archive, series->key.logger);
-        spec->loggers.front().only_series = request.series;
+        selection = LoggerSelection(archive, series->key.logger);
+        selection->loggers.front().only_series = request.series;
       }
       break;
   }
-  if (!spec) return {RecordsExportStatus::unknown, {}};
-  spec->mode = request.mode;
-  spec->from = request.from;
-  spec->to = request.to;
-  std::optional<ExportSource> source = OpenExportSource(archive, *spec);
+  if (!selection) return {RecordsExportStatus::unknown, {}};
+  selection->mode = request.mode;
+  selection->from = request.from;
+  selection->to = request.to;
+  std::optional<ExportSource> source = OpenExportSource(archive, *selection);
   if (!source) return {RecordsExportStatus::unknown, {}};
   FilesRequest files_request = request.files;
   files_request.archive_location = archive.Location();
@@ -118,7 +118,7 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
     // Whether the loggers share their times takes a walk of the records
     // before the one that writes them.
     files_request.stack_loggers = ShareTimes(*source->records, source->metadata.loggers.size());
-    source = OpenExportSource(archive, *spec);
+    source = OpenExportSource(archive, *selection);
   }
   FilesOutcome files = WriteExportFiles(source->metadata, *source->records, files_request);
   return {StatusOf(files.status), std::move(files)};

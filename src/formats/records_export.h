@@ -43,7 +43,7 @@ struct RecordsExportOutcome {
 // named under it, each with the offset its visits stored and the depths
 // and sensors the station file gave it, all as last seen; nullopt for a
 // station it does not know.
-std::optional<ArchiveExportSpec> StationOf(const archive::Archive& archive,
+std::optional<ExportSelection> StationOf(const archive::Archive& archive,
                                            const std::string& station);
 
 // Writes the files whole or nothing. ArchiveError passes through, with the

@@ -13,7 +13,7 @@ namespace devlink {
 
 enum class Exchange { plain_send, timed_read, deferred_read, sequence };
 
-struct CommandSpec {
+struct CommandRow {
   std::string_view letters;
   std::uint16_t payload_length;
   Exchange exchange;
@@ -26,7 +26,7 @@ inline constexpr std::uint8_t kSyncByte = 0xFF;
 inline constexpr std::uint8_t kBroadcastAddress = 0x00;
 inline constexpr std::uint8_t kDefaultDeviceAddress = 254;
 
-inline constexpr std::array<CommandSpec, 23> kCommands{{
+inline constexpr std::array<CommandRow, 23> kCommands{{
     {"B", 0, Exchange::deferred_read, 300, 256},
     {"RE", 0, Exchange::timed_read, 100, 250},
     {"DR", 0, Exchange::timed_read, 100, 148},
@@ -52,19 +52,19 @@ inline constexpr std::array<CommandSpec, 23> kCommands{{
     {"LV", 0, Exchange::deferred_read, 200, 5},
 }};
 
-constexpr const CommandSpec& Command(std::string_view letters) {
+constexpr const CommandRow& Command(std::string_view letters) {
   for (const auto& c : kCommands)
     if (c.letters == letters) return c;
   throw "unknown command";  // only reachable at compile time for a typo
 }
 
-constexpr std::optional<CommandSpec> FindCommand(std::string_view letters) {
+constexpr std::optional<CommandRow> FindCommand(std::string_view letters) {
   for (const auto& c : kCommands)
     if (c.letters == letters) return c;
   return std::nullopt;
 }
 
-constexpr std::size_t FrameLength(const CommandSpec& c) {
+constexpr std::size_t FrameLength(const CommandRow& c) {
   return kSyncLength + 1 + c.letters.size() + c.payload_length;
 }
 

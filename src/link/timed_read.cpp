@@ -6,7 +6,7 @@ namespace devlink {
 
 TExchangeCounts TimedRead(TDeviceLink& link, std::string_view letters,
                           std::span<std::uint8_t> into) {
-  const CommandSpec& command = Command(letters);
+  const CommandRow& command = Command(letters);
   TExchangeCounts counts;
   counts.Sent = link.Send(TCommandFrame(link.Address(), letters).Bytes());
   link.Sleep(command.wait_ms);

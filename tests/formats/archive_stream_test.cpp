@@ -41,11 +41,11 @@ class ArchiveStream : public ::testing::TestWithParam<archive_test::Backend> {
     store_->CommitBlocks(other, one, {0, 0, 1, kStart});
   }
 
-  formats::ArchiveExportSpec Spec() const {
-    formats::ArchiveExportSpec spec;
-    spec.station.name = "T12345FE";
-    spec.loggers.push_back({"T12345FE", std::nullopt, 3600, {0.05, 0.2}, {"TDR-1"}});
-    return spec;
+  formats::ExportSelection Selection() const {
+    formats::ExportSelection selection;
+    selection.station.name = "T12345FE";
+    selection.loggers.push_back({"T12345FE", std::nullopt, 3600, {0.05, 0.2}, {"TDR-1"}});
+    return selection;
   }
 
   testing_support::TempCurrentDir dir_;
@@ -54,7 +54,7 @@ class ArchiveStream : public ::testing::TestWithParam<archive_test::Backend> {
 };
 
 TEST_P(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
-  std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, Spec());
+  std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, Selection());
   ASSERT_TRUE(source);
   ASSERT_EQ(source->metadata.loggers.size(), 1u);
   const auto& channels = source->metadata.loggers[0].channels;
@@ -123,10 +123,10 @@ TEST_P(ArchiveStream, TheSpanIsCutInUtcOrInShownTimes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    formats::ArchiveExportSpec spec = Spec();
-    spec.from = c.from;
-    spec.to = c.to;
-    auto source = formats::OpenExportSource(*store_, spec);
+    formats::ExportSelection selection = Selection();
+    selection.from = c.from;
+    selection.to = c.to;
+    auto source = formats::OpenExportSource(*store_, selection);
     ASSERT_TRUE(source);
     std::vector<std::uint32_t> counts;
     while (const formats::StreamRecord* record = source->records->Next())
@@ -135,12 +135,12 @@ TEST_P(ArchiveStream, TheSpanIsCutInUtcOrInShownTimes) {
     EXPECT_EQ(counts.front(), c.first);
     EXPECT_EQ(counts.back(), c.last);
   }
-  formats::ArchiveExportSpec before = Spec();
+  formats::ExportSelection before = Selection();
   before.to.utc = start_utc - 1;
   auto none = formats::OpenExportSource(*store_, before);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->records->Next(), nullptr);
-  formats::ArchiveExportSpec nobody = Spec();
+  formats::ExportSelection nobody = Selection();
   nobody.loggers[0].logger = "T9";
   EXPECT_FALSE(formats::OpenExportSource(*store_, nobody));
 }

@@ -162,8 +162,8 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
                       std::chrono::system_clock::now());
   store_->NameLogger("T3", "Moosham");
 
-  formats::ArchiveExportSpec spec = *formats::StationOf(*store_, "Moosham");
-  std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, spec);
+  formats::ExportSelection selection = *formats::StationOf(*store_, "Moosham");
+  std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, selection);
   ASSERT_TRUE(source);
   std::vector<std::int64_t> times;
   while (const formats::StreamRecord* record = source->records->Next())

@@ -66,7 +66,7 @@ TEST(CommandTable, EveryRowAgreesWithTheProtocol) {
   ASSERT_EQ(devlink::kCommands.size(), std::size(kProtocol));
   for (std::size_t i = 0; i < devlink::kCommands.size(); ++i) {
     const ProtocolRow& want = kProtocol[i];
-    const devlink::CommandSpec& row = devlink::kCommands[i];
+    const devlink::CommandRow& row = devlink::kCommands[i];
     SCOPED_TRACE("row " + std::to_string(i) + " \"" + std::string(want.letters) + "\"");
     ASSERT_EQ(row.letters, want.letters);
     // The table's payload is all the command's characters after its

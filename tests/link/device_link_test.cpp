@@ -74,7 +74,7 @@ using testing_support::EchoLine;
 // line: the echo is no answer. The count is 0 and the buffer keeps what it
 // held.
 TEST(EchoingLine, TheRequestsOwnBytesAreNoAnswerToAnyCommand) {
-  for (const devlink::CommandSpec& command : devlink::kCommands) {
+  for (const devlink::CommandRow& command : devlink::kCommands) {
     if (command.reply_length == 0) continue;
     SCOPED_TRACE(std::string(command.letters));
     port::VirtualClock clock;
