@@ -71,7 +71,7 @@ std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExp
 }
 
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
-                                           const std::string& station) {
+                                         const std::string& station) {
   const std::vector<archive::StationVersion> versions = archive.StationHistory(station);
   if (versions.empty()) return std::nullopt;
   const archive::StationInfo& known = versions.back().station;
@@ -98,7 +98,9 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
   std::optional<ExportSelection> selection;
   switch (request.of) {
     case RecordsExportRequest::Of::station: selection = StationOf(archive, request.name); break;
-    case RecordsExportRequest::Of::logger: selection = LoggerSelection(archive, request.name); break;
+    case RecordsExportRequest::Of::logger:
+      selection = LoggerSelection(archive, request.name);
+      break;
     case RecordsExportRequest::Of::series:
       if (const auto series = archive.GetSeries(request.series)) {
         selection = LoggerSelection(archive, series->key.logger);

@@ -44,7 +44,7 @@ struct RecordsExportOutcome {
 // and sensors the station file gave it, all as last seen; nullopt for a
 // station it does not know.
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
-                                           const std::string& station);
+                                         const std::string& station);
 
 // Writes the files whole or nothing. ArchiveError passes through, with the
 // same guarantee.
