@@ -14,35 +14,32 @@
 namespace serve {
 namespace {
 
-// A reply that is one line of text: the reasons of 4xx and 5xx.
-HttpReply Line(unsigned status, const std::string& text) {
+// A reply of this server's own: never kept by a cache, since the archive
+// changes under it.
+HttpReply Fresh(unsigned status, std::string content_type, std::string body, bool compressible) {
   HttpReply reply;
   reply.status = status;
-  reply.body = text + "\n";
+  reply.content_type = std::move(content_type);
+  reply.body = std::move(body);
+  reply.compressible = compressible;
   reply.headers.emplace_back("Cache-Control", "no-store");
   return reply;
 }
 
+// A reply that is one line of text: the reasons of 4xx and 5xx.
+HttpReply Line(unsigned status, const std::string& text) {
+  return Fresh(status, "text/plain; charset=utf-8", text + "\n", false);
+}
+
 HttpReply Page(std::string html) {
-  HttpReply reply;
-  reply.content_type = "text/html; charset=utf-8";
-  reply.body = std::move(html);
-  reply.compressible = true;
-  reply.headers.emplace_back("Cache-Control", "no-store");
+  HttpReply reply = Fresh(200, "text/html; charset=utf-8", std::move(html), true);
   // Scripts and styles of this server only; none inline.
   reply.headers.emplace_back("Content-Security-Policy",
                              "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
   return reply;
 }
 
-HttpReply Json(std::string json) {
-  HttpReply reply;
-  reply.content_type = "application/json";
-  reply.body = std::move(json);
-  reply.compressible = true;
-  reply.headers.emplace_back("Cache-Control", "no-store");
-  return reply;
-}
+HttpReply Json(std::string json) { return Fresh(200, "application/json", std::move(json), true); }
 
 // A refused parameter: the reason for the 400 line.
 struct BadParameter {
@@ -190,11 +187,10 @@ HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
       Tell(download.failure);
       return Line(503, "the download cannot be made now");
   }
-  HttpReply reply;
-  reply.content_type = netcdf ? "application/x-netcdf" : "text/csv; charset=utf-8";
+  HttpReply reply =
+      Fresh(200, netcdf ? "application/x-netcdf" : "text/csv; charset=utf-8", {}, false);
   reply.file = download.file;
   reply.headers.emplace_back("Content-Disposition", AttachmentDisposition(download.name));
-  reply.headers.emplace_back("Cache-Control", "no-store");
   return reply;
 }
 
