@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
   std::vector<long> rates{port::kLineBaud, 10 * port::kLineBaud};
   int selections = 5;
   std::size_t fifo = 16;
-  unsigned jobs = std::thread::hardware_concurrency() / 2;
+  // Half the cores, and one where there is one core (or the count is unknown).
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency() / 2);
   if (!ParseOptions("readout_bench", argc, argv,
                     {{"--bin", "DIR", Into(bin)},
                      {"--sectors", "1,4,16", Into(sectors)},

@@ -36,22 +36,8 @@ std::string CsvHeaderRow(const std::vector<Channel>& channels, logger::DisplayMo
 }
 
 CsvRows::CsvRows(std::vector<Channel> channels, logger::DisplayMode mode)
-    : mode_(mode), channels_(std::move(channels)) {
-  for (const Channel& channel : channels_) heads_.push_back(ChannelHead(channel, mode_));
-}
-
-const CsvRows::WordText& CsvRows::TextOf(std::size_t channel, std::uint16_t word) {
-  const int quantity = channels_[channel].quantity;
-  std::vector<WordText>& texts = words_[static_cast<std::size_t>(quantity - 1)];
-  if (texts.empty()) texts.resize(std::size_t{1} << 16);
-  WordText& text = texts[word];
-  if (!text.made) {
-    const std::string made = logger::ValueText(quantity, word, mode_);
-    text = {static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint8_t>(made.size()), true,
-            logger::IsErrorCode(quantity, word, mode_)};
-    texts_ += made;
-  }
-  return text;
+    : channels_(std::move(channels)), texts_(mode) {
+  for (const Channel& channel : channels_) heads_.push_back(ChannelHead(channel, mode));
 }
 
 void CsvRows::Append(std::uint32_t time, std::span<const std::uint16_t> words, std::string& out) {
@@ -60,15 +46,15 @@ void CsvRows::Append(std::uint32_t time, std::span<const std::uint16_t> words, s
   for (std::size_t i = 0; i < channels_.size(); ++i) {
     out += ',';
     if (i >= words.size()) continue;
-    const WordText& text = TextOf(i, words[i]);
-    if (!text.error) {
-      out += Text(text);
+    const logger::ValueTexts::Shown shown = texts_.Of(channels_[i].quantity, words[i]);
+    if (!shown.error) {
+      out += shown.text;
       continue;
     }
     if (!errors_.empty()) errors_ += ' ';
     errors_ += heads_[i];
     errors_ += '=';
-    errors_ += Text(text);
+    errors_ += shown.text;
   }
   out += ',';
   out += CsvField(errors_);

@@ -9,7 +9,6 @@
 // so every value column holds numbers only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -20,6 +19,7 @@
 
 #include "exports/series_channels.h"
 #include "logger/flash_readout.h"
+#include "logger/measurement_export.h"
 
 namespace exports {
 
@@ -32,9 +32,7 @@ std::string CsvColumnHead(const Channel& channel, logger::DisplayMode mode);
 // The header row, with its CR LF.
 std::string CsvHeaderRow(const std::vector<Channel>& channels, logger::DisplayMode mode);
 
-// The rows of a series' records. The text of each word of a quantity is
-// made once, the first time the word is met: a series repeats its words
-// again and again, and making a number's text costs far more than a copy.
+// The rows of a series' records, each word's text made once (ValueTexts).
 class CsvRows {
  public:
   CsvRows(std::vector<Channel> channels, logger::DisplayMode mode);
@@ -44,23 +42,9 @@ class CsvRows {
   void Append(std::uint32_t time, std::span<const std::uint16_t> words, std::string& out);
 
  private:
-  // A word's text, in `texts_`, and whether it is an error code.
-  struct WordText {
-    std::uint32_t at = 0;
-    std::uint8_t size = 0;
-    bool made = false;
-    bool error = false;
-  };
-  std::string_view Text(const WordText& text) const { return {texts_.data() + text.at, text.size}; }
-  const WordText& TextOf(std::size_t channel, std::uint16_t word);
-
-  logger::DisplayMode mode_;
   std::vector<Channel> channels_;
   std::vector<std::string> heads_;  // "M1", as "errors" names a channel
-  // Per quantity 1 to 9, the text of each of its 65536 words, empty until
-  // a channel of the quantity gives its first word.
-  std::array<std::vector<WordText>, 9> words_;
-  std::string texts_;
+  logger::ValueTexts texts_;
   std::string errors_;  // of the row being made
 };
 

@@ -1,7 +1,8 @@
 #include "logger/clock.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 
 #include "link/hex_codec.h"
 
@@ -27,10 +28,20 @@ constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::string DateText(const port::LocalDateTime& fields) {
+  // "%d-%d-%d  %d:%d:%d", by to_chars: a file's every row has one.
   char text[80];
-  std::snprintf(text, sizeof text, "%d-%d-%d  %d:%d:%d", fields.year, fields.month, fields.day,
-                fields.hour, fields.minute, fields.second);
-  return text;
+  char* end = text;
+  const auto put = [&end, &text](int value, std::string_view after) {
+    end = std::to_chars(end, text + sizeof text, value).ptr;
+    end = std::copy(after.begin(), after.end(), end);
+  };
+  put(fields.year, "-");
+  put(fields.month, "-");
+  put(fields.day, "  ");
+  put(fields.hour, ":");
+  put(fields.minute, ":");
+  put(fields.second, "");
+  return std::string(text, end);
 }
 
 std::string SecondsToDateText(SecondsSince2000 count) { return DateText(CalendarFields(count)); }

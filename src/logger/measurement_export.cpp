@@ -111,6 +111,23 @@ std::string ValueText(int quantity, std::uint16_t word, DisplayMode mode) {
   return rule != nullptr ? RuleValueText(*rule, word) : std::to_string(word);
 }
 
+ValueTexts::Shown ValueTexts::Of(int quantity, std::uint16_t word) {
+  if (quantity < 1 || quantity > static_cast<int>(kQuantityCount)) {
+    other_ = ValueText(quantity, word, mode_);
+    return {other_, false};
+  }
+  std::vector<Made>& made = words_[static_cast<std::size_t>(quantity - 1)];
+  if (made.empty()) made.resize(std::size_t{1} << 16);
+  Made& one = made[word];
+  if (!one.made) {
+    const std::string text = ValueText(quantity, word, mode_);
+    one = {static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint8_t>(text.size()), true,
+           IsErrorCode(quantity, word, mode_)};
+    texts_ += text;
+  }
+  return {std::string_view(texts_).substr(one.at, one.size), one.error};
+}
+
 bool IsErrorCode(int quantity, std::uint16_t word, DisplayMode mode) {
   const QuantityRule* rule = FindQuantityRule(quantity, mode);
   return rule != nullptr && OutOfRange(*rule, word);
@@ -147,7 +164,8 @@ void TMeasurementExport::TimeField(std::uint32_t seconds_since_2000) {
 }
 
 void TMeasurementExport::ValueField(int quantity, std::uint16_t word) {
-  row_ += ValueFieldText(quantity, word, mode_);
+  row_ += texts_.Of(quantity, word).text;
+  row_ += kTab;
 }
 
 void TMeasurementExport::EndRow() {

@@ -4,9 +4,11 @@
 // with CR LF; numbers have "." as the decimal point whatever the locale.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logger/flash_readout.h"
 #include "logger/measurement_quantity.h"
@@ -29,6 +31,35 @@ std::string ValueFieldText(int quantity, std::uint16_t word, DisplayMode mode);
 std::string ValueText(int quantity, std::uint16_t word, DisplayMode mode);
 bool IsErrorCode(int quantity, std::uint16_t word, DisplayMode mode);
 
+// The value texts of a display mode, each word's made once, the first time
+// it is met: a series repeats its words again and again, and making a
+// number's text costs far more than a copy.
+class ValueTexts {
+ public:
+  struct Shown {
+    std::string_view text;  // valid until the next call of Of
+    bool error = false;     // an error code rather than a number
+  };
+
+  explicit ValueTexts(DisplayMode mode) : mode_(mode) {}
+  Shown Of(int quantity, std::uint16_t word);
+
+ private:
+  struct Made {
+    std::uint32_t at = 0;
+    std::uint8_t size = 0;
+    bool made = false;
+    bool error = false;
+  };
+
+  DisplayMode mode_;
+  // Per quantity 1 to 9, each of its 65536 words, empty until the
+  // quantity's first word; the texts themselves one after the other.
+  std::array<std::vector<Made>, kQuantityCount> words_;
+  std::string texts_;
+  std::string other_;  // the text of a word of no quantity
+};
+
 // The single-precision conversions of the value words: a rule's value of a
 // word inside its range, and the rules' values by name.
 float ConvertedValue(const QuantityRule& rule, std::uint16_t word);
@@ -43,7 +74,7 @@ float TenthsAbove(std::uint16_t word, int offset);  // temperatures, pressure
 // disk) has the file cut back to its last whole line.
 class TMeasurementExport final : public TReadoutSink {
  public:
-  explicit TMeasurementExport(DisplayMode mode) : mode_(mode) {}
+  explicit TMeasurementExport(DisplayMode mode) : mode_(mode), texts_(mode) {}
   ~TMeasurementExport() override;
   TMeasurementExport(const TMeasurementExport&) = delete;
   TMeasurementExport& operator=(const TMeasurementExport&) = delete;
@@ -67,6 +98,7 @@ class TMeasurementExport final : public TReadoutSink {
   void WriteOut();
 
   DisplayMode mode_;
+  ValueTexts texts_;
   int fd_ = -1;
   bool failed_ = false;
   std::string error_;
