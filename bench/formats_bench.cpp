@@ -93,8 +93,12 @@ formats::ExportSelection Station(const std::string& kind, int loggers) {
   formats::ExportSelection selection;
   selection.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
   selection.of_station = loggers > 1;
-  for (int n = 0; n < loggers; ++n)
-    selection.loggers.push_back({Logger(kind, n), std::nullopt, 3600, {0.05, 0.1, 0.2, 0.5}, {}});
+  for (int n = 0; n < loggers; ++n) {
+    formats::LoggerSource& logger = selection.loggers.emplace_back();
+    logger.logger = Logger(kind, n);
+    logger.utc_offset_s = 3600;
+    logger.versions = {{0, selection.station, {0.05, 0.1, 0.2, 0.5}, {}}};
+  }
   return selection;
 }
 

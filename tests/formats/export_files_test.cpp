@@ -48,9 +48,9 @@ TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
 
 TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
   formats::ExportMetadata station = formats_test::Station();
-  station.station.latitude.reset();
-  station.loggers[0].channels[1].depth.reset();
-  station.loggers[1].channels[0].depth.reset();
+  station.loggers[0].versions[0].station.latitude.reset();
+  station.loggers[0].versions[0].places[1].depth.reset();
+  station.loggers[1].versions[0].places[0].depth.reset();
   const formats::FilesOutcome outcome = Write(station, FileFormat::ismn, dir_.path() / "ismn");
   EXPECT_EQ(outcome.status, FilesStatus::missing_metadata);
   EXPECT_EQ(outcome.detail, "latitude, depths (T12345FE: M2, T2: T1)");
@@ -60,7 +60,7 @@ TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
 TEST_F(ExportFiles, NamesFromOutsideStayInTheOutputFolder) {
   formats::ExportMetadata station = formats_test::Station();
   station.station.name = "../up/Karo linenfeld";
-  station.loggers[0].channels[0].sensor = "../../x";
+  station.loggers[0].versions[0].places[0].sensor = "../../x";
   ASSERT_EQ(Write(station, FileFormat::ismn, dir_.path() / "out").status, FilesStatus::written);
   ASSERT_EQ(Write(station, FileFormat::csv, dir_.path() / "out").status, FilesStatus::written);
   for (const auto& [name, bytes] : FilesBelow(dir_.path())) {

@@ -31,6 +31,10 @@ using nlohmann::json;
 
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
 
+std::chrono::system_clock::time_point Seen(std::int64_t utc) {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(utc));
+}
+
 class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
  protected:
   void SetUp() override {
@@ -62,20 +66,20 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
   // The station of station_records.h as collect notes it: T12345FE with
   // M1, M2 and T1 (a second series without M2), an hour ahead of UTC; T2
   // with T1, two hours ahead. The station's first keys are replaced by
-  // those of a later run.
+  // those of a later run, a day before the records.
   void StoreKarolinenfeld() {
     Store("T12345FE", 0, {0x03, 0x01}, 3600,
           {{k0600, {3600, 8000, 2932}}, {k0600 + 600, {20003, 100, 3801}}});
     Store("T12345FE", 4, {0x01, 0x01}, 3600, {{k0600 + 65400, {3600, 3432}}});
     Store("T2", 0, {0, 0x01}, 7200, {{k0600, {2832}}});
     archive::StationInfo station{"Karolinenfeld", "/dev/ttyUSB0", 47.0, 12.0, 400.0, 3600, 0, {}};
-    const auto seen = std::chrono::system_clock::now() - std::chrono::hours(1);
+    const auto seen = Seen(k0600 - 2 * 86400);
     store_->NoteStation(station, seen);
     station.latitude = 47.8912;
     station.longitude = 12.1234;
     station.elevation = 475.0;
     station.loggers = {{"T12345FE", {0.05, 0.20}, {"TDR-1"}}, {"T2", {0.10}, {}}};
-    store_->NoteStation(station, seen + std::chrono::minutes(1));
+    store_->NoteStation(station, seen + std::chrono::hours(24));
     store_->NameLogger("T12345FE", "Karolinenfeld");
     store_->NameLogger("T2", "Karolinenfeld");
   }
