@@ -27,6 +27,7 @@ struct StationMetadata {
   std::optional<double> latitude;
   std::optional<double> longitude;
   std::optional<double> elevation;
+  bool operator==(const StationMetadata&) const = default;
 };
 
 struct ChannelMetadata {
