@@ -124,24 +124,29 @@ std::string NetcdfName(const std::string& head) {
   return "channel_" + head;
 }
 
-bool ShareTimes(RecordStream& records, std::size_t loggers) {
-  // Loggers of the same times come out of the merge in step, a record of
-  // each at every time; any other order means times of their own.
-  std::vector<std::uint64_t> counts(loggers, 0);
-  std::uint64_t at = 0;  // the record every logger gives next
-  std::int64_t time = 0;
-  std::size_t given = 0;  // loggers that gave the record `at`
-  while (const StreamRecord* record = records.Next()) {
-    if (counts[record->logger] != at) return false;
-    if (given == 0) time = record->utc;
-    if (record->utc != time) return false;
-    ++counts[record->logger];
-    if (++given == loggers) {
-      given = 0;
-      ++at;
-    }
+bool TimesInStep::Take(const StreamRecord& record) {
+  if (counts_[record.logger] != at_) return false;
+  if (given_ == 0) time_ = record.utc;
+  if (record.utc != time_) return false;
+  ++counts_[record.logger];
+  if (++given_ == counts_.size()) {
+    given_ = 0;
+    ++at_;
   }
-  return given == 0;
+  return true;
+}
+
+bool ShareTimes(RecordStream& records, std::size_t loggers) {
+  TimesInStep check(loggers);
+  while (const StreamRecord* record = records.Next())
+    if (!check.Take(*record)) return false;
+  return check.Complete();
+}
+
+const StreamRecord* InStepStream::Next() {
+  const StreamRecord* record = records_.Next();
+  if (record == nullptr ? !check_.Complete() : !check_.Take(*record)) throw NotInStep{};
+  return record;
 }
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,

@@ -24,6 +24,7 @@
 // took. The file is whole only after Close.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,10 +46,42 @@ struct NetcdfAttributes {
 // ("channel_6C1").
 std::string NetcdfName(const std::string& head);
 
+// Whether a stream's loggers give the same UTC times, checked record by
+// record: loggers of the same times come out of the merge in step, a
+// record of each at every time; any other order means times of their own.
+class TimesInStep {
+ public:
+  explicit TimesInStep(std::size_t loggers) : counts_(loggers, 0) {}
+  // False from the first record out of step on.
+  bool Take(const StreamRecord& record);
+  // After the last record: whether every logger gave it.
+  bool Complete() const { return given_ == 0; }
+
+ private:
+  std::vector<std::uint64_t> counts_;  // records of each logger
+  std::uint64_t at_ = 0;               // the record every logger gives next
+  std::int64_t time_ = 0;              // its time
+  std::size_t given_ = 0;              // loggers that gave the record `at_`
+};
+
 // Whether the loggers of `records` (there are `loggers` of them) give the
 // same UTC times, record by record; it reads the stream to its end, or to
 // the first record that differs.
 bool ShareTimes(RecordStream& records, std::size_t loggers);
+
+// A station's records while its loggers give them in step; the first
+// record out of step (or a last time not every logger gave) throws
+// NotInStep, so that a stacked file written from it is dropped.
+struct NotInStep {};
+class InStepStream final : public RecordStream {
+ public:
+  InStepStream(RecordStream& records, std::size_t loggers) : records_(records), check_(loggers) {}
+  const StreamRecord* Next() override;
+
+ private:
+  RecordStream& records_;
+  TimesInStep check_;
+};
 
 class NetcdfFile {
  public:

@@ -119,10 +119,18 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
   FilesRequest files_request = request.files;
   files_request.archive_location = archive.Location();
   if (files_request.format == FileFormat::netcdf && source->metadata.loggers.size() > 1) {
-    // Whether the loggers share their times takes a walk of the records
-    // before the one that writes them.
-    files_request.stack_loggers = ShareTimes(*source->records, source->metadata.loggers.size());
-    source = OpenExportSource(archive, *selection);
+    // One file of the loggers stacked while their records come in step. A
+    // station whose loggers record apart shows it at its first records;
+    // one whose loggers go apart later is walked again, into a file each.
+    InStepStream in_step(*source->records, source->metadata.loggers.size());
+    files_request.stack_loggers = true;
+    try {
+      FilesOutcome files = WriteExportFiles(source->metadata, in_step, files_request);
+      return {StatusOf(files.status), std::move(files)};
+    } catch (const NotInStep&) {
+      files_request.stack_loggers = false;
+      source = OpenExportSource(archive, *selection);
+    }
   }
   FilesOutcome files = WriteExportFiles(source->metadata, *source->records, files_request);
   return {StatusOf(files.status), std::move(files)};

@@ -158,6 +158,16 @@ TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
   EXPECT_TRUE(formats::ShareTimes(records, 2));
   auto own_times = formats_test::StationRecords(station);
   EXPECT_FALSE(formats::ShareTimes(*own_times, 2));
+  // Out of step only at the end: T2 lacks the last time.
+  formats_test::HeldStream cut(
+      {formats_test::At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+       formats_test::At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
+       formats_test::At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 100, 3801})});
+  formats::InStepStream in_step(cut, 2);
+  EXPECT_NE(in_step.Next(), nullptr);
+  EXPECT_NE(in_step.Next(), nullptr);
+  EXPECT_NE(in_step.Next(), nullptr);
+  EXPECT_THROW(in_step.Next(), formats::NotInStep);
 
   records = shared();
   const formats::FilesOutcome outcome =
