@@ -82,7 +82,7 @@ std::vector<ExportChoice> ExportChoices(bool of_station) {
         {ExportKind::station_netcdf, QObject::tr("netCDF of the whole station (*.nc)")});
     // ISMN's files go into NETWORK/STATION/ of the folder named here.
     choices.push_back(
-        {ExportKind::station_ismn, QObject::tr("ISMN of the whole station, a folder")});
+        {ExportKind::station_ismn, QObject::tr("ISMN of the whole station, into a folder (*)")});
   }
   return choices;
 }

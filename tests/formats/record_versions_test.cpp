@@ -85,9 +85,8 @@ TEST(RecordVersions, ARecordTakesTheVersionThatHeldAtItsTime) {
   const struct {
     std::int64_t utc;
     std::size_t version;
-  } cases[] = {{k0600 - 86400, 0}, {k0600, 0},        {k0600 + 599, 0},
-               {k0600 + 600, 1},   {k0600 + 1199, 1}, {k0600 + 1200, 2},
-               {k0600 + 86400, 2}};
+  } cases[] = {{k0600 - 86400, 0}, {k0600, 0},        {k0600 + 599, 0},  {k0600 + 600, 1},
+               {k0600 + 1199, 1},  {k0600 + 1200, 2}, {k0600 + 86400, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utc - k0600);
     EXPECT_EQ(times.VersionAt(c.utc), c.version);
@@ -103,8 +102,8 @@ TEST(RecordVersions, EachVersionGivesTheLoggersChannelsWhereItListsThem) {
   second.loggers = {{"T2", {0.3}, {}}, {"T1", {0.05, 0.1}, {"TDR-1"}}};
   // Seen within a second: a record of that whole second holds it only from
   // the next second on.
-  const std::vector<archive::StationVersion> history{
-      {At(k0600), first}, {At(k0600 + 600) + milliseconds(1), second}};
+  const std::vector<archive::StationVersion> history{{At(k0600), first},
+                                                     {At(k0600 + 600) + milliseconds(1), second}};
   EXPECT_EQ(formats::StationKeysOf(history, "T1"),
             (std::vector<formats::StationKeys>{
                 {k0600, {"Karolinenfeld", {}, {}, {}}, {}, {}},
