@@ -93,27 +93,37 @@ formats::ExportSelection Station(const std::string& kind, int loggers) {
   formats::ExportSelection selection;
   selection.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
   selection.of_station = loggers > 1;
-  for (int n = 0; n < loggers; ++n)
-    selection.loggers.push_back({Logger(kind, n), std::nullopt, 3600, {0.05, 0.1, 0.2, 0.5}, {}});
+  for (int n = 0; n < loggers; ++n) {
+    formats::LoggerSource& logger = selection.loggers.emplace_back();
+    logger.logger = Logger(kind, n);
+    logger.utc_offset_s = 3600;
+    logger.versions = {{0, selection.station, {0.05, 0.1, 0.2, 0.5}, {}}};
+  }
   return selection;
 }
 
-// As `export --station` does it: for netCDF, a first walk finds whether
-// the loggers share their times.
+// As `export --station` does it: for netCDF, one stacked file while the
+// loggers' records come in step, else a second walk into a file each.
 bool ExportFormats(const std::string& location, const std::string& kind, int loggers,
                    formats::FileFormat format, const fs::path& output) {
   const auto store = archive::OpenArchive(location, {.access = archive::Access::kRead});
   auto source = formats::OpenExportSource(*store, Station(kind, loggers));
-  bool stack = false;
+  formats::FilesRequest request{.format = format, .output = output, .netcdf = {}};
+  const auto written = [&](const formats::FilesOutcome& outcome) {
+    return outcome.status == formats::FilesStatus::written &&
+           outcome.records == kRecords * static_cast<std::size_t>(loggers);
+  };
   if (format == formats::FileFormat::netcdf && loggers > 1) {
-    stack = formats::ShareTimes(*source->records, static_cast<std::size_t>(loggers));
-    source = formats::OpenExportSource(*store, Station(kind, loggers));
+    formats::InStepStream in_step(*source->records, static_cast<std::size_t>(loggers));
+    request.stack_loggers = true;
+    try {
+      return written(formats::WriteExportFiles(source->metadata, in_step, request));
+    } catch (const formats::NotInStep&) {
+      request.stack_loggers = false;
+      source = formats::OpenExportSource(*store, Station(kind, loggers));
+    }
   }
-  const formats::FilesOutcome outcome = formats::WriteExportFiles(
-      source->metadata, *source->records,
-      {.format = format, .output = output, .stack_loggers = stack, .netcdf = {}});
-  return outcome.status == formats::FilesStatus::written &&
-         outcome.records == kRecords * static_cast<std::size_t>(loggers);
+  return written(formats::WriteExportFiles(source->metadata, *source->records, request));
 }
 
 bool ExportSeriesCsv(const std::string& location, const fs::path& output) {

@@ -52,13 +52,13 @@ class SeriesStream final : public RecordStream {
   };
 
   SeriesStream(const archive::Archive& archive, archive::SeriesId series,
-               const archive::TimeRange& range, std::size_t logger, logger::UtcOffset utc_offset_s,
+               const archive::TimeRange& range, std::size_t logger, const RecordTimes& times,
                std::vector<Column> columns, std::size_t logger_channels)
       : archive_(archive),
         series_(series),
         range_(range),
         walk_(range),
-        utc_offset_s_(utc_offset_s),
+        times_of_(times),
         columns_(std::move(columns)),
         cells_(logger_channels) {
     record_.logger = logger;
@@ -74,7 +74,8 @@ class SeriesStream final : public RecordStream {
     for (std::size_t i = 0; i < width; ++i)
       cells_[columns_[i].position] = i < given ? (*columns_[i].cells)[words[i]] : Cell{};
     record_.count = times_[at_];
-    record_.utc = logger::UtcOfCount(record_.count, utc_offset_s_);
+    record_.utc = times_of_.UtcOf(record_.count);
+    record_.version = times_of_.VersionAt(record_.utc);
     ++at_;
     return &record_;
   }
@@ -130,7 +131,7 @@ class SeriesStream final : public RecordStream {
   std::uint64_t walked_ = 0;             // records of walk_ taken
   std::uint64_t taken_ = 0;              // records of range_ taken
   std::optional<std::uint32_t> latest_;  // the latest time taken
-  logger::UtcOffset utc_offset_s_;
+  const RecordTimes& times_of_;          // of its logger: each record's offset and version
   std::vector<Column> columns_;
   std::vector<Cell> cells_;
   StreamRecord record_;
@@ -141,17 +142,30 @@ class SeriesStream final : public RecordStream {
   std::size_t at_ = 0;
 };
 
-// The merge owns the streams; the streams' cells live as long as it.
+// The merge owns the streams; the streams' cells and times live as long as
+// it. A UTC bound of the span is kept record by record: the counts read
+// cover every offset a record may take.
 class SourceStream final : public RecordStream {
  public:
-  SourceStream(std::unique_ptr<CellTables> tables,
-               std::vector<std::unique_ptr<RecordStream>> streams)
-      : tables_(std::move(tables)), merged_(std::move(streams)) {}
-  const StreamRecord* Next() override { return merged_.Next(); }
+  SourceStream(std::unique_ptr<CellTables> tables, std::vector<std::unique_ptr<RecordTimes>> times,
+               std::vector<std::unique_ptr<RecordStream>> streams, const ExportSelection& span)
+      : tables_(std::move(tables)),
+        times_(std::move(times)),
+        merged_(std::move(streams)),
+        from_(span.from.utc),
+        to_(span.to.utc) {}
+  const StreamRecord* Next() override {
+    const StreamRecord* record = merged_.Next();
+    while (record != nullptr && ((from_ && record->utc < *from_) || (to_ && record->utc > *to_)))
+      record = merged_.Next();
+    return record;
+  }
 
  private:
   std::unique_ptr<CellTables> tables_;
+  std::vector<std::unique_ptr<RecordTimes>> times_;
   MergedStream merged_;
+  std::optional<std::int64_t> from_, to_;
 };
 
 archive::ChannelMasks Union(const std::vector<archive::SeriesInfo>& series) {
@@ -164,30 +178,58 @@ archive::ChannelMasks Union(const std::vector<archive::SeriesInfo>& series) {
 // Probe channels are those of the heads M, E, T and S.
 bool IsProbeQuantity(int quantity) { return quantity >= 1 && quantity <= 3; }
 
-ChannelMetadata ChannelOf(const exports::Channel& channel, const LoggerSource& source,
-                          logger::DisplayMode mode) {
+ChannelMetadata ChannelOf(const exports::Channel& channel, logger::DisplayMode mode) {
   ChannelMetadata metadata;
   metadata.head = exports::ChannelHead(channel, mode);
   metadata.unit = std::string(logger::FindQuantityRule(channel.quantity, mode)->unit);
   metadata.quantity = channel.quantity;
   metadata.number = channel.number;
+  return metadata;
+}
+
+ChannelPlace PlaceOf(const ChannelMetadata& channel, const StationKeys& keys) {
+  ChannelPlace place;
   const auto k = static_cast<std::size_t>(channel.number - 1);
   if (IsProbeQuantity(channel.quantity)) {
-    if (k < source.depths.size()) metadata.depth = source.depths[k];
-    if (k < source.sensors.size()) metadata.sensor = source.sensors[k];
+    if (k < keys.depths.size()) place.depth = keys.depths[k];
+    if (k < keys.sensors.size()) place.sensor = keys.sensors[k];
   }
-  return metadata;
+  return place;
+}
+
+// The versions of the station file as the logger's channels take them;
+// one of the selection's station alone where none is known.
+std::vector<LoggerVersion> VersionsOf(const std::vector<ChannelMetadata>& channels,
+                                      const std::vector<StationKeys>& keys,
+                                      const StationMetadata& station) {
+  if (keys.empty()) return {{station, std::vector<ChannelPlace>(channels.size())}};
+  std::vector<LoggerVersion> versions;
+  for (const StationKeys& one : keys) {
+    LoggerVersion& version = versions.emplace_back();
+    version.station = one.station;
+    for (const ChannelMetadata& channel : channels) version.places.push_back(PlaceOf(channel, one));
+  }
+  return versions;
+}
+
+std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys) {
+  std::vector<std::int64_t> seen;
+  for (const StationKeys& one : keys) seen.push_back(one.seen);
+  return seen;
 }
 
 }  // namespace
 
 std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
-                                             logger::UtcOffset utc_offset_s) {
-  // A UTC bound is the count the logger's clock showed then.
-  const std::optional<logger::CountSpan> utc =
-      logger::CountsOfUtcSpan(from.utc, to.utc, utc_offset_s);
-  if (!utc) return std::nullopt;
-  archive::TimeRange range{utc->first, utc->last};
+                                             const RecordTimes& times) {
+  // A UTC bound is the count the logger's clock showed then: the earliest
+  // by the smallest offset, the latest by the largest.
+  const std::optional<logger::CountSpan> first =
+      logger::CountsOfUtcSpan(from.utc, std::nullopt, times.LeastOffset());
+  const std::optional<logger::CountSpan> last =
+      logger::CountsOfUtcSpan(std::nullopt, to.utc, times.MostOffset());
+  if (!first || !last || first->first > last->last) return std::nullopt;
+  archive::TimeRange range{first->first, last->last};
   if (from.shown) {
     range.from = exports::FirstCountShownFrom(*from.shown);
     if (!range.from) return std::nullopt;
@@ -207,6 +249,7 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
   source.metadata.mode = selection.mode;
   source.metadata.of_station = selection.of_station;
   auto tables = std::make_unique<CellTables>(selection.mode);
+  std::vector<std::unique_ptr<RecordTimes>> times;
   std::vector<std::unique_ptr<RecordStream>> streams;
   for (const LoggerSource& logger : selection.loggers) {
     std::vector<archive::SeriesInfo> series = archive.FindSeries(logger.logger);
@@ -219,9 +262,12 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
     metadata.logger = logger.logger;
     const std::vector<exports::Channel> channels = exports::Channels(Union(series));
     for (const exports::Channel& channel : channels)
-      metadata.channels.push_back(ChannelOf(channel, logger, selection.mode));
+      metadata.channels.push_back(ChannelOf(channel, selection.mode));
+    metadata.versions = VersionsOf(metadata.channels, logger.versions, selection.station);
+    const RecordTimes& of_logger = *times.emplace_back(std::make_unique<RecordTimes>(
+        logger.visits, logger.utc_offset_s, SeenTimes(logger.versions)));
     const std::optional<archive::TimeRange> range =
-        CountRange(selection.from, selection.to, logger.utc_offset_s);
+        CountRange(selection.from, selection.to, of_logger);
     if (!range) continue;
     for (const archive::SeriesInfo& one : series) {
       std::vector<SeriesStream::Column> columns;
@@ -230,13 +276,13 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
         columns.push_back(
             {static_cast<std::size_t>(at - channels.begin()), &tables->Of(channel.quantity)});
       }
-      streams.push_back(std::make_unique<SeriesStream>(archive, one.id, *range, index,
-                                                       logger.utc_offset_s, std::move(columns),
-                                                       channels.size()));
+      streams.push_back(std::make_unique<SeriesStream>(archive, one.id, *range, index, of_logger,
+                                                       std::move(columns), channels.size()));
     }
   }
   if (source.metadata.loggers.empty()) return std::nullopt;
-  source.records = std::make_unique<SourceStream>(std::move(tables), std::move(streams));
+  source.records = std::make_unique<SourceStream>(std::move(tables), std::move(times),
+                                                  std::move(streams), selection);
   return source;
 }
 

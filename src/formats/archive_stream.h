@@ -1,7 +1,9 @@
 // The record stream of an export from the archive: every series of the
 // loggers asked for, each in the archive's order, merged by UTC time and cut
 // to the span; the metadata from the series (the union of each logger's
-// channels) and what is known of the station.
+// channels) and what is known of the station. Each record's UTC time comes
+// from the offset of the visit that collected it, and it names the version
+// of the station file that held then (record_versions.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "archive/archive.h"
 #include "formats/record_stream.h"
+#include "formats/record_versions.h"
 #include "logger/utc_time.h"
 #include "port/clock.h"
 
@@ -27,11 +30,15 @@ struct TimeBound {
 struct LoggerSource {
   std::string logger;
   std::optional<archive::SeriesId> only_series;  // one series of it alone
-  logger::UtcOffset utc_offset_s = 0;            // the logger's standard time ahead of UTC
-  // Depth (metres below the surface) and sensor name of probe channel k
-  // (heads M k, E k, T k, S k) at index k - 1, as the station file gives them.
-  std::vector<double> depths;
-  std::vector<std::string> sensors;
+  // The offsets its visits used, oldest first; without any, its standard
+  // time is `utc_offset_s` ahead of UTC.
+  std::vector<VisitOffset> visits;
+  logger::UtcOffset utc_offset_s = 0;
+  // The versions of the station file, oldest first, with the depths
+  // (metres below the surface) and sensor names of its probe channels
+  // (channel k of the heads M, E, T, S at index k - 1); none: the
+  // selection's station alone, without depths.
+  std::vector<StationKeys> versions;
 };
 
 struct ExportSelection {
@@ -48,9 +55,10 @@ struct ExportSource {
   std::unique_ptr<RecordStream> records;
 };
 
-// The stored counts of a logger within the span; nullopt when none lies in it.
+// The stored counts of a logger that may lie within the span, whatever
+// offset of `times` a record takes; nullopt when none can.
 std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
-                                             logger::UtcOffset utc_offset_s);
+                                             const RecordTimes& times);
 
 // The source of the export: loggers without any series are left out of it;
 // nullopt when none of them has one. ArchiveError passes through, from here
@@ -58,9 +66,10 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
                                              const ExportSelection& selection);
 
-// The standard time of `logger` ahead of UTC: the offset its last visit
-// that gave one stored with it, else (an archive of before the offsets)
-// the standard offset of the PC's time zone now (TZ).
+// The standard time of `logger` ahead of UTC where no visit in the log
+// gives one: the offset its last visit that gave one stored with it, else
+// (an archive of before the offsets) the standard offset of the PC's time
+// zone now (TZ).
 logger::UtcOffset LoggerUtcOffset(const archive::Archive& archive, const std::string& logger);
 
 }  // namespace formats

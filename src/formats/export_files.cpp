@@ -152,67 +152,150 @@ FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
   return CommitAll(written, total);
 }
 
-FilesOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
-                       const FilesRequest& request) {
-  const std::vector<std::string> missing = IsmnMissing(metadata);
-  if (!missing.empty()) {
-    std::string names;
-    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-    return Outcome(FilesStatus::missing_metadata, {}, names);
+// The folders of `folder` that do not exist yet, innermost first.
+std::vector<fs::path> MissingFolders(fs::path folder) {
+  std::vector<fs::path> missing;
+  for (; !folder.empty() && !IsFolder(folder); folder = folder.parent_path()) {
+    missing.push_back(folder);
+    if (folder == folder.parent_path()) break;
   }
-  const fs::path folder =
-      request.output / SafeNamePart(request.network) / SafeNamePart(metadata.station.name);
-  std::error_code made;
-  fs::create_directories(folder, made);
-  if (made) return CannotWrite(folder, made.message());
+  return missing;
+}
 
+// The ISMN files, each opened at its first record: a channel has one per
+// place its records' versions give it.
+class IsmnWriter {
+ public:
+  IsmnWriter(const ExportMetadata& metadata, const FilesRequest& request)
+      : metadata_(metadata),
+        request_(request),
+        folder_(request.output / SafeNamePart(request.network) /
+                SafeNamePart(metadata.station.name)),
+        made_(MissingFolders(folder_)),
+        missing_(metadata),
+        of_logger_(metadata.loggers.size()) {
+    for (const IsmnChannel& channel : IsmnChannels(metadata)) {
+      of_logger_[channel.logger].push_back(channels_.size());
+      std::vector<std::optional<IsmnPlace>>& places = places_.emplace_back();
+      for (std::size_t v = 0; v < metadata.loggers[channel.logger].versions.size(); ++v)
+        places.push_back(IsmnPlaceOf(metadata, channel, v));
+      file_of_.emplace_back(places.size());
+      channels_.push_back(channel);
+    }
+  }
+  ~IsmnWriter() {
+    // An export that wrote nothing leaves no folder of its own behind.
+    if (committed_) return;
+    files_.clear();  // their part files go first
+    for (const fs::path& folder : made_) {
+      std::error_code ignored;  // a folder that holds other files stays
+      fs::remove(folder, ignored);
+    }
+  }
+
+  // False when a file cannot be made: Finish tells why.
+  bool Add(const StreamRecord& record) {
+    for (const std::size_t c : of_logger_[record.logger]) {
+      const Cell& cell = record.cells[channels_[c].channel];
+      if (cell.kind == CellKind::absent) continue;
+      const std::optional<IsmnPlace>& place = places_[c][record.version];
+      if (!place) {
+        missing_.Note(channels_[c], record.version);
+        continue;
+      }
+      std::optional<std::size_t>& at = file_of_[c][record.version];
+      if (!at && !(at = FileOf(c, *place))) return false;
+      Open& open = files_[*at];
+      if (!open.first) open.first = record.utc;
+      open.last = record.utc;
+      AppendIsmnLine(record.utc, cell, *place, open.file->Buffer());
+      open.file->Written();
+    }
+    return true;
+  }
+
+  FilesOutcome Finish(std::uint64_t records) {
+    if (failed_) return *failed_;
+    if (missing_.Any()) {
+      std::string names;
+      for (const std::string& name : missing_.Names()) names += (names.empty() ? "" : ", ") + name;
+      return Outcome(FilesStatus::missing_metadata, {}, names);
+    }
+    std::vector<std::unique_ptr<logger::PartFile>> written;
+    std::set<std::string> names;
+    for (Open& open : files_) {
+      if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
+      const std::string name = IsmnFileName(request_.network, metadata_.station.name, open.place,
+                                            *open.first, *open.last);
+      open.part->Rename(name);
+      if (!names.insert(name).second)
+        return CannotWrite(open.part->FinalPath(),
+                           "two channels of the same quantity, depth and sensor would share it");
+      written.push_back(std::move(open.part));
+    }
+    if (written.empty()) return Outcome(FilesStatus::no_records);
+    committed_ = true;
+    return CommitAll(written, records);
+  }
+
+ private:
   struct Open {
-    IsmnChannel channel;
+    std::size_t channel;
+    IsmnPlace place;
     std::unique_ptr<logger::PartFile> part;
     std::unique_ptr<TextFile> file;
     std::optional<std::int64_t> first, last;
   };
-  std::vector<Open> files;
-  std::vector<std::vector<std::size_t>> of_logger(metadata.loggers.size());
-  for (const IsmnChannel& channel : IsmnChannels(metadata)) {
+
+  // The file of the channel's records at `place`: one of an earlier
+  // version of the same place, or a new one.
+  std::optional<std::size_t> FileOf(std::size_t channel, const IsmnPlace& place) {
+    for (std::size_t f = 0; f < files_.size(); ++f)
+      if (files_[f].channel == channel && files_[f].place == place) return f;
+    std::error_code made;
+    fs::create_directories(folder_, made);
+    if (made) {
+      failed_ = CannotWrite(folder_, made.message());
+      return std::nullopt;
+    }
     // Named in full once its first and last records are known.
-    const fs::path provisional = folder / (channel.variable + ".stm");
+    const fs::path provisional = folder_ / (place.variable + ".stm");
     std::string why;
-    auto part = PartFileFor(provisional, request, why);
-    if (!part) return CannotWrite(provisional, why);
+    auto part = PartFileFor(provisional, request_, why);
+    if (!part) {
+      failed_ = CannotWrite(provisional, why);
+      return std::nullopt;
+    }
     auto file = std::make_unique<TextFile>(part->TemporaryPath());
-    file->Buffer() += IsmnHeader(request.network, metadata, channel);
-    of_logger[channel.logger].push_back(files.size());
-    files.push_back({channel, std::move(part), std::move(file), {}, {}});
+    file->Buffer() += IsmnHeader(request_.network, metadata_.station.name, place);
+    files_.push_back({channel, place, std::move(part), std::move(file), {}, {}});
+    return files_.size() - 1;
   }
+
+  const ExportMetadata& metadata_;
+  const FilesRequest& request_;
+  fs::path folder_;
+  std::vector<fs::path> made_;  // the folders the export makes
+  bool committed_ = false;
+  std::optional<FilesOutcome> failed_;
+  IsmnMissing missing_;
+  std::vector<IsmnChannel> channels_;
+  std::vector<std::vector<std::size_t>> of_logger_;  // its channels, per logger
+  // Per channel, per version of its logger: its place, and its file.
+  std::vector<std::vector<std::optional<IsmnPlace>>> places_;
+  std::vector<std::vector<std::optional<std::size_t>>> file_of_;
+  std::vector<Open> files_;
+};
+
+FilesOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
+                       const FilesRequest& request) {
+  IsmnWriter writer(metadata, request);
   std::uint64_t total = 0;
   while (const StreamRecord* record = records.Next()) {
     ++total;
-    for (const std::size_t at : of_logger[record->logger]) {
-      Open& open = files[at];
-      const Cell& cell = record->cells[open.channel.channel];
-      if (cell.kind == CellKind::absent) continue;
-      if (!open.first) open.first = record->utc;
-      open.last = record->utc;
-      AppendIsmnLine(record->utc, cell, open.channel, open.file->Buffer());
-      open.file->Written();
-    }
+    if (!writer.Add(*record)) break;
   }
-  std::vector<std::unique_ptr<logger::PartFile>> written;
-  std::set<std::string> names;
-  for (Open& open : files) {
-    if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
-    if (!open.first) continue;
-    const std::string name =
-        IsmnFileName(request.network, metadata.station.name, open.channel, *open.first, *open.last);
-    open.part->Rename(name);
-    if (!names.insert(name).second)
-      return CannotWrite(open.part->FinalPath(),
-                         "two channels of the same quantity, depth and sensor would share it");
-    written.push_back(std::move(open.part));
-  }
-  if (written.empty()) return Outcome(FilesStatus::no_records);
-  return CommitAll(written, total);
+  return writer.Finish(total);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ struct FilesRequest {
   // CSV and netCDF: a file, or an existing folder; a station's loggers in
   // netCDF files of their own: a folder. ISMN: a folder, made when missing.
   std::filesystem::path output = ".";
-  // netCDF of several loggers that share their times (ShareTimes): one
-  // file, the loggers along its `station` dimension.
+  // netCDF of several loggers that share their times (ShareTimes,
+  // InStepStream): one file, the loggers along its `station` dimension.
   bool stack_loggers = false;
   std::string network = "datalogger";  // ISMN
   NetcdfAttributes netcdf;             // its title is made when empty

@@ -54,52 +54,73 @@ std::vector<IsmnChannel> IsmnChannels(const ExportMetadata& metadata) {
     for (std::size_t c = 0; c < own.size(); ++c) {
       const bool moisture = IsMoisture(own[c], metadata.mode);
       if (!moisture && !IsSoilTemperature(own[c])) continue;
-      channels.push_back({l, c, moisture ? "sm" : "ts", own[c].depth.value_or(0),
-                          own[c].sensor.empty() ? "unknown" : own[c].sensor});
+      channels.push_back({l, c, moisture ? "sm" : "ts"});
     }
   }
   return channels;
 }
 
-std::vector<std::string> IsmnMissing(const ExportMetadata& metadata) {
+std::optional<IsmnPlace> IsmnPlaceOf(const ExportMetadata& metadata, const IsmnChannel& channel,
+                                     std::size_t version) {
+  const LoggerVersion& held = metadata.loggers[channel.logger].versions[version];
+  const ChannelPlace& place = held.places[channel.channel];
+  if (!held.station.latitude || !held.station.longitude || !place.depth) return std::nullopt;
+  return IsmnPlace{channel.variable,
+                   *place.depth,
+                   place.sensor.empty() ? "unknown" : place.sensor,
+                   *held.station.latitude,
+                   *held.station.longitude,
+                   held.station.elevation};
+}
+
+IsmnMissing::IsmnMissing(const ExportMetadata& metadata) : metadata_(metadata) {
+  for (const LoggerMetadata& logger : metadata.loggers)
+    depth_.emplace_back(logger.channels.size(), false);
+}
+
+void IsmnMissing::Note(const IsmnChannel& channel, std::size_t version) {
+  const LoggerVersion& held = metadata_.loggers[channel.logger].versions[version];
+  latitude_ = latitude_ || !held.station.latitude;
+  longitude_ = longitude_ || !held.station.longitude;
+  if (!held.places[channel.channel].depth) depths_ = depth_[channel.logger][channel.channel] = true;
+}
+
+std::vector<std::string> IsmnMissing::Names() const {
   std::vector<std::string> missing;
-  if (!metadata.station.latitude) missing.emplace_back("latitude");
-  if (!metadata.station.longitude) missing.emplace_back("longitude");
+  if (latitude_) missing.emplace_back("latitude");
+  if (longitude_) missing.emplace_back("longitude");
   std::string depths;
-  for (const LoggerMetadata& logger : metadata.loggers) {
+  for (std::size_t l = 0; l < depth_.size(); ++l) {
     std::string heads;
-    for (const ChannelMetadata& channel : logger.channels)
-      if ((IsMoisture(channel, metadata.mode) || IsSoilTemperature(channel)) && !channel.depth)
-        heads += " " + channel.head;
-    if (!heads.empty()) depths += (depths.empty() ? "" : ", ") + logger.logger + ":" + heads;
+    for (std::size_t c = 0; c < depth_[l].size(); ++c)
+      if (depth_[l][c]) heads += " " + metadata_.loggers[l].channels[c].head;
+    if (!heads.empty())
+      depths += (depths.empty() ? "" : ", ") + metadata_.loggers[l].logger + ":" + heads;
   }
   if (!depths.empty()) missing.push_back("depths (" + depths + ")");
   return missing;
 }
 
-std::string IsmnHeader(const std::string& network, const ExportMetadata& metadata,
-                       const IsmnChannel& channel) {
-  const StationMetadata& station = metadata.station;
+std::string IsmnHeader(const std::string& network, const std::string& station,
+                       const IsmnPlace& place) {
   const std::string net = SafeNamePart(network);
-  std::string sensor = channel.sensor;
+  std::string sensor = place.sensor;
   std::erase(sensor, '"');
-  return net + " " + net + " " + SafeNamePart(station.name) + " " +
-         Number(station.latitude.value_or(0)) + " " + Number(station.longitude.value_or(0)) + " " +
-         (station.elevation ? Number(*station.elevation) : std::string(kFill)) + " " +
-         Depth(channel.depth) + " " + Depth(channel.depth) + " \"" + sensor + "\"\n";
+  return net + " " + net + " " + SafeNamePart(station) + " " + Number(place.latitude) + " " +
+         Number(place.longitude) + " " +
+         (place.elevation ? Number(*place.elevation) : std::string(kFill)) + " " +
+         Depth(place.depth) + " " + Depth(place.depth) + " \"" + sensor + "\"\n";
 }
 
 std::string IsmnFileName(const std::string& network, const std::string& station,
-                         const IsmnChannel& channel, std::int64_t first_utc,
-                         std::int64_t last_utc) {
+                         const IsmnPlace& place, std::int64_t first_utc, std::int64_t last_utc) {
   const std::string net = SafeNamePart(network);
-  return net + "_" + net + "_" + SafeNamePart(station) + "_" + channel.variable + "_" +
-         Depth(channel.depth) + "_" + Depth(channel.depth) + "_" + SafeNamePart(channel.sensor) +
-         "_" + Date(first_utc) + "_" + Date(last_utc) + ".stm";
+  return net + "_" + net + "_" + SafeNamePart(station) + "_" + place.variable + "_" +
+         Depth(place.depth) + "_" + Depth(place.depth) + "_" + SafeNamePart(place.sensor) + "_" +
+         Date(first_utc) + "_" + Date(last_utc) + ".stm";
 }
 
-void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnChannel& channel,
-                    std::string& out) {
+void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, std::string& out) {
   const port::LocalDateTime t = logger::UtcFields(utc);
   Digits(out, t.year, 4);
   out += '/';
@@ -119,7 +140,7 @@ void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnChannel& chann
     return;
   }
   const char* flag = "G";
-  if (channel.variable == "sm") {
+  if (place.variable == "sm") {
     // The file's percent as a volume fraction: two more decimals keep it exact.
     const double fraction = static_cast<double>(cell.value) / 100;
     out += Fixed(fraction, 3);

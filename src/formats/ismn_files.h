@@ -7,10 +7,13 @@
 //   YYYY/MM/DD HH:MM VALUE FLAG PROVIDER_FLAG
 // FLAG: G good, M an error code (VALUE -9999), C01 moisture below 0, C02
 // moisture above 0.6 m³/m³ or temperature beyond ±60 °C; PROVIDER_FLAG the
-// logger's code ("ERR003") or OK.
+// logger's code ("ERR003") or OK. A channel whose depth, sensor or
+// station changed between versions of the station file gets a file per
+// place, each record in the file of its version's place.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,24 +27,53 @@ struct IsmnChannel {
   std::size_t logger = 0;
   std::size_t channel = 0;  // among its logger's channels
   std::string variable;     // "sm" or "ts"
-  double depth = 0;         // metres
-  std::string sensor;       // "unknown" where the station file names none
 };
 
-// The channels that get a file: moisture (in moisture mode) and soil
+// The channels that get files: moisture (in moisture mode) and soil
 // temperature channels.
 std::vector<IsmnChannel> IsmnChannels(const ExportMetadata& metadata);
 
-// What the files need and the metadata lacks, as the station file names it:
-// "latitude", "longitude", "depths (T12345FE: M1 T1)"; empty when nothing.
-std::vector<std::string> IsmnMissing(const ExportMetadata& metadata);
+// Where a channel's records of one version were measured: what names their
+// file and fills its header.
+struct IsmnPlace {
+  std::string variable;  // "sm" or "ts"
+  double depth = 0;      // metres
+  std::string sensor;    // "unknown" where the station file names none
+  double latitude = 0;
+  double longitude = 0;
+  std::optional<double> elevation;
+  bool operator==(const IsmnPlace&) const = default;
+};
 
-std::string IsmnHeader(const std::string& network, const ExportMetadata& metadata,
-                       const IsmnChannel& channel);
+// The place of the channel in its logger's `version`; nullopt when the
+// version lacks the station's latitude or longitude or the channel's depth.
+std::optional<IsmnPlace> IsmnPlaceOf(const ExportMetadata& metadata, const IsmnChannel& channel,
+                                     std::size_t version);
+
+// What the files of the records lack, noted record by record.
+class IsmnMissing {
+ public:
+  explicit IsmnMissing(const ExportMetadata& metadata);
+  // The channel has a record in `version`, which lacks its place.
+  void Note(const IsmnChannel& channel, std::size_t version);
+  bool Any() const { return latitude_ || longitude_ || depths_; }
+  // As the station file names them: "latitude", "longitude",
+  // "depths (T12345FE: M1 T1)"; empty when nothing.
+  std::vector<std::string> Names() const;
+
+ private:
+  const ExportMetadata& metadata_;
+  bool latitude_ = false;
+  bool longitude_ = false;
+  bool depths_ = false;
+  std::vector<std::vector<bool>> depth_;  // per logger, per channel
+};
+
+std::string IsmnHeader(const std::string& network, const std::string& station,
+                       const IsmnPlace& place);
 std::string IsmnFileName(const std::string& network, const std::string& station,
-                         const IsmnChannel& channel, std::int64_t first_utc, std::int64_t last_utc);
+                         const IsmnPlace& place, std::int64_t first_utc, std::int64_t last_utc);
 // Appends the line of a cell (a value or an error code), with its LF.
-void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnChannel& channel,
-                    std::string& out);
+void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, std::string& out);
 
 }  // namespace formats

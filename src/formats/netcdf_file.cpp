@@ -46,23 +46,26 @@ QuantityNames NamesOf(int quantity, logger::DisplayMode mode) {
 // A channel of the file, from the loggers' channels of the same quantity
 // and number.
 struct FileChannel {
-  const ChannelMetadata* first;            // of the first logger that has it
-  std::vector<const ChannelMetadata*> of;  // per instance; nullptr where lacking
+  const ChannelMetadata* first;  // of the first logger that has it
+  // Per instance: its place among its logger's channels; none where lacking.
+  std::vector<std::optional<std::size_t>> of;
 };
 
 std::vector<FileChannel> FileChannels(const ExportMetadata& metadata,
                                       const std::vector<std::size_t>& loggers) {
   std::vector<FileChannel> channels;
-  for (std::size_t i = 0; i < loggers.size(); ++i)
-    for (const ChannelMetadata& channel : metadata.loggers[loggers[i]].channels) {
-      auto at = std::find_if(channels.begin(), channels.end(), [&](const FileChannel& c) {
-        return c.first->quantity == channel.quantity && c.first->number == channel.number;
+  for (std::size_t i = 0; i < loggers.size(); ++i) {
+    const std::vector<ChannelMetadata>& own = metadata.loggers[loggers[i]].channels;
+    for (std::size_t c = 0; c < own.size(); ++c) {
+      auto at = std::find_if(channels.begin(), channels.end(), [&](const FileChannel& file) {
+        return file.first->quantity == own[c].quantity && file.first->number == own[c].number;
       });
       if (at == channels.end())
         at = channels.insert(channels.end(),
-                             {&channel, std::vector<const ChannelMetadata*>(loggers.size())});
-      at->of[i] = &channel;
+                             {&own[c], std::vector<std::optional<std::size_t>>(loggers.size())});
+      at->of[i] = c;
     }
+  }
   std::sort(channels.begin(), channels.end(), [](const FileChannel& a, const FileChannel& b) {
     return a.first->quantity != b.first->quantity ? a.first->quantity < b.first->quantity
                                                   : a.first->number < b.first->number;
@@ -70,25 +73,50 @@ std::vector<FileChannel> FileChannels(const ExportMetadata& metadata,
   return channels;
 }
 
+// A version's depth as the file keeps it: NaN where none is known.
+float DepthOf(const std::optional<double>& depth) {
+  return depth ? static_cast<float>(*depth) : std::nanf("");
+}
+
+bool SameDepth(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 }  // namespace
+
+// The records of an instance that took one version of the station file.
+struct NetcdfFile::Run {
+  std::size_t first = 0;  // the run's first record along `time`
+  std::size_t version = 0;
+};
 
 // One logger's row of the file: its block not yet written.
 struct NetcdfFile::Instance {
   std::size_t index = 0;            // along `station`
+  std::size_t logger = 0;           // in the metadata
   std::vector<std::size_t> column;  // per channel of its logger: the file's channel
   std::size_t written = 0;          // records in the file
   std::optional<std::int64_t> last_utc;
+  std::vector<Run> runs;  // every record's version, a run of them at a time
   std::vector<double> times;
   std::vector<std::vector<float>> values;  // per file channel
   std::vector<std::vector<signed char>> flags, codes;
+
+  std::size_t Records() const { return written + times.size(); }
+  // The records of run `r`: from its first to the next one's.
+  std::size_t RunEnd(std::size_t r) const {
+    return r + 1 < runs.size() ? runs[r + 1].first : Records();
+  }
 };
 
 struct NetcdfFile::Variables {
   bool stacked = false;
+  int station_dim = -1;
+  int time_dim = -1;
   int time = -1;
+  std::vector<FileChannel> channels;
   std::vector<int> value, flag, code;    // per file channel
   std::vector<Instance> instances;       // per logger of the file
   std::vector<std::size_t> instance_of;  // by the logger's index in the metadata
+  std::string coordinates;               // of every channel, before its depth
 };
 
 std::string NetcdfName(const std::string& head) {
@@ -96,29 +124,34 @@ std::string NetcdfName(const std::string& head) {
   return "channel_" + head;
 }
 
-bool ShareTimes(RecordStream& records, std::size_t loggers) {
-  // Loggers of the same times come out of the merge in step, a record of
-  // each at every time; any other order means times of their own.
-  std::vector<std::uint64_t> counts(loggers, 0);
-  std::uint64_t at = 0;  // the record every logger gives next
-  std::int64_t time = 0;
-  std::size_t given = 0;  // loggers that gave the record `at`
-  while (const StreamRecord* record = records.Next()) {
-    if (counts[record->logger] != at) return false;
-    if (given == 0) time = record->utc;
-    if (record->utc != time) return false;
-    ++counts[record->logger];
-    if (++given == loggers) {
-      given = 0;
-      ++at;
-    }
+bool TimesInStep::Take(const StreamRecord& record) {
+  if (counts_[record.logger] != at_) return false;
+  if (given_ == 0) time_ = record.utc;
+  if (record.utc != time_) return false;
+  ++counts_[record.logger];
+  if (++given_ == counts_.size()) {
+    given_ = 0;
+    ++at_;
   }
-  return given == 0;
+  return true;
+}
+
+bool ShareTimes(RecordStream& records, std::size_t loggers) {
+  TimesInStep check(loggers);
+  while (const StreamRecord* record = records.Next())
+    if (!check.Take(*record)) return false;
+  return check.Complete();
+}
+
+const StreamRecord* InStepStream::Next() {
+  const StreamRecord* record = records_.Next();
+  if (record == nullptr ? !check_.Complete() : !check_.Take(*record)) throw NotInStep{};
+  return record;
 }
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::vector<std::size_t> loggers, const NetcdfAttributes& attributes)
-    : loggers_(std::move(loggers)), variables_(std::make_unique<Variables>()) {
+    : metadata_(metadata), loggers_(std::move(loggers)), variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
   // clean-up the system closes the file at exit. Only the first call, before
@@ -131,7 +164,7 @@ NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& 
     ncid_ = -1;
     return;
   }
-  Define(metadata, attributes);
+  Define(attributes);
 }
 
 NetcdfFile::~NetcdfFile() {
@@ -143,177 +176,168 @@ bool NetcdfFile::Check(int status) {
   return status == NC_NOERR;
 }
 
-void NetcdfFile::Define(const ExportMetadata& metadata, const NetcdfAttributes& attributes) {
+void NetcdfFile::Text(int var, const char* name, const std::string& value) {
+  Check(nc_put_att_text(ncid_, var, name, value.size(), value.c_str()));
+}
+
+void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   Variables& v = *variables_;
   v.stacked = loggers_.size() > 1;
-  const auto text = [this](int var, const char* name, const std::string& value) {
-    Check(nc_put_att_text(ncid_, var, name, value.size(), value.c_str()));
-  };
-
-  text(NC_GLOBAL, "Conventions", "CF-1.8");
-  text(NC_GLOBAL, "featureType", "timeSeries");
-  text(NC_GLOBAL, "title", attributes.title);
-  text(NC_GLOBAL, "source", attributes.source);
-  text(NC_GLOBAL, "history", attributes.history);
-  std::string logger_names;
-  for (const std::size_t l : loggers_)
-    logger_names += (logger_names.empty() ? "" : " ") + metadata.loggers[l].logger;
-  text(NC_GLOBAL, "logger", logger_names);
-
-  // The instance dimension first, where there is one.
-  std::vector<int> station_dims;
-  if (v.stacked) {
-    int station_dim = -1;
-    Check(nc_def_dim(ncid_, "station", loggers_.size(), &station_dim));
-    station_dims.push_back(station_dim);
-  }
-  int time_dim = -1;
-  Check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &time_dim));
-  std::vector<int> series_dims = station_dims;
-  series_dims.push_back(time_dim);
-
-  // A variable along `time` (and `station`), stored in chunks of a block
-  // of one instance. Each block fills its chunks whole and is never read
-  // back, so a cache of one chunk does: the library's default cache per
-  // variable would hold megabytes of each.
-  const auto series = [&](const std::string& name, nc_type type, std::size_t size,
-                          const std::vector<int>& dims, int& var) {
-    std::vector<std::size_t> chunk(dims.size(), 1);
-    chunk.back() = kBlock;
-    Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
-    Check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, chunk.data()));
-    Check(nc_set_var_chunk_cache(ncid_, var, kBlock * size, 1, 1.0f));
-  };
-  // A variable of the station (one value, or one per instance).
-  const auto of_station = [&](const std::string& name, nc_type type, const char* standard_name,
-                              const char* units, int& var) {
-    Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(station_dims.size()),
-                     station_dims.data(), &var));
-    if (standard_name[0] != '\0') text(var, "standard_name", standard_name);
-    if (units[0] != '\0') text(var, "units", units);
-  };
-
-  series("time", NC_DOUBLE, sizeof(double), {time_dim}, v.time);
-  text(v.time, "standard_name", "time");
-  text(v.time, "long_name", "time of the record, UTC");
-  text(v.time, "units", "seconds since 1970-01-01 00:00:00");
-  text(v.time, "calendar", "standard");
-  text(v.time, "axis", "T");
-
-  int station = -1;
-  of_station("station_name", NC_STRING, "", "", station);
-  text(station, "cf_role", "timeseries_id");
-  text(station, "long_name", v.stacked ? "station and logger" : "station");
-  std::string coordinates = "time";
-  const StationMetadata& where = metadata.station;
-  // Values of the station's variables, per instance.
-  std::vector<std::pair<int, std::vector<double>>> doubles;
-  std::vector<std::pair<int, std::vector<float>>> floats;
-  const auto position = [&](const std::optional<double>& value, const char* name,
-                            const char* standard_name, const char* units) {
-    if (!value) return -1;
-    int var = -1;
-    of_station(name, NC_DOUBLE, standard_name, units, var);
-    doubles.emplace_back(var, std::vector<double>(loggers_.size(), *value));
-    coordinates += std::string(" ") + name;
-    return var;
-  };
-  position(where.latitude, "lat", "latitude", "degrees_north");
-  position(where.longitude, "lon", "longitude", "degrees_east");
-  if (const int alt = position(where.elevation, "alt", "altitude", "m"); alt >= 0)
-    text(alt, "positive", "up");
-  coordinates += " station_name";
-
-  const std::vector<FileChannel> channels = FileChannels(metadata, loggers_);
-  const float fill = std::nanf("");
-  const signed char no_flag = kNoFlag;
-  for (const FileChannel& file_channel : channels) {
-    const ChannelMetadata& channel = *file_channel.first;
-    const std::string name = NetcdfName(channel.head);
-    const QuantityNames names = NamesOf(channel.quantity, metadata.mode);
-    std::string own_coordinates = coordinates;
-    std::vector<float> depths;
-    std::string sensors;
-    for (const ChannelMetadata* of : file_channel.of) {
-      depths.push_back(of != nullptr && of->depth ? static_cast<float>(*of->depth) : fill);
-      if (of != nullptr && !of->sensor.empty())
-        sensors += (sensors.empty() ? "" : " ") + of->sensor;
-    }
-    if (std::any_of(depths.begin(), depths.end(), [](float d) { return !std::isnan(d); })) {
-      int depth = -1;
-      of_station(name + "_depth", NC_FLOAT, "depth", "m", depth);
-      if (v.stacked) Check(nc_put_att_float(ncid_, depth, "_FillValue", NC_FLOAT, 1, &fill));
-      text(depth, "positive", "down");
-      text(depth, "axis", "Z");
-      floats.emplace_back(depth, depths);
-      own_coordinates += " " + name + "_depth";
-    }
-    int& value = v.value.emplace_back();
-    series(name, NC_FLOAT, sizeof(float), series_dims, value);
-    Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
-    text(value, "long_name", std::string(names.long_name) + ", channel " + channel.head);
-    if (names.standard_name[0] != '\0') text(value, "standard_name", names.standard_name);
-    if (names.units[0] != '\0') text(value, "units", names.units);
-    text(value, "coordinates", own_coordinates);
-    text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
-    if (!sensors.empty()) text(value, "sensor", sensors);
-
-    int& flag = v.flag.emplace_back();
-    series(name + "_flag", NC_BYTE, 1, series_dims, flag);
-    Check(nc_put_att_schar(ncid_, flag, "_FillValue", NC_BYTE, 1, &no_flag));
-    text(flag, "long_name", "quality of " + channel.head);
-    if (names.standard_name[0] != '\0')
-      text(flag, "standard_name", std::string(names.standard_name) + " status_flag");
-    const signed char flag_values[] = {kGood, kErrorCode, kTimeNotIncreasing};
-    Check(nc_put_att_schar(ncid_, flag, "flag_values", NC_BYTE, 3, flag_values));
-    text(flag, "flag_meanings", "good error_code time_not_increasing");
-
-    int& code = v.code.emplace_back();
-    series(name + "_error_code", NC_BYTE, 1, series_dims, code);
-    Check(nc_put_att_schar(ncid_, code, "_FillValue", NC_BYTE, 1, &no_flag));
-    text(code, "long_name", "error code the logger wrote for " + channel.head);
-    const std::vector<std::string> codes = ErrorCodes(channel.quantity, metadata.mode);
-    std::vector<signed char> numbers;
-    std::string meanings;
-    for (std::size_t n = 0; n < codes.size(); ++n) {
-      numbers.push_back(static_cast<signed char>(n));
-      meanings += (n == 0 ? "" : " ") + codes[n];
-    }
-    if (!numbers.empty()) {
-      Check(nc_put_att_schar(ncid_, code, "flag_values", NC_BYTE, numbers.size(), numbers.data()));
-      text(code, "flag_meanings", meanings);
-    }
-  }
+  v.channels = FileChannels(metadata_, loggers_);
+  DefineGlobals(attributes);
+  DefineDimensions();
+  DefineTime();
+  const int station = DefineStationName();
+  for (const FileChannel& channel : v.channels) DefineChannel(*channel.first);
   Check(nc_enddef(ncid_));
 
   std::vector<std::string> ids;
   for (const std::size_t l : loggers_)
-    ids.push_back(v.stacked ? where.name + " " + metadata.loggers[l].logger : where.name);
+    ids.push_back(v.stacked ? metadata_.station.name + " " + metadata_.loggers[l].logger
+                            : metadata_.station.name);
   std::vector<const char*> id_texts;
   for (const std::string& id : ids) id_texts.push_back(id.c_str());
   Check(nc_put_var_string(ncid_, station, id_texts.data()));
-  for (const auto& [var, values] : doubles) Check(nc_put_var_double(ncid_, var, values.data()));
-  for (const auto& [var, values] : floats) Check(nc_put_var_float(ncid_, var, values.data()));
+  MakeInstances();
+}
 
-  v.instance_of.assign(metadata.loggers.size(), 0);
+void NetcdfFile::DefineGlobals(const NetcdfAttributes& attributes) {
+  Text(NC_GLOBAL, "Conventions", "CF-1.8");
+  Text(NC_GLOBAL, "featureType", "timeSeries");
+  Text(NC_GLOBAL, "title", attributes.title);
+  Text(NC_GLOBAL, "source", attributes.source);
+  Text(NC_GLOBAL, "history", attributes.history);
+  std::string logger_names;
+  for (const std::size_t l : loggers_)
+    logger_names += (logger_names.empty() ? "" : " ") + metadata_.loggers[l].logger;
+  Text(NC_GLOBAL, "logger", logger_names);
+}
+
+void NetcdfFile::DefineDimensions() {
+  Variables& v = *variables_;
+  // The instance dimension first, where there is one.
+  if (v.stacked) Check(nc_def_dim(ncid_, "station", loggers_.size(), &v.station_dim));
+  Check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &v.time_dim));
+}
+
+std::vector<int> NetcdfFile::StationDims() const {
+  if (!variables_->stacked) return {};
+  return {variables_->station_dim};
+}
+
+std::vector<int> NetcdfFile::SeriesDims() const {
+  std::vector<int> dims = StationDims();
+  dims.push_back(variables_->time_dim);
+  return dims;
+}
+
+// A variable along `time` (and `station`), stored in chunks of a block of
+// one instance. Each block fills its chunks whole and is never read back,
+// so a cache of one chunk does: the library's default cache per variable
+// would hold megabytes of each.
+int NetcdfFile::DefineSeries(const std::string& name, int type, std::size_t size,
+                             const std::vector<int>& dims) {
+  int var = -1;
+  std::vector<std::size_t> chunk(dims.size(), 1);
+  chunk.back() = kBlock;
+  Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
+  Check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, chunk.data()));
+  Check(nc_set_var_chunk_cache(ncid_, var, kBlock * size, 1, 1.0f));
+  return var;
+}
+
+// A variable of the station: one value, or one per instance.
+int NetcdfFile::DefineOfStation(const std::string& name, int type, const char* standard_name,
+                                const char* units) {
+  int var = -1;
+  const std::vector<int> dims = StationDims();
+  Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
+  if (standard_name[0] != '\0') Text(var, "standard_name", standard_name);
+  if (units[0] != '\0') Text(var, "units", units);
+  return var;
+}
+
+void NetcdfFile::DefineTime() {
+  Variables& v = *variables_;
+  v.time = DefineSeries("time", NC_DOUBLE, sizeof(double), {v.time_dim});
+  Text(v.time, "standard_name", "time");
+  Text(v.time, "long_name", "time of the record, UTC");
+  Text(v.time, "units", "seconds since 1970-01-01 00:00:00");
+  Text(v.time, "calendar", "standard");
+  Text(v.time, "axis", "T");
+}
+
+int NetcdfFile::DefineStationName() {
+  const int station = DefineOfStation("station_name", NC_STRING, "", "");
+  Text(station, "cf_role", "timeseries_id");
+  Text(station, "long_name", variables_->stacked ? "station and logger" : "station");
+  return station;
+}
+
+// The channel's values, its flags and its error codes; its place (depth,
+// sensor) comes at Close, from the versions its records took.
+void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
+  Variables& v = *variables_;
+  const std::string name = NetcdfName(channel.head);
+  const QuantityNames names = NamesOf(channel.quantity, metadata_.mode);
+  const std::vector<int> dims = SeriesDims();
+  const float fill = std::nanf("");
+  const signed char no_flag = kNoFlag;
+
+  const int value = v.value.emplace_back(DefineSeries(name, NC_FLOAT, sizeof(float), dims));
+  Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
+  Text(value, "long_name", std::string(names.long_name) + ", channel " + channel.head);
+  if (names.standard_name[0] != '\0') Text(value, "standard_name", names.standard_name);
+  if (names.units[0] != '\0') Text(value, "units", names.units);
+  Text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
+
+  const int flag = v.flag.emplace_back(DefineSeries(name + "_flag", NC_BYTE, 1, dims));
+  Check(nc_put_att_schar(ncid_, flag, "_FillValue", NC_BYTE, 1, &no_flag));
+  Text(flag, "long_name", "quality of " + channel.head);
+  if (names.standard_name[0] != '\0')
+    Text(flag, "standard_name", std::string(names.standard_name) + " status_flag");
+  const signed char flag_values[] = {kGood, kErrorCode, kTimeNotIncreasing};
+  Check(nc_put_att_schar(ncid_, flag, "flag_values", NC_BYTE, 3, flag_values));
+  Text(flag, "flag_meanings", "good error_code time_not_increasing");
+
+  const int code = v.code.emplace_back(DefineSeries(name + "_error_code", NC_BYTE, 1, dims));
+  Check(nc_put_att_schar(ncid_, code, "_FillValue", NC_BYTE, 1, &no_flag));
+  Text(code, "long_name", "error code the logger wrote for " + channel.head);
+  const std::vector<std::string> codes = ErrorCodes(channel.quantity, metadata_.mode);
+  std::vector<signed char> numbers;
+  std::string meanings;
+  for (std::size_t n = 0; n < codes.size(); ++n) {
+    numbers.push_back(static_cast<signed char>(n));
+    meanings += (n == 0 ? "" : " ") + codes[n];
+  }
+  if (!numbers.empty()) {
+    Check(nc_put_att_schar(ncid_, code, "flag_values", NC_BYTE, numbers.size(), numbers.data()));
+    Text(code, "flag_meanings", meanings);
+  }
+}
+
+void NetcdfFile::MakeInstances() {
+  Variables& v = *variables_;
+  v.instance_of.assign(metadata_.loggers.size(), 0);
   for (std::size_t i = 0; i < loggers_.size(); ++i) {
     v.instance_of[loggers_[i]] = i;
     Instance& instance = v.instances.emplace_back();
     instance.index = i;
-    for (const ChannelMetadata& own : metadata.loggers[loggers_[i]].channels)
-      instance.column.push_back(static_cast<std::size_t>(
-          std::find_if(channels.begin(), channels.end(),
-                       [&](const FileChannel& c) { return c.of[i] == &own; }) -
-          channels.begin()));
-    instance.values.resize(channels.size());
-    instance.flags.resize(channels.size());
-    instance.codes.resize(channels.size());
+    instance.logger = loggers_[i];
+    instance.column.resize(metadata_.loggers[loggers_[i]].channels.size());
+    for (std::size_t c = 0; c < v.channels.size(); ++c)
+      if (v.channels[c].of[i]) instance.column[*v.channels[c].of[i]] = c;
+    instance.values.resize(v.channels.size());
+    instance.flags.resize(v.channels.size());
+    instance.codes.resize(v.channels.size());
   }
 }
 
 void NetcdfFile::Add(const StreamRecord& record) {
   if (!error_.empty()) return;
   Instance& instance = variables_->instances[variables_->instance_of[record.logger]];
+  if (instance.runs.empty() || instance.runs.back().version != record.version)
+    instance.runs.push_back({instance.Records(), record.version});
   const bool increasing = !instance.last_utc || record.utc > *instance.last_utc;
   instance.last_utc = record.utc;
   instance.times.push_back(static_cast<double>(record.utc));
@@ -345,19 +369,14 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   // The loggers share their times: the first one writes them.
   if (instance.index == 0)
     Check(nc_put_vara_double(ncid_, v.time, &instance.written, &count, instance.times.data()));
-  std::vector<std::size_t> start{instance.written};
-  std::vector<std::size_t> counts{count};
-  if (v.stacked) {
-    start.insert(start.begin(), instance.index);
-    counts.insert(counts.begin(), 1);
-  }
+  const Slab slab = SlabOf(instance, instance.written, count);
   for (std::size_t c = 0; c < v.value.size(); ++c) {
-    Check(nc_put_vara_float(ncid_, v.value[c], start.data(), counts.data(),
+    Check(nc_put_vara_float(ncid_, v.value[c], slab.start.data(), slab.count.data(),
                             instance.values[c].data()));
-    Check(
-        nc_put_vara_schar(ncid_, v.flag[c], start.data(), counts.data(), instance.flags[c].data()));
-    Check(
-        nc_put_vara_schar(ncid_, v.code[c], start.data(), counts.data(), instance.codes[c].data()));
+    Check(nc_put_vara_schar(ncid_, v.flag[c], slab.start.data(), slab.count.data(),
+                            instance.flags[c].data()));
+    Check(nc_put_vara_schar(ncid_, v.code[c], slab.start.data(), slab.count.data(),
+                            instance.codes[c].data()));
     instance.values[c].clear();
     instance.flags[c].clear();
     instance.codes[c].clear();
@@ -366,9 +385,130 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   instance.written += count;
 }
 
+NetcdfFile::Slab NetcdfFile::SlabOf(const Instance& instance, std::size_t first,
+                                    std::size_t count) const {
+  if (!variables_->stacked) return {{first}, {count}};
+  return {{instance.index, first}, {1, count}};
+}
+
+// The newest version an instance's records took: the station's position.
+const LoggerVersion& NetcdfFile::NewestVersion(const Instance& instance) const {
+  const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
+  std::size_t newest = instance.runs.empty() ? versions.size() - 1 : 0;
+  for (const Run& run : instance.runs) newest = std::max(newest, run.version);
+  return versions[newest];
+}
+
+void NetcdfFile::DefinePosition() {
+  Variables& v = *variables_;
+  v.coordinates = "time";
+  const auto position = [&](std::optional<double> StationMetadata::*field, const char* name,
+                            const char* standard_name, const char* units) {
+    std::vector<double> values;
+    for (const Instance& instance : v.instances) {
+      const std::optional<double>& value = NewestVersion(instance).station.*field;
+      if (!value) return -1;
+      values.push_back(*value);
+    }
+    const int var = DefineOfStation(name, NC_DOUBLE, standard_name, units);
+    doubles_.emplace_back(var, std::move(values));
+    v.coordinates += std::string(" ") + name;
+    return var;
+  };
+  position(&StationMetadata::latitude, "lat", "latitude", "degrees_north");
+  position(&StationMetadata::longitude, "lon", "longitude", "degrees_east");
+  if (const int alt = position(&StationMetadata::elevation, "alt", "altitude", "m"); alt >= 0)
+    Text(alt, "positive", "up");
+  v.coordinates += " station_name";
+}
+
+// The channel's depth: one value of each instance where it never changed,
+// else one per record; its sensors, and its coordinates.
+void NetcdfFile::DefinePlace(std::size_t c) {
+  Variables& v = *variables_;
+  const FileChannel& channel = v.channels[c];
+  const std::string name = NetcdfName(channel.first->head);
+  std::string coordinates = v.coordinates;
+  std::vector<std::string> sensors;
+  bool known = false;
+  bool changes = false;
+  std::vector<float> depths;  // per instance, where it never changed
+  for (std::size_t i = 0; i < v.instances.size(); ++i) {
+    const Instance& instance = v.instances[i];
+    const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
+    std::optional<float> only;
+    for (const Run& run : instance.runs) {
+      if (!channel.of[i]) break;
+      const ChannelPlace& place = versions[run.version].places[*channel.of[i]];
+      const float depth = DepthOf(place.depth);
+      known = known || !std::isnan(depth);
+      if (only && !SameDepth(*only, depth)) changes = true;
+      only = depth;
+      if (!place.sensor.empty() &&
+          std::find(sensors.begin(), sensors.end(), place.sensor) == sensors.end())
+        sensors.push_back(place.sensor);
+    }
+    depths.push_back(only.value_or(std::nanf("")));
+  }
+  if (known) {
+    const float fill = std::nanf("");
+    const int depth = changes ? DefineSeries(name + "_depth", NC_FLOAT, sizeof(float), SeriesDims())
+                              : DefineOfStation(name + "_depth", NC_FLOAT, "", "");
+    Text(depth, "standard_name", "depth");
+    Text(depth, "units", "m");
+    if (v.stacked || changes)
+      Check(nc_put_att_float(ncid_, depth, "_FillValue", NC_FLOAT, 1, &fill));
+    Text(depth, "positive", "down");
+    Text(depth, "axis", "Z");
+    if (changes)
+      depth_series_.push_back({depth, c});
+    else
+      floats_.emplace_back(depth, std::move(depths));
+    coordinates += " " + name + "_depth";
+  }
+  Text(v.value[c], "coordinates", coordinates);
+  std::string sensor;
+  for (const std::string& one : sensors) sensor += (sensor.empty() ? "" : " ") + one;
+  if (!sensor.empty()) Text(v.value[c], "sensor", sensor);
+}
+
+// A depth along `time`: each run of records its version's depth.
+void NetcdfFile::WriteDepthSeries(int var, std::size_t c) {
+  const Variables& v = *variables_;
+  const FileChannel& channel = v.channels[c];
+  std::vector<float> block;
+  for (std::size_t i = 0; i < v.instances.size(); ++i) {
+    const Instance& instance = v.instances[i];
+    const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
+    for (std::size_t r = 0; r < instance.runs.size() && channel.of[i]; ++r) {
+      const float depth = DepthOf(versions[instance.runs[r].version].places[*channel.of[i]].depth);
+      for (std::size_t at = instance.runs[r].first; at < instance.RunEnd(r); at += kBlock) {
+        const std::size_t count = std::min(kBlock, instance.RunEnd(r) - at);
+        block.assign(count, depth);
+        const Slab slab = SlabOf(instance, at, count);
+        Check(nc_put_vara_float(ncid_, var, slab.start.data(), slab.count.data(), block.data()));
+      }
+    }
+  }
+}
+
+// The station's position and the channels' places, from the versions the
+// records took: a variable added to a netCDF-4 file after its data is
+// written costs no rewrite.
+void NetcdfFile::WritePlaces() {
+  Check(nc_redef(ncid_));
+  DefinePosition();
+  for (std::size_t c = 0; c < variables_->channels.size(); ++c) DefinePlace(c);
+  Check(nc_enddef(ncid_));
+  for (const auto& [var, values] : doubles_) Check(nc_put_var_double(ncid_, var, values.data()));
+  for (const auto& [var, values] : floats_) Check(nc_put_var_float(ncid_, var, values.data()));
+  for (const auto& [var, c] : depth_series_) WriteDepthSeries(var, c);
+}
+
 bool NetcdfFile::Close() {
   if (ncid_ < 0) return false;
   for (Instance& instance : variables_->instances) WriteBlock(instance);
+  if (error_.empty()) WritePlaces();
   Check(nc_close(ncid_));
   ncid_ = -1;
   return error_.empty();

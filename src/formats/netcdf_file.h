@@ -13,13 +13,22 @@
 // ("Karolinenfeld T12345FE"), the channels are the union of theirs, and
 // their variables are (station, time).
 //
-// Records are written in blocks as they come; the file is whole only after
-// Close.
+// A channel's depth is an auxiliary coordinate: a scalar (one per instance
+// when stacked) while the versions of the station file its records took
+// give it one depth, else `<channel>_depth(time)` (or (station, time)),
+// each record's depth. `lat`, `lon` and `alt` are those of the newest
+// version the records took.
+//
+// Records are written in blocks as they come; the station's position and
+// the channels' depths and sensors at Close, from the versions the records
+// took. The file is whole only after Close.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/record_stream.h"
@@ -37,10 +46,42 @@ struct NetcdfAttributes {
 // ("channel_6C1").
 std::string NetcdfName(const std::string& head);
 
+// Whether a stream's loggers give the same UTC times, checked record by
+// record: loggers of the same times come out of the merge in step, a
+// record of each at every time; any other order means times of their own.
+class TimesInStep {
+ public:
+  explicit TimesInStep(std::size_t loggers) : counts_(loggers, 0) {}
+  // False from the first record out of step on.
+  bool Take(const StreamRecord& record);
+  // After the last record: whether every logger gave it.
+  bool Complete() const { return given_ == 0; }
+
+ private:
+  std::vector<std::uint64_t> counts_;  // records of each logger
+  std::uint64_t at_ = 0;               // the record every logger gives next
+  std::int64_t time_ = 0;              // its time
+  std::size_t given_ = 0;              // loggers that gave the record `at_`
+};
+
 // Whether the loggers of `records` (there are `loggers` of them) give the
 // same UTC times, record by record; it reads the stream to its end, or to
 // the first record that differs.
 bool ShareTimes(RecordStream& records, std::size_t loggers);
+
+// A station's records while its loggers give them in step; the first
+// record out of step (or a last time not every logger gave) throws
+// NotInStep, so that a stacked file written from it is dropped.
+struct NotInStep {};
+class InStepStream final : public RecordStream {
+ public:
+  InStepStream(RecordStream& records, std::size_t loggers) : records_(records), check_(loggers) {}
+  const StreamRecord* Next() override;
+
+ private:
+  RecordStream& records_;
+  TimesInStep check_;
+};
 
 class NetcdfFile {
  public:
@@ -62,14 +103,49 @@ class NetcdfFile {
  private:
   struct Variables;
   struct Instance;
-  void Define(const ExportMetadata& metadata, const NetcdfAttributes& attributes);
+  struct Run;
+  // Where records of an instance go in a variable along `time`.
+  struct Slab {
+    std::vector<std::size_t> start, count;
+  };
+
+  // The file's header, in steps: what the records need before they come.
+  void Define(const NetcdfAttributes& attributes);
+  void DefineGlobals(const NetcdfAttributes& attributes);
+  void DefineDimensions();
+  void DefineTime();
+  int DefineStationName();
+  void DefineChannel(const ChannelMetadata& channel);
+  void MakeInstances();
+  int DefineSeries(const std::string& name, int type, std::size_t size,
+                   const std::vector<int>& dims);
+  int DefineOfStation(const std::string& name, int type, const char* standard_name,
+                      const char* units);
+  std::vector<int> StationDims() const;
+  std::vector<int> SeriesDims() const;
+  Slab SlabOf(const Instance& instance, std::size_t first, std::size_t count) const;
+
   void WriteBlock(Instance& instance);
+
+  // At Close: what the versions the records took give.
+  void WritePlaces();
+  void DefinePosition();
+  void DefinePlace(std::size_t channel);
+  void WriteDepthSeries(int var, std::size_t channel);
+  const LoggerVersion& NewestVersion(const Instance& instance) const;
+
+  void Text(int var, const char* name, const std::string& value);
   bool Check(int status);
 
+  const ExportMetadata& metadata_;
   int ncid_ = -1;
   std::string error_;
   std::vector<std::size_t> loggers_;
   std::unique_ptr<Variables> variables_;
+  // The values of the variables defined at Close.
+  std::vector<std::pair<int, std::vector<double>>> doubles_;
+  std::vector<std::pair<int, std::vector<float>>> floats_;
+  std::vector<std::pair<int, std::size_t>> depth_series_;  // a depth along time, its channel
 };
 
 }  // namespace formats

@@ -1,9 +1,11 @@
 // What every export format is written from: the metadata of the export
-// (the station, its loggers and each logger's channels) and a stream of
-// records in the order they are written, each with its UTC time, the time
-// the logger showed, and per channel the measurement file's value as that
-// file rounds it, or its error code. The writers know nothing of the
-// archive; the archive's side (archive_stream.h) fills this in.
+// (the station, its loggers, each logger's channels, and the versions of
+// the station file that held during the export) and a stream of records in
+// the order they are written, each with its UTC time, the time the logger
+// showed, the version that held at that time, and per channel the
+// measurement file's value as that file rounds it, or its error code. The
+// writers know nothing of the archive; the archive's side
+// (archive_stream.h) fills this in.
 #pragma once
 
 #include <array>
@@ -25,24 +27,39 @@ struct StationMetadata {
   std::optional<double> latitude;
   std::optional<double> longitude;
   std::optional<double> elevation;
+  bool operator==(const StationMetadata&) const = default;
 };
 
 struct ChannelMetadata {
-  std::string head;             // the measurement file's column head: "M1", "T3", "AUX_P1"
-  std::string unit;             // UTF-8 as the CSV names it ("%", "°C"), "" where none is known
-  int quantity = 1;             // 1 to 9, as the logger numbers them
-  int number = 1;               // 1 to 8: the channel of its quantity
+  std::string head;  // the measurement file's column head: "M1", "T3", "AUX_P1"
+  std::string unit;  // UTF-8 as the CSV names it ("%", "°C"), "" where none is known
+  int quantity = 1;  // 1 to 9, as the logger numbers them
+  int number = 1;    // 1 to 8: the channel of its quantity
+};
+
+// Where a channel measured while a version of the station file held.
+struct ChannelPlace {
   std::optional<double> depth;  // metres below the surface
   std::string sensor;           // "" where the station file names none
+};
+
+// A version of the station file as a logger's records of its time take it:
+// the station's keys, and the place of each of the logger's channels.
+struct LoggerVersion {
+  StationMetadata station;
+  std::vector<ChannelPlace> places;  // per channel of the logger
 };
 
 struct LoggerMetadata {
   std::string logger;  // its identity: "T12345FE", "address-11"
   // The union of the channels of its series, in channel order.
   std::vector<ChannelMetadata> channels;
+  // Oldest first; at least one. A record says which of them held.
+  std::vector<LoggerVersion> versions;
 };
 
 struct ExportMetadata {
+  // The station as its newest version gives it: the export's name.
   StationMetadata station;
   std::vector<LoggerMetadata> loggers;
   logger::DisplayMode mode = logger::DisplayMode::moisture;
@@ -81,6 +98,7 @@ struct StreamRecord {
   std::int64_t utc = 0;         // seconds since 1970-01-01T00:00:00Z
   std::uint32_t count = 0;      // the logger's clock: seconds since 2000, standard time
   std::span<const Cell> cells;  // one per channel of its logger
+  std::size_t version = 0;      // index into its logger's versions: the one that held
 };
 
 class RecordStream {

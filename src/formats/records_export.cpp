@@ -1,7 +1,5 @@
 #include "formats/records_export.h"
 
-#include <algorithm>
-
 #include "exports/shown_time.h"
 #include "logger/utc_time.h"
 
@@ -19,11 +17,21 @@ RecordsExportStatus StatusOf(FilesStatus status) {
   return RecordsExportStatus::cannot_write;
 }
 
+// A logger with the offsets of its visits.
+LoggerSource SourceOf(const archive::Archive& archive,
+                      const std::vector<archive::SyncLogEntry>& log, const std::string& logger) {
+  LoggerSource source;
+  source.logger = logger;
+  source.visits = VisitOffsets(log, logger);
+  if (source.visits.empty()) source.utc_offset_s = LoggerUtcOffset(archive, logger);
+  return source;
+}
+
 // A logger without a station file's keys: the station is the logger.
 ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger) {
   ExportSelection selection;
   selection.station.name = logger;
-  selection.loggers.push_back({logger, std::nullopt, LoggerUtcOffset(archive, logger), {}, {}});
+  selection.loggers.push_back(SourceOf(archive, archive.SyncLog(), logger));
   return selection;
 }
 
@@ -72,23 +80,17 @@ std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExp
 
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
                                          const std::string& station) {
-  const std::vector<archive::StationVersion> versions = archive.StationHistory(station);
-  if (versions.empty()) return std::nullopt;
-  const archive::StationInfo& known = versions.back().station;
+  const std::vector<archive::StationVersion> history = archive.StationHistory(station);
+  if (history.empty()) return std::nullopt;
+  const archive::StationInfo& newest = history.back().station;
   ExportSelection selection;
   selection.of_station = true;
-  selection.station = {known.name, known.latitude, known.longitude, known.elevation};
+  selection.station = {newest.name, newest.latitude, newest.longitude, newest.elevation};
+  const std::vector<archive::SyncLogEntry> log = archive.SyncLog();
   for (const archive::LoggerSummary& summary : archive.Summaries()) {
     if (summary.station != station) continue;
-    LoggerSource& source = selection.loggers.emplace_back();
-    source.logger = summary.logger;
-    source.utc_offset_s = LoggerUtcOffset(archive, summary.logger);
-    const auto channels = std::find_if(
-        known.loggers.begin(), known.loggers.end(),
-        [&](const archive::LoggerChannels& one) { return one.logger == summary.logger; });
-    if (channels == known.loggers.end()) continue;
-    source.depths = channels->depths;
-    source.sensors = channels->sensors;
+    LoggerSource& source = selection.loggers.emplace_back(SourceOf(archive, log, summary.logger));
+    source.versions = StationKeysOf(history, summary.logger);
   }
   return selection;
 }
@@ -117,10 +119,18 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
   FilesRequest files_request = request.files;
   files_request.archive_location = archive.Location();
   if (files_request.format == FileFormat::netcdf && source->metadata.loggers.size() > 1) {
-    // Whether the loggers share their times takes a walk of the records
-    // before the one that writes them.
-    files_request.stack_loggers = ShareTimes(*source->records, source->metadata.loggers.size());
-    source = OpenExportSource(archive, *selection);
+    // One file of the loggers stacked while their records come in step. A
+    // station whose loggers record apart shows it at its first records;
+    // one whose loggers go apart later is walked again, into a file each.
+    InStepStream in_step(*source->records, source->metadata.loggers.size());
+    files_request.stack_loggers = true;
+    try {
+      FilesOutcome files = WriteExportFiles(source->metadata, in_step, files_request);
+      return {StatusOf(files.status), std::move(files)};
+    } catch (const NotInStep&) {
+      files_request.stack_loggers = false;
+      source = OpenExportSource(archive, *selection);
+    }
   }
   FilesOutcome files = WriteExportFiles(source->metadata, *source->records, files_request);
   return {StatusOf(files.status), std::move(files)};

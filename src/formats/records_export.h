@@ -40,9 +40,9 @@ struct RecordsExportOutcome {
 };
 
 // What the archive knows of a station: its keys and the loggers a collect
-// named under it, each with the offset its visits stored and the depths
-// and sensors the station file gave it, all as last seen; nullopt for a
-// station it does not know.
+// named under it, each with the offsets its visits stored and the
+// station's versions with the depths and sensors each gave it; nullopt
+// for a station it does not know.
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
                                          const std::string& station);
 

@@ -1,7 +1,11 @@
 #include "gui/series_dialog.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,66 @@ logger::DisplayMode Mode(FormView& view) {
 
 QString Title() { return QString::fromUtf8(app::kApplicationTitle); }
 
+// What Export offers: the series in each format, its whole logger, and
+// the whole station its logger belongs to.
+enum class ExportKind {
+  measurement,
+  csv,
+  netcdf,
+  logger_csv,
+  logger_netcdf,
+  station_csv,
+  station_netcdf,
+  station_ismn,
+};
+
+struct ExportChoice {
+  ExportKind kind;
+  QString filter;  // of the file dialog
+};
+
+std::vector<ExportChoice> ExportChoices(bool of_station) {
+  std::vector<ExportChoice> choices{
+      {ExportKind::measurement, QObject::tr("Measurement file (*.txt)")},
+      {ExportKind::csv, QObject::tr("CSV (*.csv)")},
+      {ExportKind::netcdf, QObject::tr("netCDF (*.nc)")},
+      {ExportKind::logger_csv, QObject::tr("CSV of the whole logger (*.csv)")},
+      {ExportKind::logger_netcdf, QObject::tr("netCDF of the whole logger (*.nc)")}};
+  if (of_station) {
+    choices.push_back({ExportKind::station_csv, QObject::tr("CSV of the whole station (*.csv)")});
+    choices.push_back(
+        {ExportKind::station_netcdf, QObject::tr("netCDF of the whole station (*.nc)")});
+    // ISMN's files go into NETWORK/STATION/ of the folder named here.
+    choices.push_back(
+        {ExportKind::station_ismn, QObject::tr("ISMN of the whole station, into a folder (*)")});
+  }
+  return choices;
+}
+
+// The export of merged records of a kind; nullopt for the series' own file
+// (measurement file or CSV).
+std::optional<formats::RecordsExportRequest> RecordsRequestOf(ExportKind kind) {
+  using Of = formats::RecordsExportRequest::Of;
+  formats::RecordsExportRequest request;
+  switch (kind) {
+    case ExportKind::measurement:
+    case ExportKind::csv: return std::nullopt;
+    case ExportKind::netcdf: request.of = Of::series; break;
+    case ExportKind::logger_csv:
+    case ExportKind::logger_netcdf: request.of = Of::logger; break;
+    case ExportKind::station_csv:
+    case ExportKind::station_netcdf:
+    case ExportKind::station_ismn: request.of = Of::station; break;
+  }
+  switch (kind) {
+    case ExportKind::logger_csv:
+    case ExportKind::station_csv: request.files.format = formats::FileFormat::csv; break;
+    case ExportKind::station_ismn: request.files.format = formats::FileFormat::ismn; break;
+    default: request.files.format = formats::FileFormat::netcdf; break;
+  }
+  return request;
+}
+
 }  // namespace
 
 SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> archive)
@@ -73,7 +137,9 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   export_ = new QPushButton(tr("&Export..."));
   export_->setObjectName(QStringLiteral("ExportSeries"));
-  export_->setToolTip(tr("the selected series into a measurement file or CSV"));
+  export_->setToolTip(
+      tr("the selected series, its whole logger or its whole station into a measurement file, "
+         "CSV, netCDF or ISMN"));
   plot_ = new QPushButton(tr("&Plot"));
   plot_->setObjectName(QStringLiteral("PlotSeries"));
   plot_->setToolTip(tr("the selected series in the plot window"));
@@ -146,6 +212,13 @@ void SeriesDialog::Reload() {
     status_->setText(tr("The archive holds no series yet."));
 }
 
+std::string SeriesDialog::SelectedStation() const {
+  const QList<QTableWidgetItem*> items = table_->selectedItems();
+  for (const QTableWidgetItem* item : items)
+    if (item->column() == 1) return item->text().toStdString();
+  return {};
+}
+
 std::optional<archive::SeriesId> SeriesDialog::SelectedSeries() const {
   const QList<QTableWidgetItem*> items = table_->selectedItems();
   for (const QTableWidgetItem* item : items)
@@ -182,28 +255,31 @@ void SeriesDialog::ExportClicked() {
          true);
     return;
   }
+  const std::string station = SelectedStation();
   QFileDialog chooser(this, tr("Export series %1").arg(*series), QDir::currentPath());
   chooser.setObjectName(QStringLiteral("ExportFile"));
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   chooser.setFileMode(QFileDialog::AnyFile);
-  // The series as the measurement file, CSV or netCDF, or every series of
-  // its logger, merged, as CSV or netCDF.
-  const QStringList filters{tr("Measurement file (*.txt)"), tr("CSV (*.csv)"), tr("netCDF (*.nc)"),
-                            tr("CSV of the whole logger (*.csv)"),
-                            tr("netCDF of the whole logger (*.nc)")};
+  const std::vector<ExportChoice> choices = ExportChoices(!station.empty());
+  QStringList filters;
+  for (const ExportChoice& choice : choices) filters.push_back(choice.filter);
   chooser.setNameFilters(filters);
-  const auto proposed = [&info](qsizetype filter) {
+  const auto proposed = [&](qsizetype filter) {
     const std::string logger = formats::SafeNamePart(info->key.logger);
-    switch (filter) {
-      case 1: return Utf8(exports::ExportFileName(info->key, exports::ExportFormat::csv));
-      case 2: {
-        std::string name = exports::ExportFileName(info->key, exports::ExportFormat::measurement);
-        return Utf8(name.replace(name.size() - 4, 4, ".nc"));
-      }
-      case 3: return Utf8(logger + ".csv");
-      case 4: return Utf8(logger + ".nc");
-      default: return Utf8(exports::ExportFileName(info->key, exports::ExportFormat::measurement));
+    const std::string measurement =
+        exports::ExportFileName(info->key, exports::ExportFormat::measurement);
+    switch (choices[static_cast<std::size_t>(std::max<qsizetype>(filter, 0))].kind) {
+      case ExportKind::measurement: break;
+      case ExportKind::csv:
+        return Utf8(exports::ExportFileName(info->key, exports::ExportFormat::csv));
+      case ExportKind::netcdf: return Utf8(measurement.substr(0, measurement.size() - 4) + ".nc");
+      case ExportKind::logger_csv: return Utf8(logger + ".csv");
+      case ExportKind::logger_netcdf: return Utf8(logger + ".nc");
+      case ExportKind::station_csv: return Utf8(formats::SafeNamePart(station) + ".csv");
+      case ExportKind::station_netcdf: return Utf8(formats::SafeNamePart(station) + ".nc");
+      case ExportKind::station_ismn: return QStringLiteral("ISMN");
     }
+    return Utf8(measurement);
   };
   chooser.selectFile(proposed(0));
   // The proposed name follows the kind of file chosen.
@@ -214,22 +290,21 @@ void SeriesDialog::ExportClicked() {
   // As with every file dialog of the window, the folder chosen becomes the
   // current one.
   QDir::setCurrent(QFileInfo(chosen).absolutePath());
-  const qsizetype kind = filters.indexOf(chooser.selectedNameFilter());
-  if (kind >= 2) {
-    formats::RecordsExportRequest records;
-    records.of = kind == 2 ? formats::RecordsExportRequest::Of::series
-                           : formats::RecordsExportRequest::Of::logger;
-    records.series = *series;
-    records.name = info->key.logger;
-    records.mode = Mode(view_);
-    records.files.format = kind == 3 ? formats::FileFormat::csv : formats::FileFormat::netcdf;
-    records.files.output = PathOf(chosen);
-    ExportRecords(std::move(records));
+  const qsizetype filter = filters.indexOf(chooser.selectedNameFilter());
+  const ExportKind kind = choices[static_cast<std::size_t>(std::max<qsizetype>(filter, 0))].kind;
+  if (std::optional<formats::RecordsExportRequest> records = RecordsRequestOf(kind)) {
+    records->series = *series;
+    records->name =
+        records->of == formats::RecordsExportRequest::Of::station ? station : info->key.logger;
+    records->mode = Mode(view_);
+    records->files.output = PathOf(chosen);
+    ExportRecords(std::move(*records));
     return;
   }
   exports::ExportRequest request;
   request.series = *series;
-  request.format = kind == 1 ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
+  request.format =
+      kind == ExportKind::csv ? exports::ExportFormat::csv : exports::ExportFormat::measurement;
   request.mode = Mode(view_);
   request.output = PathOf(chosen);
   const std::optional<exports::ExportOutcome> outcome = Export(request);
@@ -256,7 +331,11 @@ void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
     return;
   }
   const std::uint64_t records = outcome.files.records;
-  Tell(Utf8("written " + outcome.files.paths.front().string() + " (" + std::to_string(records) +
+  const std::vector<std::filesystem::path>& paths = outcome.files.paths;
+  const std::string files = paths.size() == 1 ? paths.front().string()
+                                              : std::to_string(paths.size()) + " files into " +
+                                                    request.files.output.string();
+  Tell(Utf8("written " + files + " (" + std::to_string(records) +
             (records == 1 ? " record)" : " records)")),
        false);
 }

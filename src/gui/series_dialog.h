@@ -1,6 +1,8 @@
 // The dialog "Series in the archive": a table of the archive's series
-// (app/archive_series.h) with Export, into a measurement file or CSV
-// through a file dialog, and Plot, the plot window over the series'
+// (app/archive_series.h) with Export through a file dialog (the series as
+// a measurement file, CSV or netCDF; its whole logger as CSV or netCDF;
+// the whole station its logger belongs to as CSV, netCDF or ISMN, as
+// `datalogger-cli export` writes them), and Plot, the plot window over the series'
 // records however many syncs brought them. The plot reads the series as
 // its export writes it: the measurement file, written into a temporary
 // folder and read back by the plot window's own reader.
@@ -8,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QDialog>
 
@@ -31,13 +34,15 @@ class SeriesDialog final : public QDialog {
   void Reload();
   // The series of the selected row; nullopt without one.
   std::optional<archive::SeriesId> SelectedSeries() const;
+  // The station of the selected row's logger; "" for none.
+  std::string SelectedStation() const;
 
  private:
   void ExportClicked();
   void PlotClicked();
   // The export's outcome; nullopt, told, when the archive fails.
   std::optional<exports::ExportOutcome> Export(const exports::ExportRequest& request);
-  // The series in netCDF, or its whole logger in CSV or netCDF, told.
+  // The series in netCDF, or its whole logger or station, told.
   void ExportRecords(formats::RecordsExportRequest request);
   // Tells the operator in a box, and in the dialog's status line.
   void Tell(const QString& text, bool failed);

@@ -44,7 +44,10 @@ class ArchiveStream : public ::testing::TestWithParam<archive_test::Backend> {
   formats::ExportSelection Selection() const {
     formats::ExportSelection selection;
     selection.station.name = "T12345FE";
-    selection.loggers.push_back({"T12345FE", std::nullopt, 3600, {0.05, 0.2}, {"TDR-1"}});
+    formats::LoggerSource& logger = selection.loggers.emplace_back();
+    logger.logger = "T12345FE";
+    logger.utc_offset_s = 3600;
+    logger.versions = {{0, {"Karolinenfeld", 47.9, 12.1, 475.0}, {0.05, 0.2}, {"TDR-1"}}};
     return selection;
   }
 
@@ -63,11 +66,13 @@ TEST_P(ArchiveStream, MergesALoggersSeriesOnceEachInTimeOrder) {
   EXPECT_EQ(channels[1].head, "M2");
   EXPECT_EQ(channels[2].head, "T1");
   EXPECT_EQ(channels[2].unit, "\u00B0C");
-  EXPECT_EQ(channels[0].depth, 0.05);
-  EXPECT_EQ(channels[1].depth, 0.2);
-  EXPECT_EQ(channels[2].depth, 0.05);  // probe channel 1
-  EXPECT_EQ(channels[0].sensor, "TDR-1");
-  EXPECT_EQ(channels[1].sensor, "");
+  const auto& places = source->metadata.loggers[0].versions.at(0).places;
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].depth, 0.05);
+  EXPECT_EQ(places[1].depth, 0.2);
+  EXPECT_EQ(places[2].depth, 0.05);  // probe channel 1
+  EXPECT_EQ(places[0].sensor, "TDR-1");
+  EXPECT_EQ(places[1].sensor, "");
 
   std::set<std::uint32_t> counts;
   std::size_t records = 0;

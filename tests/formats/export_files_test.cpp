@@ -48,19 +48,42 @@ TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
 
 TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
   formats::ExportMetadata station = formats_test::Station();
-  station.station.latitude.reset();
-  station.loggers[0].channels[1].depth.reset();
-  station.loggers[1].channels[0].depth.reset();
+  station.loggers[0].versions[0].station.latitude.reset();
+  station.loggers[0].versions[0].places[1].depth.reset();
+  station.loggers[1].versions[0].places[0].depth.reset();
   const formats::FilesOutcome outcome = Write(station, FileFormat::ismn, dir_.path() / "ismn");
   EXPECT_EQ(outcome.status, FilesStatus::missing_metadata);
   EXPECT_EQ(outcome.detail, "latitude, depths (T12345FE: M2, T2: T1)");
   EXPECT_FALSE(fs::exists(dir_.path() / "ismn"));
 }
 
+// What ISMN needs is needed where records took it: a version without a
+// depth counts only when a record of the channel held it.
+TEST_F(ExportFiles, IsmnNamesWhatTheVersionsOfTheRecordsLack) {
+  formats::ExportMetadata station = formats_test::Station();
+  formats::LoggerVersion later = station.loggers[0].versions[0];
+  later.places[2].depth.reset();
+  station.loggers[0].versions.push_back(later);
+  EXPECT_EQ(Write(station, FileFormat::ismn, dir_.path() / "unused").status, FilesStatus::written);
+
+  const auto at = [&](std::size_t version) {
+    formats_test::HeldRecord record =
+        formats_test::At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932});
+    record.version = version;
+    return record;
+  };
+  formats_test::HeldStream records({at(0), at(1)});
+  const formats::FilesOutcome outcome = formats::WriteExportFiles(
+      station, records, {.format = FileFormat::ismn, .output = dir_.path() / "used", .netcdf = {}});
+  EXPECT_EQ(outcome.status, FilesStatus::missing_metadata);
+  EXPECT_EQ(outcome.detail, "depths (T12345FE: T1)");
+  EXPECT_FALSE(fs::exists(dir_.path() / "used"));
+}
+
 TEST_F(ExportFiles, NamesFromOutsideStayInTheOutputFolder) {
   formats::ExportMetadata station = formats_test::Station();
   station.station.name = "../up/Karo linenfeld";
-  station.loggers[0].channels[0].sensor = "../../x";
+  station.loggers[0].versions[0].places[0].sensor = "../../x";
   ASSERT_EQ(Write(station, FileFormat::ismn, dir_.path() / "out").status, FilesStatus::written);
   ASSERT_EQ(Write(station, FileFormat::csv, dir_.path() / "out").status, FilesStatus::written);
   for (const auto& [name, bytes] : FilesBelow(dir_.path())) {

@@ -158,6 +158,16 @@ TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
   EXPECT_TRUE(formats::ShareTimes(records, 2));
   auto own_times = formats_test::StationRecords(station);
   EXPECT_FALSE(formats::ShareTimes(*own_times, 2));
+  // Out of step only at the end: T2 lacks the last time.
+  formats_test::HeldStream cut(
+      {formats_test::At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+       formats_test::At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
+       formats_test::At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 100, 3801})});
+  formats::InStepStream in_step(cut, 2);
+  EXPECT_NE(in_step.Next(), nullptr);
+  EXPECT_NE(in_step.Next(), nullptr);
+  EXPECT_NE(in_step.Next(), nullptr);
+  EXPECT_THROW(in_step.Next(), formats::NotInStep);
 
   records = shared();
   const formats::FilesOutcome outcome =
@@ -184,6 +194,37 @@ TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
   EXPECT_EQ(v["T1"]["values"], json({{20.0, "NaN"}, {10.0, 106.8f}}));
   EXPECT_EQ(v["T1_error_code"]["values"], json({{-1, 0}, {-1, -1}}));
   EXPECT_EQ(v["T1_depth"]["values"], json({0.05f, 0.1f}));
+}
+
+// T12345FE's T1 reinstalled at 06:10, deeper: its depth goes along
+// (station, time), each record's; M1 kept its depth and stays one value
+// per logger.
+TEST_F(NetcdfFile, AStackedChannelWhoseDepthChangedHasADepthPerRecord) {
+  formats::ExportMetadata station = formats_test::Station();
+  formats::LoggerVersion reinstalled = station.loggers[0].versions[0];
+  reinstalled.places[2].depth = 0.30;
+  station.loggers[0].versions.push_back(reinstalled);
+  using formats_test::At;
+  std::vector<formats_test::HeldRecord> held{
+      At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+      At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
+      At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 100, 3801}),
+      At(station, 1, {2026, 5, 1, 6, 10, 0}, {3800})};
+  held[2].version = 1;
+  formats_test::HeldStream records(std::move(held));
+  const formats::FilesOutcome outcome =
+      formats::WriteExportFiles(station, records,
+                                {.format = formats::FileFormat::netcdf,
+                                 .output = dir_.path() / "station.nc",
+                                 .stack_loggers = true,
+                                 .netcdf = {}});
+  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  const json v = ReadBack(dir_.path() / "station.nc")["variables"];
+  EXPECT_EQ(v["T1_depth"]["dimensions"], json({"station", "time"}));
+  EXPECT_EQ(v["T1_depth"]["values"], json({{0.05f, 0.3f}, {0.1f, 0.1f}}));
+  EXPECT_EQ(v["T1"]["attributes"]["coordinates"], "time lat lon alt station_name T1_depth");
+  EXPECT_EQ(v["M1_depth"]["dimensions"], json({"station"}));
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, "NaN"}));
 }
 
 }  // namespace

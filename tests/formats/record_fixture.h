@@ -18,6 +18,7 @@ struct HeldRecord {
   std::int64_t utc = 0;
   std::uint32_t count = 0;
   std::vector<formats::Cell> cells;
+  std::size_t version = 0;
 };
 
 class HeldStream final : public formats::RecordStream {
@@ -26,7 +27,7 @@ class HeldStream final : public formats::RecordStream {
   const formats::StreamRecord* Next() override {
     if (at_ == records_.size()) return nullptr;
     const HeldRecord& held = records_[at_++];
-    record_ = {held.logger, held.utc, held.count, held.cells};
+    record_ = {held.logger, held.utc, held.count, held.cells, held.version};
     return &record_;
   }
 
@@ -61,22 +62,17 @@ inline formats::ChannelMetadata Channel(const std::string& head, const std::stri
 }
 
 // Karolinenfeld: logger T12345FE with M1 (0.05 m, TDR-1), M2 (0.20 m) and
-// T1 (0.05 m, TDR-1); logger T2 with T1 alone (0.10 m).
+// T1 (0.05 m, TDR-1); logger T2 with T1 alone (0.10 m). One version of the
+// station file.
 inline formats::ExportMetadata Station() {
   formats::ExportMetadata metadata;
   metadata.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
   metadata.of_station = true;
-  auto m1 = Channel("M1", "%", 1, 1);
-  m1.depth = 0.05;
-  m1.sensor = "TDR-1";
-  auto m2 = Channel("M2", "%", 1, 2);
-  m2.depth = 0.20;
-  auto t1 = Channel("T1", "\u00B0C", 2, 1);
-  t1.depth = 0.05;
-  t1.sensor = "TDR-1";
-  auto other_t1 = Channel("T1", "\u00B0C", 2, 1);
-  other_t1.depth = 0.10;
-  metadata.loggers = {{"T12345FE", {m1, m2, t1}}, {"T2", {other_t1}}};
+  const auto t1 = Channel("T1", "\u00B0C", 2, 1);
+  metadata.loggers = {{"T12345FE",
+                       {Channel("M1", "%", 1, 1), Channel("M2", "%", 1, 2), t1},
+                       {{metadata.station, {{0.05, "TDR-1"}, {0.20, ""}, {0.05, "TDR-1"}}}}},
+                      {"T2", {t1}, {{metadata.station, {{0.10, ""}}}}}};
   return metadata;
 }
 

@@ -31,6 +31,10 @@ using nlohmann::json;
 
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
 
+std::chrono::system_clock::time_point Seen(std::int64_t utc) {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(utc));
+}
+
 class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
  protected:
   void SetUp() override {
@@ -40,18 +44,30 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
   }
 
   // A series of `logger` holding `records` (times as UTC, made counts of
-  // a clock `offset` ahead of it), and a visit that stored that offset.
+  // a clock `offset` ahead of it), and a visit now that stored that offset.
   void Store(const std::string& logger, std::uint8_t sector, const archive::ChannelMasks& masks,
              logger::UtcOffset offset,
              std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records) {
     std::vector<archive::Record> stored;
     for (const auto& [utc, words] : records)
       stored.push_back({static_cast<std::uint32_t>(logger::CountOfUtc(utc, offset)), words});
+    const archive::SeriesId series = StoreSeries(logger, sector, masks, stored);
+    Visit(logger, series, std::chrono::system_clock::now(), offset);
+  }
+
+  archive::SeriesId StoreSeries(const std::string& logger, std::uint8_t sector,
+                                const archive::ChannelMasks& masks,
+                                const std::vector<archive::Record>& records) {
     const archive::SeriesId series =
-        store_->AddSeries({logger, sector, stored.front().time}, masks);
-    store_->CommitBlocks(series, stored, {sector, 0, stored.size(), stored.back().time});
+        store_->AddSeries({logger, sector, records.front().time}, masks);
+    store_->CommitBlocks(series, records, {sector, 0, records.size(), records.back().time});
+    return series;
+  }
+
+  void Visit(const std::string& logger, archive::SeriesId series,
+             std::chrono::system_clock::time_point at, logger::UtcOffset offset) {
     archive::SyncLogEntry visit;
-    visit.started = visit.ended = std::chrono::system_clock::now();
+    visit.started = visit.ended = at;
     visit.logger = logger;
     visit.series = series;
     visit.complete = true;
@@ -62,20 +78,20 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
   // The station of station_records.h as collect notes it: T12345FE with
   // M1, M2 and T1 (a second series without M2), an hour ahead of UTC; T2
   // with T1, two hours ahead. The station's first keys are replaced by
-  // those of a later run.
+  // those of a later run, a day before the records.
   void StoreKarolinenfeld() {
     Store("T12345FE", 0, {0x03, 0x01}, 3600,
           {{k0600, {3600, 8000, 2932}}, {k0600 + 600, {20003, 100, 3801}}});
     Store("T12345FE", 4, {0x01, 0x01}, 3600, {{k0600 + 65400, {3600, 3432}}});
     Store("T2", 0, {0, 0x01}, 7200, {{k0600, {2832}}});
     archive::StationInfo station{"Karolinenfeld", "/dev/ttyUSB0", 47.0, 12.0, 400.0, 3600, 0, {}};
-    const auto seen = std::chrono::system_clock::now() - std::chrono::hours(1);
+    const auto seen = Seen(k0600 - 2 * 86400);
     store_->NoteStation(station, seen);
     station.latitude = 47.8912;
     station.longitude = 12.1234;
     station.elevation = 475.0;
     station.loggers = {{"T12345FE", {0.05, 0.20}, {"TDR-1"}}, {"T2", {0.10}, {}}};
-    store_->NoteStation(station, seen + std::chrono::minutes(1));
+    store_->NoteStation(station, seen + std::chrono::hours(24));
     store_->NameLogger("T12345FE", "Karolinenfeld");
     store_->NameLogger("T2", "Karolinenfeld");
   }
@@ -146,6 +162,125 @@ TEST_P(StationExport, CsvNamesEachRecordsLoggerWithItsUtcTime) {
 TEST_P(StationExport, AStationNeverNotedIsUnknown) {
   StoreKarolinenfeld();
   EXPECT_EQ(Export("Moosham", FileFormat::csv, dir_.path()).status, RecordsExportStatus::unknown);
+}
+
+// Probes reinstalled at 06:20 UTC, deeper, with other sensors, and the
+// station's elevation corrected: the records before keep the first
+// version's places, those from then on take the second's.
+TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
+  Store("T12345FE", 0, {0x01, 0x01}, 3600,
+        {{k0600, {3600, 2932}},
+         {k0600 + 600, {20003, 3801}},
+         {k0600 + 1200, {3600, 2932}},
+         {k0600 + 1800, {3432, 3432}}});
+  archive::StationInfo station{
+      "Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234,
+      475.0,           3600,           0,       {{"T12345FE", {0.05}, {"TDR-1"}}}};
+  store_->NoteStation(station, Seen(k0600 - 86400));
+  station.elevation = 476.0;
+  station.loggers = {{"T12345FE", {0.10}, {"TDR-2"}}};
+  store_->NoteStation(station, Seen(k0600 + 1200));
+  store_->NameLogger("T12345FE", "Karolinenfeld");
+
+  const auto ismn = Export("Karolinenfeld", FileFormat::ismn, dir_.path() / "ismn");
+  ASSERT_EQ(ismn.status, RecordsExportStatus::written) << ismn.files.detail;
+  const std::string folder = "datalogger/Karolinenfeld/datalogger_datalogger_Karolinenfeld_";
+  const std::string before = "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 0.050000 ";
+  const std::string after = "datalogger datalogger Karolinenfeld 47.8912 12.1234 476 0.100000 ";
+  EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"),
+            (std::map<std::string, std::string>{
+                {folder + "sm_0.050000_0.050000_TDR-1_20260501_20260501.stm",
+                 before + "0.050000 \"TDR-1\"\n"
+                          "2026/05/01 06:00 0.480 G OK\n"
+                          "2026/05/01 06:10 -9999 M ERR003\n"},
+                {folder + "sm_0.100000_0.100000_TDR-2_20260501_20260501.stm",
+                 after + "0.100000 \"TDR-2\"\n"
+                         "2026/05/01 06:20 0.480 G OK\n"
+                         "2026/05/01 06:30 0.465 G OK\n"},
+                {folder + "ts_0.050000_0.050000_TDR-1_20260501_20260501.stm",
+                 before + "0.050000 \"TDR-1\"\n"
+                          "2026/05/01 06:00 20.0 G OK\n"
+                          "2026/05/01 06:10 -9999 M ERR00\n"},
+                {folder + "ts_0.100000_0.100000_TDR-2_20260501_20260501.stm",
+                 after + "0.100000 \"TDR-2\"\n"
+                         "2026/05/01 06:20 20.0 G OK\n"
+                         "2026/05/01 06:30 70.0 C02 OK\n"},
+            }));
+
+  const auto netcdf = Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc");
+  ASSERT_EQ(netcdf.status, RecordsExportStatus::written) << netcdf.files.detail;
+  const json v = formats_test::ReadBack(dir_.path() / "station.nc")["variables"];
+  for (const char* depth : {"M1_depth", "T1_depth"}) {
+    SCOPED_TRACE(depth);
+    EXPECT_EQ(v[depth]["dimensions"], json({"time"}));
+    EXPECT_EQ(v[depth]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
+    EXPECT_EQ(v[depth]["attributes"]["standard_name"], "depth");
+  }
+  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon alt station_name M1_depth");
+  EXPECT_EQ(v["M1"]["attributes"]["sensor"], "TDR-1 TDR-2");
+  EXPECT_EQ(v["alt"]["values"], 476.0);  // the newest version's
+  const std::string header =
+      formats_test::Output("ncdump -h '" + (dir_.path() / "station.nc").string() + "'");
+  EXPECT_NE(header.find("float M1_depth(time) ;"), std::string::npos) << header;
+
+  // An export of the records before the reinstallation keeps one depth.
+  RecordsExportRequest request;
+  request.of = RecordsExportRequest::Of::station;
+  request.name = "Karolinenfeld";
+  request.to.utc = k0600 + 1199;
+  request.files.format = FileFormat::netcdf;
+  request.files.output = dir_.path() / "before.nc";
+  ASSERT_EQ(formats::ExportRecords(*store_, request).status, RecordsExportStatus::written);
+  const json first = formats_test::ReadBack(dir_.path() / "before.nc")["variables"];
+  EXPECT_EQ(first["M1_depth"]["dimensions"], json::array());
+  EXPECT_EQ(first["M1_depth"]["values"], 0.05f);
+  EXPECT_EQ(first["alt"]["values"], 475.0);
+}
+
+// Summer's clock +01:00 at the visit of 07:00 UTC, then set to +00:00 by
+// the visit of 09:00 UTC: each record is read with the offset of the visit
+// that collected it, in every format and in a span given in UTC.
+TEST_P(StationExport, ALoggersOffsetChangedBetweenVisitsGivesEachRecordItsVisitsUtcTime) {
+  const auto shows = [](std::int64_t standard) {
+    return static_cast<std::uint32_t>(logger::CountOfUtc(standard, 0));
+  };
+  const archive::SeriesId series = StoreSeries("T5", 0, {0x01},
+                                               {{shows(k0600 + 3600), {3600}},
+                                                {shows(k0600 + 9000), {3600}},
+                                                {shows(k0600 + 14400), {3600}}});
+  Visit("T5", series, Seen(k0600 + 3600), 3600);
+  Visit("T5", series, Seen(k0600 + 3 * 3600), 0);
+
+  RecordsExportRequest request;
+  request.name = "T5";
+  request.files.format = FileFormat::csv;
+  request.files.output = dir_.path() / "t5.csv";
+  ASSERT_EQ(formats::ExportRecords(*store_, request).status, RecordsExportStatus::written);
+  EXPECT_EQ(dir_.Read("t5.csv"),
+            "time,time_utc,M1 [%],errors\r\n"
+            "2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,\r\n"
+            "2026-05-01T09:30:00,2026-05-01T08:30:00Z,48.0,\r\n"
+            "2026-05-01T11:00:00,2026-05-01T10:00:00Z,48.0,\r\n");
+
+  request.files.format = FileFormat::netcdf;
+  request.files.output = dir_.path() / "t5.nc";
+  ASSERT_EQ(formats::ExportRecords(*store_, request).status, RecordsExportStatus::written);
+  EXPECT_EQ(formats_test::ReadBack(dir_.path() / "t5.nc")["variables"]["time"]["values"],
+            json({k0600, k0600 + 9000, k0600 + 14400}));
+
+  const struct {
+    std::int64_t from, to;
+    std::uint64_t records;
+  } spans[] = {{k0600, k0600, 1}, {k0600 + 1, k0600 + 9000, 1}, {k0600 + 9000, k0600 + 14400, 2}};
+  request.files.format = FileFormat::csv;
+  for (const auto& span : spans) {
+    SCOPED_TRACE(span.from - k0600);
+    request.from.utc = span.from;
+    request.to.utc = span.to;
+    const formats::RecordsExportOutcome outcome = formats::ExportRecords(*store_, request);
+    ASSERT_EQ(outcome.status, RecordsExportStatus::written);
+    EXPECT_EQ(outcome.files.records, span.records);
+  }
 }
 
 // A clock set back 75 hours writes its next records at times the series

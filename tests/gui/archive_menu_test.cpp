@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -419,65 +420,146 @@ std::string NetcdfContent(const fs::path& file) {
   return kept;
 }
 
-// Export writes the file that `datalogger-cli export` writes of the same
-// series, or of the whole logger, in every format.
+// The file `written`, or every file below the folder `written` by its path
+// relative to it, with its bytes; netCDF as NetcdfContent shows it.
+std::map<std::string, std::string> Written(const fs::path& written, bool netcdf) {
+  std::map<std::string, std::string> files;
+  const auto content = [netcdf](const fs::path& file) {
+    return netcdf ? NetcdfContent(file) : FileText(file);
+  };
+  if (!fs::is_directory(written)) return {{"", content(written)}};
+  for (const auto& entry : fs::recursive_directory_iterator(written))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), written).string()] = content(entry.path());
+  return files;
+}
+
+// The station of the window's logger as a collect notes it, with the keys
+// that ISMN needs or without its coordinates.
+void NoteKarolinenfeld(const ArchiveWindow& w, bool with_coordinates) {
+  const auto store = archive::OpenArchive(w.archive_path.string());
+  archive::StationInfo station{"Karolinenfeld",
+                               "/dev/ttyUSB0",
+                               {},
+                               {},
+                               {},
+                               3600,
+                               0,
+                               {{"T12345FE", {0.05, 0.1, 0.2, 0.5}, {"TDR-1"}}}};
+  if (with_coordinates) {
+    station.latitude = 47.8912;
+    station.longitude = 12.1234;
+    station.elevation = 475.0;
+  }
+  // Seen before the simulated records of 2006.
+  store->NoteStation(station,
+                     std::chrono::system_clock::time_point(std::chrono::seconds(1000000000)));
+  store->NameLogger("T12345FE", "Karolinenfeld");
+}
+
+// What the window's Export did with the file dialog's `filter` and the
+// path `chosen`: the name it proposed, and the text of a message box it
+// showed ("" for none).
+struct WindowExport {
+  std::string proposed;
+  std::string told;
+};
+WindowExport ExportFromWindow(ArchiveWindow& w, int filter, const fs::path& chosen) {
+  WindowExport done;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      done.told = box->text().toStdString();
+      box->accept();
+      return;
+    }
+    auto* chooser = qobject_cast<QFileDialog*>(modal);
+    if (chooser == nullptr || !chooser->isVisible()) return;
+    chooser->selectNameFilter(chooser->nameFilters()[filter]);
+    emit chooser->filterSelected(chooser->nameFilters()[filter]);
+    done.proposed = fs::path(chooser->selectedFiles().value(0).toStdString()).filename().c_str();
+    chooser->selectFile(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  answer.start(10);
+  QTest::mouseClick(w.In<QPushButton>(w.Dialog("SeriesInArchive"), "ExportSeries"), Qt::LeftButton);
+  answer.stop();
+  return done;
+}
+
+// Export writes the files that `datalogger-cli export` writes of the same
+// series, of the whole logger or of the whole station, in every format.
 TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
+  enum class Of { series, logger, station };
   struct Case {
     const char* format;
     int filter;  // of the file dialog
     const char* name;
-    bool whole_logger;
+    Of of;
   };
   for (const Case& c :
-       {Case{"measurement", 0, "T12345FE_2006_3_24_7_20_0.txt", false},
-        Case{"csv", 1, "T12345FE_2006_3_24_7_20_0.csv", false},
-        Case{"netcdf", 2, "T12345FE_2006_3_24_7_20_0.nc", false},
-        Case{"csv", 3, "T12345FE.csv", true}, Case{"netcdf", 4, "T12345FE.nc", true}}) {
+       {Case{"measurement", 0, "T12345FE_2006_3_24_7_20_0.txt", Of::series},
+        Case{"csv", 1, "T12345FE_2006_3_24_7_20_0.csv", Of::series},
+        Case{"netcdf", 2, "T12345FE_2006_3_24_7_20_0.nc", Of::series},
+        Case{"csv", 3, "T12345FE.csv", Of::logger}, Case{"netcdf", 4, "T12345FE.nc", Of::logger},
+        Case{"csv", 5, "Karolinenfeld.csv", Of::station},
+        Case{"netcdf", 6, "Karolinenfeld.nc", Of::station}, Case{"ismn", 7, "ISMN", Of::station}}) {
     SCOPED_TRACE(c.filter);
     ArchiveWindow w;
     w.Sync("SyncLogger")->close();
+    NoteKarolinenfeld(w, true);
     QTableWidget* table = w.SeriesTable();
     ASSERT_NE(table, nullptr);
-    QDialog* dialog = w.Dialog("SeriesInArchive");
     const fs::path written = w.folder.path() / "window" / "export";
     fs::create_directories(written.parent_path());
-    QString proposed;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (chooser == nullptr) return;
-      chooser->selectNameFilter(chooser->nameFilters()[c.filter]);
-      emit chooser->filterSelected(chooser->nameFilters()[c.filter]);
-      proposed = fs::path(chooser->selectedFiles().value(0).toStdString()).filename().c_str();
-      chooser->selectFile(QString::fromStdString(written.string()));
-      static_cast<QDialog*>(chooser)->accept();
-    });
-    answer.start(10);
-    QTest::mouseClick(w.In<QPushButton>(dialog, "ExportSeries"), Qt::LeftButton);
-    answer.stop();
-    EXPECT_EQ(proposed.toStdString(), c.name);
+    const WindowExport done = ExportFromWindow(w, c.filter, written);
+    EXPECT_EQ(done.proposed, c.name);
+    EXPECT_EQ(done.told, "");
     ASSERT_TRUE(fs::exists(written));
-    EXPECT_TRUE(w.In<QLabel>(dialog, "ArchiveSeriesStatus")->text().startsWith("written "));
+    EXPECT_TRUE(w.In<QLabel>(w.Dialog("SeriesInArchive"), "ArchiveSeriesStatus")
+                    ->text()
+                    .startsWith("written "));
 
     const std::string series = table->item(table->rowCount() - 1, 0)->text().toStdString();
     const fs::path by_cli = w.folder.path() / "cli-export";
     std::vector<std::string> args{"export"};
-    if (c.whole_logger) {
-      args.insert(args.end(), {"--logger", "T12345FE"});
-    } else {
-      args.push_back(series);
+    switch (c.of) {
+      case Of::series: args.push_back(series); break;
+      case Of::logger: args.insert(args.end(), {"--logger", "T12345FE"}); break;
+      case Of::station: args.insert(args.end(), {"--station", "Karolinenfeld"}); break;
     }
     args.insert(args.end(), {"--archive", w.archive_path.string(), "--format", c.format, "--output",
                              by_cli.string()});
     const testing_support::CliResult cli = testing_support::RunCli(DATALOGGER_CLI, {args, "", {}});
     ASSERT_EQ(cli.status, 0) << cli.err;
-    EXPECT_GT(fs::file_size(written), 1000u);
-    if (std::string(c.format) == "netcdf") {
-      EXPECT_EQ(NetcdfContent(written), NetcdfContent(by_cli));
-    } else {
-      EXPECT_EQ(FileText(written), FileText(by_cli));
-    }
+    const bool netcdf = std::string(c.format) == "netcdf";
+    const std::map<std::string, std::string> files = Written(written, netcdf);
+    ASSERT_FALSE(files.empty());
+    EXPECT_GT(files.begin()->second.size(), 1000u);
+    EXPECT_TRUE(files == Written(by_cli, netcdf)) << files.begin()->first;
   }
+}
+
+// A station without the coordinates ISMN needs: the window tells why in
+// its error box, as the command line does, and writes nothing.
+TEST(ArchiveMenu, ExportOfAStationWithoutCoordinatesToISMNTellsWhatIsMissing) {
+  ArchiveWindow w;
+  w.Sync("SyncLogger")->close();
+  NoteKarolinenfeld(w, false);
+  ASSERT_NE(w.SeriesTable(), nullptr);
+  const fs::path chosen = w.folder.path() / "ismn";
+  const WindowExport done = ExportFromWindow(w, 7, chosen);
+  const testing_support::CliResult cli = testing_support::RunCli(
+      DATALOGGER_CLI, {{"export", "--station", "Karolinenfeld", "--archive",
+                        w.archive_path.string(), "--format", "ismn", "--output", chosen.string()},
+                       "",
+                       {}});
+  EXPECT_EQ(cli.status, 1);
+  EXPECT_NE(done.told.find("ismn needs the station file's latitude, longitude"), std::string::npos)
+      << done.told;
+  EXPECT_EQ(cli.err, "datalogger-cli export: " + done.told + "\n");
+  EXPECT_FALSE(fs::exists(chosen));
 }
 
 // Plot opens the plot window over the series' records with its channels,

@@ -1,0 +1,79 @@
+// What a logger's record takes from the archive's history: the UTC offset
+// of the visit that collected it, and the version of the station file that
+// held at its UTC time. Made once per export from the sync log and the
+// station's versions; looked up per record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
+#include "formats/record_stream.h"
+#include "logger/utc_time.h"
+
+namespace formats {
+
+// A visit of a logger and the offset of its standard time from UTC that
+// the visit used.
+struct VisitOffset {
+  std::int64_t visit = 0;  // when it began, seconds since 1970 (UTC), rounded down
+  logger::UtcOffset utc_offset_s = 0;
+  bool operator==(const VisitOffset&) const = default;
+};
+
+// The visits of `logger` that stored an offset, oldest first, each once
+// (the log has an entry per series a visit worked on).
+std::vector<VisitOffset> VisitOffsets(const std::vector<archive::SyncLogEntry>& log,
+                                      std::string_view logger);
+
+// A version of the station file as one logger's records take it: from
+// the time it was first seen, the station's keys and the depths and
+// sensors of the logger's probe channels 1, 2, ... (index k - 1).
+struct StationKeys {
+  std::int64_t seen = 0;  // seconds since 1970 (UTC), the first whole second at or after it
+  StationMetadata station;
+  std::vector<double> depths;
+  std::vector<std::string> sensors;
+  bool operator==(const StationKeys&) const = default;
+};
+
+// The station's versions, oldest first, with `logger`'s channels from each
+// (none in a version that does not list the logger).
+std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion>& history,
+                                       std::string_view logger);
+
+class RecordTimes {
+ public:
+  // `visits` oldest first; a logger without any reads every count with
+  // `without_visit`. `seen`: when each version was first seen, oldest first.
+  RecordTimes(const std::vector<VisitOffset>& visits, logger::UtcOffset without_visit,
+              std::vector<std::int64_t> seen);
+
+  // The offset of the visit that collected the record of `count`: the
+  // earliest visit at or after the record's UTC time by that visit's
+  // offset; the last visit's for a record newer than every visit.
+  logger::UtcOffset OffsetOf(std::uint32_t count) const;
+  std::int64_t UtcOf(std::uint32_t count) const {
+    return logger::UtcOfCount(count, OffsetOf(count));
+  }
+  // The version with the newest `seen` at or before `utc`; the first for a
+  // record older than every version.
+  std::size_t VersionAt(std::int64_t utc) const;
+
+  // The smallest and the largest offset any record takes.
+  logger::UtcOffset LeastOffset() const { return least_; }
+  logger::UtcOffset MostOffset() const { return most_; }
+
+ private:
+  // Per visit: the largest count collected by it or an earlier visit (a
+  // record's count is at most its visit's count), rising, and its offset.
+  std::vector<std::int64_t> reach_;
+  std::vector<logger::UtcOffset> offsets_;
+  logger::UtcOffset without_visit_;
+  logger::UtcOffset least_, most_;
+  std::vector<std::int64_t> seen_;
+};
+
+}  // namespace formats
