@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 #include "exports/series_channels.h"
 #include "logger/measurement_export.h"
@@ -62,49 +63,100 @@ class WordValues {
   std::array<std::vector<std::optional<Shown>>, 9> tables_;
 };
 
-// Decodes the records of one series into readings of the union's channels.
+// The words of one series as readings of the union's channels.
 class SeriesDecoder {
  public:
   SeriesDecoder(const archive::SeriesInfo& series, const std::vector<exports::Channel>& all,
-                logger::UtcOffset offset, WordValues& words)
-      : own_(exports::Channels(series.masks)), offset_(offset), words_(words) {
+                WordValues& words)
+      : own_(exports::Channels(series.masks)), union_size_(all.size()), words_(words) {
     for (const exports::Channel& channel : own_)
       column_.push_back(
           static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
-    // A channel of the union that this series lacks stays empty.
-    for (Reading& buffer : buffers_) {
-      buffer.values.assign(all.size(), std::nullopt);
-      buffer.errors.assign(all.size(), std::string());
-    }
   }
 
-  // The reading of `record`, valid until the call after the next: the
-  // bucket picker keeps the one before (two buffers, used in turn).
-  const Reading& Decode(const archive::RecordView& record) {
-    Reading& reading_ = buffers_[turn_ ^= 1];
-    reading_.time = logger::UtcOfCount(record.time, offset_);
-    for (std::size_t i = 0; i < own_.size(); ++i) {
-      const std::size_t column = column_[i];
-      if (i >= record.words.size()) {
-        reading_.values[column].reset();
-        reading_.errors[column].clear();
-        continue;
-      }
-      const WordValues::Shown& shown = words_.Of(own_[i].quantity, record.words[i]);
-      reading_.values[column] = shown.value;
-      reading_.errors[column] = shown.error;
+  std::size_t Channels() const { return own_.size(); }
+
+  // The value of the series' own channel `i` for `word`; null where none.
+  const double* ValueOf(std::size_t i, std::uint16_t word) {
+    const std::optional<double>& value = words_.Of(own_[i].quantity, word).value;
+    return value ? &*value : nullptr;
+  }
+
+  // A channel of the union that this series lacks, or that the record
+  // does not give, stays empty.
+  Reading Decode(std::int64_t time, std::span<const std::uint16_t> words) {
+    Reading reading{time, std::vector<std::optional<double>>(union_size_),
+                    std::vector<std::string>(union_size_)};
+    for (std::size_t i = 0; i < own_.size() && i < words.size(); ++i) {
+      const WordValues::Shown& shown = words_.Of(own_[i].quantity, words[i]);
+      reading.values[column_[i]] = shown.value;
+      reading.errors[column_[i]] = shown.error;
     }
-    return reading_;
+    return reading;
   }
 
  private:
   std::vector<exports::Channel> own_;
   std::vector<std::size_t> column_;  // of each own channel in the union
-  logger::UtcOffset offset_;
+  std::size_t union_size_;
   WordValues& words_;
-  std::array<Reading, 2> buffers_;
-  std::size_t turn_ = 0;
 };
+
+// The records of the bucket being picked, as the archive gave them: a
+// reading is made only for those picked.
+class HeldRecords {
+ public:
+  explicit HeldRecords(std::size_t width) : width_(width) {}
+  // At `index` of the bucket: 0 begins the next one.
+  void Put(std::size_t index, std::int64_t time, std::span<const std::uint16_t> words) {
+    times_.resize(index + 1);
+    sizes_.resize(index + 1);
+    words_.resize((index + 1) * width_);
+    times_[index] = time;
+    const std::size_t given = std::min(words.size(), width_);
+    std::copy_n(words.begin(), given, words_.begin() + static_cast<std::ptrdiff_t>(index * width_));
+    sizes_[index] = given;
+  }
+  std::int64_t Time(std::size_t index) const { return times_[index]; }
+  std::span<const std::uint16_t> Words(std::size_t index) const {
+    return {words_.data() + index * width_, sizes_[index]};
+  }
+
+ private:
+  std::size_t width_;
+  std::vector<std::int64_t> times_;
+  std::vector<std::uint16_t> words_;
+  std::vector<std::size_t> sizes_;
+};
+
+// One series' readings of `range`: every record, or when `thinned` the
+// bucket picks, in the order the archive gives them.
+std::vector<Reading> SeriesReadings(const archive::Archive& archive,
+                                    const archive::SeriesInfo& series,
+                                    const archive::TimeRange& range, logger::UtcOffset offset,
+                                    SeriesDecoder& decoder, const BucketGrid* thinned) {
+  std::vector<Reading> part;
+  if (thinned == nullptr) {
+    archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
+      part.push_back(decoder.Decode(logger::UtcOfCount(record.time, offset), record.words));
+    });
+    return part;
+  }
+  HeldRecords held(decoder.Channels());
+  BucketIndexPicker picker(*thinned, decoder.Channels(), [&](std::span<const std::size_t> picked) {
+    for (const std::size_t index : picked)
+      part.push_back(decoder.Decode(held.Time(index), held.Words(index)));
+  });
+  archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
+    const std::int64_t time = logger::UtcOfCount(record.time, offset);
+    const std::size_t index = picker.Add(time, [&](std::size_t i) {
+      return i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
+    });
+    held.Put(index, time, record.words);
+  });
+  picker.Finish();
+  return part;
+}
 
 // Readings of several series, each in time order, into one, ties in the
 // order of the series.
@@ -157,15 +209,9 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
   std::vector<std::vector<Reading>> parts;
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
-    std::vector<Reading>& part = parts.emplace_back();
-    const auto keep = [&part](const Reading& reading) { part.push_back(reading); };
-    SeriesDecoder decoder(one, channels, offset, words);
-    BucketPicker picker(grid, channels.size(), keep);
-    archive.ForEachRecord(one.id, *range, [&](const archive::RecordView& record) {
-      const Reading& reading = decoder.Decode(record);
-      thinned ? picker.Add(reading) : keep(reading);
-    });
-    if (thinned) picker.Finish();
+    SeriesDecoder decoder(one, channels, words);
+    parts.push_back(
+        SeriesReadings(archive, one, *range, offset, decoder, thinned ? &grid : nullptr));
   }
   if (parts.size() == 1) {
     records.readings = std::move(parts.front());
