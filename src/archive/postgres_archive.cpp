@@ -235,8 +235,7 @@ std::string Ms(std::string_view column) {
 // in its place, or nothing.
 struct Reads {
   std::string select_series;
-  std::string record_order;   // the column of the records' order
-  std::string record_places;  // the column of their places, or NULL
+  std::string record_order;  // the column of the records' order
   std::string places_within;
   std::string sync_log;
   std::string summaries;
@@ -259,7 +258,6 @@ Reads ReadsOf(std::int64_t version) {
   // Of version 1, the places are the records' ranks in time, whose times
   // are unique.
   reads.record_order = placed ? "place" : "time";
-  reads.record_places = placed ? "place" : "NULL::bigint";
   // The first and last place within the times $2 to $3 (last below first: none).
   reads.places_within =
       placed ? "SELECT min(place), max(place) FROM datalogger.record WHERE series_id = $1::bigint"
@@ -439,7 +437,7 @@ class PostgresArchive final : public SelectingArchive {
 
   void ForEachRecord(SeriesId series, const TimeRange& range,
                      const std::function<void(const RecordView&)>& visit) const override {
-    VisitRecords(series, 0,
+    VisitRecords(series, 0, false,
                  " WHERE series_id = " + std::to_string(series) + " AND time BETWEEN " +
                      std::to_string(range.from.value_or(0)) + " AND " +
                      std::to_string(range.to.value_or(kLastTime)) + " ORDER BY " +
@@ -453,12 +451,12 @@ class PostgresArchive final : public SelectingArchive {
     const std::string id = std::to_string(series);
     const std::string from = std::to_string(Stored(place));
     const std::string limit = std::to_string(Stored(count));
+    const bool placed = version_ >= kSchemaVersion;
     return VisitRecords(
-        series, place,
-        version_ < kSchemaVersion
-            ? " WHERE series_id = " + id + " ORDER BY time LIMIT " + limit + " OFFSET " + from
-            : " WHERE series_id = " + id + " AND place >= " + from + " ORDER BY place LIMIT " +
-                  limit,
+        series, place, placed,
+        !placed ? " WHERE series_id = " + id + " ORDER BY time LIMIT " + limit + " OFFSET " + from
+                : " WHERE series_id = " + id + " AND place >= " + from + " ORDER BY place LIMIT " +
+                      limit,
         visit);
   }
 
@@ -615,33 +613,38 @@ class PostgresArchive final : public SelectingArchive {
 
  private:
   // The records that `where` (and its order and limit) selects, streamed in
-  // one statement; their places count on from `place` where the archive
-  // has none. Gives the place after the last one visited. The numbers of
-  // the query are the program's own, written as numbers.
-  std::uint64_t VisitRecords(SeriesId series, std::uint64_t place, const std::string& where,
+  // one statement; with their places, or (not asked, or of version 1) with
+  // places counted on from `place`. Gives the place after the last one
+  // visited. The numbers of the query are the program's own, written as
+  // numbers.
+  std::uint64_t VisitRecords(SeriesId series, std::uint64_t place, bool with_places,
+                             const std::string& where,
                              const std::function<void(const RecordView&)>& visit) const {
     std::vector<std::uint16_t> words;
     std::uint64_t next = place;
-    db_.CopyOut(
-        "SELECT time, words, " + reads_.record_places + " FROM datalogger.record" + where,
-        [&](postgres::CopyRow row) {
-          if (row.size() != 3) {
-            throw ArchiveError(Cause::kFailed,
-                               Message(Location(), "the database server sent other rows"));
-          }
-          const auto time =
-              static_cast<std::uint32_t>(row[0] ? postgres::BinaryInt(*row[0]) : std::int64_t{0});
-          const std::span<const std::uint8_t> bytes =
-              row[1]
-                  ? std::span(reinterpret_cast<const std::uint8_t*>(row[1]->data()), row[1]->size())
-                  : std::span<const std::uint8_t>();
-          if (!row[0] || !row[1] || !DecodeWords(bytes, words)) {
-            throw ArchiveError(Cause::kCannotOpen,
-                               Message(Location(), DamagedRecordText(series, time)));
-          }
-          next = row[2] ? static_cast<std::uint64_t>(postgres::BinaryInt(*row[2])) + 1 : next + 1;
-          visit(RecordView{time, words});
-        });
+    const std::size_t columns = with_places ? 3 : 2;
+    db_.CopyOut(std::string("SELECT time, words") + (with_places ? ", place" : "") +
+                    " FROM datalogger.record" + where,
+                [&](postgres::CopyRow row) {
+                  if (row.size() != columns) {
+                    throw ArchiveError(Cause::kFailed,
+                                       Message(Location(), "the database server sent other rows"));
+                  }
+                  const auto time = static_cast<std::uint32_t>(row[0] ? postgres::BinaryInt(*row[0])
+                                                                      : std::int64_t{0});
+                  const std::span<const std::uint8_t> bytes =
+                      row[1] ? std::span(reinterpret_cast<const std::uint8_t*>(row[1]->data()),
+                                         row[1]->size())
+                             : std::span<const std::uint8_t>();
+                  if (!row[0] || !row[1] || !DecodeWords(bytes, words)) {
+                    throw ArchiveError(Cause::kCannotOpen,
+                                       Message(Location(), DamagedRecordText(series, time)));
+                  }
+                  next = with_places && row[2]
+                             ? static_cast<std::uint64_t>(postgres::BinaryInt(*row[2])) + 1
+                             : next + 1;
+                  visit(RecordView{time, words});
+                });
     return next;
   }
 

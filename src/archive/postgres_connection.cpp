@@ -3,9 +3,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "archive/archive_location.h"
 #include "archive/archive_messages.h"
@@ -205,6 +207,12 @@ std::string_view Result::Text(int row, int column) const {
 }
 
 std::int64_t BinaryInt(std::string_view bytes) {
+  if (bytes.size() == 8) {  // a bigint, the most common
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, bytes.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+    return static_cast<std::int64_t>(bits);
+  }
   std::uint64_t bits =
       (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80)) ? ~0ULL : 0;
   for (const char byte : bytes) bits = bits << 8 | static_cast<unsigned char>(byte);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "exports/series_channels.h"
+#include "logger/clock.h"
 #include "logger/measurement_export.h"
 
 namespace serve {
@@ -34,7 +35,8 @@ std::vector<exports::Channel> UnionOfChannels(const std::vector<archive::SeriesI
 // What each word of a quantity shows: the measurement file's value, parsed
 // from its text so that it is rounded as the file rounds it, or its error
 // code. Learnt word by word as records bring them: a series repeats few of
-// the 65536.
+// the 65536, so a quantity's table is a small index from word to the words
+// learnt (256 KiB, in the cache) rather than 65536 values.
 class WordValues {
  public:
   struct Shown {
@@ -42,12 +44,16 @@ class WordValues {
     std::string error;  // the code, where the word is one
   };
 
+  // Valid until the next call.
   const Shown& Of(int quantity, std::uint16_t word) {
-    auto& table = tables_[static_cast<std::size_t>(quantity - 1)];
-    if (table.empty()) table.resize(std::size_t{1} << 16);
-    std::optional<Shown>& shown = table[word];
-    if (!shown) shown = Learn(quantity, word);
-    return *shown;
+    Table& table = tables_[static_cast<std::size_t>(quantity - 1)];
+    if (table.slots.empty()) table.slots.assign(std::size_t{1} << 16, 0);
+    std::uint32_t& slot = table.slots[word];
+    if (slot == 0) {
+      table.learnt.push_back(Learn(quantity, word));
+      slot = static_cast<std::uint32_t>(table.learnt.size());
+    }
+    return table.learnt[slot - 1];
   }
 
  private:
@@ -60,7 +66,11 @@ class WordValues {
     return {value, ""};
   }
 
-  std::array<std::vector<std::optional<Shown>>, 9> tables_;
+  struct Table {
+    std::vector<std::uint32_t> slots;  // of each word: its place in `learnt` + 1, 0 not yet
+    std::vector<Shown> learnt;
+  };
+  std::array<Table, 9> tables_;
 };
 
 // The words of one series as readings of the union's channels.
@@ -77,6 +87,7 @@ class SeriesDecoder {
   std::size_t Channels() const { return own_.size(); }
 
   // The value of the series' own channel `i` for `word`; null where none.
+  // Valid until the next call.
   const double* ValueOf(std::size_t i, std::uint16_t word) {
     const std::optional<double>& value = words_.Of(own_[i].quantity, word).value;
     return value ? &*value : nullptr;
@@ -103,15 +114,17 @@ class SeriesDecoder {
 };
 
 // The records of the bucket being picked, as the archive gave them: a
-// reading is made only for those picked.
+// reading is made only for those picked. Each bucket is put over the last.
 class HeldRecords {
  public:
   explicit HeldRecords(std::size_t width) : width_(width) {}
   // At `index` of the bucket: 0 begins the next one.
   void Put(std::size_t index, std::int64_t time, std::span<const std::uint16_t> words) {
-    times_.resize(index + 1);
-    sizes_.resize(index + 1);
-    words_.resize((index + 1) * width_);
+    if (index >= times_.size()) {
+      times_.resize(2 * index + 16);
+      sizes_.resize(times_.size());
+      words_.resize(times_.size() * width_);
+    }
     times_[index] = time;
     const std::size_t given = std::min(words.size(), width_);
     std::copy_n(words.begin(), given, words_.begin() + static_cast<std::ptrdiff_t>(index * width_));
@@ -195,7 +208,9 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
   std::uint32_t first = *range->to;
   std::uint32_t last = *range->from;
   for (const archive::SeriesInfo& one : series) {
-    const std::uint64_t count = archive.CountRecords(one.id, *range);
+    // A span of the whole clock holds every record: the series says how many.
+    const bool whole = *range->from == 0 && *range->to == logger::kLargestCount;
+    const std::uint64_t count = whole ? one.records : archive.CountRecords(one.id, *range);
     held += count;
     if (count == 0) continue;
     first = std::min(first, std::max(one.key.first_time, *range->from));
