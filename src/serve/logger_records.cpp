@@ -192,6 +192,12 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
                                                const RecordsQuery& query) {
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return std::nullopt;
+  return ReadSeriesRecords(archive, series, offset, query);
+}
+
+LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
+                                const std::vector<archive::SeriesInfo>& series,
+                                logger::UtcOffset offset, const RecordsQuery& query) {
   const std::vector<exports::Channel> channels = UnionOfChannels(series);
   LoggerRecords records;
   for (const exports::Channel& channel : channels) {
