@@ -44,33 +44,42 @@ class WordValues {
     std::string error;  // the code, where the word is one
   };
 
-  // Valid until the next call.
-  const Shown& Of(int quantity, std::uint16_t word) {
-    Table& table = tables_[static_cast<std::size_t>(quantity - 1)];
-    if (table.slots.empty()) table.slots.assign(std::size_t{1} << 16, 0);
-    std::uint32_t& slot = table.slots[word];
-    if (slot == 0) {
-      table.learnt.push_back(Learn(quantity, word));
-      slot = static_cast<std::uint32_t>(table.learnt.size());
+  class Quantity {
+   public:
+    explicit Quantity(int quantity) : quantity_(quantity), slots_(std::size_t{1} << 16, 0) {}
+    // Valid until the next call.
+    const Shown& Of(std::uint16_t word) {
+      std::uint32_t slot = slots_[word];
+      if (slot == 0) slot = Learn(word);
+      return learnt_[slot - 1];
     }
-    return table.learnt[slot - 1];
+
+   private:
+    std::uint32_t Learn(std::uint16_t word) {
+      std::string text = logger::ValueText(quantity_, word, kMode);
+      double value = 0;
+      if (logger::IsErrorCode(quantity_, word, kMode))
+        learnt_.push_back({std::nullopt, std::move(text)});
+      else if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+        learnt_.push_back({value, ""});
+      else
+        learnt_.push_back({});
+      return slots_[word] = static_cast<std::uint32_t>(learnt_.size());
+    }
+
+    int quantity_;
+    std::vector<std::uint32_t> slots_;  // of each word: its place in `learnt_` + 1, 0 not yet
+    std::vector<Shown> learnt_;
+  };
+
+  Quantity& Of(int quantity) {
+    std::optional<Quantity>& table = quantities_[static_cast<std::size_t>(quantity - 1)];
+    if (!table) table.emplace(quantity);
+    return *table;
   }
 
  private:
-  static Shown Learn(int quantity, std::uint16_t word) {
-    std::string text = logger::ValueText(quantity, word, kMode);
-    if (logger::IsErrorCode(quantity, word, kMode)) return {std::nullopt, std::move(text)};
-    double value = 0;
-    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failed != std::errc()) return {};
-    return {value, ""};
-  }
-
-  struct Table {
-    std::vector<std::uint32_t> slots;  // of each word: its place in `learnt` + 1, 0 not yet
-    std::vector<Shown> learnt;
-  };
-  std::array<Table, 9> tables_;
+  std::array<std::optional<Quantity>, 9> quantities_;
 };
 
 // The words of one series as readings of the union's channels.
@@ -78,18 +87,20 @@ class SeriesDecoder {
  public:
   SeriesDecoder(const archive::SeriesInfo& series, const std::vector<exports::Channel>& all,
                 WordValues& words)
-      : own_(exports::Channels(series.masks)), union_size_(all.size()), words_(words) {
-    for (const exports::Channel& channel : own_)
+      : union_size_(all.size()) {
+    for (const exports::Channel& channel : exports::Channels(series.masks)) {
       column_.push_back(
           static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
+      words_.push_back(&words.Of(channel.quantity));
+    }
   }
 
-  std::size_t Channels() const { return own_.size(); }
+  std::size_t Channels() const { return words_.size(); }
 
   // The value of the series' own channel `i` for `word`; null where none.
   // Valid until the next call.
   const double* ValueOf(std::size_t i, std::uint16_t word) {
-    const std::optional<double>& value = words_.Of(own_[i].quantity, word).value;
+    const std::optional<double>& value = words_[i]->Of(word).value;
     return value ? &*value : nullptr;
   }
 
@@ -98,8 +109,8 @@ class SeriesDecoder {
   Reading Decode(std::int64_t time, std::span<const std::uint16_t> words) {
     Reading reading{time, std::vector<std::optional<double>>(union_size_),
                     std::vector<std::string>(union_size_)};
-    for (std::size_t i = 0; i < own_.size() && i < words.size(); ++i) {
-      const WordValues::Shown& shown = words_.Of(own_[i].quantity, words[i]);
+    for (std::size_t i = 0; i < words_.size() && i < words.size(); ++i) {
+      const WordValues::Shown& shown = words_[i]->Of(words[i]);
       reading.values[column_[i]] = shown.value;
       reading.errors[column_[i]] = shown.error;
     }
@@ -107,10 +118,9 @@ class SeriesDecoder {
   }
 
  private:
-  std::vector<exports::Channel> own_;
-  std::vector<std::size_t> column_;  // of each own channel in the union
+  std::vector<std::size_t> column_;           // of each own channel in the union
+  std::vector<WordValues::Quantity*> words_;  // of each own channel's quantity
   std::size_t union_size_;
-  WordValues& words_;
 };
 
 // The records of the bucket being picked, as the archive gave them: a
