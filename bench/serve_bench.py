@@ -5,6 +5,11 @@ points=2000, on SQLite and on PostgreSQL; 200 such requests from 20 clients
 at once; and a logger page in headless Chromium from navigation to charts
 drawn, for a year of data.
 
+The server keeps its replies while the archive's series are unchanged, so a
+request asked again is answered from memory. Cold requests defeat that:
+each asks for its own number of points (2000, 1999, ...), a reply of its
+own made from the archive, of about the same work and size.
+
 usage: bench/serve_bench.py [--bin DIR] [--postgresql URI] [--runs N]
 DIR holds datalogger-cli and serve-fixture (default build/bench/bin). URI: a
 PostgreSQL server to fill databases on (default $DATALOGGER_TEST_POSTGRESQL;
@@ -25,6 +30,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 SIZES = (52560, 200000)
 PATH = "/api/logger/T12345FE/records?points=2000"
+
+
+def cold_path(n):
+    """The n-th request (from 0) of its own: points=2000-n."""
+    return "/api/logger/T12345FE/records?points=%d" % (2000 - n)
 
 
 def start(cli, location):
@@ -48,23 +58,24 @@ def timed(connection, path):
     return (time.perf_counter() - begun) * 1000, len(body)
 
 
-def sequential(port, runs):
+def sequential(port, paths):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
     timed(connection, PATH)  # the first opens the archive's connection
-    times = [timed(connection, PATH)[0] for _ in range(runs)]
+    times = [timed(connection, path)[0] for path in paths]
     connection.close()
     return times
 
 
-def concurrent(port, clients=20, each=10):
+def concurrent(port, path_of, clients=20, each=10):
+    """path_of(client, k): the path of the client's k-th request."""
     times, failures = [], []
     lock = threading.Lock()
 
-    def client():
+    def client(c):
         connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
-        for _ in range(each):
+        for k in range(each):
             try:
-                ms = timed(connection, PATH)[0]
+                ms = timed(connection, path_of(c, k))[0]
                 with lock:
                     times.append(ms)
             except Exception as error:  # counted, and told in the figures
@@ -73,7 +84,7 @@ def concurrent(port, clients=20, each=10):
                 connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
         connection.close()
 
-    threads = [threading.Thread(target=client) for _ in range(clients)]
+    threads = [threading.Thread(target=client, args=(c,)) for c in range(clients)]
     for t in threads:
         t.start()
     for t in threads:
@@ -126,8 +137,9 @@ def main():
     backends = [("sqlite", lambda n: os.path.join(folder, "archive-%d.sqlite" % n))]
     if args.postgresql:
         backends.append(("postgresql", lambda n: postgres_database(args.postgresql, "serve_bench_%d" % n)))
-    print("| back end | records | median ms | p95 ms | reply KiB | 20 clients × 10: answered | p99 ms | max ms |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| back end | records | cold median ms | cold p95 ms | kept median ms | reply KiB "
+          "| 20 × 10 cold: answered | p99 ms | max ms | 20 × 10 same: answered | p99 ms | max ms |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     page_port = None
     processes = []
     try:
@@ -135,18 +147,27 @@ def main():
             for size in SIZES:
                 location = place(size)
                 subprocess.run([fixture, location, str(size)], check=True, env=dict(os.environ, TZ="UTC"))
+                if name == "postgresql":
+                    # What autovacuum does within a minute of a bulk load: the planner's
+                    # statistics and the visibility map, as an archive in use has them.
+                    subprocess.run(["psql", "-q", location, "-c", "VACUUM ANALYZE"], check=True)
                 process, port = start(cli, location)
                 processes.append(process)
-                times = sequential(port, args.runs)
+                cold = sequential(port, [cold_path(n) for n in range(args.runs)])
+                kept = sequential(port, [PATH] * args.runs)
                 connection = http.client.HTTPConnection("127.0.0.1", port)
                 size_kib = timed(connection, PATH)[1] / 1024
                 connection.close()
-                loaded, failures = concurrent(port)
-                print("| %s | %d | %.1f | %.1f | %.0f | %d of 200 | %.1f | %.1f |" % (
-                    name, size, statistics.median(times), percentile(times, 95), size_kib,
+                # Points below those the sequential requests asked for: none is kept yet.
+                cold_load, cold_failures = concurrent(
+                    port, lambda c, k: cold_path(args.runs + c * 10 + k))
+                loaded, failures = concurrent(port, lambda c, k: PATH)
+                print("| %s | %d | %.1f | %.1f | %.1f | %.0f | %d of 200 | %.1f | %.1f | %d of 200 | %.1f | %.1f |" % (
+                    name, size, statistics.median(cold), percentile(cold, 95), statistics.median(kept),
+                    size_kib, len(cold_load), percentile(cold_load, 99), max(cold_load),
                     len(loaded), percentile(loaded, 99), max(loaded)))
-                if failures:
-                    print("failures:", failures[:3])
+                if failures or cold_failures:
+                    print("failures:", (cold_failures + failures)[:3])
                 if name == "sqlite" and size == SIZES[0]:
                     page_port = port
                 else:

@@ -79,6 +79,13 @@ struct TimeRange {
   std::optional<std::uint32_t> to;
 };
 
+// Places of a series' records, both inclusive.
+struct PlaceSpan {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool operator==(const PlaceSpan&) const = default;
+};
+
 // How far the records of a series are committed: the block where the last
 // stored record begins (a readout from there meets that record whole), and
 // what a resumed readout needs to check it when it reads that block again.
@@ -219,8 +226,21 @@ class Archive {
 
   // The records of a series whose times lie within `range`, in the order
   // the logger wrote them, one call each, without holding them all at once.
+  // The read goes on while `visit` runs: `visit` does not use the archive.
+  // An exception of `visit` ends the read and passes through.
   virtual void ForEachRecord(SeriesId series, const TimeRange& range,
                              const std::function<void(const RecordView&)>& visit) const = 0;
+  // Up to `count` records of a series from place `place` on, in place
+  // order, one call each: a read a piece at a time, each piece going on
+  // where the last one ended. Gives the place after the last record
+  // visited (`place` when none was). `visit` as for ForEachRecord.
+  virtual std::uint64_t ForEachRecordFrom(
+      SeriesId series, std::uint64_t place, std::uint64_t count,
+      const std::function<void(const RecordView&)>& visit) const = 0;
+  // The first and the last place of the records of a series within
+  // `range`; none when none lies in it. Between them may lie records of
+  // other times (a clock set back).
+  virtual std::optional<PlaceSpan> PlacesWithin(SeriesId series, const TimeRange& range) const = 0;
   // How many records of a series lie within `range`, counted by the
   // database without reading them.
   virtual std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const = 0;

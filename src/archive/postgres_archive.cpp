@@ -1,6 +1,7 @@
 #include "archive/postgres_archive.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "archive/archive_location.h"
 #include "archive/archive_messages.h"
@@ -26,10 +27,12 @@ constexpr std::int64_t kSchemaVersion = 2;
 // opening a new archive at once create it once ("DLAR").
 constexpr std::int64_t kCreateLock = 0x444C4152;
 constexpr std::int64_t kLastTime = 0xFFFFFFFF;
-// Records fetched at a time: each chunk costs a round trip and a query of
-// its own, and is held whole until its records are visited (about 50
-// bytes a record in the binary form).
-constexpr std::int64_t kChunk = 4096;
+
+// A place or a count as the server's bigint holds them; beyond it, the most.
+std::int64_t Stored(std::uint64_t value) {
+  return static_cast<std::int64_t>(
+      std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max()));
+}
 
 // Every table is named with its schema: the role's search_path plays no part.
 // A new archive is made as version 1 and upgraded at once, in the same
@@ -232,7 +235,8 @@ std::string Ms(std::string_view column) {
 // in its place, or nothing.
 struct Reads {
   std::string select_series;
-  std::string record_chunk;
+  std::string record_order;  // the column of the records' order
+  std::string places_within;
   std::string sync_log;
   std::string summaries;
   std::string visits;
@@ -251,12 +255,16 @@ Reads ReadsOf(std::int64_t version) {
       " FROM datalogger.series s JOIN datalogger.logger l ON l.id = s.logger_id"
       " WHERE ($1::text IS NULL OR l.identity = $1::text) AND ($2::bigint IS NULL OR s.id = "
       "$2::bigint) ORDER BY s.first_time, s.id";
-  // A chunk of records after the key $5 (their place; of version 1, their time).
-  const std::string key = placed ? "place" : "time";
-  reads.record_chunk = "SELECT time, words, " + key +
-                       " FROM datalogger.record WHERE series_id = $1::bigint AND time BETWEEN "
-                       "$2::bigint AND $3::bigint AND " +
-                       key + " > $5::bigint ORDER BY " + key + " LIMIT $4::bigint";
+  // Of version 1, the places are the records' ranks in time, whose times
+  // are unique.
+  reads.record_order = placed ? "place" : "time";
+  // The first and last place within the times $2 to $3 (last below first: none).
+  reads.places_within =
+      placed ? "SELECT min(place), max(place) FROM datalogger.record WHERE series_id = $1::bigint"
+               " AND time BETWEEN $2::bigint AND $3::bigint"
+             : "SELECT (SELECT count(*) FROM datalogger.record WHERE series_id = $1::bigint AND"
+               " time < $2::bigint), (SELECT count(*) FROM datalogger.record WHERE series_id ="
+               " $1::bigint AND time <= $3::bigint) - 1";
   reads.sync_log =
       "SELECT " + Ms("g.started") + ", " + Ms("g.ended") +
       ", l.identity, g.series_id, g.records_new, g.blocks_read, g.complete, g.error, " +
@@ -427,29 +435,38 @@ class PostgresArchive final : public SelectingArchive {
         static_cast<std::uint64_t>(found.Int(0, 2)), static_cast<std::uint32_t>(found.Int(0, 3))};
   }
 
-  // In chunks, each after the last one's key: no transaction stays open
-  // while `visit` runs, so it may use the archive meanwhile.
   void ForEachRecord(SeriesId series, const TimeRange& range,
                      const std::function<void(const RecordView&)>& visit) const override {
-    const std::int64_t from = range.from.value_or(0);
-    const std::int64_t to = range.to.value_or(kLastTime);
-    std::int64_t after = -1;
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint16_t> words;
-    for (;;) {
-      const Result chunk = db_.Exec(reads_.record_chunk.c_str(), {series, from, to, kChunk, after},
-                                    postgres::ResultForm::kBinary);
-      for (int row = 0; row < chunk.Rows(); ++row) {
-        const auto time = static_cast<std::uint32_t>(chunk.Int(row, 0));
-        if (!chunk.Bytes(row, 1, bytes) || !DecodeWords(bytes, words)) {
-          throw ArchiveError(Cause::kCannotOpen,
-                             Message(Location(), DamagedRecordText(series, time)));
-        }
-        visit(RecordView{time, words});
-      }
-      if (chunk.Rows() < kChunk) return;
-      after = chunk.Int(chunk.Rows() - 1, 2);
-    }
+    VisitRecords(series, 0, false,
+                 " WHERE series_id = " + std::to_string(series) + " AND time BETWEEN " +
+                     std::to_string(range.from.value_or(0)) + " AND " +
+                     std::to_string(range.to.value_or(kLastTime)) + " ORDER BY " +
+                     reads_.record_order,
+                 visit);
+  }
+
+  std::uint64_t ForEachRecordFrom(
+      SeriesId series, std::uint64_t place, std::uint64_t count,
+      const std::function<void(const RecordView&)>& visit) const override {
+    const std::string id = std::to_string(series);
+    const std::string from = std::to_string(Stored(place));
+    const std::string limit = std::to_string(Stored(count));
+    const bool placed = version_ >= kSchemaVersion;
+    return VisitRecords(
+        series, place, placed,
+        !placed ? " WHERE series_id = " + id + " ORDER BY time LIMIT " + limit + " OFFSET " + from
+                : " WHERE series_id = " + id + " AND place >= " + from + " ORDER BY place LIMIT " +
+                      limit,
+        visit);
+  }
+
+  std::optional<PlaceSpan> PlacesWithin(SeriesId series, const TimeRange& range) const override {
+    const Result found =
+        db_.Exec(reads_.places_within.c_str(),
+                 {series, std::int64_t{range.from.value_or(0)}, range.to.value_or(kLastTime)});
+    if (found.IsNull(0, 0) || found.Int(0, 1) < found.Int(0, 0)) return std::nullopt;
+    return PlaceSpan{static_cast<std::uint64_t>(found.Int(0, 0)),
+                     static_cast<std::uint64_t>(found.Int(0, 1))};
   }
 
   std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const override {
@@ -595,6 +612,42 @@ class PostgresArchive final : public SelectingArchive {
   }
 
  private:
+  // The records that `where` (and its order and limit) selects, streamed in
+  // one statement; with their places, or (not asked, or of version 1) with
+  // places counted on from `place`. Gives the place after the last one
+  // visited. The numbers of the query are the program's own, written as
+  // numbers.
+  std::uint64_t VisitRecords(SeriesId series, std::uint64_t place, bool with_places,
+                             const std::string& where,
+                             const std::function<void(const RecordView&)>& visit) const {
+    std::vector<std::uint16_t> words;
+    std::uint64_t next = place;
+    const std::size_t columns = with_places ? 3 : 2;
+    db_.CopyOut(std::string("SELECT time, words") + (with_places ? ", place" : "") +
+                    " FROM datalogger.record" + where,
+                [&](postgres::CopyRow row) {
+                  if (row.size() != columns) {
+                    throw ArchiveError(Cause::kFailed,
+                                       Message(Location(), "the database server sent other rows"));
+                  }
+                  const auto time = static_cast<std::uint32_t>(row[0] ? postgres::BinaryInt(*row[0])
+                                                                      : std::int64_t{0});
+                  const std::span<const std::uint8_t> bytes =
+                      row[1] ? std::span(reinterpret_cast<const std::uint8_t*>(row[1]->data()),
+                                         row[1]->size())
+                             : std::span<const std::uint8_t>();
+                  if (!row[0] || !row[1] || !DecodeWords(bytes, words)) {
+                    throw ArchiveError(Cause::kCannotOpen,
+                                       Message(Location(), DamagedRecordText(series, time)));
+                  }
+                  next = with_places && row[2]
+                             ? static_cast<std::uint64_t>(postgres::BinaryInt(*row[2])) + 1
+                             : next + 1;
+                  visit(RecordView{time, words});
+                });
+    return next;
+  }
+
   [[noreturn]] void Refuse(const std::string& what) const {
     throw ArchiveError(Cause::kInvalid, Message(Location(), what));
   }

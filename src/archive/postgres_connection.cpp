@@ -3,9 +3,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "archive/archive_location.h"
 #include "archive/archive_messages.h"
@@ -204,15 +206,22 @@ std::string_view Result::Text(int row, int column) const {
           static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
 }
 
-std::int64_t Result::Int(int row, int column) const {
-  const std::string_view text = Text(row, column);
-  if (Binary(column)) {
-    // Big-endian two's complement of 2, 4 or 8 bytes (smallint to bigint).
-    std::uint64_t bits =
-        (!text.empty() && (static_cast<unsigned char>(text[0]) & 0x80)) ? ~0ULL : 0;
-    for (const char byte : text) bits = bits << 8 | static_cast<unsigned char>(byte);
+std::int64_t BinaryInt(std::string_view bytes) {
+  if (bytes.size() == 8) {  // a bigint, the most common
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, bytes.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
     return static_cast<std::int64_t>(bits);
   }
+  std::uint64_t bits =
+      (!bytes.empty() && (static_cast<unsigned char>(bytes[0]) & 0x80)) ? ~0ULL : 0;
+  for (const char byte : bytes) bits = bits << 8 | static_cast<unsigned char>(byte);
+  return static_cast<std::int64_t>(bits);
+}
+
+std::int64_t Result::Int(int row, int column) const {
+  const std::string_view text = Text(row, column);
+  if (Binary(column)) return BinaryInt(text);
   std::int64_t value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
@@ -318,6 +327,139 @@ Result Connection::Exec(const char* sql, std::initializer_list<Param> params,
   const ExecStatusType status = PQresultStatus(result.Handle());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.Handle());
   return result;
+}
+
+namespace {
+
+// The binary COPY's rows out of the bytes the server sends: a header, then
+// per row its field count and each field's length and bytes, then -1.
+class CopyRows {
+ public:
+  // Hands over every row that `bytes` completes; false when the data are
+  // not those of a binary COPY.
+  bool Take(std::string_view bytes, const std::function<void(CopyRow)>& row) {
+    if (!pending_.empty()) {
+      pending_.append(bytes);
+      bytes = pending_;
+    }
+    std::size_t used = 0;
+    const bool good = Rows(bytes, used, row);
+    // What is left begins a row that the next data complete.
+    if (pending_.empty())
+      pending_.assign(bytes.substr(used));
+    else
+      pending_.erase(0, used);
+    return good;
+  }
+  bool Ended() const { return ended_ && pending_.empty(); }
+
+ private:
+  static constexpr std::string_view kSignature{"PGCOPY\n\377\r\n\0", 11};
+
+  bool Rows(std::string_view bytes, std::size_t& used, const std::function<void(CopyRow)>& row) {
+    const auto integer = [&bytes](std::size_t at, std::size_t size) {
+      return BinaryInt(bytes.substr(at, size));
+    };
+    if (!header_) {
+      if (bytes.size() < kSignature.size() + 8) return true;
+      if (bytes.substr(0, kSignature.size()) != kSignature) return false;
+      const std::int64_t extension = integer(kSignature.size() + 4, 4);
+      if (extension < 0) return false;
+      const std::size_t size = kSignature.size() + 8 + static_cast<std::size_t>(extension);
+      if (bytes.size() < size) return true;
+      used = size;
+      header_ = true;
+    }
+    while (!ended_ && bytes.size() - used >= 2) {
+      const std::int64_t count = integer(used, 2);
+      if (count == -1) {
+        ended_ = true;
+        used += 2;
+        break;
+      }
+      if (count < 0) return false;
+      fields_.clear();
+      std::size_t at = used + 2;
+      for (std::int64_t f = 0; f < count; ++f) {
+        if (bytes.size() - at < 4) return true;
+        const std::int64_t length = integer(at, 4);
+        at += 4;
+        if (length < 0) {
+          fields_.emplace_back();
+          continue;
+        }
+        if (bytes.size() - at < static_cast<std::size_t>(length)) return true;
+        fields_.emplace_back(bytes.substr(at, static_cast<std::size_t>(length)));
+        at += static_cast<std::size_t>(length);
+      }
+      used = at;
+      row(fields_);
+    }
+    return ended_ ? used == bytes.size() : true;
+  }
+
+  bool header_ = false;
+  bool ended_ = false;
+  std::string pending_;
+  std::vector<std::optional<std::string_view>> fields_;
+};
+
+// Cancels a COPY left before its end (a row's visit threw) and takes in
+// what the server still sends, so the connection is idle again.
+class CopyUnderWay {
+ public:
+  explicit CopyUnderWay(PGconn* conn) : conn_(conn) {}
+  ~CopyUnderWay() {
+    if (!open_) return;
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }
+    char* data = nullptr;
+    while (PQgetCopyData(conn_, &data, 0) > 0) PQfreemem(data);
+    while (PGresult* result = PQgetResult(conn_)) PQclear(result);
+  }
+  CopyUnderWay(const CopyUnderWay&) = delete;
+  CopyUnderWay& operator=(const CopyUnderWay&) = delete;
+  void Ended() { open_ = false; }
+
+ private:
+  PGconn* conn_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+void Connection::CopyOut(const std::string& query, const std::function<void(CopyRow)>& row) const {
+  PGconn* conn = conn_.get();
+  const std::string sql = "COPY (" + query + ") TO STDOUT (FORMAT binary)";
+  if (PQsendQuery(conn, sql.c_str()) != 1) Fail(nullptr);
+  CopyUnderWay copy(conn);
+  const Result started(PQgetResult(conn));
+  if (PQresultStatus(started.Handle()) != PGRES_COPY_OUT) {
+    copy.Ended();
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+    Fail(started.Handle());
+  }
+  CopyRows rows;
+  for (;;) {
+    char* data = nullptr;
+    const int size = PQgetCopyData(conn, &data, 0);
+    if (size < 0) break;
+    const std::unique_ptr<char, void (*)(void*)> owned(data, PQfreemem);
+    if (!rows.Take({data, static_cast<std::size_t>(size)}, row))
+      throw ArchiveError(Cause::kFailed,
+                         Message(location_, "the database server sent rows it cannot read"));
+  }
+  copy.Ended();
+  // The COPY's own result, then none.
+  const Result ended(PQgetResult(conn));
+  while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+  if (PQresultStatus(ended.Handle()) != PGRES_COMMAND_OK) Fail(ended.Handle());
+  if (!rows.Ended())
+    throw ArchiveError(Cause::kFailed,
+                       Message(location_, "the database server ended its rows half-way"));
 }
 
 void Connection::Script(const char* sql) const {

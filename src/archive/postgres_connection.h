@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -42,6 +43,13 @@ std::string ByteaText(std::span<const std::uint8_t> bytes);
 // How the server sends a result's values: as text, or in its binary form,
 // which a long read takes with no text to parse and about half the bytes.
 enum class ResultForm { kText, kBinary };
+
+// A big-endian two's complement integer of 2, 4 or 8 bytes (smallint to
+// bigint), as the binary form sends it.
+std::int64_t BinaryInt(std::string_view bytes);
+
+// The fields of one row of a binary COPY, each in its binary form; NULL: none.
+using CopyRow = std::span<const std::optional<std::string_view>>;
 
 class Result {
  public:
@@ -83,6 +91,12 @@ class Connection {
   const std::string& Location() const { return location_; }
   Result Exec(const char* sql, std::initializer_list<Param> params = {},
               ResultForm form = ResultForm::kText) const;
+  // Runs `COPY (query) TO STDOUT (FORMAT binary)` and hands over its rows
+  // one call each as they arrive: one statement, streamed, never held
+  // whole. The query takes no parameters (COPY has none): its values are
+  // numbers written into it. When `row` throws, the statement is cancelled
+  // and the connection is ready for the next one.
+  void CopyOut(const std::string& query, const std::function<void(CopyRow)>& row) const;
   // Several statements without parameters (the schema).
   void Script(const char* sql) const;
   // Rolls back the transaction, if one is open; a failure is left to the

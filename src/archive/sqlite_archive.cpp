@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -28,6 +29,12 @@ using sqlite::Statement;
 using sqlite::WriteTransaction;
 
 constexpr std::int64_t kLastTime = 0xFFFFFFFF;
+
+// A place or a count as SQLite's integers hold them; beyond them, the most.
+std::int64_t Stored(std::uint64_t value) {
+  return static_cast<std::int64_t>(
+      std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max()));
+}
 
 // The tables that version 2 made or remade, each under a name given, so the
 // upgrade builds the new table beside the old one.
@@ -180,6 +187,8 @@ WHERE (excluded.records, (excluded.sector - (SELECT first_sector FROM series WHE
 struct Reads {
   std::string select_series;
   std::string records;
+  std::string records_from;
+  std::string places_within;
   std::string sync_log;
   std::string summaries;
   std::string visits;
@@ -201,6 +210,19 @@ Reads ReadsOf(std::int64_t version) {
                       "SELECT time, words FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND "
                       "?3 ORDER BY ") +
                   (placed ? "place" : "time");
+  // From place ?2, at most ?3; the place of each (of version 1: NULL, the
+  // places are the records' ranks in time, whose times are unique).
+  reads.records_from =
+      placed ? "SELECT time, words, place FROM record WHERE series_id = ?1 AND place >= ?2"
+               " ORDER BY place LIMIT ?3"
+             : "SELECT time, words, NULL FROM record WHERE series_id = ?1"
+               " ORDER BY time LIMIT ?3 OFFSET ?2";
+  // The first and last place within the times ?2 to ?3 (last below first: none).
+  reads.places_within =
+      placed ? "SELECT min(place), max(place) FROM record WHERE series_id = ?1 AND time BETWEEN"
+               " ?2 AND ?3"
+             : "SELECT (SELECT count(*) FROM record WHERE series_id = ?1 AND time < ?2),"
+               " (SELECT count(*) FROM record WHERE series_id = ?1 AND time <= ?3) - 1";
   reads.sync_log =
       std::string(
           "SELECT g.started_ms, g.ended_ms, l.identity, g.series_id, g.records_new, g.blocks_read,"
@@ -539,6 +561,38 @@ class SqliteArchive final : public SelectingArchive {
     }
   }
 
+  std::uint64_t ForEachRecordFrom(
+      SeriesId series, std::uint64_t place, std::uint64_t count,
+      const std::function<void(const RecordView&)>& visit) const override {
+    Statement& query = reads_->records_from;
+    const ResetAtExit reset(query);
+    query.Bind(1, series).Bind(2, Stored(place)).Bind(3, Stored(count));
+    std::vector<std::uint16_t> words;
+    std::uint64_t next = place;
+    while (query.Step()) {
+      const auto time = static_cast<std::uint32_t>(query.Int(0));
+      if (!DecodeWords(query.Blob(1), words)) {
+        throw ArchiveError(Cause::kCannotOpen,
+                           Message(Location(), DamagedRecordText(series, time)));
+      }
+      next = query.IsNull(2) ? next + 1 : static_cast<std::uint64_t>(query.Int(2)) + 1;
+      visit(RecordView{time, words});
+    }
+    return next;
+  }
+
+  std::optional<PlaceSpan> PlacesWithin(SeriesId series, const TimeRange& range) const override {
+    Statement& query = reads_->places_within;
+    const ResetAtExit reset(query);
+    query.Bind(1, series)
+        .Bind(2, std::int64_t{range.from.value_or(0)})
+        .Bind(3, std::int64_t{range.to.value_or(kLastTime)});
+    query.Step();
+    if (query.IsNull(0) || query.Int(1) < query.Int(0)) return std::nullopt;
+    return PlaceSpan{static_cast<std::uint64_t>(query.Int(0)),
+                     static_cast<std::uint64_t>(query.Int(1))};
+  }
+
   std::uint64_t CountRecords(SeriesId series, const TimeRange& range) const override {
     Statement count(db_,
                     "SELECT count(*) FROM record WHERE series_id = ?1 AND time BETWEEN ?2 AND ?3");
@@ -710,6 +764,8 @@ class SqliteArchive final : public SelectingArchive {
   struct ReadStatements {
     ReadStatements(const Connection& db, Reads reads)
         : records_sql(std::move(reads.records)),
+          records_from(db, reads.records_from.c_str()),
+          places_within(db, reads.places_within.c_str()),
           get_position(
               db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
           select_series(db, reads.select_series.c_str()),
@@ -717,7 +773,7 @@ class SqliteArchive final : public SelectingArchive {
           summaries(db, reads.summaries.c_str()),
           visits(db, reads.visits.c_str()) {}
     std::string records_sql;
-    Statement get_position, select_series, sync_log, summaries, visits;
+    Statement records_from, places_within, get_position, select_series, sync_log, summaries, visits;
   };
   // Of an archive of this version alone.
   struct WriteStatements {

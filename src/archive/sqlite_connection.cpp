@@ -51,7 +51,10 @@ ArchiveError ErrorOf(const std::string& location, int result_code, int system_er
 Connection::Connection(const std::string& name, std::string location, int flags,
                        std::chrono::milliseconds busy_timeout)
     : location_(std::move(location)), busy_timeout_(busy_timeout) {
-  const int result = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+  // No mutex of SQLite's own around each call: an Archive is used from one
+  // thread at a time, and a long read takes it for every column of every row.
+  const int result = sqlite3_open_v2(name.c_str(), &db_,
+                                     flags | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     const int system_errno = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
     const std::string text = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(result);

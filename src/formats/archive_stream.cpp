@@ -17,10 +17,6 @@ namespace {
 // Records a series gives at a time: a read of the archive is one query per
 // chunk, and a chunk is all an export holds of a series.
 constexpr std::size_t kChunk = 4096;
-constexpr std::int64_t kLargest = logger::kLargestCount;
-
-// Ends a chunk's walk of the records; the next chunk starts after it.
-struct ChunkFull {};
 
 // The cells of every word of a quantity, made once: an export meets the
 // same words again and again.
@@ -42,8 +38,10 @@ class CellTables {
   std::array<std::vector<Cell>, 9> tables_;
 };
 
-// One series, read a chunk at a time, its cells placed among its logger's
-// channels.
+// One series, read a chunk at a time by place, from the first place of the
+// span to its last, its cells placed among its logger's channels. A clock
+// set back gives records between them of times outside the span: those are
+// passed over.
 class SeriesStream final : public RecordStream {
  public:
   struct Column {
@@ -57,7 +55,7 @@ class SeriesStream final : public RecordStream {
       : archive_(archive),
         series_(series),
         range_(range),
-        walk_(range),
+        places_(archive.PlacesWithin(series, range)),
         times_of_(times),
         columns_(std::move(columns)),
         cells_(logger_channels) {
@@ -81,61 +79,46 @@ class SeriesStream final : public RecordStream {
   }
 
  private:
+  // The next chunk: until one holds a record of the span or the places end.
   void Fill() {
     times_.clear();
     words_.clear();
     sizes_.clear();
     at_ = 0;
-    if (done_) return;
     const std::size_t width = columns_.size();
-    std::uint64_t place = 0;  // in this walk of walk_
-    try {
-      archive_.ForEachRecord(series_, walk_, [&](const archive::RecordView& record) {
-        if (place++ < walked_) return;  // taken by an earlier chunk
-        times_.push_back(record.time);
-        const std::size_t given = std::min(record.words.size(), width);
-        words_.insert(words_.end(), record.words.begin(), record.words.begin() + given);
-        words_.resize(words_.size() + width - given);
-        sizes_.push_back(static_cast<std::uint8_t>(given));
-        if (times_.size() == kChunk) throw ChunkFull{};
-      });
-      done_ = true;
-    } catch (const ChunkFull&) {
-      NextWalk();
+    while (times_.empty() && places_ && places_->first <= places_->last) {
+      const std::uint64_t wanted =
+          std::min<std::uint64_t>(kChunk, places_->last - places_->first + 1);
+      std::uint64_t visited = 0;
+      const std::uint64_t next = archive_.ForEachRecordFrom(
+          series_, places_->first, wanted, [&](const archive::RecordView& record) {
+            ++visited;
+            if (!Within(record.time)) return;
+            times_.push_back(record.time);
+            const std::size_t given = std::min(record.words.size(), width);
+            words_.insert(words_.end(), record.words.begin(), record.words.begin() + given);
+            words_.resize(words_.size() + width - given);
+            sizes_.push_back(static_cast<std::uint8_t>(given));
+          });
+      if (visited < wanted)
+        places_.reset();
+      else
+        places_->first = next;
     }
   }
 
-  // The next chunk goes on by place: the records of the walk after those
-  // taken. A clock set back gives a series two records of one time, so
-  // times alone cannot say where a chunk ended; but while no record after
-  // those taken lies at or before the latest time taken, a walk from after
-  // that time is the same and skips nothing. Every record before the walk's
-  // first time is taken, so counting the walk's part up to the latest time
-  // tells.
-  void NextWalk() {
-    walked_ += times_.size();
-    latest_ = std::max(latest_.value_or(0), *std::max_element(times_.begin(), times_.end()));
-    if (archive_.CountRecords(series_, {walk_.from, *latest_}) != walked_) return;
-    if (*latest_ == kLargest || (range_.to && *latest_ >= *range_.to)) {
-      done_ = true;
-      return;
-    }
-    walk_ = {*latest_ + 1, range_.to};
-    walked_ = 0;
+  bool Within(std::uint32_t time) const {
+    return (!range_.from || time >= *range_.from) && (!range_.to || time <= *range_.to);
   }
 
   const archive::Archive& archive_;
   archive::SeriesId series_;
   archive::TimeRange range_;
-  archive::TimeRange walk_;              // of the chunk: range_, or its part after latest_
-  std::uint64_t walked_ = 0;             // records of walk_ taken
-  std::uint64_t taken_ = 0;              // records of range_ taken
-  std::optional<std::uint32_t> latest_;  // the latest time taken
-  const RecordTimes& times_of_;          // of its logger: each record's offset and version
+  std::optional<archive::PlaceSpan> places_;  // those still to read
+  const RecordTimes& times_of_;               // of its logger: each record's offset and version
   std::vector<Column> columns_;
   std::vector<Cell> cells_;
   StreamRecord record_;
-  bool done_ = false;
   std::vector<std::uint32_t> times_;  // of the chunk
   std::vector<std::uint16_t> words_;  // of the chunk, columns_.size() a record
   std::vector<std::uint8_t> sizes_;   // words each record of the chunk gave

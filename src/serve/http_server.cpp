@@ -98,6 +98,8 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const 
   HttpRequest request;
   request.path = url;
   request.accepts_gzip = accepts_gzip;
+  if (const char* tag = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match"))
+    request.if_none_match = tag;
   MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, AddQueryValue, &request.query);
   try {
     return Queue(connection, limited.handler(request), accepts_gzip);

@@ -20,6 +20,7 @@ struct HttpRequest {
   std::string path;  // decoded, without the query
   std::map<std::string, std::string> query;
   bool accepts_gzip = false;
+  std::string if_none_match;  // the header's text, "" where none
 };
 
 struct HttpReply {

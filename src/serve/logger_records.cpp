@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 #include "exports/series_channels.h"
+#include "logger/clock.h"
 #include "logger/measurement_export.h"
 
 namespace serve {
@@ -33,7 +35,8 @@ std::vector<exports::Channel> UnionOfChannels(const std::vector<archive::SeriesI
 // What each word of a quantity shows: the measurement file's value, parsed
 // from its text so that it is rounded as the file rounds it, or its error
 // code. Learnt word by word as records bring them: a series repeats few of
-// the 65536.
+// the 65536, so a quantity's table is a small index from word to the words
+// learnt (256 KiB, in the cache) rather than 65536 values.
 class WordValues {
  public:
   struct Shown {
@@ -41,70 +44,142 @@ class WordValues {
     std::string error;  // the code, where the word is one
   };
 
-  const Shown& Of(int quantity, std::uint16_t word) {
-    auto& table = tables_[static_cast<std::size_t>(quantity - 1)];
-    if (table.empty()) table.resize(std::size_t{1} << 16);
-    std::optional<Shown>& shown = table[word];
-    if (!shown) shown = Learn(quantity, word);
-    return *shown;
+  class Quantity {
+   public:
+    explicit Quantity(int quantity) : quantity_(quantity), slots_(std::size_t{1} << 16, 0) {}
+    // Valid until the next call.
+    const Shown& Of(std::uint16_t word) {
+      std::uint32_t slot = slots_[word];
+      if (slot == 0) slot = Learn(word);
+      return learnt_[slot - 1];
+    }
+
+   private:
+    std::uint32_t Learn(std::uint16_t word) {
+      std::string text = logger::ValueText(quantity_, word, kMode);
+      double value = 0;
+      if (logger::IsErrorCode(quantity_, word, kMode))
+        learnt_.push_back({std::nullopt, std::move(text)});
+      else if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+        learnt_.push_back({value, ""});
+      else
+        learnt_.push_back({});
+      return slots_[word] = static_cast<std::uint32_t>(learnt_.size());
+    }
+
+    int quantity_;
+    std::vector<std::uint32_t> slots_;  // of each word: its place in `learnt_` + 1, 0 not yet
+    std::vector<Shown> learnt_;
+  };
+
+  Quantity& Of(int quantity) {
+    std::optional<Quantity>& table = quantities_[static_cast<std::size_t>(quantity - 1)];
+    if (!table) table.emplace(quantity);
+    return *table;
   }
 
  private:
-  static Shown Learn(int quantity, std::uint16_t word) {
-    std::string text = logger::ValueText(quantity, word, kMode);
-    if (logger::IsErrorCode(quantity, word, kMode)) return {std::nullopt, std::move(text)};
-    double value = 0;
-    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failed != std::errc()) return {};
-    return {value, ""};
-  }
-
-  std::array<std::vector<std::optional<Shown>>, 9> tables_;
+  std::array<std::optional<Quantity>, 9> quantities_;
 };
 
-// Decodes the records of one series into readings of the union's channels.
+// The words of one series as readings of the union's channels.
 class SeriesDecoder {
  public:
   SeriesDecoder(const archive::SeriesInfo& series, const std::vector<exports::Channel>& all,
-                logger::UtcOffset offset, WordValues& words)
-      : own_(exports::Channels(series.masks)), offset_(offset), words_(words) {
-    for (const exports::Channel& channel : own_)
+                WordValues& words)
+      : union_size_(all.size()) {
+    for (const exports::Channel& channel : exports::Channels(series.masks)) {
       column_.push_back(
           static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
-    // A channel of the union that this series lacks stays empty.
-    for (Reading& buffer : buffers_) {
-      buffer.values.assign(all.size(), std::nullopt);
-      buffer.errors.assign(all.size(), std::string());
+      words_.push_back(&words.Of(channel.quantity));
     }
   }
 
-  // The reading of `record`, valid until the call after the next: the
-  // bucket picker keeps the one before (two buffers, used in turn).
-  const Reading& Decode(const archive::RecordView& record) {
-    Reading& reading_ = buffers_[turn_ ^= 1];
-    reading_.time = logger::UtcOfCount(record.time, offset_);
-    for (std::size_t i = 0; i < own_.size(); ++i) {
-      const std::size_t column = column_[i];
-      if (i >= record.words.size()) {
-        reading_.values[column].reset();
-        reading_.errors[column].clear();
-        continue;
-      }
-      const WordValues::Shown& shown = words_.Of(own_[i].quantity, record.words[i]);
-      reading_.values[column] = shown.value;
-      reading_.errors[column] = shown.error;
+  std::size_t Channels() const { return words_.size(); }
+
+  // The value of the series' own channel `i` for `word`; null where none.
+  // Valid until the next call.
+  const double* ValueOf(std::size_t i, std::uint16_t word) {
+    const std::optional<double>& value = words_[i]->Of(word).value;
+    return value ? &*value : nullptr;
+  }
+
+  // A channel of the union that this series lacks, or that the record
+  // does not give, stays empty.
+  Reading Decode(std::int64_t time, std::span<const std::uint16_t> words) {
+    Reading reading{time, std::vector<std::optional<double>>(union_size_),
+                    std::vector<std::string>(union_size_)};
+    for (std::size_t i = 0; i < words_.size() && i < words.size(); ++i) {
+      const WordValues::Shown& shown = words_[i]->Of(words[i]);
+      reading.values[column_[i]] = shown.value;
+      reading.errors[column_[i]] = shown.error;
     }
-    return reading_;
+    return reading;
   }
 
  private:
-  std::vector<exports::Channel> own_;
-  std::vector<std::size_t> column_;  // of each own channel in the union
-  logger::UtcOffset offset_;
-  WordValues& words_;
-  std::array<Reading, 2> buffers_;
-  std::size_t turn_ = 0;
+  std::vector<std::size_t> column_;           // of each own channel in the union
+  std::vector<WordValues::Quantity*> words_;  // of each own channel's quantity
+  std::size_t union_size_;
 };
+
+// The records of the bucket being picked, as the archive gave them: a
+// reading is made only for those picked. Each bucket is put over the last.
+class HeldRecords {
+ public:
+  explicit HeldRecords(std::size_t width) : width_(width) {}
+  // At `index` of the bucket: 0 begins the next one.
+  void Put(std::size_t index, std::int64_t time, std::span<const std::uint16_t> words) {
+    if (index >= times_.size()) {
+      times_.resize(2 * index + 16);
+      sizes_.resize(times_.size());
+      words_.resize(times_.size() * width_);
+    }
+    times_[index] = time;
+    const std::size_t given = std::min(words.size(), width_);
+    std::copy_n(words.begin(), given, words_.begin() + static_cast<std::ptrdiff_t>(index * width_));
+    sizes_[index] = given;
+  }
+  std::int64_t Time(std::size_t index) const { return times_[index]; }
+  std::span<const std::uint16_t> Words(std::size_t index) const {
+    return {words_.data() + index * width_, sizes_[index]};
+  }
+
+ private:
+  std::size_t width_;
+  std::vector<std::int64_t> times_;
+  std::vector<std::uint16_t> words_;
+  std::vector<std::size_t> sizes_;
+};
+
+// One series' readings of `range`: every record, or when `thinned` the
+// bucket picks, in the order the archive gives them.
+std::vector<Reading> SeriesReadings(const archive::Archive& archive,
+                                    const archive::SeriesInfo& series,
+                                    const archive::TimeRange& range, logger::UtcOffset offset,
+                                    SeriesDecoder& decoder, const BucketGrid* thinned) {
+  std::vector<Reading> part;
+  if (thinned == nullptr) {
+    archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
+      part.push_back(decoder.Decode(logger::UtcOfCount(record.time, offset), record.words));
+    });
+    return part;
+  }
+  HeldRecords held(decoder.Channels());
+  BucketIndexPicker picker(*thinned, decoder.Channels(), [&](std::span<const std::size_t> picked) {
+    for (const std::size_t index : picked)
+      part.push_back(decoder.Decode(held.Time(index), held.Words(index)));
+  });
+  archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
+    const std::int64_t time = logger::UtcOfCount(record.time, offset);
+    const std::size_t index = picker.Add(time, [&](std::size_t i) {
+      return i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
+    });
+    held.Put(index, time, record.words);
+  });
+  picker.Finish();
+  return part;
+}
 
 // Readings of several series, each in time order, into one, ties in the
 // order of the series.
@@ -127,6 +202,12 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
                                                const RecordsQuery& query) {
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return std::nullopt;
+  return ReadSeriesRecords(archive, series, offset, query);
+}
+
+LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
+                                const std::vector<archive::SeriesInfo>& series,
+                                logger::UtcOffset offset, const RecordsQuery& query) {
   const std::vector<exports::Channel> channels = UnionOfChannels(series);
   LoggerRecords records;
   for (const exports::Channel& channel : channels) {
@@ -143,7 +224,9 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
   std::uint32_t first = *range->to;
   std::uint32_t last = *range->from;
   for (const archive::SeriesInfo& one : series) {
-    const std::uint64_t count = archive.CountRecords(one.id, *range);
+    // A span of the whole clock holds every record: the series says how many.
+    const bool whole = *range->from == 0 && *range->to == logger::kLargestCount;
+    const std::uint64_t count = whole ? one.records : archive.CountRecords(one.id, *range);
     held += count;
     if (count == 0) continue;
     first = std::min(first, std::max(one.key.first_time, *range->from));
@@ -157,15 +240,9 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
   std::vector<std::vector<Reading>> parts;
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
-    std::vector<Reading>& part = parts.emplace_back();
-    const auto keep = [&part](const Reading& reading) { part.push_back(reading); };
-    SeriesDecoder decoder(one, channels, offset, words);
-    BucketPicker picker(grid, channels.size(), keep);
-    archive.ForEachRecord(one.id, *range, [&](const archive::RecordView& record) {
-      const Reading& reading = decoder.Decode(record);
-      thinned ? picker.Add(reading) : keep(reading);
-    });
-    if (thinned) picker.Finish();
+    SeriesDecoder decoder(one, channels, words);
+    parts.push_back(
+        SeriesReadings(archive, one, *range, offset, decoder, thinned ? &grid : nullptr));
   }
   if (parts.size() == 1) {
     records.readings = std::move(parts.front());

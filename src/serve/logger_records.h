@@ -37,6 +37,11 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
                                                std::string_view logger, logger::UtcOffset offset,
                                                const RecordsQuery& query);
 
+// The same over the logger's series as FindSeries gives them.
+LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
+                                const std::vector<archive::SeriesInfo>& series,
+                                logger::UtcOffset offset, const RecordsQuery& query);
+
 // {"heads": [...], "units": [...], "time": [...], "values": [[...], ...],
 //  "errors": [[...], ...]}: one list per channel, aligned with "time".
 std::string RecordsJson(const LoggerRecords& records);

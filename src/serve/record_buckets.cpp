@@ -12,59 +12,41 @@ std::int64_t BucketGrid::BucketOf(std::int64_t time) const {
   return (time - first) * count / (last - first + 1);
 }
 
-BucketPicker::BucketPicker(BucketGrid grid, std::size_t channels, Emit emit)
+BucketIndexPicker::BucketIndexPicker(BucketGrid grid, std::size_t channels, Emit emit)
     : grid_(grid), emit_(std::move(emit)), lowest_(channels), highest_(channels) {}
 
-void BucketPicker::Keep(std::optional<Pick>& slot, const Reading& reading) {
-  if (!slot) slot.emplace();
-  slot->order = arrived_;
-  slot->reading = reading;
+void BucketIndexPicker::Flush() {
+  if (size_ == 0) return;
+  picked_.clear();
+  picked_.push_back(0);
+  picked_.push_back(size_ - 1);
+  for (std::vector<Extreme>* extremes : {&lowest_, &highest_}) {
+    for (Extreme& extreme : *extremes) {
+      if (extreme.index != kNone) picked_.push_back(extreme.index);
+      extreme = {};
+    }
+  }
+  std::sort(picked_.begin(), picked_.end());
+  picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
+  size_ = 0;
+  emit_(picked_);
 }
+
+BucketPicker::BucketPicker(BucketGrid grid, std::size_t channels, Emit emit)
+    : emit_(std::move(emit)), picker_(grid, channels, [this](std::span<const std::size_t> picked) {
+        for (const std::size_t index : picked) emit_(held_[index]);
+      }) {}
 
 void BucketPicker::Add(const Reading& reading) {
-  const std::int64_t bucket = grid_.BucketOf(reading.time);
-  if (bucket != bucket_) {
-    Flush();
-    bucket_ = bucket;
-  }
-  ++arrived_;
-  if (!first_) Keep(first_, reading);
-  latest_ = &reading;
-  latest_order_ = arrived_;
-  for (std::size_t c = 0; c < lowest_.size() && c < reading.values.size(); ++c) {
-    const std::optional<double>& value = reading.values[c];
-    if (!value) continue;
-    // The first record of the extreme value keeps it: ties go to the earlier.
-    if (!lowest_[c] || *value < *lowest_[c]->reading.values[c]) Keep(lowest_[c], reading);
-    if (!highest_[c] || *value > *highest_[c]->reading.values[c]) Keep(highest_[c], reading);
-  }
-}
-
-void BucketPicker::Finish() { Flush(); }
-
-void BucketPicker::Flush() {
-  std::vector<const Pick*> picks;
-  const auto take = [&picks](const std::optional<Pick>& slot) {
-    if (slot) picks.push_back(&*slot);
-  };
-  take(first_);
-  std::optional<Pick> last;
-  if (latest_ != nullptr) last = Pick{latest_order_, *latest_};
-  take(last);
-  for (auto& slot : lowest_) take(slot);
-  for (auto& slot : highest_) take(slot);
-  std::sort(picks.begin(), picks.end(),
-            [](const Pick* a, const Pick* b) { return a->order < b->order; });
-  std::uint64_t emitted = 0;
-  for (const Pick* pick : picks) {
-    if (pick->order == emitted) continue;  // the same record picked twice
-    emitted = pick->order;
-    emit_(pick->reading);
-  }
-  first_.reset();
-  latest_ = nullptr;
-  for (auto& slot : lowest_) slot.reset();
-  for (auto& slot : highest_) slot.reset();
+  const std::size_t index = picker_.Add(reading.time, [&reading](std::size_t c) {
+    const bool has = c < reading.values.size() && reading.values[c];
+    return has ? &*reading.values[c] : nullptr;
+  });
+  // Copied over a reading of an earlier bucket: no new vectors once warm.
+  if (index < held_.size())
+    held_[index] = reading;
+  else
+    held_.push_back(reading);
 }
 
 }  // namespace serve

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,34 +32,70 @@ struct BucketGrid {
   std::int64_t BucketOf(std::int64_t time) const;
 };
 
-class BucketPicker {
+// The picks over records of any form, each known by its index in its
+// bucket (0, 1, ... as they arrive): the one who adds them holds them until
+// their bucket ends, and is given the indexes picked then.
+class BucketIndexPicker {
  public:
-  using Emit = std::function<void(const Reading&)>;
-  BucketPicker(BucketGrid grid, std::size_t channels, Emit emit);
-  // The next record, no earlier than the one before. The reading given
-  // last must stay as it is until the next call returns: the bucket's last
-  // record is copied only when the bucket ends.
-  void Add(const Reading& reading);
+  // The indexes picked of the bucket that ended, ascending, each once.
+  using Emit = std::function<void(std::span<const std::size_t> picked)>;
+  BucketIndexPicker(BucketGrid grid, std::size_t channels, Emit emit);
+
+  // The next record, no earlier than the one before: `value_of(c)` gives
+  // a pointer to the value of channel c, null where it has none; valid
+  // during the call. Gives its index in its bucket.
+  template <class ValueOf>
+  std::size_t Add(std::int64_t time, const ValueOf& value_of) {
+    const std::int64_t bucket = grid_.BucketOf(time);
+    if (bucket != bucket_) {
+      Flush();
+      bucket_ = bucket;
+    }
+    const std::size_t index = size_++;
+    for (std::size_t c = 0; c < lowest_.size(); ++c) {
+      const double* value = value_of(c);
+      if (value == nullptr) continue;
+      // The first record of the extreme value keeps it: ties go to the earlier.
+      Extreme& low = lowest_[c];
+      if (low.index == kNone || *value < low.value) low = {index, *value};
+      Extreme& high = highest_[c];
+      if (high.index == kNone || *value > high.value) high = {index, *value};
+    }
+    return index;
+  }
   // Gives the picks of the last bucket.
-  void Finish();
+  void Finish() { Flush(); }
 
  private:
-  struct Pick {
-    std::uint64_t order = 0;  // of arrival
-    Reading reading;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Extreme {
+    std::size_t index = kNone;
+    double value = 0;
   };
-  void Keep(std::optional<Pick>& slot, const Reading& reading);
   void Flush();
 
   BucketGrid grid_;
   Emit emit_;
   std::int64_t bucket_ = -1;
-  std::uint64_t arrived_ = 0;
-  std::optional<Pick> first_;
-  const Reading* latest_ = nullptr;  // the last record added
-  std::uint64_t latest_order_ = 0;
-  std::vector<std::optional<Pick>> lowest_;
-  std::vector<std::optional<Pick>> highest_;
+  std::size_t size_ = 0;  // records of the bucket so far
+  std::vector<Extreme> lowest_;
+  std::vector<Extreme> highest_;
+  std::vector<std::size_t> picked_;
+};
+
+// The picks over whole readings, which it holds while their bucket lasts.
+class BucketPicker {
+ public:
+  using Emit = std::function<void(const Reading&)>;
+  BucketPicker(BucketGrid grid, std::size_t channels, Emit emit);
+  void Add(const Reading& reading);
+  // Gives the picks of the last bucket.
+  void Finish() { picker_.Finish(); }
+
+ private:
+  Emit emit_;
+  std::vector<Reading> held_;  // of the bucket, reused from one to the next
+  BucketIndexPicker picker_;
 };
 
 }  // namespace serve

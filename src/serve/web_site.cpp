@@ -1,8 +1,12 @@
 #include "serve/web_site.h"
 
 #include <charconv>
+#include <chrono>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 #include "collect/logger_status.h"
@@ -40,6 +44,53 @@ HttpReply Page(std::string html) {
 }
 
 HttpReply Json(std::string json) { return Fresh(200, "application/json", std::move(json), true); }
+
+// A reply that a client may keep if it asks again with its tag, as
+// If-None-Match: never given again unasked.
+HttpReply Tagged(HttpReply reply, const std::string& tag) {
+  for (auto& [name, value] : reply.headers)
+    if (name == "Cache-Control") value = "no-cache";
+  reply.headers.emplace_back("ETag", tag);
+  return reply;
+}
+
+// The bytes the records API keeps of all its replies together.
+constexpr std::size_t kRecordsCacheBytes = std::size_t{16} << 20;
+
+// What a records reply is made of besides the archive's records: the
+// query and the logger's offset; the logger last, since it is any text.
+std::string RecordsKey(const std::string& logger, logger::UtcOffset offset,
+                       const RecordsQuery& query) {
+  const auto bound = [](const std::optional<std::int64_t>& time) {
+    return time ? std::to_string(*time) : std::string("-");
+  };
+  return bound(query.from) + ' ' + bound(query.to) + ' ' + std::to_string(query.points) + ' ' +
+         std::to_string(offset) + '\n' + logger;
+}
+
+// The state of the logger's records: each series with how many records it
+// holds and its last time. Records are only ever added, so a change of the
+// records changes it.
+std::string SeriesState(const std::vector<archive::SeriesInfo>& series) {
+  std::string state;
+  for (const archive::SeriesInfo& one : series) {
+    state += std::to_string(one.id) + ':' + std::to_string(one.records) + ':' +
+             (one.last_time ? std::to_string(*one.last_time) : std::string("-")) + ' ';
+  }
+  return state;
+}
+
+// A strong entity tag of the texts: FNV-1a, 64 bits.
+std::string EntityTag(std::initializer_list<std::string_view> texts) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const std::string_view text : texts) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    hash = (hash ^ 0xFF) * 0x100000001b3;
+  }
+  char hex[17];
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xF];
+  return "\"" + std::string(hex, 16) + "\"";
+}
 
 // A refused parameter: the reason for the 400 line.
 struct BadParameter {
@@ -87,6 +138,13 @@ std::optional<std::string> LoggerOf(std::string_view path, std::string_view pref
 HttpReply UnknownLogger() { return Line(404, "no such logger in the archive"); }
 
 }  // namespace
+
+WebSite::WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log)
+    : archives_(archives),
+      files_(std::move(files)),
+      log_(log),
+      records_cache_(kRecordsCacheBytes),
+      instance_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count())) {}
 
 HttpReply WebSite::Answer(const HttpRequest& request) const {
   const std::string& path = request.path;
@@ -162,12 +220,22 @@ HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) 
 HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
                            const HttpRequest& request) const {
   const auto [from, to] = SpanParameters(request);
-  const std::int64_t points = PointsParameter(request);
+  const RecordsQuery query{from, to, PointsParameter(request)};
+  const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
+  if (series.empty()) return UnknownLogger();
   const logger::UtcOffset offset =
       StationOfLogger(archive, logger, std::chrono::system_clock::now()).offset;
-  const auto records = ReadLoggerRecords(archive, logger, offset, {from, to, points});
-  if (!records) return UnknownLogger();
-  return Json(RecordsJson(*records));
+  const std::string key = RecordsKey(logger, offset, query);
+  const std::string state = SeriesState(series);
+  const std::string tag = EntityTag({instance_, key, state});
+  if (request.if_none_match == tag) return Tagged(Fresh(304, "application/json", {}, false), tag);
+  std::shared_ptr<const std::string> json = records_cache_.Find(key, state);
+  if (!json) {
+    json = std::make_shared<const std::string>(
+        RecordsJson(ReadSeriesRecords(archive, series, offset, query)));
+    records_cache_.Keep(key, state, json);
+  }
+  return Tagged(Json(*json), tag);
 }
 
 HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,

@@ -19,6 +19,7 @@
 
 #include "serve/archive_pool.h"
 #include "serve/http_server.h"
+#include "serve/reply_cache.h"
 #include "serve/site_files.h"
 
 namespace serve {
@@ -26,8 +27,7 @@ namespace serve {
 class WebSite {
  public:
   // `log` takes the archive's failures in full, for the operator.
-  WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log)
-      : archives_(archives), files_(std::move(files)), log_(log) {}
+  WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log);
 
   HttpReply Answer(const HttpRequest& request) const;
 
@@ -46,6 +46,10 @@ class WebSite {
   SiteFiles files_;
   std::ostream& log_;
   mutable std::mutex log_mutex_;  // the threads of the server share the log
+  // The records API's replies, given again while the logger's series are
+  // unchanged: the charts of a page ask for the same spans again and again.
+  mutable ReplyCache records_cache_;
+  std::string instance_;  // of this server's start: tags of another run never match
 };
 
 }  // namespace serve

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -225,6 +226,99 @@ void ClockSetBackKeepsEveryRecord(const Context& c) {
   std::vector<std::uint32_t> in_range;
   for (const Record& r : ReadAll(*archive, id, {5400, 7200})) in_range.push_back(r.time);
   EXPECT_EQ(in_range, (std::vector<std::uint32_t>{5400, 7200, 5400, 7200}));
+}
+
+std::vector<std::uint32_t> TimesFrom(const Archive& archive, SeriesId series, std::uint64_t place,
+                                     std::uint64_t count, std::uint64_t& next) {
+  std::vector<std::uint32_t> times;
+  next = archive.ForEachRecordFrom(series, place, count, [&](const archive::RecordView& record) {
+    times.push_back(record.time);
+  });
+  return times;
+}
+
+// Read a piece at a time by place: each piece goes on where the last one
+// ended, also across a clock set back and over places never stored; the
+// places of a span hold every record of its times.
+void ReadsOnFromAPlace(const Context& c) {
+  auto archive = archive::OpenArchive(c.location);
+  const SeriesId id = archive->AddSeries({"T1", 0, 0}, {});
+  std::vector<Record> records;
+  for (const std::uint32_t t : {3600, 5400, 7200, 3600, 5400, 7200, 9000})
+    records.push_back({t, {}});
+  archive->CommitBlocks(id, records, {0, 0, 7, 9000});
+  // Places 7 to 9 never stored.
+  archive->CommitBlocks(id, std::vector<Record>{{10800, {}}, {12600, {}}}, {0, 3, 12, 12600});
+
+  struct Read {
+    const char* name;
+    std::uint64_t place;
+    std::uint64_t count;
+    std::vector<std::uint32_t> times;
+    std::uint64_t next;
+  };
+  const std::vector<Read> reads = {
+      {"from the first", 0, 3, {3600, 5400, 7200}, 3},
+      {"across the clock set back", 2, 3, {7200, 3600, 5400}, 5},
+      {"over the places never stored", 6, 2, {9000, 10800}, 11},
+      {"from a place never stored", 8, 1, {10800}, 11},
+      {"to the end, fewer than asked", 10, 100, {10800, 12600}, 12},
+      {"after the end", 12, 5, {}, 12},
+      {"none asked", 0, 0, {}, 0},
+      {"all the rest",
+       3,
+       std::numeric_limits<std::uint64_t>::max(),
+       {3600, 5400, 7200, 9000, 10800, 12600},
+       12},
+  };
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.name);
+    std::uint64_t next = 0;
+    EXPECT_EQ(TimesFrom(*archive, id, read.place, read.count, next), read.times);
+    EXPECT_EQ(next, read.next);
+  }
+  std::uint64_t next = 1;
+  EXPECT_EQ(TimesFrom(*archive, id + 1, 0, 5, next), std::vector<std::uint32_t>{});
+  EXPECT_EQ(next, 0u);
+
+  struct Span {
+    const char* name;
+    TimeRange range;
+    std::optional<archive::PlaceSpan> places;
+  };
+  const std::vector<Span> spans = {
+      {"open", {}, archive::PlaceSpan{0, 11}},
+      {"times written twice", {5400, 7200}, archive::PlaceSpan{1, 5}},
+      {"one time written twice", {3600, 3600}, archive::PlaceSpan{0, 3}},
+      {"after the clock set back", {9000, std::nullopt}, archive::PlaceSpan{6, 11}},
+      {"between records", {7201, 8999}, std::nullopt},
+      {"before the first", {0, 3599}, std::nullopt},
+  };
+  for (const Span& span : spans) {
+    SCOPED_TRACE(span.name);
+    EXPECT_EQ(archive->PlacesWithin(id, span.range), span.places);
+  }
+}
+
+// A visit that throws ends the read; the archive reads on as before.
+void AReadEndedByItsVisitLeavesTheArchiveReady(const Context& c) {
+  auto archive = archive::OpenArchive(c.location, {});
+  const SeriesId id = archive->AddSeries(kSeries, kMasks);
+  Batch batch = MakeBatch(0, 5000);
+  batch.reached.records = 5000;
+  archive->CommitBlocks(id, batch.records, batch.reached);
+  struct Enough {};
+  for (int round = 0; round < 2; ++round) {
+    int visited = 0;
+    const auto stop = [&visited](const archive::RecordView&) {
+      if (++visited == 10) throw Enough{};
+    };
+    EXPECT_THROW(archive->ForEachRecord(id, {}, stop), Enough);
+    visited = 0;
+    EXPECT_THROW(archive->ForEachRecordFrom(id, 100, 4000, stop), Enough);
+    EXPECT_EQ(ReadAll(*archive, id), batch.records);
+    EXPECT_EQ(archive->CountRecords(id, {}), 5000u);
+  }
 }
 
 void ClearedLoggerGivesANewSeries(const Context& c) {
@@ -655,6 +749,15 @@ void UpgradesAVersion1Archive(const Context& c) {
     const auto series = reader->ListSeries();
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(ReadAll(*reader, series[0].id), Version1Records(kRecords));
+    // Its places are the records' ranks in time.
+    std::uint64_t next = 0;
+    EXPECT_EQ(TimesFrom(*reader, series[0].id, kRecords - 2, 5, next),
+              (std::vector<std::uint32_t>{Version1Records(kRecords)[kRecords - 2].time,
+                                          Version1Records(kRecords)[kRecords - 1].time}));
+    EXPECT_EQ(next, kRecords);
+    EXPECT_EQ(reader->PlacesWithin(series[0].id, {200000000u + 600u * 10, 200000000u + 600u * 20}),
+              (archive::PlaceSpan{10, 20}));
+    EXPECT_FALSE(reader->PlacesWithin(series[0].id, {1, 2}));
     EXPECT_EQ(reader->SyncLog().size(), 1u);
     const auto summaries = reader->Summaries();
     ASSERT_EQ(summaries.size(), 1u);
@@ -819,6 +922,8 @@ const Case kCases[] = {
     {"ClockSetBackKeepsEveryRecord", ClockSetBackKeepsEveryRecord},
     {"ClearedLoggerGivesANewSeries", ClearedLoggerGivesANewSeries},
     {"RangeBoundsAreInclusive", RangeBoundsAreInclusive},
+    {"ReadsOnFromAPlace", ReadsOnFromAPlace},
+    {"AReadEndedByItsVisitLeavesTheArchiveReady", AReadEndedByItsVisitLeavesTheArchiveReady},
     {"KeepsTheFurthestPosition", KeepsTheFurthestPosition},
     {"SyncLogKeepsEverySync", SyncLogKeepsEverySync},
     {"RefusesWhatItCannotStore", RefusesWhatItCannotStore},

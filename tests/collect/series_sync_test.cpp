@@ -459,6 +459,15 @@ class FillingArchive final : public archive::Archive {
                      const std::function<void(const archive::RecordView&)>& v) const override {
     inner_.ForEachRecord(s, r, v);
   }
+  std::uint64_t ForEachRecordFrom(
+      archive::SeriesId s, std::uint64_t p, std::uint64_t n,
+      const std::function<void(const archive::RecordView&)>& v) const override {
+    return inner_.ForEachRecordFrom(s, p, n, v);
+  }
+  std::optional<archive::PlaceSpan> PlacesWithin(archive::SeriesId s,
+                                                 const archive::TimeRange& r) const override {
+    return inner_.PlacesWithin(s, r);
+  }
   std::uint64_t CountRecords(archive::SeriesId s, const archive::TimeRange& r) const override {
     return inner_.CountRecords(s, r);
   }

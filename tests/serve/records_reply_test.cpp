@@ -1,0 +1,122 @@
+// The records API's replies as the site gives them: kept while the logger's
+// series are unchanged, made anew at the request after a record is added,
+// each span and size its own, and tagged so that a client holding the
+// reply is told it is still the same (304).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "backends.h"
+#include "serve/archive_pool.h"
+#include "serve/logger_records.h"
+#include "serve/logger_station.h"
+#include "serve/web_site.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Moisture 1 and temperature 1 and 2.
+constexpr archive::ChannelMasks kMasks{0x01, 0x03, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint32_t kFirst = 200000000;
+
+class Folder {
+ public:
+  Folder() {
+    std::string name = (fs::temp_directory_path() / "serve-test-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~Folder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Header(const serve::HttpReply& reply, const std::string& name) {
+  for (const auto& [key, value] : reply.headers)
+    if (key == name) return value;
+  return "";
+}
+
+class RecordsReplies : public testing::TestWithParam<archive_test::Backend> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().unavailable.empty()) GTEST_SKIP() << GetParam().unavailable;
+    places_ = GetParam().places(folder_.path());
+    location_ = places_->New();
+    writer_ = archive::OpenArchive(location_);
+    series_ = writer_->AddSeries({"T1", 0, kFirst}, kMasks);
+    std::vector<archive::Record> records;
+    for (std::uint16_t i = 0; i < 100; ++i)
+      records.push_back({kFirst + 600u * i, {static_cast<std::uint16_t>(1500 + i), 2932, 2952}});
+    Store(records);
+    pool_ = std::make_unique<serve::ArchivePool>(location_);
+    site_ = std::make_unique<serve::WebSite>(*pool_, serve::SiteFiles{}, log_);
+  }
+
+  void Store(const std::vector<archive::Record>& records) {
+    stored_ += records.size();
+    writer_->CommitBlocks(series_, records, {0, 0, stored_, records.back().time});
+  }
+
+  serve::HttpReply Ask(const std::string& points, const std::string& tag = "") const {
+    return site_->Answer({"/api/logger/T1/records", {{"points", points}}, false, tag});
+  }
+
+  // The reply made afresh from the archive as it is now.
+  std::string Afresh(std::int64_t points) const {
+    const auto reader = archive::OpenArchive(location_, {.access = archive::Access::kRead});
+    const logger::UtcOffset offset =
+        serve::StationOfLogger(*reader, "T1", std::chrono::system_clock::now()).offset;
+    return serve::RecordsJson(
+        *serve::ReadLoggerRecords(*reader, "T1", offset, {std::nullopt, std::nullopt, points}));
+  }
+
+  Folder folder_;
+  std::unique_ptr<archive_test::Places> places_;
+  std::string location_;
+  std::unique_ptr<archive::Archive> writer_;
+  archive::SeriesId series_ = 0;
+  std::uint64_t stored_ = 0;
+  std::ostringstream log_;
+  std::unique_ptr<serve::ArchivePool> pool_;
+  std::unique_ptr<serve::WebSite> site_;
+};
+
+TEST_P(RecordsReplies, AreGivenAgainUntilARecordIsAddedAndTaggedForTheClient) {
+  const serve::HttpReply first = Ask("10");
+  ASSERT_EQ(first.status, 200u) << first.body;
+  EXPECT_EQ(first.body, Afresh(10));
+  const std::string tag = Header(first, "ETag");
+  EXPECT_FALSE(tag.empty());
+  EXPECT_EQ(Header(first, "Cache-Control"), "no-cache");
+
+  const serve::HttpReply again = Ask("10");
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(Header(again, "ETag"), tag);
+  const serve::HttpReply held = Ask("10", tag);
+  EXPECT_EQ(held.status, 304u);
+  EXPECT_TRUE(held.body.empty());
+  // Another size of the same span is a reply of its own.
+  const serve::HttpReply other = Ask("1000");
+  EXPECT_EQ(other.body, Afresh(1000));
+  EXPECT_NE(Header(other, "ETag"), tag);
+
+  // A sync adds a record of a new peak between two requests.
+  Store({{kFirst + 600u * 100, {1500, 2932, 3500}}});
+  const serve::HttpReply changed = Ask("10", tag);
+  ASSERT_EQ(changed.status, 200u);
+  EXPECT_NE(changed.body, first.body);
+  EXPECT_EQ(changed.body, Afresh(10));
+  EXPECT_NE(Header(changed, "ETag"), tag);
+  EXPECT_EQ(Ask("1000").body, Afresh(1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsReplies, testing::ValuesIn(archive_test::Backends()),
+                         [](const auto& row) { return row.param.name; });
+
+}  // namespace
