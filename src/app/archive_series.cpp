@@ -6,22 +6,17 @@
 
 #include "collect/visit_clock.h"
 #include "exports/shown_time.h"
+#include "logger/utc_time.h"
 
 namespace app {
 namespace {
 
-// Ends the walk of a series' records once the sample is full.
-struct SampleFull {};
-
+// The times of a series' first records, as many as the sample takes.
 std::vector<std::uint32_t> FirstTimes(const archive::Archive& archive, archive::SeriesId series) {
   std::vector<std::uint32_t> times;
-  try {
-    archive.ForEachRecord(series, {}, [&times](const archive::RecordView& record) {
-      times.push_back(record.time);
-      if (times.size() == kIntervalSample) throw SampleFull{};
-    });
-  } catch (const SampleFull&) {
-  }
+  archive.ForEachRecordFrom(
+      series, 0, kIntervalSample,
+      [&times](const archive::RecordView& record) { times.push_back(record.time); });
   return times;
 }
 
@@ -79,8 +74,8 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
       row.station = station->second;
     if (!times.empty() && series.last_time) {
       const std::int32_t offset = series.utc_offset_s.value_or(pc_offset);
-      row.utc_span = logger::UtcText(archive::UtcSeconds(times.front(), offset)) + " - " +
-                     logger::UtcText(archive::UtcSeconds(*series.last_time, offset));
+      row.utc_span = logger::UtcText(logger::UtcOfCount(times.front(), offset)) + " - " +
+                     logger::UtcText(logger::UtcOfCount(*series.last_time, offset));
     }
   }
   return rows;

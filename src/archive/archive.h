@@ -167,12 +167,6 @@ struct LoggerSummary {
   bool operator==(const LoggerSummary&) const = default;
 };
 
-// The Unix time of a logger time whose standard time is `utc_offset_s`
-// ahead of UTC: count + 2000-01-01T00:00:00 - offset.
-constexpr std::int64_t UtcSeconds(std::uint32_t logger_time, std::int32_t utc_offset_s) {
-  return std::int64_t{logger_time} + 946684800 - utc_offset_s;
-}
-
 class ArchiveError : public std::runtime_error {
  public:
   enum class Cause {

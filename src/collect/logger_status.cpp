@@ -1,6 +1,7 @@
 #include "collect/logger_status.h"
 
 #include "collect/visit_clock.h"
+#include "logger/utc_time.h"
 
 namespace collect {
 
@@ -22,7 +23,7 @@ LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
             .count();
   if (logger.last_record) {
     status.last_record_utc =
-        archive::UtcSeconds(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
+        logger::UtcOfCount(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
     status.record_age_s = now_s - *status.last_record_utc;
   }
   if (logger.last_visit && !logger.last_visit_complete) {

@@ -357,8 +357,8 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   // In UTC by the PC zone's standard offset, which the visit used too.
   const std::int32_t offset = logger::PcStandardOffset(std::chrono::system_clock::now());
   const auto span = [&](std::uint32_t first, std::uint32_t last) {
-    return logger::UtcText(archive::UtcSeconds(first, offset)) + " - " +
-           logger::UtcText(archive::UtcSeconds(last, offset));
+    return logger::UtcText(logger::UtcOfCount(first, offset)) + " - " +
+           logger::UtcText(logger::UtcOfCount(last, offset));
   };
   EXPECT_EQ(Rows(table),
             (std::vector<std::vector<std::string>>{
