@@ -18,6 +18,7 @@
 
 #include "archive/archive.h"
 #include "backends.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,23 +39,7 @@ using Cause = ArchiveError::Cause;
 constexpr ChannelMasks kMasks{0x03, 0x01, 0, 0, 0x80, 0, 0, 0, 0};
 const SeriesKey kSeries{"T12345FE", 3, 200000000};
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "archive-test-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing_support::TempDir;
 
 // A small file system of its own where permissions do not hold (root), or
 // the folder's mode bits otherwise.

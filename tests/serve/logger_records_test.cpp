@@ -12,6 +12,7 @@
 
 #include "backends.h"
 #include "serve/logger_records.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,19 +25,7 @@ constexpr archive::ChannelMasks kMasks{0x01, 0x03, 0, 0, 0, 0, 0, 0, 0};
 constexpr archive::ChannelMasks kTemperatureOnly{0x00, 0x01, 0, 0, 0, 0, 0, 0, 0};
 constexpr logger::UtcOffset kOffset = 3600;
 
-class Folder {
- public:
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "serve-test-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Folder = testing_support::TempDir;
 
 // The temperature word of t°C.
 std::uint16_t Celsius(double t) { return static_cast<std::uint16_t>(std::lround(t * 10 + 2732)); }

@@ -13,6 +13,7 @@
 #include "serve/logger_records.h"
 #include "serve/logger_station.h"
 #include "serve/web_site.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,19 +23,7 @@ namespace fs = std::filesystem;
 constexpr archive::ChannelMasks kMasks{0x01, 0x03, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint32_t kFirst = 200000000;
 
-class Folder {
- public:
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "serve-test-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Folder = testing_support::TempDir;
 
 std::string Header(const serve::HttpReply& reply, const std::string& name) {
   for (const auto& [key, value] : reply.headers)

@@ -123,17 +123,6 @@ std::string OnPath(const std::string& program) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "datalogger-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 SimProcess::SimProcess(const std::string& sim_path, std::vector<std::string> args) {
   args.push_back("--until-stdin-closes");
   args.push_back("--log-frames");

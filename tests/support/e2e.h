@@ -15,22 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace testing_support {
 
 using JsonLine = nlohmann::ordered_json;
-
-// A fresh folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A frame that the simulator received (its --log-frames line).
 struct LoggedFrame {
