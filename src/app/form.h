@@ -24,11 +24,13 @@
 
 #include "app/archive_sync.h"
 #include "app/controls.h"
+#include "app/file_jobs.h"
 #include "app/form_wiring.h"
 #include "app/port_state.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
 #include "bus/deferred_reply.h"
+#include "bus/device_search.h"
 #include "bus/sensor_search.h"
 #include "files/config_file.h"
 #include "firmware/download.h"
@@ -96,28 +98,9 @@ class TForm1 {
   // STEM_incomplete.txt, or NAME.part when it could not be renamed): NAME
   // exactly when it holds every record the readout could read.
   const std::string& LastMeasurementFile() const { return last_measurement_file_; }
-  // The outcome of the last exchange of each kind. The readout and the
-  // download are reset by their click: nullopt when it ended before the
-  // device was asked anything (no series, no file, a dialog cancelled).
+  // The outcome of the last readout, reset by its click: nullopt when it
+  // ended before the device was asked anything (no series, no file).
   const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
-  const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
-  const std::optional<logger::TLoggerStateRead>& LastLoggerStateRead() const {
-    return last_state_read_;
-  }
-  const std::optional<logger::TLoggerConfigRead>& LastLoggerConfigRead() const {
-    return last_config_read_;
-  }
-  const std::optional<probe::TProbeRead>& LastProbeRead() const { return last_probe_read_; }
-  // The entries of the last search reply, in the order they came; nullopt
-  // before one.
-  const std::optional<std::vector<std::string>>& LastSearch() const { return last_search_; }
-  // The text of the last deferred reply that came whole; nullopt when the
-  // last one came short or none came yet.
-  const std::optional<std::string>& LastDeferredText() const { return last_deferred_text_; }
-  // The configuration file last opened whole (reset by its click).
-  const std::optional<files::ConfigFileContent>& LastConfigFile() const {
-    return last_config_file_;
-  }
   // Sinks for progress of long handlers (the CLI prints them, the view
   // repaints); never required. `pace` tells the readout's pace ("12.3
   // blocks/s, 4 min 10 s left"; "" while it cannot tell, and for others).
@@ -397,12 +380,11 @@ class TForm1 {
   void ForgetDevice();
 
   // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
-  // A read of the logger's records kept as the last one, its counts shown
-  // and its record put into the controls; without a record (short reply,
-  // bad digit) "Memory error - try later", and nothing else changes. False
-  // when not one byte came: no box then, the click tells it once.
-  bool TakeLoggerState(logger::TLoggerStateRead read);
-  bool TakeLoggerConfig(logger::TLoggerConfigRead read);
+  // A read of the logger's records: its counts shown and its record put
+  // into the controls; without a record nothing else changes (the caller
+  // shows the box of its outcome).
+  void TakeLoggerState(const logger::TLoggerStateRead& read);
+  void TakeLoggerConfig(const logger::TLoggerConfigRead& read);
   // The state, the clock reading and the configuration back at start-up.
   void ClearLoggerRecords();
   // The readout's counts into the status bar, its progress into the gauge,
@@ -414,6 +396,9 @@ class TForm1 {
   std::optional<devlink::TCommandFrame> EncodeLoggerConfig();
 
   // --- Bus area (form_bus.cpp) ------------------------------------------
+  // A search's entries into the device list; the last one's address made
+  // current and its records read.
+  void ShowSearch(const bus::TDeviceSearch& search);
   // "RE", "DR", "DI" from the current device, then item 0 of memory.
   void ReadDeviceRecords();
   // Nothing of the last device shown: its records and its sensors back at
@@ -428,21 +413,20 @@ class TForm1 {
 
   // --- Probe area (form_probe.cpp) --------------------------------------
   // As TakeLoggerState, for the probe's record.
-  bool TakeProbeRecord(probe::TProbeRead read);
+  void TakeProbeRecord(const probe::TProbeRead& read);
   // The record's cells and boxes back at start-up.
   void ClearProbeRecord();
   // The record into the controls, or "Memory error - try later" without one.
   void ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image);
-  // The 250 characters of the probe record from the controls; throws the
+  // The probe record from the controls; throws the
   // conversion error of a bad cell, nullopt after a range message.
-  std::optional<std::string> EncodeProbeImage();
+  std::optional<probe::TProbeConfigImage> EncodeProbeImage();
 
   // --- Files and firmware area (form_files.cpp, form_firmware.cpp) -----
-  // Runs `dialog` from the current folder with the proposed name and filter
-  // entry; on a choice shows the name in status panel 2, makes the chosen
+  // Runs `dialog` from the current folder with the choice's proposed name
+  // and filter entry; on a choice shows the name in status panel 2, makes the chosen
   // file's folder the current folder and returns the file's full path.
-  std::optional<std::string> ChooseFile(TFileDialog& dialog, std::string_view proposed_name,
-                                        int filter_index);
+  std::optional<std::string> ChooseFile(TFileDialog& dialog, const FileChoice& choice);
   // The download's counts and line number into the status bar and Label20.
   firmware::TDownloadHooks DownloadHooks();
 
@@ -470,13 +454,6 @@ class TForm1 {
   std::vector<logger::TRecordedSeries> series_;
   std::string last_measurement_file_;
   std::optional<logger::TReadoutResult> last_readout_;
-  std::optional<firmware::TDownloadResult> last_download_;
-  std::optional<logger::TLoggerStateRead> last_state_read_;
-  std::optional<logger::TLoggerConfigRead> last_config_read_;
-  std::optional<probe::TProbeRead> last_probe_read_;
-  std::optional<std::vector<std::string>> last_search_;
-  std::optional<std::string> last_deferred_text_;
-  std::optional<files::ConfigFileContent> last_config_file_;
   std::optional<ArchiveSync> last_sync_;
   LoggerHoldings holdings_;
 };

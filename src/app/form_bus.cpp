@@ -1,12 +1,12 @@
 // Devices on the bus: search, selection, one-wire sensors, service readouts.
+#include "app/device_records.h"
 #include "app/form.h"
 #include "bus/device_entry.h"
+#include "bus/device_search.h"
 #include "bus/search_reply.h"
 #include "bus/sensor_code.h"
 #include "bus/sensor_search.h"
 #include "link/command_table.h"
-#include "logger/logger_reads.h"
-#include "probe/probe_read.h"
 
 namespace app {
 namespace {
@@ -20,7 +20,7 @@ void TForm1::Button20Click(TObject*) {
   // the list.
   TellPortNotOpen();
   const devlink::CommandRow& search_command = devlink::Command("B");
-  PlainSend(Frame("B"));
+  ShowSent(bus::RequestDeviceSearch(link_));
   StartDeferredRead(search_command.reply_length, search_command.wait_ms);
   deferred_.SearchPending = true;
 }
@@ -37,16 +37,16 @@ void TForm1::Timer3Timer(TObject*) {
   deferred_.SearchPending = false;
 
   const auto got = std::span<const std::uint8_t>(reply).first(received);
-  last_deferred_text_.reset();
-  if (received == expected) last_deferred_text_ = bus::ReplyText(got);
-  Label20.Caption = last_deferred_text_.value_or(kNoReply);
+  Label20.Caption = received == expected ? bus::ReplyText(got) : kNoReply;
   if (!search_reply) {
     if (received == 0) ShowNoAnswer();
     return;
   }
+  ShowSearch(bus::DeviceSearchOf(link_, got));
+}
 
-  last_search_ = bus::SearchReplyEntries(got);
-  ComboBox1.Items = *last_search_;
+void TForm1::ShowSearch(const bus::TDeviceSearch& search) {
+  ComboBox1.Items = search.Entries;
   ComboBox1.ItemIndex = -1;
   if (ComboBox1.Items.empty()) {
     // Nobody answered: no error, but no device is current on screen either.
@@ -80,12 +80,12 @@ void TForm1::ComboBox1Change(TObject*) {
 }
 
 void TForm1::ReadDeviceRecords() {
-  // A record that does not come is reported; the next is read anyway. A
-  // dead line is told once, not once a record.
-  bool answered = TakeProbeRecord(probe::ReadProbeImage(link_));
-  answered = TakeLoggerConfig(logger::ReadLoggerConfig(link_)) && answered;
-  answered = TakeLoggerState(logger::ReadLoggerState(link_)) && answered;
-  if (!answered) ShowNoAnswer();
+  const DeviceRecords records = app::ReadDeviceRecords(link_);
+  TakeProbeRecord(records.probe);
+  TakeLoggerConfig(records.config);
+  TakeLoggerState(records.state);
+  for (const std::string& box : DeviceRecordBoxes(records, link_.Address(), port_name_))
+    ShowMessage(box);
   if (!memory.Items.empty()) memory.Select(0);
 }
 

@@ -52,14 +52,18 @@ void TForm1::SetDataTime2Click(TObject*) {
 }
 
 void TForm1::read_infoClick(TObject*) {
-  if (!TakeLoggerState(logger::ReadLoggerState(link_))) ShowNoAnswer();
+  const logger::TLoggerStateRead read = logger::ReadLoggerState(link_);
+  TakeLoggerState(read);
+  ShowOutcome(read.Status);
   if (!memory.Items.empty()) memory.Select(0);
 }
 
 void TForm1::memoryChange(TObject*) {}
 
 void TForm1::read_dl_cfgClick(TObject*) {
-  if (!TakeLoggerConfig(logger::ReadLoggerConfig(link_))) ShowNoAnswer();
+  const logger::TLoggerConfigRead read = logger::ReadLoggerConfig(link_);
+  TakeLoggerConfig(read);
+  ShowOutcome(read.Status);
 }
 
 void TForm1::send_dl_cfgClick(TObject*) {
@@ -84,15 +88,10 @@ void TForm1::start_dlClick(TObject*) { PlainSend(Frame("DB")); }
 
 void TForm1::stop_dlClick(TObject*) { PlainSend(Frame("DF")); }
 
-bool TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
-  last_state_read_ = std::move(read);
-  ShowCounts(last_state_read_->Counts);
-  if (last_state_read_->Status == devlink::Outcome::no_answer) return false;
-  const auto& state = last_state_read_->Value;
-  if (!state) {
-    ShowOutcome(last_state_read_->Status);
-    return true;
-  }
+void TForm1::TakeLoggerState(const logger::TLoggerStateRead& read) {
+  ShowCounts(read.Counts);
+  const auto& state = read.Value;
+  if (!state) return;
   Label47.Caption = state->Running() ? "data logger running" : "data logger stop";
   Label40.Caption = std::to_string(state->MeasurementNumber);
   Label46.Caption = std::to_string(state->SecondCounter);
@@ -102,18 +101,12 @@ bool TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
   memory.SetText(startup::kNoEntry);
   for (const auto& s : series_) memory.Items.push_back(s.ListText);
   if (!series_.empty()) memory.SetText(series_.front().ListText);
-  return true;
 }
 
-bool TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
-  last_config_read_ = std::move(read);
-  ShowCounts(last_config_read_->Counts);
-  if (last_config_read_->Status == devlink::Outcome::no_answer) return false;
-  const auto& config = last_config_read_->Value;
-  if (!config) {
-    ShowOutcome(last_config_read_->Status);
-    return true;
-  }
+void TForm1::TakeLoggerConfig(const logger::TLoggerConfigRead& read) {
+  ShowCounts(read.Counts);
+  const auto& config = read.Value;
+  if (!config) return;
   logger_config_ = config->Image;
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
     CH[i]->SetMask(logger_config_.Bytes[i]);
@@ -123,7 +116,6 @@ bool TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
       2, 1, std::to_string(logger::GetParameter(logger_config_, logger::ConfigParameter::divs)));
   for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
     dl_1wch[k]->SetText(config->Serials[k]);
-  return true;
 }
 
 void TForm1::ClearLoggerRecords() {

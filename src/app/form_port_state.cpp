@@ -11,8 +11,8 @@ PortStatus TForm1::CurrentPortStatus() const {
 }
 
 void TForm1::TellPortNotOpen() {
-  const PortStatus status = CurrentPortStatus();
-  if (status.state != PortState::open) ShowMessage(msg::PortNotOpen(status, link_.LastOpenError()));
+  if (const auto box = msg::NotOpenBox(CurrentPortStatus(), link_.LastOpenError()))
+    ShowMessage(*box);
 }
 
 void TForm1::ForgetDevice() {

@@ -79,7 +79,7 @@ std::string HexByte(std::uint8_t b) {
 
 }  // namespace
 
-std::optional<std::string> TForm1::EncodeProbeImage() {
+std::optional<probe::TProbeConfigImage> TForm1::EncodeProbeImage() {
   // The edit holds the address the operator means; the record takes it from
   // the cell, so the cell takes it first.
   param1.SetCell(1, 2, Modbus_adr.Text());
@@ -111,18 +111,12 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
       fields[i].exponent = *exponent;
     }
   }
-  return probe::ProbeImageText(probe::EncodeProbeFields(fields));
+  return probe::EncodeProbeFields(fields);
 }
 
-bool TForm1::TakeProbeRecord(probe::TProbeRead read) {
-  last_probe_read_ = std::move(read);
-  ShowCounts(last_probe_read_->Counts);
-  if (last_probe_read_->Status == devlink::Outcome::no_answer) return false;
-  if (last_probe_read_->Value)
-    ShowProbeRecord(last_probe_read_->Value);
-  else
-    ShowMessage(ProbeRecordBox(last_probe_read_->Status, link_.Address(), port_name_));
-  return true;
+void TForm1::TakeProbeRecord(const probe::TProbeRead& read) {
+  ShowCounts(read.Counts);
+  if (read.Value) ShowProbeRecord(read.Value);
 }
 
 void TForm1::ClearProbeRecord() {
@@ -159,14 +153,18 @@ void TForm1::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& imag
 }
 
 void TForm1::read_allClick(TObject*) {
-  if (!TakeProbeRecord(probe::ReadProbeImage(link_))) ShowNoAnswer();
+  const probe::TProbeRead read = probe::ReadProbeImage(link_);
+  TakeProbeRecord(read);
+  if (const std::string box = ProbeRecordBox(read.Status, link_.Address(), port_name_);
+      !box.empty())
+    ShowMessage(box);
 }
 
 void TForm1::send_all_Click(TObject*) {
   if (!services_.Confirm(msg::kAreYouSure, msg::kProbeConfirmTitle)) return;
-  const auto text = EncodeProbeImage();
-  if (!text) return;
-  PlainSend(Frame("SA", *text));
+  const auto image = EncodeProbeImage();
+  if (!image) return;
+  ShowSent(probe::SendProbeImage(link_, *image));
 }
 
 void TForm1::Button1Click(TObject*) {
