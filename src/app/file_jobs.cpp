@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "app/outcome_text.h"
 #include "app/window_texts.h"
 #include "files/whole_file.h"
 #include "firmware/bootloader.h"
@@ -13,10 +14,13 @@ namespace {
 // The message that ends a download of `file`; none for an answer without
 // one, or when every chunk was accepted.
 std::optional<std::string> DownloadMessage(const firmware::TDownloadResult& result,
-                                           const std::string& file) {
-  // The line ends a download only by leaving a chunk unanswered.
+                                           const std::string& file, const std::string& line_box) {
+  // The line ends a download by leaving a chunk unanswered, or by going.
   const auto own = result.Status.OwnEnd();
-  if (!own) return std::string(firmware::kTimeoutMessage);
+  if (!own) {
+    if (result.Status.Line() == devlink::Outcome::line_gone) return line_box;
+    return std::string(firmware::kTimeoutMessage);
+  }
   switch (*own) {
     case firmware::DownloadEnd::bad_file:
       return "Cannot download " + file + ": line " + std::to_string(result.Problem->line) + " " +
@@ -33,16 +37,17 @@ std::optional<std::string> DownloadMessage(const firmware::TDownloadResult& resu
 
 }  // namespace
 
-FirmwareFlash FlashFirmware(devlink::TDeviceLink& link, const std::string& path,
-                            const std::string& shown_name, const firmware::TDownloadHooks& hooks) {
+FirmwareFlash FlashFirmware(devlink::TDeviceLink& link, const std::string& port_name,
+                            const FirmwareFile& file, const firmware::TDownloadHooks& hooks) {
   FirmwareFlash flash;
-  const auto read = files::ReadWholeFile(path, firmware::kHexFileSizeLimit);
+  const auto read = files::ReadWholeFile(file.path, firmware::kHexFileSizeLimit);
   if (const auto* error = std::get_if<files::FileError>(&read)) {
     flash.message = error->message;
     return flash;
   }
   flash.download = firmware::DownloadFirmware(link, std::get<std::string>(read), hooks);
-  flash.message = DownloadMessage(*flash.download, shown_name);
+  flash.message = DownloadMessage(*flash.download, file.shown_name,
+                                  BoxOf(devlink::Outcome::line_gone, link.Address(), port_name));
   return flash;
 }
 

@@ -31,15 +31,20 @@ struct FirmwareFlash {
   // nullopt when the file could not be read: nothing was sent.
   std::optional<firmware::TDownloadResult> download;
   // The box that ends it: why the file could not be read, the bootloader's
-  // answer ("Download successfull"), "Timeout", or a bad line of the file;
-  // nullopt for none.
+  // answer ("Download successfull"), "Timeout", the box of a gone line, or a
+  // bad line of the file; nullopt for none.
   std::optional<std::string> message;
 };
 
-// Reads the HEX file at `path` and downloads it to the device at the link's
-// address; the messages name the file as `shown_name`.
-FirmwareFlash FlashFirmware(devlink::TDeviceLink& link, const std::string& path,
-                            const std::string& shown_name, const firmware::TDownloadHooks& hooks);
+// The HEX file at `path`, to be named `shown_name` in the messages.
+struct FirmwareFile {
+  std::string path;
+  std::string shown_name;
+};
+// Reads the file and downloads it to the device at the link's address, on
+// the port the window names `port_name`.
+FirmwareFlash FlashFirmware(devlink::TDeviceLink& link, const std::string& port_name,
+                            const FirmwareFile& file, const firmware::TDownloadHooks& hooks);
 
 // The box of a configuration file at `path` that did not load; nullopt
 // when it did.

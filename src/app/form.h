@@ -343,8 +343,6 @@ class TForm1 {
   // Arms Timer3 for a deferred read of `expected` bytes after `delay_ms`.
   void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
   void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
-  // A request of the current device got not one byte back.
-  void ShowNoAnswer() { ShowOutcome(devlink::Outcome::no_answer); }
   // The box of an exchange's outcome (app/outcome_text.h); none for ok.
   void ShowOutcome(devlink::Outcome outcome);
   void Progress(const std::string& event, long value, long max, const std::string& pace = {}) {

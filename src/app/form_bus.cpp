@@ -39,13 +39,15 @@ void TForm1::Timer3Timer(TObject*) {
   const auto got = std::span<const std::uint8_t>(reply).first(received);
   Label20.Caption = received == expected ? bus::ReplyText(got) : kNoReply;
   if (!search_reply) {
-    if (received == 0) ShowNoAnswer();
+    if (received == 0) ShowOutcome(devlink::ReplyOutcome(link_, received, expected));
     return;
   }
   ShowSearch(bus::DeviceSearchOf(link_, got));
 }
 
 void TForm1::ShowSearch(const bus::TDeviceSearch& search) {
+  // Silence is no error for a search, but a line that went under it is.
+  if (search.Status == devlink::Outcome::line_gone) ShowOutcome(search.Status);
   ComboBox1.Items = search.Entries;
   ComboBox1.ItemIndex = -1;
   if (ComboBox1.Items.empty()) {
@@ -102,14 +104,14 @@ void TForm1::search1wire1Click(TObject*) {
   ShowCounts(found.Counts);
   // The lists change once the device has answered: a dead line leaves the
   // last search's results in place.
-  const bool answered = found.Status != devlink::Outcome::no_answer;
+  const bool answered = found.Status == devlink::Outcome::ok;
   if (!answered && found.Codes.empty()) {
-    ShowNoAnswer();
+    ShowOutcome(found.Status);
     return;
   }
 
   ListSensorCodes(found.Codes);
-  if (!answered) ShowNoAnswer();
+  if (!answered) ShowOutcome(found.Status);
   if (found.AtLimit) ShowMessage(msg::SensorSearchLimit(bus::kMaxSensorCodes));
 }
 

@@ -9,7 +9,8 @@ namespace app {
 void TForm1::Downloadsoftware1Click(TObject*) {
   const auto path = ChooseFile(OpenDialog1, kFirmwareFileChoice);
   if (!path) return;
-  const FirmwareFlash flash = FlashFirmware(link_, *path, OpenDialog1.FileName, DownloadHooks());
+  const FirmwareFlash flash =
+      FlashFirmware(link_, port_name_, {*path, OpenDialog1.FileName}, DownloadHooks());
   if (flash.message) ShowMessage(*flash.message);
 }
 

@@ -53,8 +53,8 @@ void Tell(Session& session, devlink::Outcome outcome) {
 }
 
 probe::TProbeRead ReadProbeTold(Session& session) {
-  const devlink::TDeviceLink& link = session.form.Link();
-  probe::TProbeRead read = probe::ReadProbeImage(session.form.Link());
+  devlink::TDeviceLink& link = session.form.Link();
+  probe::TProbeRead read = probe::ReadProbeImage(link);
   if (const std::string box =
           app::ProbeRecordBox(read.Status, link.Address(), session.form.PortName());
       !box.empty())

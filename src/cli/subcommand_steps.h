@@ -60,10 +60,11 @@ bool Sent(Session& session, std::size_t expected);
 int Usage(Session& session, const std::string& usage);
 
 // After the timed read of `letters`: false, with a note, when its reply did
-// not come at all or came short (its box told already).
+// not come at all, came short or the line went (its box told already).
 template <typename T>
 bool Answered(Session& session, const devlink::TReadResult<T>& read, std::string_view letters) {
-  if (read.Status != devlink::Outcome::no_answer && read.Status != devlink::Outcome::short_reply)
+  if (read.Status != devlink::Outcome::no_answer && read.Status != devlink::Outcome::short_reply &&
+      read.Status != devlink::Outcome::line_gone)
     return true;
   session.err << "datalogger-cli: " << app::TextOf(read.Status).sentence << " ("
               << read.Counts.Received << " of " << devlink::Command(letters).reply_length

@@ -50,6 +50,7 @@ int SearchCommand(Session& session, const std::vector<std::string>& args) {
     session.services.ShowMessage(*box);
   const bus::TDeviceSearch search = bus::SearchDevices(link);
   if (search.Entries.empty()) {
+    if (search.Status == devlink::Outcome::line_gone) Tell(session, search.Status);
     session.err << "datalogger-cli: no device answered the search\n";
     return kFailed;
   }
@@ -97,10 +98,10 @@ int SensorsCommand(Session& session, const std::vector<std::string>& args) {
   devlink::TDeviceLink& link = session.form.Link();
   const bus::TSensorSearch search = bus::SearchSensors(link, bus::kMaxSensorCodes);
   // The search ends quietly; a last read of nothing means nobody answered.
-  if (search.Status == devlink::Outcome::no_answer) Tell(session, search.Status);
+  if (search.Status != devlink::Outcome::ok) Tell(session, search.Status);
   if (search.AtLimit)
     session.services.ShowMessage(app::msg::SensorSearchLimit(bus::kMaxSensorCodes));
-  if (search.Codes.empty() && search.Status == devlink::Outcome::no_answer) {
+  if (search.Codes.empty() && search.Status != devlink::Outcome::ok) {
     session.err << "datalogger-cli: no answer from the device at address " << int{link.Address()}
                 << '\n';
     return kFailed;

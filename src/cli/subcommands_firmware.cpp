@@ -27,8 +27,8 @@ int Flash(Session& session, const std::string& file) {
     };
   }
   session.services.TellFileChoice(app::kFirmwareFileChoice, file);
-  const app::FirmwareFlash flash =
-      app::FlashFirmware(session.form.Link(), ChosenPath(file), file, hooks);
+  const app::FirmwareFlash flash = app::FlashFirmware(session.form.Link(), session.form.PortName(),
+                                                      {ChosenPath(file), file}, hooks);
   if (flash.message) session.services.ShowMessage(*flash.message);
   // Only the bootloader's own word says the program is in.
   if (!flash.download || !flash.download->Complete()) {

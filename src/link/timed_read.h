@@ -61,7 +61,7 @@ TReadResult<T> ReadDecoded(TDeviceLink& link, std::string_view letters, Decode&&
   std::vector<std::uint8_t> reply(expected);
   TReadResult<T> result;
   result.Counts = TimedRead(link, letters, reply);
-  result.Status = LengthOutcome(result.Counts.Received, expected);
+  result.Status = ReplyOutcome(link, result.Counts.Received, expected);
   if (result.Status != Outcome::ok) return result;
   result.Value = decode(std::span<const std::uint8_t>(reply));
   if (!result.Value) result.Status = Outcome::garbled_reply;
