@@ -1,29 +1,30 @@
 // The firmware download through the bootloader, and its version.
 #include "app/file_jobs.h"
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "firmware/bootloader.h"
 #include "link/command_table.h"
 
 namespace app {
 
 void TForm1::Downloadsoftware1Click(TObject*) {
-  const auto path = ChooseFile(OpenDialog1, kFirmwareFileChoice);
+  const auto path = impl_->ChooseFile(OpenDialog1, kFirmwareFileChoice);
   if (!path) return;
-  const FirmwareFlash flash =
-      FlashFirmware(link_, port_name_, {*path, OpenDialog1.FileName}, DownloadHooks());
-  if (flash.message) ShowMessage(*flash.message);
+  const FirmwareFlash flash = FlashFirmware(impl_->link_, impl_->port_name_,
+                                            {*path, OpenDialog1.FileName}, impl_->DownloadHooks());
+  if (flash.message) impl_->ShowMessage(*flash.message);
 }
 
-firmware::TDownloadHooks TForm1::DownloadHooks() {
+firmware::TDownloadHooks TForm1::Impl::DownloadHooks() {
   firmware::TDownloadHooks hooks;
   hooks.entered = [this](std::uint32_t sent) {
     ShowSent(sent);
-    Label20.Caption = " ";
-    services_.Repaint(Label20);
+    form_.Label20.Caption = " ";
+    services_.Repaint(form_.Label20);
   };
   hooks.chunk_sent = [this](std::size_t line, std::size_t lines) {
-    Label20.Caption = std::to_string(line);
-    services_.Repaint(Label20);
+    form_.Label20.Caption = std::to_string(line);
+    services_.Repaint(form_.Label20);
     Progress("line", static_cast<long>(line), static_cast<long>(lines));
   };
   return hooks;
@@ -31,8 +32,8 @@ firmware::TDownloadHooks TForm1::DownloadHooks() {
 
 void TForm1::Readbotloaderversion1Click(TObject*) {
   const devlink::CommandRow& version = devlink::Command("LV");
-  ShowSent(firmware::RequestBootloaderVersion(link_));
-  StartDeferredRead(version.reply_length, version.wait_ms);
+  impl_->ShowSent(firmware::RequestBootloaderVersion(impl_->link_));
+  impl_->StartDeferredRead(version.reply_length, version.wait_ms);
 }
 
 }  // namespace app
