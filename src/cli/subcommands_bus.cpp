@@ -39,6 +39,23 @@ std::string RecordsMissing(const app::DeviceRecords& records) {
   return missing;
 }
 
+// The records of the search's selected entry, its address made current,
+// with the boxes the window shows of them; nullopt, after the window's
+// "Error address", when the entry holds no address.
+std::optional<app::DeviceRecords> ReadSelected(Session& session, const std::string& selected) {
+  const auto address = bus::EntryAddress(selected);
+  if (!address) {
+    session.services.ShowMessage(app::msg::kErrorAddress);
+    return std::nullopt;
+  }
+  devlink::TDeviceLink& link = session.form.Link();
+  link.SetAddress(*address);
+  app::DeviceRecords records = app::ReadDeviceRecords(link);
+  for (const std::string& box : app::DeviceRecordBoxes(records, *address, session.form.PortName()))
+    session.services.ShowMessage(box);
+  return records;
+}
+
 int SearchCommand(Session& session, const std::vector<std::string>& args) {
   const Arguments parsed = ParseArguments(args);
   if (!parsed.ok || !parsed.words.empty() || !parsed.address.empty())
@@ -56,24 +73,15 @@ int SearchCommand(Session& session, const std::vector<std::string>& args) {
   }
   // The search reads the records of the last entry.
   const std::string& selected = search.Entries.back();
-  const auto address = bus::EntryAddress(selected);
-  std::optional<app::DeviceRecords> records;
-  if (address) {
-    link.SetAddress(*address);
-    records = app::ReadDeviceRecords(link);
-    for (const std::string& box : app::DeviceRecordBoxes(*records, *address, form.PortName()))
-      session.services.ShowMessage(box);
-  } else {
-    session.services.ShowMessage(app::msg::kErrorAddress);
-  }
+  const std::optional<app::DeviceRecords> records = ReadSelected(session, selected);
   for (const auto& entry : search.Entries)
     session.out << "device: " << devlink::Latin1ToUtf8(entry) << '\n';
   if (!records) {
     session.err << "datalogger-cli: the last entry holds no device address; none selected\n";
     return kFailed;
   }
-  session.out << "selected: " << devlink::Latin1ToUtf8(selected) << " (address " << int{*address}
-              << ")\n";
+  session.out << "selected: " << devlink::Latin1ToUtf8(selected) << " (address "
+              << int{link.Address()} << ")\n";
   if (const std::string missing = RecordsMissing(*records); !missing.empty()) {
     session.err << "datalogger-cli: the selected device's records were not all read: " << missing
                 << '\n';
