@@ -8,18 +8,18 @@
 // form_port.cpp (port menu), form_ports_found.cpp (the port menu's items
 // beyond com1 to com8), form_logger.cpp, form_flash.cpp, form_bus.cpp,
 // form_probe.cpp, form_files.cpp, form_firmware.cpp; beyond the 49, the sync
-// into the archive in form_archive.cpp.
+// into the archive in form_archive.cpp. This header is what the view, the
+// script runner and the subcommands see: the controls, the handlers the
+// wiring table binds, and a small public face; the state and the helpers
+// the handlers share are TForm1::Impl (app/form_impl.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/archive_sync.h"
@@ -29,22 +29,14 @@
 #include "app/window_services.h"
 #include "app/window_texts.h"
 #include "bus/deferred_reply.h"
-#include "bus/sensor_search.h"
-#include "files/config_file.h"
-#include "firmware/download.h"
-#include "link/command_frame.h"
 #include "link/device_link.h"
-#include "link/timed_read.h"
-#include "logger/clock_exchange.h"
 #include "logger/flash_readout.h"
 #include "logger/logger_config_image.h"
-#include "logger/logger_reads.h"
 #include "logger/recorded_series.h"
 #include "port/clock.h"
 #include "port/port_discovery.h"
 #include "port/port_names.h"
 #include "port/serial_port.h"
-#include "probe/probe_read.h"
 
 namespace app {
 
@@ -74,50 +66,31 @@ class TForm1 {
 
   // Every control, menu item, timer and dialog by its name; nullptr if none.
   TObject* Find(const std::string& name) const;
-  const std::vector<TObject*>& Controls() const { return controls_; }
+  const std::vector<TObject*>& Controls() const;
 
   // Fires Timer3 if it is enabled (whoever runs the event loop calls this
   // when its interval has passed, between handlers or inside a modal box).
   void FireTimer(TTimer& timer);
   // The input focus moves to `control` (for "leave" the front-end raises
   // OnExit of the control that had it).
-  TObject* ActiveControl() const { return active_control_; }
-  void SetFocus(TObject* control) { active_control_ = control; }
+  TObject* ActiveControl() const;
+  void SetFocus(TObject* control);
 
-  devlink::TDeviceLink& Link() { return link_; }
+  devlink::TDeviceLink& Link();
   // The port as the window names it: "com5" at start-up, the port menu's
   // "com1" to "com8", or the device given for start-up.
-  const std::string& PortName() const { return port_name_; }
-  const bus::TDeferredReply& DeferredReply() const { return deferred_; }
-  const std::vector<logger::TRecordedSeries>& RecordedSeries() const { return series_; }
-  const logger::TLoggerConfigImage& LoggerConfigImage() const { return logger_config_; }
+  const std::string& PortName() const;
+  const bus::TDeferredReply& DeferredReply() const;
+  const std::vector<logger::TRecordedSeries>& RecordedSeries() const;
+  const logger::TLoggerConfigImage& LoggerConfigImage() const;
   // The measurement file of the last readout that created one ("" if none),
   // in the current folder under the name it has after the readout (NAME,
   // STEM_incomplete.txt, or NAME.part when it could not be renamed): NAME
   // exactly when it holds every record the readout could read.
-  const std::string& LastMeasurementFile() const { return last_measurement_file_; }
-  // The outcome of the last exchange of each kind. The readout and the
-  // download are reset by their click: nullopt when it ended before the
-  // device was asked anything (no series, no file, a dialog cancelled).
-  const std::optional<logger::TReadoutResult>& LastReadout() const { return last_readout_; }
-  const std::optional<firmware::TDownloadResult>& LastDownload() const { return last_download_; }
-  const std::optional<logger::TLoggerStateRead>& LastLoggerStateRead() const {
-    return last_state_read_;
-  }
-  const std::optional<logger::TLoggerConfigRead>& LastLoggerConfigRead() const {
-    return last_config_read_;
-  }
-  const std::optional<probe::TProbeRead>& LastProbeRead() const { return last_probe_read_; }
-  // The entries of the last search reply, in the order they came; nullopt
-  // before one.
-  const std::optional<std::vector<std::string>>& LastSearch() const { return last_search_; }
-  // The text of the last deferred reply that came whole; nullopt when the
-  // last one came short or none came yet.
-  const std::optional<std::string>& LastDeferredText() const { return last_deferred_text_; }
-  // The configuration file last opened whole (reset by its click).
-  const std::optional<files::ConfigFileContent>& LastConfigFile() const {
-    return last_config_file_;
-  }
+  const std::string& LastMeasurementFile() const;
+  // The outcome of the last readout, reset by its click: nullopt when it
+  // ended before the device was asked anything (no series, no file).
+  const std::optional<logger::TReadoutResult>& LastReadout() const;
   // Sinks for progress of long handlers (the CLI prints them, the view
   // repaints); never required. `pace` tells the readout's pace ("12.3
   // blocks/s, 4 min 10 s left"; "" while it cannot tell, and for others).
@@ -229,8 +202,8 @@ class TForm1 {
   // Looks for the machine's ports again; the items change only when the
   // ports do, and FoundPortsGeneration() then counts up.
   void FindPorts();
-  const std::vector<FoundPortItem>& FoundPorts() const { return found_ports_; }
-  unsigned long FoundPortsGeneration() const { return found_generation_; }
+  const std::vector<FoundPortItem>& FoundPorts() const;
+  unsigned long FoundPortsGeneration() const;
   // The device a port item opens: COMn through the port names, a found
   // port's by-id link (else its node), the path last given to "Other...".
   std::string PortItemDevice(const TMenuItem& item) const;
@@ -243,10 +216,10 @@ class TForm1 {
     std::string item;
     std::string device;
   };
-  const std::optional<PortChoice>& LastPortChoice() const { return last_port_choice_; }
+  const std::optional<PortChoice>& LastPortChoice() const;
   // The device path last opened or tried ("" before start-up).
-  const std::string& PortDevice() const { return port_device_; }
-  const port::PortNameMap& PortNames() const { return options_.port_names; }
+  const std::string& PortDevice() const;
+  const port::PortNameMap& PortNames() const;
 
   // --- The port's state (form_port_state.cpp) ---------------------------
   // What the status bar's port field shows, after every open, close and
@@ -254,16 +227,16 @@ class TForm1 {
   PortStatus CurrentPortStatus() const;
 
   // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
-  const std::string& ArchiveLocation() const { return options_.archive; }
+  const std::string& ArchiveLocation() const;
   // Syncs the logger at the current address (the one TDR_adr sets), or
   // every logger the bus search finds, into the archive: every series each
   // lists. The stop is asked of the window services between two blocks;
   // the link keeps the current address.
   void SyncArchive(SyncScope scope, const SyncWatch& watch);
   // The last sync of this run; nullopt before one.
-  const std::optional<ArchiveSync>& LastSync() const { return last_sync_; }
+  const std::optional<ArchiveSync>& LastSync() const;
   // What the syncs of this run tell of the series the loggers still hold.
-  const LoggerHoldings& Holdings() const { return holdings_; }
+  const LoggerHoldings& Holdings() const;
 
   // --- Status bar, timers, dialogs --------------------------------------
   TStatusBar Status{"Status"};
@@ -279,6 +252,9 @@ class TForm1 {
                           1};
 
  private:
+  // The form's state and the helpers of its handlers (app/form_impl.h,
+  // used by the form_*.cpp files alone).
+  struct Impl;
   // The wiring table takes the handlers' addresses; the events run them.
   friend const std::vector<WiringRow>& FormWiring();
 
@@ -345,140 +321,7 @@ class TForm1 {
   void FoundPortClick(TObject* Sender);
   void OtherPortClick(TObject* Sender);
 
-  // --- Exchanges shared by every area (form_exchange.cpp) ---------------
-  // A frame for the current device address.
-  devlink::TCommandFrame Frame(std::string_view letters, std::string_view payload = {}) const;
-  // Clears both buffers, writes, shows "Send Bytes:%d".
-  void PlainSend(std::span<const std::uint8_t> bytes);
-  void PlainSend(const devlink::TCommandFrame& frame) { PlainSend(frame.Bytes()); }
-  // Reads up to into.size() bytes, shows "Read Bytes:%d", returns the count.
-  std::uint32_t ReadReply(std::span<std::uint8_t> into);
-  // "Send Bytes:%d" and "Read Bytes:%d" of an exchange run elsewhere.
-  void ShowSent(std::uint32_t sent);
-  void ShowReceived(std::uint32_t received);
-  void ShowCounts(const devlink::TExchangeCounts& counts);
-  // Arms Timer3 for a deferred read of `expected` bytes after `delay_ms`.
-  void StartDeferredRead(std::uint32_t expected, unsigned delay_ms);
-  void ShowMessage(const std::string& text) { services_.ShowMessage(text); }
-  // A request of the current device got not one byte back.
-  void ShowNoAnswer() { ShowOutcome(devlink::Outcome::no_answer); }
-  // The box of an exchange's outcome (app/outcome_text.h); none for ok.
-  void ShowOutcome(devlink::Outcome outcome);
-  void Progress(const std::string& event, long value, long max, const std::string& pace = {}) {
-    if (OnProgress) OnProgress(event, value, max, pace);
-  }
-  void Register(TObject& control);
-  // Binds every event of the wiring table (form_wiring.cpp).
-  void Wire();
-  void Bind(const EventSource& source, const FormHandler& handler);
-  void WriteGridCaptions();
-  // Opens the port named `port_name` ("com5", or a device path); when it
-  // does not open, tells why (app/port_messages.h) and the link stays
-  // closed.
-  bool OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts);
-  // A choice of the port menu: check mark, close, open with the menu's
-  // time-outs, the cause told when it does not open.
-  void ChoosePort(TMenuItem& item, const std::string& port_name);
-  // "Other..." at the end of the port menu, known by name.
-  void AddOtherPortItem();
-  TNotifyEvent RunsThroughEvents(void (TForm1::*handler)(TObject*));
-  // Runs one event (a click, a key, a timer): an error that escapes the
-  // handler is shown in the standard error box and ends only that event.
-  void RunEvent(const std::function<void()>& event);
-  // What a menu item opens: com1 to com8 their name COM1 to COM8 (the ports
-  // folder maps it), a found port or "Other..." its device path.
-  std::string PortOfItem(const TMenuItem& item) const;
-
-  // --- The port's state (form_port_state.cpp) ---------------------------
-  // A port that is not open (or whose line is gone) is told, with why.
-  void TellPortNotOpen();
-  // After a change of port or a failed open: nothing of the device before
-  // is shown, as after a search that nobody answered.
-  void ForgetDevice();
-
-  // --- Logger area (form_logger.cpp, form_flash.cpp) --------------------
-  // A read of the logger's records kept as the last one, its counts shown
-  // and its record put into the controls; without a record (short reply,
-  // bad digit) "Memory error - try later", and nothing else changes. False
-  // when not one byte came: no box then, the click tells it once.
-  bool TakeLoggerState(logger::TLoggerStateRead read);
-  bool TakeLoggerConfig(logger::TLoggerConfigRead read);
-  // The state, the clock reading and the configuration back at start-up.
-  void ClearLoggerRecords();
-  // The readout's counts into the status bar, its progress into the gauge,
-  // ReadRate and Label20, and the stop asked of the window services. The
-  // pace counts from `started_us` towards `expected_blocks`.
-  logger::TReadoutHooks ReadoutHooks(std::size_t expected_blocks, std::int64_t started_us);
-  // The "DS" frame from the controls; throws the conversion error of a bad
-  // cell, nullopt after a range message.
-  std::optional<devlink::TCommandFrame> EncodeLoggerConfig();
-
-  // --- Bus area (form_bus.cpp) ------------------------------------------
-  // "RE", "DR", "DI" from the current device, then item 0 of memory.
-  void ReadDeviceRecords();
-  // Nothing of the last device shown: its records and its sensors back at
-  // start-up (a search that nobody answered).
-  void ClearDeviceRecords();
-  // The codes of a one-wire search into onewire, and the fragments of the
-  // temperature and pressure sensors into the lists of their assignments.
-  void ListSensorCodes(const std::vector<std::string>& codes);
-  // A short text readout: plain send, Timer3 armed with the command's reply
-  // length and delay, and what arrived meanwhile dropped.
-  void RequestReadout(std::string_view letters);
-
-  // --- Probe area (form_probe.cpp) --------------------------------------
-  // As TakeLoggerState, for the probe's record.
-  bool TakeProbeRecord(probe::TProbeRead read);
-  // The record's cells and boxes back at start-up.
-  void ClearProbeRecord();
-  // The record into the controls, or "Memory error - try later" without one.
-  void ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image);
-  // The 250 characters of the probe record from the controls; throws the
-  // conversion error of a bad cell, nullopt after a range message.
-  std::optional<std::string> EncodeProbeImage();
-
-  // --- Files and firmware area (form_files.cpp, form_firmware.cpp) -----
-  // Runs `dialog` from the current folder with the proposed name and filter
-  // entry; on a choice shows the name in status panel 2, makes the chosen
-  // file's folder the current folder and returns the file's full path.
-  std::optional<std::string> ChooseFile(TFileDialog& dialog, std::string_view proposed_name,
-                                        int filter_index);
-  // The download's counts and line number into the status bar and Label20.
-  firmware::TDownloadHooks DownloadHooks();
-
-  WindowServices& services_;
-  port::Clock& clock_;
-  FormOptions options_;
-  devlink::TDeviceLink link_;
-  std::string port_name_;
-  std::vector<TObject*> controls_;
-  std::map<std::string, TObject*, std::less<>> by_name_;
-  TObject* active_control_ = nullptr;
-  int event_depth_ = 0;
-  // The window's own events, bound from the wiring table like the controls'.
-  TNotifyEvent on_create_;
-  TNotifyEvent on_destroy_;
-
-  std::vector<FoundPortItem> found_ports_;
-  unsigned long found_generation_ = 0;
-  std::string other_device_;
-  std::optional<PortChoice> last_port_choice_;
-  std::string port_device_;
-
-  bus::TDeferredReply deferred_;
-  logger::TLoggerConfigImage logger_config_;
-  std::vector<logger::TRecordedSeries> series_;
-  std::string last_measurement_file_;
-  std::optional<logger::TReadoutResult> last_readout_;
-  std::optional<firmware::TDownloadResult> last_download_;
-  std::optional<logger::TLoggerStateRead> last_state_read_;
-  std::optional<logger::TLoggerConfigRead> last_config_read_;
-  std::optional<probe::TProbeRead> last_probe_read_;
-  std::optional<std::vector<std::string>> last_search_;
-  std::optional<std::string> last_deferred_text_;
-  std::optional<files::ConfigFileContent> last_config_file_;
-  std::optional<ArchiveSync> last_sync_;
-  LoggerHoldings holdings_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace app

@@ -5,21 +5,22 @@
 
 #include "app/archive_open.h"
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "collect/sync.h"
 
 namespace app {
 
 void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
-  last_sync_ = ArchiveSync{scope, "", {}, false};
-  ArchiveSync& sync = *last_sync_;
+  impl_->last_sync_ = ArchiveSync{scope, "", {}, false};
+  ArchiveSync& sync = *impl_->last_sync_;
   // The location was chosen at start-up, the default one included.
   const std::optional<std::string> location =
-      options_.archive.empty() ? std::nullopt : std::optional(options_.archive);
+      impl_->options_.archive.empty() ? std::nullopt : std::optional(impl_->options_.archive);
   if (!location) {
     sync.failure = sync_msg::kNoArchive;
     return;
   }
-  if (!link_.IsOpen()) {
+  if (!impl_->link_.IsOpen()) {
     sync.failure = sync_msg::kPortClosed;
     return;
   }
@@ -28,7 +29,7 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
     sync.failure = opened.failure;
     return;
   }
-  const std::uint8_t address = link_.Address();
+  const std::uint8_t address = impl_->link_.Address();
   collect::SyncOptions options;
   // Everything the logger still holds, the older series too.
   options.all_series = true;
@@ -37,17 +38,17 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
   collect::SyncHooks hooks;
   hooks.progress = [this, &watch,
                     pace = SyncPaceClock()](const collect::SyncProgress& progress) mutable {
-    if (watch.progress) watch.progress(pace.At(progress, clock_.MonotonicUs()));
+    if (watch.progress) watch.progress(pace.At(progress, impl_->clock_.MonotonicUs()));
   };
   hooks.cancel = [this, &sync] {
-    if (services_.StopRequested()) sync.stopped = true;
+    if (impl_->services_.StopRequested()) sync.stopped = true;
     return sync.stopped;
   };
   hooks.series_done = watch.series_done;
-  sync.report = collect::Sync(link_, *opened.archive, options, hooks);
+  sync.report = collect::Sync(impl_->link_, *opened.archive, options, hooks);
   // The sync addressed each logger in turn.
-  link_.SetAddress(address);
-  for (const collect::LoggerSync& logger : sync.report.loggers) holdings_.Take(logger);
+  impl_->link_.SetAddress(address);
+  for (const collect::LoggerSync& logger : sync.report.loggers) impl_->holdings_.Take(logger);
 }
 
 }  // namespace app

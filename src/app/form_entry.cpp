@@ -2,6 +2,7 @@
 // handler through which the address edit sets the current device address.
 #include "app/convert.h"
 #include "app/form.h"
+#include "app/form_impl.h"
 
 namespace app {
 
@@ -20,11 +21,11 @@ void TForm1::TDR_adrChange(TObject*) {
   const std::int32_t value = StrToInt(text);
   // A negative number (pasted) has no place in the address byte either.
   if (value > 255 || value < 0) {
-    ShowMessage(msg::kMax255);
+    impl_->ShowMessage(msg::kMax255);
     SetFocus(&TDR_adr);
     return;
   }
-  link_.SetAddress(static_cast<std::uint8_t>(value));
+  impl_->link_.SetAddress(static_cast<std::uint8_t>(value));
 }
 
 void TForm1::max255Exit(TObject* Sender) {
@@ -34,7 +35,7 @@ void TForm1::max255Exit(TObject* Sender) {
     return;
   }
   if (StrToInt(edit->Text()) > 3000) {
-    ShowMessage(msg::kMax3000);
+    impl_->ShowMessage(msg::kMax3000);
     SetFocus(edit);
   }
 }

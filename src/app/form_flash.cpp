@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "app/readout_end.h"
 #include "logger/flash_readout.h"
 #include "logger/readout_file.h"
@@ -15,19 +16,19 @@ constexpr const char* kNoSeriesSelected = "no series selected - read the data lo
 }  // namespace
 
 void TForm1::read_flashClick(TObject*) {
-  last_readout_.reset();
+  impl_->last_readout_.reset();
   const int selected = memory.ItemIndex;
-  if (selected < 0 || static_cast<std::size_t>(selected) >= series_.size()) {
-    ShowMessage(kNoSeriesSelected);
+  if (selected < 0 || static_cast<std::size_t>(selected) >= impl_->series_.size()) {
+    impl_->ShowMessage(kNoSeriesSelected);
     return;
   }
-  const logger::TRecordedSeries series = series_[static_cast<std::size_t>(selected)];
+  const logger::TRecordedSeries series = impl_->series_[static_cast<std::size_t>(selected)];
   logger::TReadoutFile file(
-      logger::MeasurementFileName(ComboBox1.Text(), clock_.LocalNow()),
+      logger::MeasurementFileName(ComboBox1.Text(), impl_->clock_.LocalNow()),
       switch_mois_eps.Tag == 0 ? logger::DisplayMode::moisture : logger::DisplayMode::permittivity);
   if (const auto blocked = file.Open()) {
     // Nothing is asked of the logger when its data has nowhere to go.
-    ShowMessage(CannotCreateText(*blocked));
+    impl_->ShowMessage(CannotCreateText(*blocked));
     return;
   }
   Status.Panels[2] = logger::PartFileName(file.Name());
@@ -37,30 +38,33 @@ void TForm1::read_flashClick(TObject*) {
   CancelRead.Visible = true;
   ReadRate.Visible = true;
   // The file has its name before the message tells of it.
-  const logger::TFileReadout done = logger::ReadIntoFile(
-      link_, SeriesRequest(series), file, ReadoutHooks(series.BlockCount, clock_.MonotonicUs()));
-  last_readout_ = done.Readout;
+  const logger::TFileReadout done =
+      logger::ReadIntoFile(impl_->link_, SeriesRequest(series), file,
+                           impl_->ReadoutHooks(series.BlockCount, impl_->clock_.MonotonicUs()));
+  impl_->last_readout_ = done.Readout;
   CancelRead.Visible = false;
   ReadRate.Visible = false;
   const logger::TFileEnd& end = done.File;
-  last_measurement_file_ = end.path;
+  impl_->last_measurement_file_ = end.path;
   Status.Panels[2] = FullPath(end.path);
-  for (const std::string& text : EndMessages(done, end, link_)) ShowMessage(text);
+  for (const std::string& text : EndMessages(done, end, impl_->link_)) impl_->ShowMessage(text);
   BarProgress.Progress = 0;
 }
 
-logger::TReadoutHooks TForm1::ReadoutHooks(std::size_t expected_blocks, std::int64_t started_us) {
+logger::TReadoutHooks TForm1::Impl::ReadoutHooks(std::size_t expected_blocks,
+                                                 std::int64_t started_us) {
   logger::TReadoutHooks hooks;
   hooks.opened = [this](std::uint32_t sent) { ShowSent(sent); };
   hooks.block =
       [this, gauge = ReadoutGauge(expected_blocks, started_us)](logger::TBlockAddress at) mutable {
         gauge.Step(clock_.MonotonicUs());
-        BarProgress.Progress = static_cast<int>(gauge.Value());
-        ReadRate.Caption = gauge.Pace();
-        services_.Repaint(BarProgress);
-        Progress("block", BarProgress.Progress, BarProgress.MaxValue, ReadRate.Caption);
-        Label20.Caption = logger::BlockRequestText(at);
-        services_.Repaint(Label20);
+        form_.BarProgress.Progress = static_cast<int>(gauge.Value());
+        form_.ReadRate.Caption = gauge.Pace();
+        services_.Repaint(form_.BarProgress);
+        Progress("block", form_.BarProgress.Progress, form_.BarProgress.MaxValue,
+                 form_.ReadRate.Caption);
+        form_.Label20.Caption = logger::BlockRequestText(at);
+        services_.Repaint(form_.Label20);
       };
   hooks.replied = [this](std::uint32_t received) { ShowReceived(received); };
   hooks.cancel = [this] { return services_.StopRequested(); };

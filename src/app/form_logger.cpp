@@ -3,6 +3,7 @@
 
 #include "app/convert.h"
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "link/command_table.h"
 #include "logger/clock.h"
 #include "logger/clock_drift.h"
@@ -22,51 +23,55 @@ void SetAll(TCheckListBox& list, bool ticked) { list.Checked.fill(ticked); }
 void TForm1::ReadDataTime2Click(TObject*) {
   // The clock read stores its read count as the expected length of the
   // deferred reply too; a deferred read still pending then takes 8 bytes.
-  deferred_.ExpectedLength = devlink::Command("DT").reply_length;
-  const logger::TClockRead read = logger::ReadClock(link_);
-  ShowCounts(read.Counts);
+  impl_->deferred_.ExpectedLength = devlink::Command("DT").reply_length;
+  const logger::TClockRead read = logger::ReadClock(impl_->link_);
+  impl_->ShowCounts(read.Counts);
   // Only a time that came is shown; otherwise both labels stay as they were,
   // and a whole reply that fails the digit rule shows nothing at all.
   if (read.Status == devlink::Outcome::garbled_reply) return;
   if (read.Status != devlink::Outcome::ok) {
     Label20.Caption = "-------";
-    ShowOutcome(read.Status);
+    impl_->ShowOutcome(read.Status);
     return;
   }
   Label5.Caption = logger::DeviceTimeToText(*read.Value);
-  const auto drift = logger::ClockDrift(*read.Value, clock_.LocalNow());
+  const auto drift = logger::ClockDrift(*read.Value, impl_->clock_.LocalNow());
   clock_drift.Caption = drift ? logger::ClockDriftText(*drift) : "";
 }
 
 void TForm1::SetDataTime2Click(TObject*) {
-  const port::LocalDateTime now = clock_.LocalNow();
-  const logger::TClockSet set = logger::SetClock(link_, now);
+  const port::LocalDateTime now = impl_->clock_.LocalNow();
+  const logger::TClockSet set = logger::SetClock(impl_->link_, now);
   if (!set.Count) {
-    ShowMessage(logger::msg::kClockOutsideCount);
+    impl_->ShowMessage(logger::msg::kClockOutsideCount);
     return;
   }
   Label5.Caption = logger::DateText(now);
   // Label5 shows the PC's time now, not a reading.
   clock_drift.Caption.clear();
-  ShowSent(set.Sent);
+  impl_->ShowSent(set.Sent);
 }
 
 void TForm1::read_infoClick(TObject*) {
-  if (!TakeLoggerState(logger::ReadLoggerState(link_))) ShowNoAnswer();
+  const logger::TLoggerStateRead read = logger::ReadLoggerState(impl_->link_);
+  impl_->TakeLoggerState(read);
+  impl_->ShowOutcome(read.Status);
   if (!memory.Items.empty()) memory.Select(0);
 }
 
 void TForm1::memoryChange(TObject*) {}
 
 void TForm1::read_dl_cfgClick(TObject*) {
-  if (!TakeLoggerConfig(logger::ReadLoggerConfig(link_))) ShowNoAnswer();
+  const logger::TLoggerConfigRead read = logger::ReadLoggerConfig(impl_->link_);
+  impl_->TakeLoggerConfig(read);
+  impl_->ShowOutcome(read.Status);
 }
 
 void TForm1::send_dl_cfgClick(TObject*) {
-  if (!services_.Confirm(msg::kAreYouSure, "DA1.0")) return;
-  const auto frame = EncodeLoggerConfig();
+  if (!impl_->services_.Confirm(msg::kAreYouSure, "DA1.0")) return;
+  const auto frame = impl_->EncodeLoggerConfig();
   if (!frame) return;
-  PlainSend(*frame);
+  impl_->PlainSend(*frame);
 }
 
 void TForm1::sS1Click(TObject*) { SetAll(*CH[1], true); }
@@ -80,77 +85,65 @@ void TForm1::cS3Click(TObject*) { SetAll(*CH[3], false); }
 void TForm1::cS4Click(TObject*) { SetAll(*CH[4], false); }
 void TForm1::cS5Click(TObject*) { SetAll(*CH[5], false); }
 
-void TForm1::start_dlClick(TObject*) { PlainSend(Frame("DB")); }
+void TForm1::start_dlClick(TObject*) { impl_->PlainSend(impl_->Frame("DB")); }
 
-void TForm1::stop_dlClick(TObject*) { PlainSend(Frame("DF")); }
+void TForm1::stop_dlClick(TObject*) { impl_->PlainSend(impl_->Frame("DF")); }
 
-bool TForm1::TakeLoggerState(logger::TLoggerStateRead read) {
-  last_state_read_ = std::move(read);
-  ShowCounts(last_state_read_->Counts);
-  if (last_state_read_->Status == devlink::Outcome::no_answer) return false;
-  const auto& state = last_state_read_->Value;
-  if (!state) {
-    ShowOutcome(last_state_read_->Status);
-    return true;
-  }
-  Label47.Caption = state->Running() ? "data logger running" : "data logger stop";
-  Label40.Caption = std::to_string(state->MeasurementNumber);
-  Label46.Caption = std::to_string(state->SecondCounter);
+void TForm1::Impl::TakeLoggerState(const logger::TLoggerStateRead& read) {
+  ShowCounts(read.Counts);
+  const auto& state = read.Value;
+  if (!state) return;
+  form_.Label47.Caption = state->Running() ? "data logger running" : "data logger stop";
+  form_.Label40.Caption = std::to_string(state->MeasurementNumber);
+  form_.Label46.Caption = std::to_string(state->SecondCounter);
   series_ = logger::WalkSectorTable(state->Sectors);
-  memory.Items.clear();
-  memory.ItemIndex = -1;
-  memory.SetText(startup::kNoEntry);
-  for (const auto& s : series_) memory.Items.push_back(s.ListText);
-  if (!series_.empty()) memory.SetText(series_.front().ListText);
-  return true;
+  form_.memory.Items.clear();
+  form_.memory.ItemIndex = -1;
+  form_.memory.SetText(startup::kNoEntry);
+  for (const auto& s : series_) form_.memory.Items.push_back(s.ListText);
+  if (!series_.empty()) form_.memory.SetText(series_.front().ListText);
 }
 
-bool TForm1::TakeLoggerConfig(logger::TLoggerConfigRead read) {
-  last_config_read_ = std::move(read);
-  ShowCounts(last_config_read_->Counts);
-  if (last_config_read_->Status == devlink::Outcome::no_answer) return false;
-  const auto& config = last_config_read_->Value;
-  if (!config) {
-    ShowOutcome(last_config_read_->Status);
-    return true;
-  }
+void TForm1::Impl::TakeLoggerConfig(const logger::TLoggerConfigRead& read) {
+  ShowCounts(read.Counts);
+  const auto& config = read.Value;
+  if (!config) return;
   logger_config_ = config->Image;
   for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i)
-    CH[i]->SetMask(logger_config_.Bytes[i]);
-  DLparameters.SetCell(
+    form_.CH[i]->SetMask(logger_config_.Bytes[i]);
+  form_.DLparameters.SetCell(
       1, 1, std::to_string(logger::GetParameter(logger_config_, logger::ConfigParameter::offs)));
-  DLparameters.SetCell(
+  form_.DLparameters.SetCell(
       2, 1, std::to_string(logger::GetParameter(logger_config_, logger::ConfigParameter::divs)));
   for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
-    dl_1wch[k]->SetText(config->Serials[k]);
-  return true;
+    form_.dl_1wch[k]->SetText(config->Serials[k]);
 }
 
-void TForm1::ClearLoggerRecords() {
-  Label47.Caption = startup::kLoggerState;
-  Label40.Caption = startup::kMeasurementNumber;
-  Label46.Caption = startup::kSecondCounter;
+void TForm1::Impl::ClearLoggerRecords() {
+  form_.Label47.Caption = startup::kLoggerState;
+  form_.Label40.Caption = startup::kMeasurementNumber;
+  form_.Label46.Caption = startup::kSecondCounter;
   series_.clear();
-  memory.Items.clear();
-  memory.ItemIndex = -1;
-  memory.SetText(startup::kNoEntry);
-  Label5.Caption = logger::DeviceTimeToText(0);
-  clock_drift.Caption.clear();
+  form_.memory.Items.clear();
+  form_.memory.ItemIndex = -1;
+  form_.memory.SetText(startup::kNoEntry);
+  form_.Label5.Caption = logger::DeviceTimeToText(0);
+  form_.clock_drift.Caption.clear();
   logger_config_ = {};
-  for (auto& list : CH) list->SetMask(0);
-  DLparameters.SetCell(1, 1, "");
-  DLparameters.SetCell(2, 1, "");
-  for (auto& serial : dl_1wch) serial->SetText(startup::kSensorSerial);
+  for (auto& list : form_.CH) list->SetMask(0);
+  form_.DLparameters.SetCell(1, 1, "");
+  form_.DLparameters.SetCell(2, 1, "");
+  for (auto& serial : form_.dl_1wch) serial->SetText(startup::kSensorSerial);
 }
 
-std::optional<devlink::TCommandFrame> TForm1::EncodeLoggerConfig() {
+std::optional<devlink::TCommandFrame> TForm1::Impl::EncodeLoggerConfig() {
   // Built on a copy: the held image changes only when the whole frame could
   // be built.
   logger::TLoggerConfigImage image = logger_config_;
-  for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i) image.Bytes[i] = CH[i]->Mask();
+  for (std::size_t i = 0; i < logger::kChannelMaskCount; ++i) image.Bytes[i] = form_.CH[i]->Mask();
   for (const auto& [parameter, col] :
        {std::pair{logger::ConfigParameter::offs, 1}, std::pair{logger::ConfigParameter::divs, 2}}) {
-    const std::int32_t value = StrToInt(DLparameters.Cell(col, 1));
+    const std::int32_t value = StrToInt(form_.DLparameters.Cell(col, 1));
     if (const auto error = logger::ParameterRangeError(parameter, value)) {
       ShowMessage(*error);
       return std::nullopt;
@@ -158,7 +151,8 @@ std::optional<devlink::TCommandFrame> TForm1::EncodeLoggerConfig() {
     logger::SetParameter(image, parameter, static_cast<std::uint16_t>(value));
   }
   logger::SerialNumbers serials;
-  for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k) serials[k] = dl_1wch[k]->Text();
+  for (std::size_t k = 0; k < logger::kSerialNumberCount; ++k)
+    serials[k] = form_.dl_1wch[k]->Text();
   logger_config_ = image;
   return Frame("DS", logger::BuildLoggerConfigPayload(image, serials));
 }

@@ -1,9 +1,10 @@
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "app/port_messages.h"
 
 namespace app {
 
-bool TForm1::OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts) {
+bool TForm1::Impl::OpenPort(const std::string& port_name, const port::ReadTimeouts& timeouts) {
   const port::PortNameMap& names = options_.port_names;
   const std::string device = names.DevicePath(port_name);
   port_device_ = device;
@@ -17,10 +18,10 @@ bool TForm1::OpenPort(const std::string& port_name, const port::ReadTimeouts& ti
 
 void TForm1::com11Click(TObject* Sender) {
   auto* item = static_cast<TMenuItem*>(Sender);
-  ChoosePort(*item, PortOfItem(*item));
+  impl_->ChoosePort(*item, impl_->PortOfItem(*item));
 }
 
-void TForm1::ChoosePort(TMenuItem& item, const std::string& port_name) {
+void TForm1::Impl::ChoosePort(TMenuItem& item, const std::string& port_name) {
   item.SetChecked(true);
   link_.Close();
   // The port as the operator knows it: the menu's caption for com1 to com8.

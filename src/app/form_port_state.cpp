@@ -1,24 +1,26 @@
 // The port's state as the window shows it, and what a change of port does
 // to the readings of the device before.
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "app/port_state.h"
 
 namespace app {
 
 PortStatus TForm1::CurrentPortStatus() const {
-  return {port_name_, port_device_,
-          PortStateOf(link_.IsOpen(), link_.LineGone(), link_.LastOpenError())};
+  return {
+      impl_->port_name_, impl_->port_device_,
+      PortStateOf(impl_->link_.IsOpen(), impl_->link_.LineGone(), impl_->link_.LastOpenError())};
 }
 
-void TForm1::TellPortNotOpen() {
-  const PortStatus status = CurrentPortStatus();
-  if (status.state != PortState::open) ShowMessage(msg::PortNotOpen(status, link_.LastOpenError()));
+void TForm1::Impl::TellPortNotOpen() {
+  if (const auto box = msg::NotOpenBox(form_.CurrentPortStatus(), link_.LastOpenError()))
+    ShowMessage(*box);
 }
 
-void TForm1::ForgetDevice() {
-  ComboBox1.Items.clear();
-  ComboBox1.ItemIndex = -1;
-  ComboBox1.SetText(startup::kNoEntry);
+void TForm1::Impl::ForgetDevice() {
+  form_.ComboBox1.Items.clear();
+  form_.ComboBox1.ItemIndex = -1;
+  form_.ComboBox1.SetText(startup::kNoEntry);
   ClearDeviceRecords();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/form.h"
+#include "app/form_impl.h"
 
 namespace app {
 namespace {
@@ -22,32 +23,32 @@ bool SamePorts(const std::vector<TForm1::FoundPortItem>& items,
 
 }  // namespace
 
-TNotifyEvent TForm1::RunsThroughEvents(void (TForm1::*handler)(TObject*)) {
-  return [this, handler](TObject* sender) { RunEvent([&] { (this->*handler)(sender); }); };
+TNotifyEvent TForm1::Impl::RunsThroughEvents(void (TForm1::*handler)(TObject*)) {
+  return [this, handler](TObject* sender) { RunEvent([&] { (form_.*handler)(sender); }); };
 }
 
-void TForm1::AddOtherPortItem() {
-  OtherPort1.RadioItem = true;
-  OtherPort1.Parent = &ComPort1;
-  OtherPort1.Hint = "any device path";
-  OtherPort1.OnClick = RunsThroughEvents(&TForm1::OtherPortClick);
-  ComPort1.Children.push_back(&OtherPort1);
-  by_name_.emplace(OtherPort1.Name(), &OtherPort1);
+void TForm1::Impl::AddOtherPortItem() {
+  form_.OtherPort1.RadioItem = true;
+  form_.OtherPort1.Parent = &form_.ComPort1;
+  form_.OtherPort1.Hint = "any device path";
+  form_.OtherPort1.OnClick = RunsThroughEvents(&TForm1::OtherPortClick);
+  form_.ComPort1.Children.push_back(&form_.OtherPort1);
+  by_name_.emplace(form_.OtherPort1.Name(), &form_.OtherPort1);
 }
 
 void TForm1::FindPorts() {
-  std::vector<port::FoundPort> found = port::DiscoverPorts(options_.port_search);
-  if (SamePorts(found_ports_, found)) return;
+  std::vector<port::FoundPort> found = port::DiscoverPorts(impl_->options_.port_search);
+  if (SamePorts(impl_->found_ports_, found)) return;
 
   // The check mark stays with the device in use; one that is gone is kept
   // by "Other...".
   std::string checked;
-  for (const FoundPortItem& old : found_ports_) {
+  for (const FoundPortItem& old : impl_->found_ports_) {
     if (old.item->Checked) checked = old.port.stable_path;
-    by_name_.erase(old.item->Name());
+    impl_->by_name_.erase(old.item->Name());
     std::erase(ComPort1.Children, old.item.get());
   }
-  found_ports_.clear();
+  impl_->found_ports_.clear();
   auto before_other = std::find(ComPort1.Children.begin(), ComPort1.Children.end(), &OtherPort1);
   for (port::FoundPort& port : found) {
     const std::string node = std::filesystem::path(port.path).filename().string();
@@ -57,58 +58,58 @@ void TForm1::FindPorts() {
     item->Parent = &ComPort1;
     item->Hint = port.stable_path;
     item->Checked = !checked.empty() && port.stable_path == checked;
-    item->OnClick = RunsThroughEvents(&TForm1::FoundPortClick);
+    item->OnClick = impl_->RunsThroughEvents(&TForm1::FoundPortClick);
     if (item->Checked) checked.clear();
-    by_name_.emplace(item->Name(), item.get());
+    impl_->by_name_.emplace(item->Name(), item.get());
     before_other = std::next(ComPort1.Children.insert(before_other, item.get()));
-    found_ports_.push_back({std::move(item), std::move(port)});
+    impl_->found_ports_.push_back({std::move(item), std::move(port)});
   }
   if (!checked.empty()) {
-    other_device_ = checked;
+    impl_->other_device_ = checked;
     OtherPort1.SetChecked(true);
   }
-  ++found_generation_;
+  ++impl_->found_generation_;
 }
 
 std::string TForm1::PortItemDevice(const TMenuItem& item) const {
-  if (&item == &OtherPort1) return other_device_;
-  for (const FoundPortItem& found : found_ports_)
+  if (&item == &OtherPort1) return impl_->other_device_;
+  for (const FoundPortItem& found : impl_->found_ports_)
     if (found.item.get() == &item) return found.port.stable_path;
-  return options_.port_names.DevicePath("COM" + std::to_string(item.Tag));
+  return impl_->options_.port_names.DevicePath("COM" + std::to_string(item.Tag));
 }
 
-std::string TForm1::PortOfItem(const TMenuItem& item) const {
-  for (const auto& entry : com)
+std::string TForm1::Impl::PortOfItem(const TMenuItem& item) const {
+  for (const auto& entry : form_.com)
     if (entry.get() == &item) return "COM" + std::to_string(item.Tag);  // through the ports folder
-  return PortItemDevice(item);
+  return form_.PortItemDevice(item);
 }
 
 void TForm1::StartWithPort(const std::string& item_name, const std::string& device) {
   TMenuItem* item = nullptr;
   for (const auto& entry : com)
     if (entry->Name() == item_name) item = entry.get();
-  for (const FoundPortItem& found : found_ports_)
+  for (const FoundPortItem& found : impl_->found_ports_)
     if (item == nullptr && found.port.stable_path == device) item = found.item.get();
   if (item == nullptr) {
-    other_device_ = device;
+    impl_->other_device_ = device;
     item = &OtherPort1;
   }
   item->SetChecked(true);
-  options_.startup_device = PortOfItem(*item);
+  impl_->options_.startup_device = impl_->PortOfItem(*item);
 }
 
 void TForm1::FoundPortClick(TObject* Sender) {
   auto* item = static_cast<TMenuItem*>(Sender);
-  ChoosePort(*item, PortItemDevice(*item));
+  impl_->ChoosePort(*item, PortItemDevice(*item));
 }
 
 void TForm1::OtherPortClick(TObject*) {
-  const std::optional<std::string> path =
-      services_.AskText(kOtherPortPrompt, other_device_.empty() ? kOtherPortStart : other_device_);
+  const std::optional<std::string> path = impl_->services_.AskText(
+      kOtherPortPrompt, impl_->other_device_.empty() ? kOtherPortStart : impl_->other_device_);
   // Cancelled, or nothing typed: the port in use stays.
   if (!path || path->empty()) return;
-  other_device_ = *path;
-  ChoosePort(OtherPort1, other_device_);
+  impl_->other_device_ = *path;
+  impl_->ChoosePort(OtherPort1, impl_->other_device_);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "app/convert.h"
 #include "app/form.h"
+#include "app/form_impl.h"
 #include "app/outcome_text.h"
 #include "link/hex_codec.h"
 #include "logger/logger_messages.h"
@@ -79,10 +80,10 @@ std::string HexByte(std::uint8_t b) {
 
 }  // namespace
 
-std::optional<std::string> TForm1::EncodeProbeImage() {
+std::optional<probe::TProbeConfigImage> TForm1::Impl::EncodeProbeImage() {
   // The edit holds the address the operator means; the record takes it from
   // the cell, so the cell takes it first.
-  param1.SetCell(1, 2, Modbus_adr.Text());
+  form_.param1.SetCell(1, 2, form_.Modbus_adr.Text());
   // Each cell converts and is checked in record order, so the first bad
   // cell is the one reported.
   auto cell_value = [this](const std::string& text, probe::ValueRange range,
@@ -96,10 +97,10 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
   for (std::size_t i = 0; i < kProbeCells.size(); ++i) {
     const ProbeCell& cell = kProbeCells[i];
     if (cell.kind == FieldKind::mask) {
-      fields[i].value = CLB[cell.box]->Mask();
+      fields[i].value = form_.CLB[cell.box]->Mask();
       continue;
     }
-    const TStringGrid& grid = this->*cell.grid;
+    const TStringGrid& grid = form_.*cell.grid;
     const std::string name = FieldName(grid, cell);
     const auto value = cell_value(grid.Cell(cell.col, cell.row), probe::RangeOf(cell.kind), name);
     if (!value) return std::nullopt;
@@ -111,34 +112,28 @@ std::optional<std::string> TForm1::EncodeProbeImage() {
       fields[i].exponent = *exponent;
     }
   }
-  return probe::ProbeImageText(probe::EncodeProbeFields(fields));
+  return probe::EncodeProbeFields(fields);
 }
 
-bool TForm1::TakeProbeRecord(probe::TProbeRead read) {
-  last_probe_read_ = std::move(read);
-  ShowCounts(last_probe_read_->Counts);
-  if (last_probe_read_->Status == devlink::Outcome::no_answer) return false;
-  if (last_probe_read_->Value)
-    ShowProbeRecord(last_probe_read_->Value);
-  else
-    ShowMessage(ProbeRecordBox(last_probe_read_->Status, link_.Address(), port_name_));
-  return true;
+void TForm1::Impl::TakeProbeRecord(const probe::TProbeRead& read) {
+  ShowCounts(read.Counts);
+  if (read.Value) ShowProbeRecord(read.Value);
 }
 
-void TForm1::ClearProbeRecord() {
+void TForm1::Impl::ClearProbeRecord() {
   for (const ProbeCell& cell : kProbeCells) {
     if (cell.kind == FieldKind::mask) {
-      CLB[cell.box]->SetMask(0);
+      form_.CLB[cell.box]->SetMask(0);
       continue;
     }
-    TStringGrid& grid = this->*cell.grid;
+    TStringGrid& grid = form_.*cell.grid;
     grid.SetCell(cell.col, cell.row, "");
     if (cell.kind == FieldKind::coef) grid.SetCell(cell.col + 1, cell.row, "");
   }
-  Modbus_adr.SetText(startup::kModbusAddress);
+  form_.Modbus_adr.SetText(startup::kModbusAddress);
 }
 
-void TForm1::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image) {
+void TForm1::Impl::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& image) {
   if (!image) {
     ShowMessage(msg::kMemoryError);
     return;
@@ -147,59 +142,66 @@ void TForm1::ShowProbeRecord(const std::optional<probe::TProbeConfigImage>& imag
   for (std::size_t i = 0; i < kProbeCells.size(); ++i) {
     const ProbeCell& cell = kProbeCells[i];
     if (cell.kind == FieldKind::mask) {
-      CLB[cell.box]->SetMask(static_cast<std::uint8_t>(fields[i].value));
+      form_.CLB[cell.box]->SetMask(static_cast<std::uint8_t>(fields[i].value));
       continue;
     }
-    TStringGrid& grid = this->*cell.grid;
+    TStringGrid& grid = form_.*cell.grid;
     grid.SetCell(cell.col, cell.row, std::to_string(fields[i].value));
     if (cell.kind == FieldKind::coef)
       grid.SetCell(cell.col + 1, cell.row, std::to_string(fields[i].exponent));
-    if (i == probe::kModbusAddressField) Modbus_adr.SetText(std::to_string(fields[i].value));
+    if (i == probe::kModbusAddressField) form_.Modbus_adr.SetText(std::to_string(fields[i].value));
   }
 }
 
 void TForm1::read_allClick(TObject*) {
-  if (!TakeProbeRecord(probe::ReadProbeImage(link_))) ShowNoAnswer();
+  const probe::TProbeRead read = probe::ReadProbeImage(impl_->link_);
+  impl_->TakeProbeRecord(read);
+  if (const std::string box =
+          ProbeRecordBox(read.Status, impl_->link_.Address(), impl_->port_name_);
+      !box.empty())
+    impl_->ShowMessage(box);
 }
 
 void TForm1::send_all_Click(TObject*) {
-  if (!services_.Confirm(msg::kAreYouSure, msg::kProbeConfirmTitle)) return;
-  const auto text = EncodeProbeImage();
-  if (!text) return;
-  PlainSend(Frame("SA", *text));
+  if (!impl_->services_.Confirm(msg::kAreYouSure, msg::kProbeConfirmTitle)) return;
+  const auto image = impl_->EncodeProbeImage();
+  if (!image) return;
+  impl_->ShowSent(probe::SendProbeImage(impl_->link_, *image));
 }
 
 void TForm1::Button1Click(TObject*) {
   const auto pll = static_cast<std::uint8_t>(pll16.Value());
   const auto div = static_cast<std::uint8_t>(div16.Value());
-  PlainSend(Frame("SQ", HexByte(pll) + HexByte(div)));
+  impl_->PlainSend(impl_->Frame("SQ", HexByte(pll) + HexByte(div)));
 }
 
-void TForm1::power_on_offClick(TObject*) { PlainSend(Frame("SO")); }
+void TForm1::power_on_offClick(TObject*) { impl_->PlainSend(impl_->Frame("SO")); }
 
-void TForm1::Button8Click(TObject*) { PlainSend(Frame("SR", HexByte(CLB[1]->Mask()))); }
+void TForm1::Button8Click(TObject*) {
+  impl_->PlainSend(impl_->Frame("SR", HexByte(CLB[1]->Mask())));
+}
 
 void TForm1::Button22Click(TObject*) {
   // Only the low 8 bits of each cell go out, whatever it holds.
   const auto first = static_cast<std::uint8_t>(StrToInt(param1.Cell(1, 7)) & 0xFF);
   const auto second = static_cast<std::uint8_t>(StrToInt(param1.Cell(1, 8)) & 0xFF);
-  PlainSend(Frame("SC", HexByte(first) + HexByte(second)));
+  impl_->PlainSend(impl_->Frame("SC", HexByte(first) + HexByte(second)));
 }
 
 void TForm1::Button6Click(TObject*) {
   static constexpr std::array<std::uint8_t, 1> kStopGenerator{0x00};
-  PlainSend(kStopGenerator);
+  impl_->PlainSend(kStopGenerator);
 }
 
 void TForm1::Button55Click(TObject*) {
   static constexpr std::array<std::uint8_t, 6> kE0RB{'^', 'E', '0', 'R', 'B', '~'};
-  PlainSend(kE0RB);
+  impl_->PlainSend(kE0RB);
 }
 
 void TForm1::Button7Click(TObject*) {
   // Drains what the line holds; the bytes themselves are not used.
   std::array<std::uint8_t, 200> scratch{};
-  ReadReply(scratch);
+  impl_->ReadReply(scratch);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/port_state.h"
 #include "app/window_texts.h"
 
 namespace app {
@@ -28,11 +29,14 @@ const OutcomeText& TextOf(Outcome outcome) {
 
 std::string BoxOf(Outcome outcome, int address, const std::string& port_name) {
   if (outcome == Outcome::no_answer) return msg::NoAnswer(address, port_name);
+  // What a request on the port tells once its line is gone.
+  if (outcome == Outcome::line_gone)
+    return msg::PortNotOpen({port_name, "", PortState::line_lost}, std::nullopt);
   return std::string(TextOf(outcome).box);
 }
 
 std::string ProbeRecordBox(Outcome outcome, int address, const std::string& port_name) {
-  if (outcome == Outcome::no_answer || outcome == Outcome::ok)
+  if (outcome == Outcome::no_answer || outcome == Outcome::line_gone || outcome == Outcome::ok)
     return BoxOf(outcome, address, port_name);
   return msg::kMemoryError;
 }

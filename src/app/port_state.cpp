@@ -33,5 +33,11 @@ std::string PortNotOpen(const PortStatus& status, const std::optional<port::Open
   return text + PortOpenCause(*failed) + kChoosePort;
 }
 
+std::optional<std::string> NotOpenBox(const PortStatus& status,
+                                      const std::optional<port::OpenError>& failed) {
+  if (status.state == PortState::open) return std::nullopt;
+  return PortNotOpen(status, failed);
+}
+
 }  // namespace msg
 }  // namespace app

@@ -40,6 +40,10 @@ inline constexpr const char* kLineLost =
     "port again in the menu \"Select Com Port\"";
 // A request on a port that is not open: why, and what to do.
 std::string PortNotOpen(const PortStatus& status, const std::optional<port::OpenError>& failed);
+// The box of a request on the port in `status`: PortNotOpen, or nullopt
+// when it is open.
+std::optional<std::string> NotOpenBox(const PortStatus& status,
+                                      const std::optional<port::OpenError>& failed);
 }  // namespace msg
 
 }  // namespace app

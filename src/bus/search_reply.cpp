@@ -6,11 +6,6 @@
 
 namespace bus {
 
-std::string ReplyText(std::span<const std::uint8_t> received) {
-  const auto end = std::find(received.begin(), received.end(), std::uint8_t{0});
-  return std::string(received.begin(), end);
-}
-
 std::vector<std::string> SearchReplyEntries(std::span<const std::uint8_t> received) {
   const std::size_t count = std::min(received.size(), kSearchReplyLength) / kEntryLength;
   std::vector<std::string> entries;

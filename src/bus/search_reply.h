@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "link/timed_read.h"
+
 namespace bus {
 
 inline constexpr std::size_t kSearchReplyLength = 256;  // at most 32 entries
 
 // The received bytes up to the first NUL.
-std::string ReplyText(std::span<const std::uint8_t> received);
+using devlink::ReplyText;
 
 // One entry for each whole group of 8 received bytes, each up to its first
 // NUL; bytes after the last whole group are ignored. Answers that overlap

@@ -20,7 +20,7 @@ TSensorSearch SearchSensors(devlink::TDeviceLink& link, std::size_t limit) {
   while (search.Codes.size() < limit) {
     search.Counts = devlink::TimedRead(link, "1S", reply);
     const auto got = std::span<const std::uint8_t>(reply).first(search.Counts.Received);
-    search.Status = devlink::LengthOutcome(search.Counts.Received, 1);
+    search.Status = devlink::ReplyOutcome(link, search.Counts.Received, 1);
     if (!IsSensorCode(got)) break;
     search.Codes.emplace_back(got.begin(), got.end());
   }

@@ -14,7 +14,8 @@ namespace bus {
 
 struct TSensorSearch {
   std::vector<std::string> Codes;  // in the order they came
-  // no_answer when the last "1S" got not one byte, else ok.
+  // no_answer when the last "1S" got not one byte (line_gone when the port
+  // found the line gone), else ok.
   devlink::Outcome Status = devlink::Outcome::no_answer;
   devlink::TExchangeCounts Counts;  // of the last "1S"
   bool AtLimit = false;             // it stopped at its count limit

@@ -68,12 +68,21 @@ std::optional<std::string> CliServices::AskText(const std::string& prompt,
   return choice;
 }
 
+void CliServices::DialogLine(app::TFileDialog::Mode mode, const std::string& file_name,
+                             int filter_index, const std::optional<std::string>& answer) {
+  Line({{"dialog", mode == app::TFileDialog::Mode::open ? "open" : "save"},
+        {"file_name", devlink::Latin1ToUtf8(file_name)},
+        {"filter_index", filter_index},
+        {"answer", answer ? Json(*answer) : Json(nullptr)}});
+}
+
+void CliServices::TellFileChoice(const app::FileChoice& choice, const std::string& path) {
+  DialogLine(choice.mode, std::string(choice.proposed_name), choice.filter_index, path);
+}
+
 bool CliServices::RunFileDialog(app::TFileDialog& dialog) {
   std::optional<std::string> choice = NextChoice();
-  Line({{"dialog", dialog.DialogMode == app::TFileDialog::Mode::open ? "open" : "save"},
-        {"file_name", devlink::Latin1ToUtf8(dialog.FileName)},
-        {"filter_index", dialog.FilterIndex},
-        {"answer", choice ? Json(*choice) : Json(nullptr)}});
+  DialogLine(dialog.DialogMode, dialog.FileName, dialog.FilterIndex, choice);
   if (!choice) return false;
   // The path as the file system names it, as the window's own dialog gives it.
   dialog.FileName = *choice;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/file_jobs.h"
 #include "app/window_services.h"
 #include "cli/interrupt.h"
 #include "cli/json.h"
@@ -38,6 +39,10 @@ class CliServices final : public app::WindowServices {
   void ShowProgress(const std::string& text);
   void EndProgress();
 
+  // The line of the file dialog that `choice` opens, answered with `path`,
+  // as RunFileDialog writes it: a subcommand given its file tells so.
+  void TellFileChoice(const app::FileChoice& choice, const std::string& path);
+
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
   // nullopt: cancel.
   void QueueChoice(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
@@ -49,6 +54,8 @@ class CliServices final : public app::WindowServices {
 
  private:
   void Line(const Json& json);
+  void DialogLine(app::TFileDialog::Mode mode, const std::string& file_name, int filter_index,
+                  const std::optional<std::string>& answer);
   std::optional<std::string> NextChoice();
   std::ostream* out_;
   std::function<bool()> stop_;

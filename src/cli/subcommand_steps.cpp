@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 
 namespace cli {
@@ -34,16 +35,6 @@ bool IsAddress(const std::string& text) {
   return std::stoi(text) <= 255;
 }
 
-Step::Step(Session& session)
-    : session_(session),
-      messages_(session.services.Messages().size()),
-      errors_(session.services.Errors().size()) {}
-
-bool Step::ShowedABox() const {
-  return session_.services.Messages().size() != messages_ ||
-         session_.services.Errors().size() != errors_;
-}
-
 bool ApplyAddress(Session& session, const std::string& address) {
   if (address.empty()) return true;
   if (!IsAddress(address)) {
@@ -59,6 +50,22 @@ void Tell(Session& session, devlink::Outcome outcome) {
   if (const std::string box = app::BoxOf(outcome, link.Address(), session.form.PortName());
       !box.empty())
     session.services.ShowMessage(box);
+}
+
+probe::TProbeRead ReadProbeTold(Session& session) {
+  devlink::TDeviceLink& link = session.form.Link();
+  probe::TProbeRead read = probe::ReadProbeImage(link);
+  if (const std::string box =
+          app::ProbeRecordBox(read.Status, link.Address(), session.form.PortName());
+      !box.empty())
+    session.services.ShowMessage(box);
+  return read;
+}
+
+std::string ChosenPath(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(file, error);
+  return error ? file : path.string();
 }
 
 bool Sent(Session& session, std::size_t expected) {

@@ -1,6 +1,6 @@
 // What every subcommand does around its exchanges: its arguments, the
 // device address, the window's boxes of their outcomes, and telling whether
-// a step showed a box or reached the port.
+// a request reached the port.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include "cli/subcommands.h"
 #include "link/command_table.h"
 #include "link/timed_read.h"
+#include "probe/probe_read.h"
 
 namespace cli {
 
@@ -37,26 +38,6 @@ Arguments ParseArguments(const std::vector<std::string>& args,
 // A device address as the operator types it: 0 to 255, digits only.
 bool IsAddress(const std::string& text);
 
-// Counts the boxes shown, so that a step can tell whether it showed one.
-class Step {
- public:
-  explicit Step(Session& session);
-  // Clicks `button` (or a menu item) as the operator would.
-  template <typename Control>
-  void Click(Control& control) {
-    control.Click();
-    session_.loop.Track();
-  }
-  // True when the window showed a message or an error since the step began
-  // (the boxes themselves went to standard error).
-  bool ShowedABox() const;
-
- private:
-  Session& session_;
-  std::size_t messages_;
-  std::size_t errors_;
-};
-
 // Makes `address` (when given) the link's current device address; false
 // after telling why not.
 bool ApplyAddress(Session& session, const std::string& address);
@@ -65,16 +46,25 @@ bool ApplyAddress(Session& session, const std::string& address);
 // current address, if it shows one.
 void Tell(Session& session, devlink::Outcome outcome);
 
+// The probe record read as the window's button reads it: the box of its
+// outcome told, the read returned.
+probe::TProbeRead ReadProbeTold(Session& session);
+
+// A file given to a subcommand as the window's file dialog gives it back:
+// its absolute path (the messages about the file name it so).
+std::string ChosenPath(const std::string& file);
+
 // After a plain send: false, with a note, unless `expected` bytes went out.
 bool Sent(Session& session, std::size_t expected);
 
 int Usage(Session& session, const std::string& usage);
 
 // After the timed read of `letters`: false, with a note, when its reply did
-// not come at all or came short (its box told already).
+// not come at all, came short or the line went (its box told already).
 template <typename T>
 bool Answered(Session& session, const devlink::TReadResult<T>& read, std::string_view letters) {
-  if (read.Status != devlink::Outcome::no_answer && read.Status != devlink::Outcome::short_reply)
+  if (read.Status != devlink::Outcome::no_answer && read.Status != devlink::Outcome::short_reply &&
+      read.Status != devlink::Outcome::line_gone)
     return true;
   session.err << "datalogger-cli: " << app::TextOf(read.Status).sentence << " ("
               << read.Counts.Received << " of " << devlink::Command(letters).reply_length

@@ -1,5 +1,6 @@
-// The operator's jobs as subcommands, each a short sequence of window
-// events. Every area adds its own to the table.
+// The operator's jobs as subcommands, each the exchanges of a window's
+// button on the started window model's link. Every area adds its own to
+// the table.
 #pragma once
 
 #include <functional>

@@ -1,12 +1,17 @@
 // The bus's jobs: search the devices, search the one-wire sensors behind
-// one, and set a probe's Modbus address. Each clicks the window's button
-// and prints the result of its exchange.
+// one, and set a probe's Modbus address. Each runs the exchange of the
+// window's button, shows its boxes as the window does, and prints its
+// result.
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/device_records.h"
+#include "app/port_state.h"
 #include "bus/device_entry.h"
+#include "bus/device_search.h"
 #include "bus/sensor_code.h"
 #include "bus/sensor_search.h"
 #include "cli/subcommand_steps.h"
@@ -14,54 +19,70 @@
 #include "link/latin1_text.h"
 #include "link/timed_read.h"
 #include "probe/probe_image.h"
+#include "probe/probe_read.h"
 
 namespace cli {
 namespace {
 
-// The search's timer fires after 300 ms; its event then reads for up to
-// 556 ms and reads the chosen device's records.
-constexpr std::int64_t kSearchTimerLimitMs = 1000;
-
 // The selected device's records that its reading did not give whole:
 // "probe record (no answer), logger state (reply came short)".
-std::string RecordsMissing(const app::TForm1& form) {
-  auto note = [](const char* record, const auto& read) -> std::string {
-    const auto outcome = read ? read->Status : devlink::Outcome::no_answer;
+std::string RecordsMissing(const app::DeviceRecords& records) {
+  auto note = [](const char* record, devlink::Outcome outcome) -> std::string {
     if (outcome == devlink::Outcome::ok) return "";
     return std::string(record) + " (" + std::string(app::TextOf(outcome).note) + ")";
   };
   std::string missing;
-  for (const std::string& part : {note("probe record", form.LastProbeRead()),
-                                  note("logger configuration", form.LastLoggerConfigRead()),
-                                  note("logger state", form.LastLoggerStateRead())})
+  for (const std::string& part : {note("probe record", records.probe.Status),
+                                  note("logger configuration", records.config.Status),
+                                  note("logger state", records.state.Status)})
     if (!part.empty()) missing += (missing.empty() ? "" : ", ") + part;
   return missing;
+}
+
+// The records of the search's selected entry, its address made current,
+// with the boxes the window shows of them; nullopt, after the window's
+// "Error address", when the entry holds no address.
+std::optional<app::DeviceRecords> ReadSelected(Session& session, const std::string& selected) {
+  const auto address = bus::EntryAddress(selected);
+  if (!address) {
+    session.services.ShowMessage(app::msg::kErrorAddress);
+    return std::nullopt;
+  }
+  devlink::TDeviceLink& link = session.form.Link();
+  link.SetAddress(*address);
+  app::DeviceRecords records = app::ReadDeviceRecords(link);
+  for (const std::string& box : app::DeviceRecordBoxes(records, *address, session.form.PortName()))
+    session.services.ShowMessage(box);
+  return records;
 }
 
 int SearchCommand(Session& session, const std::vector<std::string>& args) {
   const Arguments parsed = ParseArguments(args);
   if (!parsed.ok || !parsed.words.empty() || !parsed.address.empty())
     return Usage(session, "search");
-  auto& form = session.form;
-  Step step(session);
-  step.Click(form.search);
-  session.loop.WaitForTimer(kSearchTimerLimitMs);
-  const auto& entries = form.LastSearch();
-  if (!entries || entries->empty()) {
+  const app::TForm1& form = session.form;
+  devlink::TDeviceLink& link = session.form.Link();
+  // As the window's search: told when the port is not open, run all the same.
+  if (const auto box = app::msg::NotOpenBox(form.CurrentPortStatus(), link.LastOpenError()))
+    session.services.ShowMessage(*box);
+  const bus::TDeviceSearch search = bus::SearchDevices(link);
+  if (search.Entries.empty()) {
+    if (search.Status == devlink::Outcome::line_gone) Tell(session, search.Status);
     session.err << "datalogger-cli: no device answered the search\n";
     return kFailed;
   }
-  for (const auto& entry : *entries)
-    session.out << "device: " << devlink::Latin1ToUtf8(entry) << '\n';
   // The search reads the records of the last entry.
-  const std::string& selected = entries->back();
-  if (!bus::EntryAddress(selected)) {
+  const std::string& selected = search.Entries.back();
+  const std::optional<app::DeviceRecords> records = ReadSelected(session, selected);
+  for (const auto& entry : search.Entries)
+    session.out << "device: " << devlink::Latin1ToUtf8(entry) << '\n';
+  if (!records) {
     session.err << "datalogger-cli: the last entry holds no device address; none selected\n";
     return kFailed;
   }
   session.out << "selected: " << devlink::Latin1ToUtf8(selected) << " (address "
-              << int{form.Link().Address()} << ")\n";
-  if (const std::string missing = RecordsMissing(form); !missing.empty()) {
+              << int{link.Address()} << ")\n";
+  if (const std::string missing = RecordsMissing(*records); !missing.empty()) {
     session.err << "datalogger-cli: the selected device's records were not all read: " << missing
                 << '\n';
     return kFailed;
@@ -85,10 +106,10 @@ int SensorsCommand(Session& session, const std::vector<std::string>& args) {
   devlink::TDeviceLink& link = session.form.Link();
   const bus::TSensorSearch search = bus::SearchSensors(link, bus::kMaxSensorCodes);
   // The search ends quietly; a last read of nothing means nobody answered.
-  if (search.Status == devlink::Outcome::no_answer) Tell(session, search.Status);
+  if (search.Status != devlink::Outcome::ok) Tell(session, search.Status);
   if (search.AtLimit)
     session.services.ShowMessage(app::msg::SensorSearchLimit(bus::kMaxSensorCodes));
-  if (search.Codes.empty() && search.Status == devlink::Outcome::no_answer) {
+  if (search.Codes.empty() && search.Status != devlink::Outcome::ok) {
     session.err << "datalogger-cli: no answer from the device at address " << int{link.Address()}
                 << '\n';
     return kFailed;
@@ -129,33 +150,29 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
     return Usage(session, usage);
   }
   if (!ApplyAddress(session, parsed.address)) return kFailed;
-  auto& form = session.form;
-  const int device = form.Link().Address();
+  devlink::TDeviceLink& link = session.form.Link();
+  const int device = link.Address();
 
   // The whole record goes back, so it must first come from the probe.
-  Step read(session);
-  read.Click(form.read_all);
-  const auto& record = form.LastProbeRead();
-  if (!record || !record->Value) {
+  const probe::TProbeRead record = ReadProbeTold(session);
+  if (!record.Value) {
     session.err << "datalogger-cli: no probe record read from address " << device << '\n';
     return kFailed;
   }
-  const std::string old_address = std::to_string(probe::ModbusAddress(*record->Value));
-  form.Modbus_adr.SetText(modbus_address);
-  session.loop.Track();
-
+  const std::string old_address = std::to_string(probe::ModbusAddress(*record.Value));
   const bool yes = Confirmed(session, parsed,
                              "Send the probe record to address " + std::to_string(device) +
                                  ", Modbus address " + old_address + " -> " + modbus_address + "?");
+  // The window's own question, answered as the operator did.
   session.services.QueueAnswer(yes);
-  Step send(session);
-  send.Click(form.set_modbus_adr);
+  session.services.Confirm(app::msg::kAreYouSure, app::msg::kProbeConfirmTitle);
   if (!yes) {
     session.err << "datalogger-cli: nothing sent\n";
     return kFailed;
   }
-  if (send.ShowedABox() || !Sent(session, devlink::FrameLength(devlink::Command("SA"))))
-    return kFailed;
+  const auto new_address = static_cast<std::uint8_t>(std::stoi(modbus_address));
+  probe::SendProbeImage(link, probe::WithModbusAddress(*record.Value, new_address));
+  if (!Sent(session, devlink::FrameLength(devlink::Command("SA")))) return kFailed;
   session.out << "Modbus address " << modbus_address << " sent to the probe at address " << device
               << '\n';
   return 0;

@@ -1,35 +1,37 @@
 // The firmware download and the bootloader's version; saving and loading
-// the probe configuration file. Each queues the file dialog's answer, clicks
-// the window's menu item and prints the result it keeps.
+// the probe configuration file. Each runs the job of the window's menu item
+// on the file it is given, tells the file dialog that the item would open,
+// shows the boxes the window shows, and prints the job's result.
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/file_jobs.h"
 #include "cli/subcommand_steps.h"
+#include "files/config_file.h"
 #include "firmware/bootloader.h"
-#include "link/command_table.h"
 #include "link/latin1_text.h"
 #include "probe/probe_image.h"
+#include "probe/probe_read.h"
 
 namespace cli {
 namespace {
 
 int Flash(Session& session, const std::string& file) {
-  app::TForm1& form = session.form;
+  firmware::TDownloadHooks hooks;
   if (session.progress_to_terminal) {
     // The caret goes back to the line's start, so whatever is written next
     // (the next line number, a box) takes the progress line's place.
-    form.OnProgress = [&session](const std::string&, long line, long lines, const std::string&) {
+    hooks.chunk_sent = [&session](std::size_t line, std::size_t lines) {
       session.err << "line " << line << " of " << lines << '\r' << std::flush;
     };
   }
-  session.services.QueueChoice(file);
-  Step step(session);
-  step.Click(form.Downloadsoftware1);
-  form.OnProgress = nullptr;
+  session.services.TellFileChoice(app::kFirmwareFileChoice, file);
+  const app::FirmwareFlash flash = app::FlashFirmware(session.form.Link(), session.form.PortName(),
+                                                      {ChosenPath(file), file}, hooks);
+  if (flash.message) session.services.ShowMessage(*flash.message);
   // Only the bootloader's own word says the program is in.
-  const auto& download = form.LastDownload();
-  if (!download || !download->Complete()) {
+  if (!flash.download || !flash.download->Complete()) {
     session.err << "datalogger-cli: the download did not complete\n";
     return kFailed;
   }
@@ -38,17 +40,14 @@ int Flash(Session& session, const std::string& file) {
 }
 
 int Version(Session& session) {
-  app::TForm1& form = session.form;
-  const devlink::CommandRow& request = devlink::Command("LV");
-  Step step(session);
-  step.Click(form.Readbotloaderversion1);
-  session.loop.WaitForTimer(request.wait_ms + 1000);
-  const auto& version = form.LastDeferredText();
-  if (session.loop.TimerArmed() || form.Link().BytesRead() != request.reply_length || !version) {
+  const firmware::TBootloaderVersion version = firmware::ReadBootloaderVersion(session.form.Link());
+  // As the window's timer event: a reply that came short shows no box.
+  if (version.Counts.Received == 0) Tell(session, version.Status);
+  if (!version.Value) {
     session.err << "datalogger-cli: no version answer from the bootloader\n";
     return kFailed;
   }
-  session.out << devlink::Latin1ToUtf8(*version) << '\n';
+  session.out << devlink::Latin1ToUtf8(*version.Value) << '\n';
   return 0;
 }
 
@@ -67,35 +66,35 @@ int FirmwareCommand(Session& session, const std::vector<std::string>& args) {
 // Saves the record of the device's probe: read first, as the page starts
 // empty.
 int SaveConfig(Session& session, const std::string& file) {
-  app::TForm1& form = session.form;
-  Step read(session);
-  read.Click(form.read_all);
-  const auto& record = form.LastProbeRead();
-  if (!record || !record->Value) {
+  const probe::TProbeRead record = ReadProbeTold(session);
+  if (!record.Value) {
     session.err << "datalogger-cli: no probe record from the device\n";
     return kFailed;
   }
-  session.services.QueueChoice(file);
-  Step save(session);
-  save.Click(form.SaveAs1);
-  if (save.ShowedABox()) return kFailed;
-  session.out << "saved " << file << ": address " << int{form.Link().Address()} << '\n';
+  const std::uint8_t address = session.form.Link().Address();
+  session.services.TellFileChoice(app::kSaveConfigChoice, file);
+  if (const auto error =
+          files::SaveConfigFile(ChosenPath(file), address, probe::ProbeImageText(*record.Value))) {
+    session.services.ShowMessage(error->message);
+    return kFailed;
+  }
+  session.out << "saved " << file << ": address " << int{address} << '\n';
   return 0;
 }
 
-// Loads the file into the window model and tells what it holds; nothing is
-// sent to a probe.
+// Reads the file and tells what it holds; nothing is sent to a probe.
 int LoadConfig(Session& session, const std::string& file) {
-  app::TForm1& form = session.form;
-  session.services.QueueChoice(file);
-  Step load(session);
-  load.Click(form.OpenCFG1);
-  if (load.ShowedABox()) return kFailed;
-  const auto& loaded = form.LastConfigFile();
-  const auto image = loaded ? probe::ProbeImageFromText(loaded->image_text) : std::nullopt;
+  session.services.TellFileChoice(app::kOpenConfigChoice, file);
+  const std::string path = ChosenPath(file);
+  const files::ConfigFileLoad load = files::LoadConfigFile(path);
+  if (const auto box = app::ConfigLoadBox(load, path)) {
+    session.services.ShowMessage(*box);
+    return kFailed;
+  }
+  const auto image = probe::ProbeImageFromText(load.content->image_text);
   if (!image) return kFailed;
   session.out << "loaded " << file << '\n'
-              << "address: " << int{loaded->address} << '\n'
+              << "address: " << int{load.content->address} << '\n'
               << "Modbus address: " << int{probe::ModbusAddress(*image)} << '\n';
   return 0;
 }

@@ -33,4 +33,24 @@ std::variant<ConfigFileContent, ConfigFault> DecodeConfigFile(std::string_view f
   return content;
 }
 
+ConfigFileLoad LoadConfigFile(const std::string& path) {
+  ConfigFileLoad load;
+  const auto read = ReadWholeFile(path, kConfigFileSizeLimit);
+  if (const auto* error = std::get_if<FileError>(&read)) {
+    load.error = *error;
+    return load;
+  }
+  auto decoded = DecodeConfigFile(std::get<std::string>(read));
+  if (const auto* fault = std::get_if<ConfigFault>(&decoded))
+    load.fault = *fault;
+  else
+    load.content = std::move(std::get<ConfigFileContent>(decoded));
+  return load;
+}
+
+std::optional<FileError> SaveConfigFile(const std::string& path, std::uint8_t address,
+                                        std::string_view image_text) {
+  return WriteWholeFile(path, EncodeConfigFile(address, image_text));
+}
+
 }  // namespace files

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "files/whole_file.h"
 
 namespace files {
 
@@ -35,5 +38,17 @@ enum class ConfigFault {
 // every address from 0 to 255 comes back); white space between the 250
 // characters is passed over, as an editor may have put line breaks there.
 std::variant<ConfigFileContent, ConfigFault> DecodeConfigFile(std::string_view file);
+
+// The file at `path` read and decoded whole: exactly one of the three is set.
+struct ConfigFileLoad {
+  std::optional<ConfigFileContent> content;
+  std::optional<FileError> error;    // the file could not be read
+  std::optional<ConfigFault> fault;  // it was read, but is no configuration file
+};
+ConfigFileLoad LoadConfigFile(const std::string& path);
+// Creates or replaces the file at `path` with the record of the device at
+// `address`; nullopt when every byte reached it.
+std::optional<FileError> SaveConfigFile(const std::string& path, std::uint8_t address,
+                                        std::string_view image_text);
 
 }  // namespace files

@@ -27,4 +27,22 @@ std::uint32_t EnterBootloader(devlink::TDeviceLink& link, char letter) {
   return written;
 }
 
+std::uint32_t RequestBootloaderVersion(devlink::TDeviceLink& link) {
+  const std::uint32_t sent = EnterBootloader(link, kEnterForVersion);
+  link.PurgeReceive();
+  return sent;
+}
+
+TBootloaderVersion ReadBootloaderVersion(devlink::TDeviceLink& link) {
+  const devlink::CommandRow& version = devlink::Command("LV");
+  TBootloaderVersion result;
+  result.Counts.Sent = RequestBootloaderVersion(link);
+  link.Sleep(version.wait_ms);
+  std::vector<std::uint8_t> reply(version.reply_length);
+  result.Counts.Received = link.Read(reply);
+  result.Status = devlink::ReplyOutcome(link, result.Counts.Received, version.reply_length);
+  if (result.Status == devlink::Outcome::ok) result.Value = devlink::ReplyText(reply);
+  return result;
+}
+
 }  // namespace firmware

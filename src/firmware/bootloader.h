@@ -1,14 +1,17 @@
 // The bootloader of a device on the bus: the sequence that enters it, and
-// the one-byte answers it gives to every line chunk of a download.
+// the one-byte answers it gives to every line chunk of a download, and its
+// version.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "link/device_link.h"
+#include "link/timed_read.h"
 
 namespace firmware {
 
@@ -29,6 +32,16 @@ struct EntryStep {
 std::array<EntryStep, 3> EnterBootloaderSteps(std::uint8_t address, char letter);
 // Runs the steps on the link; returns the count of the last write.
 std::uint32_t EnterBootloader(devlink::TDeviceLink& link, char letter);
+
+// The bootloader's version ("B2.04"): its reply of Command("LV").reply_length
+// characters, up to a NUL; a reply that came short gives none.
+using TBootloaderVersion = devlink::TReadResult<std::string>;
+// The version's request: the entry for it, then what the line held
+// meanwhile dropped; returns the count of the entry's last write. The reply
+// is read Command("LV").wait_ms later.
+std::uint32_t RequestBootloaderVersion(devlink::TDeviceLink& link);
+// The request, its wait, then the read of the reply.
+TBootloaderVersion ReadBootloaderVersion(devlink::TDeviceLink& link);
 
 inline constexpr std::uint8_t kChunkAccepted = 0x11;
 

@@ -23,7 +23,7 @@ TDownloadResult DownloadFirmware(devlink::TDeviceLink& link, std::string_view fi
     ++result.ChunksSent;
     if (hooks.chunk_sent) hooks.chunk_sent(result.ChunksSent, chunks.size());
     if (link.Read({&answer, 1}) == 0) {
-      result.Status = devlink::Outcome::no_answer;
+      result.Status = devlink::ReplyOutcome(link, 0, 1);
       result.Answer.reset();
       return result;
     }

@@ -24,7 +24,7 @@ enum class DownloadEnd {
 };
 
 // How a download ended: its own end, or the line's no_answer (a chunk got
-// no answer within the read time-out).
+// no answer within the read time-out) or line_gone.
 using DownloadStatus = devlink::Ending<DownloadEnd>;
 
 struct TDownloadResult {

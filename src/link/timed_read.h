@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,14 @@ constexpr Outcome LengthOutcome(std::uint32_t received, std::uint32_t expected) 
   if (received == 0) return Outcome::no_answer;
   return received < expected ? Outcome::short_reply : Outcome::ok;
 }
+
+// A reply's outcome on `link` from its byte count: line_gone when the port
+// found the line gone under the read (the device unplugged, the far side
+// hung up), else as LengthOutcome tells it.
+Outcome ReplyOutcome(const TDeviceLink& link, std::uint32_t received, std::uint32_t expected);
+
+// A reply's text: the received bytes up to the first NUL.
+std::string ReplyText(std::span<const std::uint8_t> received);
 
 // The byte counts of one exchange, for the status bar.
 struct TExchangeCounts {
@@ -52,7 +61,7 @@ TReadResult<T> ReadDecoded(TDeviceLink& link, std::string_view letters, Decode&&
   std::vector<std::uint8_t> reply(expected);
   TReadResult<T> result;
   result.Counts = TimedRead(link, letters, reply);
-  result.Status = LengthOutcome(result.Counts.Received, expected);
+  result.Status = ReplyOutcome(link, result.Counts.Received, expected);
   if (result.Status != Outcome::ok) return result;
   result.Value = decode(std::span<const std::uint8_t>(reply));
   if (!result.Value) result.Status = Outcome::garbled_reply;

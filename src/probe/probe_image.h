@@ -94,6 +94,11 @@ inline constexpr std::size_t kModbusAddressField = 1;
 constexpr std::uint8_t ModbusAddress(const TProbeConfigImage& image) {
   return image.bytes[kModbusAddressField];
 }
+// The record with another Modbus address, every other field as it was.
+constexpr TProbeConfigImage WithModbusAddress(TProbeConfigImage image, std::uint8_t address) {
+  image.bytes[kModbusAddressField] = address;
+  return image;
+}
 
 // One field's value: `value` for u8, u16 and mask, the mantissa for coef.
 struct FieldValue {

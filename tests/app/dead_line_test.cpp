@@ -1,7 +1,8 @@
-// A dead line (the device silent, or the line cut) is no answer: every
-// reading handler says so once, naming the address and the port, and the
-// window keeps what it showed. A search that nobody answers leaves nothing
-// of the previous device on screen.
+// A dead line (the device silent, or the line cut) is no answer or a gone
+// line: every reading handler says so once, naming the address and the
+// port (a gone line the port alone), and the window keeps what it showed. A
+// search that nobody answers leaves nothing of the previous device on
+// screen; one whose line went says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,9 @@ using testing_support::FormFixture;
 using Messages = std::vector<std::string>;
 
 constexpr const char* kNoAnswer = "No answer from address 254 on /dev/test-line";
+constexpr const char* kLineGone =
+    "the port /dev/test-line is not open: its line is gone (the device was unplugged or switched "
+    "off) - plug it in and choose the port again in the menu \"Select Com Port\"";
 
 // What a control shows, as one text to compare.
 std::string StateOf(const app::TObject& control) {
@@ -94,11 +98,14 @@ struct ShownDevice : FormFixture {
 struct DeadLine {
   const char* name;
   std::function<void(FormFixture&)> kill;
+  const char* box;         // of a reading handler
+  const char* search_box;  // of a search; nullptr for none
 };
 
 const DeadLine kDeadLines[] = {
-    {"device silent", [](FormFixture& f) { f.device->faults.silent = true; }},
-    {"line cut", [](FormFixture& f) { f.port->CutLineAt(f.clock.MonotonicUs()); }},
+    {"device silent", [](FormFixture& f) { f.device->faults.silent = true; }, kNoAnswer, nullptr},
+    {"line cut", [](FormFixture& f) { f.port->CutLineAt(f.clock.MonotonicUs()); }, kLineGone,
+     kLineGone},
 };
 
 struct Reading {
@@ -140,7 +147,7 @@ TEST(DeadLine, EveryReadingHandlerSaysNoAnswerOnceAndChangesNothing) {
       f.services.Clear();
       const auto before = Screen(*f.form);
       reading.run(f);
-      EXPECT_EQ(f.services.Messages(), Messages{kNoAnswer});
+      EXPECT_EQ(f.services.Messages(), Messages{dead.box});
       EXPECT_TRUE(f.services.Errors().empty());
       EXPECT_EQ(Changed(before, Screen(*f.form)), std::vector<std::string>{});
     }
@@ -211,7 +218,10 @@ TEST(SearchWithoutAnswers, ShowsEmptyAndNothingOfThePreviousDevice) {
     f.services.Clear();
     f.form->search.Click();
     f.Wait(300);
-    EXPECT_TRUE(f.services.events.empty());
+    if (dead.search_box)
+      EXPECT_EQ(f.services.Messages(), Messages{dead.search_box});
+    else
+      EXPECT_TRUE(f.services.events.empty());
     EXPECT_TRUE(f.form->ComboBox1.Items.empty());
     EXPECT_EQ(f.form->ComboBox1.Text(), "empty");
     EXPECT_EQ(f.form->TDR_adr.Text(), "254");

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 using files::ConfigFault;
@@ -88,3 +90,42 @@ TEST(ConfigFile, FollowsTheDevicesDigitRule) {
 }
 
 }  // namespace
+
+// A file saved and loaded again by path; each way a load can fail gives
+// exactly one of its three answers.
+TEST(ConfigFileOnDisk, SavedThenLoadedOrWhyNot) {
+  testing_support::TempCurrentDir dir;
+  const std::string saved = (dir.path() / "probe.cfg").string();
+  ASSERT_EQ(files::SaveConfigFile(saved, 17, ImageText()), std::nullopt);
+  const files::ConfigFileLoad load = files::LoadConfigFile(saved);
+  ASSERT_TRUE(load.content);
+  EXPECT_EQ(load.content->address, 17);
+  EXPECT_EQ(load.content->image_text, ImageText());
+  EXPECT_FALSE(load.error || load.fault);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    bool error;
+    std::optional<ConfigFault> fault;
+  };
+  const Case cases[] = {
+      {"missing", (dir.path() / "none.cfg").string(), true, std::nullopt},
+      {"a folder", dir.path().string(), true, std::nullopt},
+      {"short",
+       dir.Write("short.cfg",
+                 "\x11"
+                 "0102"),
+       false, ConfigFault::ends_early},
+      {"bad digit", dir.Write("bad.cfg", "\x11" + std::string(250, 'g')), false,
+       ConfigFault::bad_character},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const files::ConfigFileLoad failed = files::LoadConfigFile(c.path);
+    EXPECT_FALSE(failed.content);
+    EXPECT_EQ(failed.error.has_value(), c.error);
+    EXPECT_EQ(failed.fault, c.fault);
+  }
+  EXPECT_NE(files::SaveConfigFile(dir.path().string(), 17, ImageText()), std::nullopt);
+}
