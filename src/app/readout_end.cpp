@@ -34,13 +34,11 @@ std::string StopText(const logger::TReadoutResult& result, const logger::TFileEn
 
 }  // namespace
 
-std::string ReadoutStopCause(const logger::TReadoutResult& result, int address, bool line_gone,
+std::string ReadoutStopCause(const logger::TReadoutResult& result, int address,
                              std::uint32_t last_read) {
   switch (result.Status.Line()) {
     case devlink::Outcome::line_gone: return kLineGone;
-    case devlink::Outcome::no_answer:
-      if (line_gone) return kLineGone;
-      return "no answer from address " + std::to_string(address);
+    case devlink::Outcome::no_answer: return "no answer from address " + std::to_string(address);
     case devlink::Outcome::short_reply:
       return "a short block: " + std::to_string(last_read) + " of " +
              std::to_string(logger::kBlockChars) + " characters";
@@ -79,8 +77,7 @@ std::vector<std::string> EndMessages(const logger::TFileReadout& done, const log
   const logger::TReadoutResult& result = done.Readout;
   if (end.complete)
     return {result.Status == logger::ReadoutEnd::end_mark ? msg::kReadSuccessful : kWholeFlashRead};
-  const std::string cause =
-      ReadoutStopCause(result, link.Address(), link.LineGone(), link.BytesRead());
+  const std::string cause = ReadoutStopCause(result, link.Address(), link.BytesRead());
   const std::string stop = StopText(result, end, done.WriteError, cause);
   if (result.Status == devlink::Outcome::cancelled) return {stop};
   return {msg::kReadError, stop};

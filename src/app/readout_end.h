@@ -19,7 +19,7 @@ namespace app {
 // address 254", "the line is gone", "a short block: 120 of 512
 // characters", "a bad character in the block"); "" for a readout that was
 // not stopped by the line (done, cancelled, the file).
-std::string ReadoutStopCause(const logger::TReadoutResult& result, int address, bool line_gone,
+std::string ReadoutStopCause(const logger::TReadoutResult& result, int address,
                              std::uint32_t last_read);
 
 // `path` from the root, as the operator can find it again whatever the

@@ -62,15 +62,4 @@ void EventLoop::Wait(std::int64_t ms) {
   }
 }
 
-void EventLoop::WaitForTimer(std::int64_t limit_ms) {
-  const std::int64_t end = clock_.MonotonicUs() + limit_ms * 1000;
-  Track();
-  while (due_us_ >= 0 && clock_.MonotonicUs() < end && !Interrupted()) {
-    SleepUntil(std::min(due_us_, end));
-    if (Interrupted()) return;
-    FireIfDue();
-    Track();
-  }
-}
-
 }  // namespace cli

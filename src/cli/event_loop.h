@@ -25,10 +25,6 @@ class EventLoop {
   // Lets `ms` milliseconds (0 to kLongestWaitMs) pass, firing the timer
   // when it is due; returns early after an interrupt.
   void Wait(std::int64_t ms);
-  // Waits until the timer has fired and is no longer armed, at most `limit_ms`
-  // and not past an interrupt.
-  void WaitForTimer(std::int64_t limit_ms);
-  bool TimerArmed() const { return due_us_ >= 0; }
   bool Interrupted() const { return interrupted_(); }
   // The time the loop runs by, for the subcommands' own readings of it.
   port::Clock& Clock() const { return clock_; }

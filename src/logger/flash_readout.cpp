@@ -137,9 +137,9 @@ devlink::Outcome TFlashReadout::Fetch(TBlockAddress at, TFlashBlock& block) {
   link_.Write(port::AsBytes(BlockRequestText(at)));
   const std::uint32_t received = link_.Read(reply_);
   if (hooks_.replied) hooks_.replied(received);
-  if (const devlink::Outcome length = devlink::LengthOutcome(received, kBlockChars);
-      length != devlink::Outcome::ok)
-    return length;
+  if (const devlink::Outcome reply = devlink::ReplyOutcome(link_, received, kBlockChars);
+      reply != devlink::Outcome::ok)
+    return reply;
   block = DecodeFlashBlock(reply_);
   // A corrupt block is not walked: none of its rows can be trusted.
   if (block.Error) return devlink::Outcome::garbled_reply;

@@ -16,22 +16,21 @@ using logger::ReadoutStatus;
 TEST(ReadoutStopCause, SaysWhatEndedTheReadout) {
   struct Case {
     ReadoutStatus status;
-    bool line_gone;
     std::uint32_t last_read;
     const char* cause;
   };
   for (const Case& c : {
-           Case{Outcome::no_answer, false, 0, "no answer from address 17"},
-           Case{Outcome::no_answer, true, 0, "the line is gone"},
-           Case{Outcome::short_reply, false, 120, "a short block: 120 of 512 characters"},
-           Case{Outcome::garbled_reply, false, 512, "a bad character in the block"},
-           Case{Outcome::cancelled, false, 512, ""},
-           Case{ReadoutEnd::write_failed, false, 512, ""},
-           Case{ReadoutEnd::end_mark, false, 512, ""},
+           Case{Outcome::no_answer, 0, "no answer from address 17"},
+           Case{Outcome::line_gone, 0, "the line is gone"},
+           Case{Outcome::short_reply, 120, "a short block: 120 of 512 characters"},
+           Case{Outcome::garbled_reply, 512, "a bad character in the block"},
+           Case{Outcome::cancelled, 512, ""},
+           Case{ReadoutEnd::write_failed, 512, ""},
+           Case{ReadoutEnd::end_mark, 512, ""},
        }) {
     logger::TReadoutResult result;
     result.Status = c.status;
-    EXPECT_EQ(app::ReadoutStopCause(result, 17, c.line_gone, c.last_read), c.cause);
+    EXPECT_EQ(app::ReadoutStopCause(result, 17, c.last_read), c.cause);
   }
 }
 

@@ -306,6 +306,7 @@ TEST(SyncInterrupted, KeepsWhatCameAndTheNextSyncGivesTheSameArchiveAsOneUnbroke
     const char* name;
     std::function<collect::SyncHooks(SyncFixture&)> break_it;
     SyncError error;
+    const char* message;  // as the sync's line and log tell it
   };
   const std::vector<Case> cases = {
       {"Cancelled",
@@ -314,13 +315,13 @@ TEST(SyncInterrupted, KeepsWhatCameAndTheNextSyncGivesTheSameArchiveAsOneUnbroke
          hooks.cancel = [asked = 0]() mutable { return ++asked > 100; };
          return hooks;
        },
-       Outcome::cancelled},
+       Outcome::cancelled, "cancelled"},
       {"LineGone",
        [](SyncFixture& f) {
          f.port->Inner().CutLineAt(f.clock.MonotonicUs() + 8'000'000);
          return collect::SyncHooks{};
        },
-       Outcome::no_answer},
+       Outcome::line_gone, "no answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,6 +329,7 @@ TEST(SyncInterrupted, KeepsWhatCameAndTheNextSyncGivesTheSameArchiveAsOneUnbroke
     f.device.flash.Record(series);
     const collect::SeriesSync broken = f.SyncOne({}, c.break_it(f));
     EXPECT_EQ(broken.error, c.error);
+    EXPECT_EQ(broken.ErrorMessage(), c.message);
     ASSERT_TRUE(broken.series);
     const std::size_t kept = f.Stored(*broken.series).size();
     EXPECT_GT(kept, 0u);
