@@ -9,6 +9,7 @@
 
 #include "exports/series_channels.h"
 #include "formats/archive_stream.h"
+#include "formats/record_versions.h"
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "collect/logger_status.h"
+#include "formats/record_versions.h"
 #include "serve/logger_download.h"
 #include "serve/logger_records.h"
 #include "serve/logger_station.h"
