@@ -245,6 +245,8 @@ class Archive {
   virtual void LogSync(const SyncLogEntry& entry) = 0;
   // The log, oldest first.
   virtual std::vector<SyncLogEntry> SyncLog() const = 0;
+  // The log of one logger, oldest first: read by the logger, not the whole log.
+  virtual std::vector<SyncLogEntry> SyncLogOf(std::string_view logger) const = 0;
 
   // Keeps the station's keys as seen at `seen`: a new version when they
   // differ from the last one kept, else nothing. The loggers it syncs are

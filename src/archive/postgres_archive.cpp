@@ -238,6 +238,7 @@ struct Reads {
   std::string record_order;  // the column of the records' order
   std::string places_within;
   std::string sync_log;
+  std::string sync_log_of;  // of the logger $1
   std::string summaries;
   std::string visits;
 };
@@ -265,12 +266,14 @@ Reads ReadsOf(std::int64_t version) {
              : "SELECT (SELECT count(*) FROM datalogger.record WHERE series_id = $1::bigint AND"
                " time < $2::bigint), (SELECT count(*) FROM datalogger.record WHERE series_id ="
                " $1::bigint AND time <= $3::bigint) - 1";
-  reads.sync_log =
+  const std::string sync_log =
       "SELECT " + Ms("g.started") + ", " + Ms("g.ended") +
       ", l.identity, g.series_id, g.records_new, g.blocks_read, g.complete, g.error, " +
       (placed ? Ms("g.visit") + ", g.utc_offset_s, g.clock_drift, g.clock_set, g.clock_drift_after"
               : std::string("NULL, NULL, NULL, NULL, NULL")) +
-      " FROM datalogger.sync_log g JOIN datalogger.logger l ON l.id = g.logger_id ORDER BY g.id";
+      " FROM datalogger.sync_log g JOIN datalogger.logger l ON l.id = g.logger_id";
+  reads.sync_log = sync_log + " ORDER BY g.id";
+  reads.sync_log_of = sync_log + " WHERE l.identity = $1::text ORDER BY g.id";
   // Per logger its series and their positions: the records each position
   // counts, and the last record of the newest series.
   reads.summaries =
@@ -515,27 +518,11 @@ class PostgresArchive final : public SelectingArchive {
   }
 
   std::vector<SyncLogEntry> SyncLog() const override {
-    const Result rows = db_.Exec(reads_.sync_log.c_str());
-    std::vector<SyncLogEntry> log;
-    for (int row = 0; row < rows.Rows(); ++row) {
-      SyncLogEntry& entry = log.emplace_back();
-      entry.started = TimePoint(rows.Int(row, 0));
-      entry.ended = TimePoint(rows.Int(row, 1));
-      entry.logger = rows.Text(row, 2);
-      entry.series = rows.OptionalInt(row, 3);
-      entry.records_new = static_cast<std::uint64_t>(rows.Int(row, 4));
-      entry.blocks_read = static_cast<std::uint64_t>(rows.Int(row, 5));
-      entry.complete = rows.Text(row, 6) == "t";
-      entry.error = rows.Text(row, 7);
-      // A visit that began with its first series is logged as such.
-      if (!rows.IsNull(row, 8) && rows.Int(row, 8) != rows.Int(row, 0))
-        entry.visit = TimePoint(rows.Int(row, 8));
-      if (!rows.IsNull(row, 9)) entry.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 9));
-      entry.clock_drift = rows.OptionalInt(row, 10);
-      if (!rows.IsNull(row, 11)) entry.clock_set = rows.Text(row, 11) == "t";
-      entry.clock_drift_after = rows.OptionalInt(row, 12);
-    }
-    return log;
+    return ReadLog(db_.Exec(reads_.sync_log.c_str()));
+  }
+
+  std::vector<SyncLogEntry> SyncLogOf(std::string_view logger) const override {
+    return ReadLog(db_.Exec(reads_.sync_log_of.c_str(), {logger}));
   }
 
   void NoteStation(const StationInfo& station,
@@ -612,6 +599,30 @@ class PostgresArchive final : public SelectingArchive {
   }
 
  private:
+  // The entries of `rows`, the columns of Reads::sync_log.
+  static std::vector<SyncLogEntry> ReadLog(const Result& rows) {
+    std::vector<SyncLogEntry> log;
+    for (int row = 0; row < rows.Rows(); ++row) {
+      SyncLogEntry& entry = log.emplace_back();
+      entry.started = TimePoint(rows.Int(row, 0));
+      entry.ended = TimePoint(rows.Int(row, 1));
+      entry.logger = rows.Text(row, 2);
+      entry.series = rows.OptionalInt(row, 3);
+      entry.records_new = static_cast<std::uint64_t>(rows.Int(row, 4));
+      entry.blocks_read = static_cast<std::uint64_t>(rows.Int(row, 5));
+      entry.complete = rows.Text(row, 6) == "t";
+      entry.error = rows.Text(row, 7);
+      // A visit that began with its first series is logged as such.
+      if (!rows.IsNull(row, 8) && rows.Int(row, 8) != rows.Int(row, 0))
+        entry.visit = TimePoint(rows.Int(row, 8));
+      if (!rows.IsNull(row, 9)) entry.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 9));
+      entry.clock_drift = rows.OptionalInt(row, 10);
+      if (!rows.IsNull(row, 11)) entry.clock_set = rows.Text(row, 11) == "t";
+      entry.clock_drift_after = rows.OptionalInt(row, 12);
+    }
+    return log;
+  }
+
   // The records that `where` (and its order and limit) selects, streamed in
   // one statement; with their places, or (not asked, or of version 1) with
   // places counted on from `place`. Gives the place after the last one

@@ -190,6 +190,7 @@ struct Reads {
   std::string records_from;
   std::string places_within;
   std::string sync_log;
+  std::string sync_log_of;  // of the logger ?1
   std::string summaries;
   std::string visits;
 };
@@ -223,13 +224,15 @@ Reads ReadsOf(std::int64_t version) {
                " ?2 AND ?3"
              : "SELECT (SELECT count(*) FROM record WHERE series_id = ?1 AND time < ?2),"
                " (SELECT count(*) FROM record WHERE series_id = ?1 AND time <= ?3) - 1";
-  reads.sync_log =
+  const std::string sync_log =
       std::string(
           "SELECT g.started_ms, g.ended_ms, l.identity, g.series_id, g.records_new, g.blocks_read,"
           " g.complete, g.error, ") +
       (placed ? "g.visit_ms, g.utc_offset_s, g.clock_drift, g.clock_set, g.clock_drift_after"
               : "NULL, NULL, NULL, NULL, NULL") +
-      " FROM sync_log g JOIN logger l ON l.id = g.logger_id ORDER BY g.id";
+      " FROM sync_log g JOIN logger l ON l.id = g.logger_id";
+  reads.sync_log = sync_log + " ORDER BY g.id";
+  reads.sync_log_of = sync_log + " WHERE l.identity = ?1 ORDER BY g.id";
   // Per logger its series and their positions: the records each position
   // counts, and the last record of the newest series.
   reads.summaries =
@@ -648,28 +651,12 @@ class SqliteArchive final : public SelectingArchive {
     transaction.Commit();
   }
 
-  std::vector<SyncLogEntry> SyncLog() const override {
-    Statement& query = reads_->sync_log;
-    const ResetAtExit reset(query);
-    std::vector<SyncLogEntry> log;
-    while (query.Step()) {
-      SyncLogEntry& entry = log.emplace_back();
-      entry.started = TimePoint(query.Int(0));
-      entry.ended = TimePoint(query.Int(1));
-      entry.logger = query.Text(2);
-      entry.series = query.OptionalInt(3);
-      entry.records_new = static_cast<std::uint64_t>(query.Int(4));
-      entry.blocks_read = static_cast<std::uint64_t>(query.Int(5));
-      entry.complete = query.Int(6) != 0;
-      entry.error = query.Text(7);
-      // A visit that began with its first series is logged as such.
-      if (!query.IsNull(8) && query.Int(8) != query.Int(0)) entry.visit = TimePoint(query.Int(8));
-      if (!query.IsNull(9)) entry.utc_offset_s = static_cast<std::int32_t>(query.Int(9));
-      entry.clock_drift = query.OptionalInt(10);
-      if (!query.IsNull(11)) entry.clock_set = query.Int(11) != 0;
-      entry.clock_drift_after = query.OptionalInt(12);
-    }
-    return log;
+  std::vector<SyncLogEntry> SyncLog() const override { return ReadLog(reads_->sync_log); }
+
+  std::vector<SyncLogEntry> SyncLogOf(std::string_view logger) const override {
+    Statement& query = reads_->sync_log_of;
+    query.Bind(1, logger);
+    return ReadLog(query);
   }
 
   void NoteStation(const StationInfo& station,
@@ -770,10 +757,12 @@ class SqliteArchive final : public SelectingArchive {
               db, "SELECT sector, block, records, last_time FROM position WHERE series_id = ?1"),
           select_series(db, reads.select_series.c_str()),
           sync_log(db, reads.sync_log.c_str()),
+          sync_log_of(db, reads.sync_log_of.c_str()),
           summaries(db, reads.summaries.c_str()),
           visits(db, reads.visits.c_str()) {}
     std::string records_sql;
-    Statement records_from, places_within, get_position, select_series, sync_log, summaries, visits;
+    Statement records_from, places_within, get_position, select_series, sync_log, sync_log_of,
+        summaries, visits;
   };
   // Of an archive of this version alone.
   struct WriteStatements {
@@ -938,6 +927,30 @@ class SqliteArchive final : public SelectingArchive {
     find.Bind(1, series);
     if (!find.Step()) return std::nullopt;
     return MasksOf(find.Blob(0));
+  }
+
+  // The entries `query` steps to, the columns of Reads::sync_log.
+  static std::vector<SyncLogEntry> ReadLog(Statement& query) {
+    const ResetAtExit reset(query);
+    std::vector<SyncLogEntry> log;
+    while (query.Step()) {
+      SyncLogEntry& entry = log.emplace_back();
+      entry.started = TimePoint(query.Int(0));
+      entry.ended = TimePoint(query.Int(1));
+      entry.logger = query.Text(2);
+      entry.series = query.OptionalInt(3);
+      entry.records_new = static_cast<std::uint64_t>(query.Int(4));
+      entry.blocks_read = static_cast<std::uint64_t>(query.Int(5));
+      entry.complete = query.Int(6) != 0;
+      entry.error = query.Text(7);
+      // A visit that began with its first series is logged as such.
+      if (!query.IsNull(8) && query.Int(8) != query.Int(0)) entry.visit = TimePoint(query.Int(8));
+      if (!query.IsNull(9)) entry.utc_offset_s = static_cast<std::int32_t>(query.Int(9));
+      entry.clock_drift = query.OptionalInt(10);
+      if (!query.IsNull(11)) entry.clock_set = query.Int(11) != 0;
+      entry.clock_drift_after = query.OptionalInt(12);
+    }
+    return log;
   }
 
   std::vector<SeriesInfo> SelectSeries(std::optional<std::string_view> logger,

@@ -33,6 +33,10 @@ std::vector<VisitOffset> VisitOffsets(const std::vector<archive::SyncLogEntry>& 
   return visits;
 }
 
+std::vector<VisitOffset> VisitOffsetsOf(const archive::Archive& archive, std::string_view logger) {
+  return VisitOffsets(archive.SyncLogOf(logger), logger);
+}
+
 std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion>& history,
                                        std::string_view logger) {
   std::vector<StationKeys> keys;
@@ -53,25 +57,30 @@ std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion
 
 RecordTimes::RecordTimes(const std::vector<VisitOffset>& visits, logger::UtcOffset without_visit,
                          std::vector<std::int64_t> seen)
-    : without_visit_(without_visit),
-      least_(without_visit),
-      most_(without_visit),
-      seen_(std::move(seen)) {
+    : seen_(std::move(seen)) {
   for (const VisitOffset& visit : visits) {
     // A record is at or before the visit by the visit's offset while its
     // count is at most the count the clock showed at the visit.
     const std::int64_t count = logger::CountOfUtc(visit.visit, visit.utc_offset_s);
-    reach_.push_back(reach_.empty() ? count : std::max(reach_.back(), count));
+    const std::int64_t reach = reach_.empty() ? count : std::max(reach_.back(), count);
+    // A visit of the offset of the one before it takes over that one's
+    // records: the run's last visit is all a search needs.
+    if (!offsets_.empty() && offsets_.back() == visit.utc_offset_s) {
+      reach_.back() = reach;
+      continue;
+    }
+    reach_.push_back(reach);
     offsets_.push_back(visit.utc_offset_s);
   }
-  if (!offsets_.empty()) {
-    least_ = *std::min_element(offsets_.begin(), offsets_.end());
-    most_ = *std::max_element(offsets_.begin(), offsets_.end());
+  if (offsets_.empty()) {
+    reach_.push_back(logger::kLargestCount);
+    offsets_.push_back(without_visit);
   }
+  least_ = *std::min_element(offsets_.begin(), offsets_.end());
+  most_ = *std::max_element(offsets_.begin(), offsets_.end());
 }
 
-logger::UtcOffset RecordTimes::OffsetOf(std::uint32_t count) const {
-  if (offsets_.empty()) return without_visit_;
+logger::UtcOffset RecordTimes::SearchOffset(std::uint32_t count) const {
   // The first visit whose own count reaches the record's is the first
   // whose running largest does.
   const auto at = std::lower_bound(reach_.begin(), reach_.end(), std::int64_t{count});

@@ -27,6 +27,8 @@ struct VisitOffset {
 // (the log has an entry per series a visit worked on).
 std::vector<VisitOffset> VisitOffsets(const std::vector<archive::SyncLogEntry>& log,
                                       std::string_view logger);
+// The same from the archive's log of `logger`.
+std::vector<VisitOffset> VisitOffsetsOf(const archive::Archive& archive, std::string_view logger);
 
 // A version of the station file as one logger's records take it: from
 // the time it was first seen, the station's keys and the depths and
@@ -54,7 +56,10 @@ class RecordTimes {
   // The offset of the visit that collected the record of `count`: the
   // earliest visit at or after the record's UTC time by that visit's
   // offset; the last visit's for a record newer than every visit.
-  logger::UtcOffset OffsetOf(std::uint32_t count) const;
+  logger::UtcOffset OffsetOf(std::uint32_t count) const {
+    // One offset over every visit, the common case: no search.
+    return offsets_.size() == 1 ? offsets_.front() : SearchOffset(count);
+  }
   std::int64_t UtcOf(std::uint32_t count) const {
     return logger::UtcOfCount(count, OffsetOf(count));
   }
@@ -66,12 +71,21 @@ class RecordTimes {
   logger::UtcOffset LeastOffset() const { return least_; }
   logger::UtcOffset MostOffset() const { return most_; }
 
+  // Where the offset changes: a record of a count up to Reaches()[i] (and
+  // above Reaches()[i - 1]) takes Offsets()[i]; one above every reach the
+  // last. Two RecordTimes with the same of both give every count the same
+  // offset.
+  const std::vector<std::int64_t>& Reaches() const { return reach_; }
+  const std::vector<logger::UtcOffset>& Offsets() const { return offsets_; }
+
  private:
-  // Per visit: the largest count collected by it or an earlier visit (a
-  // record's count is at most its visit's count), rising, and its offset.
+  logger::UtcOffset SearchOffset(std::uint32_t count) const;
+
+  // Per run of visits of one offset: the largest count collected by its
+  // last visit or an earlier one (a record's count is at most its visit's
+  // count), rising, and the offset; never empty.
   std::vector<std::int64_t> reach_;
   std::vector<logger::UtcOffset> offsets_;
-  logger::UtcOffset without_visit_;
   logger::UtcOffset least_, most_;
   std::vector<std::int64_t> seen_;
 };

@@ -18,11 +18,10 @@ RecordsExportStatus StatusOf(FilesStatus status) {
 }
 
 // A logger with the offsets of its visits.
-LoggerSource SourceOf(const archive::Archive& archive,
-                      const std::vector<archive::SyncLogEntry>& log, const std::string& logger) {
+LoggerSource SourceOf(const archive::Archive& archive, const std::string& logger) {
   LoggerSource source;
   source.logger = logger;
-  source.visits = VisitOffsets(log, logger);
+  source.visits = VisitOffsetsOf(archive, logger);
   if (source.visits.empty()) source.utc_offset_s = LoggerUtcOffset(archive, logger);
   return source;
 }
@@ -31,7 +30,7 @@ LoggerSource SourceOf(const archive::Archive& archive,
 ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger) {
   ExportSelection selection;
   selection.station.name = logger;
-  selection.loggers.push_back(SourceOf(archive, archive.SyncLog(), logger));
+  selection.loggers.push_back(SourceOf(archive, logger));
   return selection;
 }
 
@@ -86,10 +85,9 @@ std::optional<ExportSelection> StationOf(const archive::Archive& archive,
   ExportSelection selection;
   selection.of_station = true;
   selection.station = {newest.name, newest.latitude, newest.longitude, newest.elevation};
-  const std::vector<archive::SyncLogEntry> log = archive.SyncLog();
   for (const archive::LoggerSummary& summary : archive.Summaries()) {
     if (summary.station != station) continue;
-    LoggerSource& source = selection.loggers.emplace_back(SourceOf(archive, log, summary.logger));
+    LoggerSource& source = selection.loggers.emplace_back(SourceOf(archive, summary.logger));
     source.versions = StationKeysOf(history, summary.logger);
   }
   return selection;

@@ -8,6 +8,8 @@
 #include <span>
 
 #include "exports/series_channels.h"
+#include "formats/archive_stream.h"
+#include "formats/record_versions.h"
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
 
@@ -152,16 +154,49 @@ class HeldRecords {
   std::vector<std::size_t> sizes_;
 };
 
-// One series' readings of `range`: every record, or when `thinned` the
-// bucket picks, in the order the archive gives them.
+bool Holds(const RecordsQuery& span, std::int64_t utc) {
+  return (!span.from || utc >= *span.from) && (!span.to || utc <= *span.to);
+}
+
+// How many records of a series within `range` have their own UTC time in
+// the span. Of one offset `range` is the span exactly and the database
+// counts them. Of several, the counts every offset puts in the span are
+// counted so; those at the ends, which some offsets put outside, are read.
+std::uint64_t CountInSpan(const archive::Archive& archive, archive::SeriesId series,
+                          const archive::TimeRange& range, const formats::RecordTimes& times,
+                          const RecordsQuery& span) {
+  if (times.LeastOffset() == times.MostOffset()) return archive.CountRecords(series, range);
+  std::uint64_t count = 0;
+  const auto checked = [&](std::uint32_t from, std::uint32_t to) {
+    archive.ForEachRecord(series, {from, to}, [&](const archive::RecordView& record) {
+      count += Holds(span, times.UtcOf(record.time)) ? 1 : 0;
+    });
+  };
+  const auto first = logger::CountsOfUtcSpan(span.from, std::nullopt, times.MostOffset());
+  const auto last = logger::CountsOfUtcSpan(std::nullopt, span.to, times.LeastOffset());
+  if (!first || !last || first->first > last->last) {
+    checked(*range.from, *range.to);
+    return count;
+  }
+  count += archive.CountRecords(series, {first->first, last->last});
+  if (first->first > *range.from) checked(*range.from, first->first - 1);
+  if (last->last < *range.to) checked(last->last + 1, *range.to);
+  return count;
+}
+
+// One series' readings of `range` whose own UTC time lies in the span:
+// every record, or when `thinned` the bucket picks, in the order the
+// archive gives them.
 std::vector<Reading> SeriesReadings(const archive::Archive& archive,
                                     const archive::SeriesInfo& series,
-                                    const archive::TimeRange& range, logger::UtcOffset offset,
+                                    const archive::TimeRange& range,
+                                    const formats::RecordTimes& times, const RecordsQuery& span,
                                     SeriesDecoder& decoder, const BucketGrid* thinned) {
   std::vector<Reading> part;
   if (thinned == nullptr) {
     archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
-      part.push_back(decoder.Decode(logger::UtcOfCount(record.time, offset), record.words));
+      const std::int64_t time = times.UtcOf(record.time);
+      if (Holds(span, time)) part.push_back(decoder.Decode(time, record.words));
     });
     return part;
   }
@@ -171,7 +206,8 @@ std::vector<Reading> SeriesReadings(const archive::Archive& archive,
       part.push_back(decoder.Decode(held.Time(index), held.Words(index)));
   });
   archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
-    const std::int64_t time = logger::UtcOfCount(record.time, offset);
+    const std::int64_t time = times.UtcOf(record.time);
+    if (!Holds(span, time)) return;
     const std::size_t index = picker.Add(time, [&](std::size_t i) {
       return i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
     });
@@ -198,25 +234,28 @@ std::vector<Reading> MergeByTime(std::vector<std::vector<Reading>> parts) {
 }  // namespace
 
 std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
-                                               std::string_view logger, logger::UtcOffset offset,
+                                               std::string_view logger,
+                                               logger::UtcOffset without_visit,
                                                const RecordsQuery& query) {
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return std::nullopt;
-  return ReadSeriesRecords(archive, series, offset, query);
+  const formats::RecordTimes times(formats::VisitOffsetsOf(archive, logger), without_visit, {});
+  return ReadSeriesRecords(archive, series, times, query);
 }
 
 LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
                                 const std::vector<archive::SeriesInfo>& series,
-                                logger::UtcOffset offset, const RecordsQuery& query) {
+                                const formats::RecordTimes& times, const RecordsQuery& query) {
   const std::vector<exports::Channel> channels = UnionOfChannels(series);
   LoggerRecords records;
   for (const exports::Channel& channel : channels) {
     records.heads.push_back(exports::ChannelHead(channel, kMode));
     records.units.emplace_back(logger::FindQuantityRule(channel.quantity, kMode)->unit);
   }
-  const auto counts = logger::CountsOfUtcSpan(query.from, query.to, offset);
+  // The counts of the span by every offset a record may take; each
+  // record's own UTC time is checked against the span as it is read.
   const std::optional<archive::TimeRange> range =
-      counts ? std::optional<archive::TimeRange>({counts->first, counts->last}) : std::nullopt;
+      formats::CountRange({query.from, std::nullopt}, {query.to, std::nullopt}, times);
   if (!range) return records;
 
   // The span's ends: as asked, else the logger's first and last record.
@@ -226,7 +265,8 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
   for (const archive::SeriesInfo& one : series) {
     // A span of the whole clock holds every record: the series says how many.
     const bool whole = *range->from == 0 && *range->to == logger::kLargestCount;
-    const std::uint64_t count = whole ? one.records : archive.CountRecords(one.id, *range);
+    const std::uint64_t count =
+        whole ? one.records : CountInSpan(archive, one.id, *range, times, query);
     held += count;
     if (count == 0) continue;
     first = std::min(first, std::max(one.key.first_time, *range->from));
@@ -234,15 +274,15 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
   }
   if (held == 0) return records;
   const bool thinned = held > static_cast<std::uint64_t>(query.points);
-  const BucketGrid grid{query.from.value_or(logger::UtcOfCount(first, offset)),
-                        query.to.value_or(logger::UtcOfCount(last, offset)), query.points};
+  const BucketGrid grid{query.from.value_or(times.UtcOf(first)),
+                        query.to.value_or(times.UtcOf(last)), query.points};
 
   std::vector<std::vector<Reading>> parts;
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
     SeriesDecoder decoder(one, channels, words);
     parts.push_back(
-        SeriesReadings(archive, one, *range, offset, decoder, thinned ? &grid : nullptr));
+        SeriesReadings(archive, one, *range, times, query, decoder, thinned ? &grid : nullptr));
   }
   if (parts.size() == 1) {
     records.readings = std::move(parts.front());

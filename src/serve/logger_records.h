@@ -15,6 +15,10 @@
 #include "logger/utc_time.h"
 #include "serve/record_buckets.h"
 
+namespace formats {
+class RecordTimes;  // formats/record_versions.h
+}  // namespace formats
+
 namespace serve {
 
 inline constexpr std::int64_t kDefaultPoints = 2000;
@@ -32,15 +36,19 @@ struct LoggerRecords {
   std::vector<Reading> readings;   // in time order
 };
 
-// nullopt when the archive holds no series of `logger`.
+// Each record's UTC time is by the offset of the visit that collected it,
+// as the exports give it; `without_visit` is the offset of a logger whose
+// visits stored none. nullopt when the archive holds no series of `logger`.
 std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
-                                               std::string_view logger, logger::UtcOffset offset,
+                                               std::string_view logger,
+                                               logger::UtcOffset without_visit,
                                                const RecordsQuery& query);
 
-// The same over the logger's series as FindSeries gives them.
+// The same over the logger's series as FindSeries gives them, with the
+// offsets of its visits in `times`.
 LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
                                 const std::vector<archive::SeriesInfo>& series,
-                                logger::UtcOffset offset, const RecordsQuery& query);
+                                const formats::RecordTimes& times, const RecordsQuery& query);
 
 // {"heads": [...], "units": [...], "time": [...], "values": [[...], ...],
 //  "errors": [[...], ...]}: one list per channel, aligned with "time".

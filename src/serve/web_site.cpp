@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "collect/logger_status.h"
+#include "formats/record_versions.h"
 #include "serve/logger_download.h"
 #include "serve/logger_records.h"
 #include "serve/logger_station.h"
@@ -58,14 +59,21 @@ HttpReply Tagged(HttpReply reply, const std::string& tag) {
 constexpr std::size_t kRecordsCacheBytes = std::size_t{16} << 20;
 
 // What a records reply is made of besides the archive's records: the
-// query and the logger's offset; the logger last, since it is any text.
-std::string RecordsKey(const std::string& logger, logger::UtcOffset offset,
+// query and the offsets of the logger's visits, each with the count up to
+// which it holds ("3600@794880000,0"; one offset alone: "3600"); the
+// logger last, since it is any text.
+std::string RecordsKey(const std::string& logger, const formats::RecordTimes& times,
                        const RecordsQuery& query) {
   const auto bound = [](const std::optional<std::int64_t>& time) {
     return time ? std::to_string(*time) : std::string("-");
   };
+  std::string offsets;
+  for (std::size_t i = 0; i < times.Offsets().size(); ++i) {
+    if (i > 0) offsets += '@' + std::to_string(times.Reaches()[i - 1]) + ',';
+    offsets += std::to_string(times.Offsets()[i]);
+  }
   return bound(query.from) + ' ' + bound(query.to) + ' ' + std::to_string(query.points) + ' ' +
-         std::to_string(offset) + '\n' + logger;
+         offsets + '\n' + logger;
 }
 
 // The state of the logger's records: each series with how many records it
@@ -223,16 +231,17 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
   const RecordsQuery query{from, to, PointsParameter(request)};
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return UnknownLogger();
-  const logger::UtcOffset offset =
-      StationOfLogger(archive, logger, std::chrono::system_clock::now()).offset;
-  const std::string key = RecordsKey(logger, offset, query);
+  const formats::RecordTimes times(
+      formats::VisitOffsetsOf(archive, logger),
+      StationOfLogger(archive, logger, std::chrono::system_clock::now()).offset, {});
+  const std::string key = RecordsKey(logger, times, query);
   const std::string state = SeriesState(series);
   const std::string tag = EntityTag({instance_, key, state});
   if (request.if_none_match == tag) return Tagged(Fresh(304, "application/json", {}, false), tag);
   std::shared_ptr<const std::string> json = records_cache_.Find(key, state);
   if (!json) {
     json = std::make_shared<const std::string>(
-        RecordsJson(ReadSeriesRecords(archive, series, offset, query)));
+        RecordsJson(ReadSeriesRecords(archive, series, times, query)));
     records_cache_.Keep(key, state, json);
   }
   return Tagged(Json(*json), tag);

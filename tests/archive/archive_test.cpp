@@ -426,11 +426,18 @@ void SyncLogKeepsEverySync(const Context& c) {
         {start, start + seconds(20), "T12345FE", id, 144, 3, true, ""},
         {start + seconds(30), start + seconds(31), "address-11", std::nullopt, 0, 1, false,
          "no answer"},
-        {start + seconds(40), start + seconds(45), "T12345FE", id, 12, 4, false, "bad block"},
+        {start + seconds(40), start + seconds(45), "T12345FE", id, 12, 4, false, "bad block",
+         start + seconds(38), 3600},
     };
     for (const auto& entry : entries) archive->LogSync(entry);
   }
-  EXPECT_EQ(archive::OpenArchive(c.location)->SyncLog(), entries);
+  const auto archive = archive::OpenArchive(c.location);
+  EXPECT_EQ(archive->SyncLog(), entries);
+  // A logger's own log: its entries alone, in the same order.
+  EXPECT_EQ(archive->SyncLogOf("T12345FE"),
+            (std::vector<archive::SyncLogEntry>{entries[0], entries[2]}));
+  EXPECT_EQ(archive->SyncLogOf("address-11"), std::vector<archive::SyncLogEntry>{entries[1]});
+  EXPECT_TRUE(archive->SyncLogOf("T1234").empty());
 }
 
 void RefusesWhatItCannotStore(const Context& c) {

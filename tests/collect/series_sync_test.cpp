@@ -481,6 +481,9 @@ class FillingArchive final : public archive::Archive {
     inner_.LogSync(e);
   }
   std::vector<archive::SyncLogEntry> SyncLog() const override { return inner_.SyncLog(); }
+  std::vector<archive::SyncLogEntry> SyncLogOf(std::string_view logger) const override {
+    return inner_.SyncLogOf(logger);
+  }
   void NoteStation(const archive::StationInfo& i,
                    std::chrono::system_clock::time_point t) override {
     inner_.NoteStation(i, t);

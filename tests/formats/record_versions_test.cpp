@@ -80,6 +80,25 @@ TEST(RecordVersions, ARecordTakesTheOffsetOfTheVisitThatCollectedIt) {
   EXPECT_EQ(never.LeastOffset(), 7200);
 }
 
+TEST(RecordVersions, VisitsOfOneOffsetInARowAreOneChange) {
+  // +01:00 at 07:00Z and 08:00Z, then +00:00 at 09:00Z and 10:00Z.
+  const RecordTimes times({{k0600 + 3600, 3600},
+                           {k0600 + 2 * 3600, 3600},
+                           {k0600 + 3 * 3600, 0},
+                           {k0600 + 4 * 3600, 0}},
+                          7200, {});
+  EXPECT_EQ(times.Offsets(), (std::vector<logger::UtcOffset>{3600, 0}));
+  EXPECT_EQ(times.Reaches(),
+            (std::vector<std::int64_t>{Count(k0600 + 2 * 3600, 3600), Count(k0600 + 4 * 3600, 0)}));
+  EXPECT_EQ(times.OffsetOf(Count(k0600 + 2 * 3600, 3600)), 3600);
+  EXPECT_EQ(times.OffsetOf(Count(k0600 + 2 * 3600 + 1, 3600)), 0);
+
+  // One offset over every visit reads as a logger of that offset alone.
+  const RecordTimes one({{k0600, 3600}, {k0600 + 86400, 3600}}, 7200, {});
+  EXPECT_EQ(one.Offsets(), std::vector<logger::UtcOffset>{3600});
+  EXPECT_EQ(one.OffsetOf(Count(k0600 + 2 * 86400, 3600)), 3600);
+}
+
 TEST(RecordVersions, ARecordTakesTheVersionThatHeldAtItsTime) {
   const RecordTimes times({}, 0, {k0600, k0600 + 600, k0600 + 1200});
   const struct {

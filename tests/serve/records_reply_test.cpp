@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -103,6 +104,24 @@ TEST_P(RecordsReplies, AreGivenAgainUntilARecordIsAddedAndTaggedForTheClient) {
   EXPECT_EQ(changed.body, Afresh(10));
   EXPECT_NE(Header(changed, "ETag"), tag);
   EXPECT_EQ(Ask("1000").body, Afresh(1000));
+}
+
+TEST_P(RecordsReplies, AreMadeAgainWhenTheOffsetsOfTheVisitsChange) {
+  const auto visit = [&](std::uint32_t after, logger::UtcOffset offset) {
+    const std::chrono::system_clock::time_point at{
+        std::chrono::seconds(logger::UtcOfCount(kFirst + 600u * after + 300, offset))};
+    writer_->LogSync({at, at, "T1", series_, 0, 1, true, "", std::nullopt, offset});
+  };
+  visit(99, 3600);
+  const serve::HttpReply first = Ask("1000");
+  EXPECT_EQ(first.body, Afresh(1000));
+  // A visit of another offset, older than the last one, logged late: the
+  // last visit's offset and the records are as they were.
+  visit(49, 0);
+  const serve::HttpReply changed = Ask("1000", Header(first, "ETag"));
+  ASSERT_EQ(changed.status, 200u);
+  EXPECT_NE(changed.body, first.body);
+  EXPECT_EQ(changed.body, Afresh(1000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsReplies, testing::ValuesIn(archive_test::Backends()),
