@@ -12,12 +12,9 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "formats/record_versions.h"
 #include "logger/utc_time.h"
 #include "serve/record_buckets.h"
-
-namespace formats {
-class RecordTimes;  // formats/record_versions.h
-}  // namespace formats
 
 namespace serve {
 
