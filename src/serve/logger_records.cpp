@@ -262,9 +262,9 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
   std::uint64_t held = 0;
   std::uint32_t first = *range->to;
   std::uint32_t last = *range->from;
+  // A span of the whole clock holds every record: the series say how many.
+  const bool whole = *range->from == 0 && *range->to == logger::kLargestCount;
   for (const archive::SeriesInfo& one : series) {
-    // A span of the whole clock holds every record: the series says how many.
-    const bool whole = *range->from == 0 && *range->to == logger::kLargestCount;
     const std::uint64_t count =
         whole ? one.records : CountInSpan(archive, one.id, *range, times, query);
     held += count;
