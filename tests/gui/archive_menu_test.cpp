@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -464,8 +465,13 @@ struct WindowExport {
   std::string proposed;
   std::string told;
 };
+// The dialog answered as an operator does: the kind of file picked in its
+// type box with the keyboard, the name read from its name field, the path
+// typed there and accepted. Nothing here depends on where the focus is when
+// the dialog comes up, or on how far its folder has loaded.
 WindowExport ExportFromWindow(ArchiveWindow& w, int filter, const fs::path& chosen) {
   WindowExport done;
+  bool answered = false;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -475,16 +481,24 @@ WindowExport ExportFromWindow(ArchiveWindow& w, int filter, const fs::path& chos
       return;
     }
     auto* chooser = qobject_cast<QFileDialog*>(modal);
-    if (chooser == nullptr || !chooser->isVisible()) return;
-    chooser->selectNameFilter(chooser->nameFilters()[filter]);
-    emit chooser->filterSelected(chooser->nameFilters()[filter]);
-    done.proposed = fs::path(chooser->selectedFiles().value(0).toStdString()).filename().c_str();
-    chooser->selectFile(QString::fromStdString(chosen.string()));
+    if (answered || chooser == nullptr || !chooser->isVisible()) return;
+    answered = true;
+    auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(name, nullptr);
+    types->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(types, Qt::Key_Home);
+    for (int i = 0; i < filter; ++i) QTest::keyClick(types, Qt::Key_Down);
+    EXPECT_EQ(types->currentIndex(), filter);
+    done.proposed = name->text().toStdString();
+    name->setText(QString::fromStdString(chosen.string()));
     static_cast<QDialog*>(chooser)->accept();
   });
   answer.start(10);
   QTest::mouseClick(w.In<QPushButton>(w.Dialog("SeriesInArchive"), "ExportSeries"), Qt::LeftButton);
   answer.stop();
+  EXPECT_TRUE(answered);
   return done;
 }
 
