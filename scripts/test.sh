@@ -28,12 +28,34 @@ check_programs() {
   fi
 }
 
+# The suite runs with a home and XDG folders that are fresh and empty, and
+# must leave them so: each test has folders of its own
+# (tests/support/own-home.sh), so whatever is found here afterwards came
+# from a test that reached past them.
+run_tests() {
+  local preset=$1 outer status=0
+  outer=$(mktemp -d /tmp/datalogger-suite-home.XXXXXX)
+  mkdir -m 700 "$outer"/{home,config,data,cache,state,runtime}
+  HOME=$outer/home XDG_CONFIG_HOME=$outer/config XDG_DATA_HOME=$outer/data \
+    XDG_CACHE_HOME=$outer/cache XDG_STATE_HOME=$outer/state XDG_RUNTIME_DIR=$outer/runtime \
+    ctest --preset "$preset" -j "$jobs" || status=$?
+  local left
+  left=$(find "$outer" -mindepth 2 | head -n 20)
+  rm -rf "$outer"
+  if [ -n "$left" ]; then
+    echo "scripts/test.sh: the $preset suite wrote into the home or XDG folders:" >&2
+    echo "$left" >&2
+    [ $status -ne 0 ] || status=1
+  fi
+  return $status
+}
+
 run_suite() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   check_programs "$preset"
-  ctest --preset "$preset" -j "$jobs"
+  run_tests "$preset"
 }
 
 run_suite dev
