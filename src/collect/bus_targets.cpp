@@ -17,14 +17,23 @@ std::vector<std::string> SearchBus(devlink::TDeviceLink& link) {
   link.Sleep(search.wait_ms);
   std::array<std::uint8_t, bus::kSearchReplyLength> reply{};
   const std::span<std::uint8_t> room = std::span(reply).first(search.reply_length);
+  // The devices answer within the wait, so on a local line their entries
+  // are in by now and a short pause ends them; a line that may deliver in
+  // bursts far apart ends them only after the port's interval.
+  port::ReadTimeouts entries = link.Timeouts();
+  if (!link.Serial().MayComeInBursts()) entries.interval_ms = devlink::kQuietLineMs;
+  link.Serial().SetReadTimeouts(entries);
   std::uint32_t received = link.Read(room);
-  // The port's total time-out may end the read while entries still come;
-  // read on until the line has been quiet for the gap between two bytes.
-  link.Serial().SetReadTimeouts({0, 0, link.Timeouts().interval_ms});
-  while (received > 0 && received < room.size()) {
-    const std::uint32_t more = link.Read(room.subspan(received));
-    if (more == 0) break;
-    received += more;
+  // Only the port's total time-out, not a pause, leaves entries still to
+  // come: read on until the line has been quiet for the gap between two
+  // bytes.
+  if (received > 0 && link.Serial().LastReadEnd() == port::ReadEnd::time_limit) {
+    link.Serial().SetReadTimeouts({0, 0, link.Timeouts().interval_ms});
+    while (received < room.size()) {
+      const std::uint32_t more = link.Read(room.subspan(received));
+      if (more == 0) break;
+      received += more;
+    }
   }
   link.Serial().SetReadTimeouts(link.Timeouts());
   return bus::SearchReplyEntries(std::span<const std::uint8_t>(reply).first(received));

@@ -15,9 +15,11 @@ namespace collect {
 
 // Sends "B" to every device, waits the search's 300 ms as the window does,
 // then reads the entries (up to 256 characters, 8 an entry, each up to its
-// first NUL): the first byte within the port's time-outs, and on until
-// the line has been quiet for the port's interval time-out, so that the
-// entries of a slow line or of a device that answers late are read too.
+// first NUL): the first byte within the port's time-outs, and on until the
+// line falls quiet: for a few byte times on a local line, for the port's
+// interval time-out on one that may deliver in bursts (a device server, a
+// line with a delay), reading on while the port's total time-out cut the
+// entries, so that those of a slow line or of a late device are read too.
 std::vector<std::string> SearchBus(devlink::TDeviceLink& link);
 
 struct SyncTarget {

@@ -12,10 +12,6 @@ namespace {
 // hand-over.
 constexpr std::int64_t kLineMarginUs = 2'000;
 
-// The line counts as quiet after this long without a byte. Longer than a
-// few byte times, as a USB adapter hands a stream over in bursts up to its
-// latency timer (16 ms by default) apart.
-constexpr std::uint32_t kQuietMs = 20;
 // However long the line talks, the open waits no longer than this.
 constexpr std::int64_t kQuietLimitUs = 1'000'000;
 
@@ -40,7 +36,7 @@ bool TDeviceLink::Open(const std::string& device_path, const port::ReadTimeouts&
 }
 
 void TDeviceLink::AwaitQuietLine() {
-  serial_->SetReadTimeouts({kQuietMs, 0, kQuietMs});
+  serial_->SetReadTimeouts({kQuietLineMs, 0, kQuietLineMs});
   std::array<std::uint8_t, 256> dropped{};
   const std::int64_t limit = clock_.MonotonicUs() + kQuietLimitUs;
   while (serial_->Read(dropped) > 0 && clock_.MonotonicUs() < limit) {

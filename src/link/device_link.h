@@ -19,6 +19,10 @@ namespace devlink {
 // Read time-outs of a port opened at start-up and from the port menu.
 inline constexpr port::ReadTimeouts kStartupTimeouts{300, 1, 300};
 inline constexpr port::ReadTimeouts kMenuTimeouts{200, 1, 200};
+// A local line counts as quiet after this long without a byte. Longer than
+// a few byte times, as a USB adapter hands a stream over in bursts up to
+// its latency timer (16 ms by default) apart.
+inline constexpr std::uint32_t kQuietLineMs = 20;
 
 class TDeviceLink {
  public:

@@ -38,20 +38,24 @@ IoResult ReadWithTimeouts(int fd, std::span<std::uint8_t> buffer, const ReadTime
       start + static_cast<std::int64_t>(timeouts.TotalLimitMs(buffer.size())) * 1000;
   const std::int64_t interval_us = std::int64_t{timeouts.interval_ms} * 1000;
   std::size_t got = 0;
+  bool interval_ended = false;
   while (got < buffer.size()) {
     std::int64_t deadline = total_deadline;
     if (got > 0 && interval_us > 0) deadline = std::min(deadline, MonotonicNowUs() + interval_us);
-    if (!WaitReadable(fd, deadline)) break;
+    if (!WaitReadable(fd, deadline)) {
+      interval_ended = deadline < total_deadline;
+      break;
+    }
     const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // EIO (a USB adapter pulled out), a reset connection, or end of file
     // (the far side of a pseudo-terminal or of the connection closed; poll
     // said hung up): the line is gone, and the read has failed, whatever
     // arrived before.
-    if (n <= 0) return {0, true};
+    if (n <= 0) return {0, true, ReadEnd::gone};
     got += static_cast<std::size_t>(n);
   }
-  return {got, false};
+  return {got, false, EndOfRead(got, buffer.size(), timeouts, interval_ended)};
 }
 
 IoResult WriteAll(int fd, std::span<const std::uint8_t> bytes, WriteSome write_some) {

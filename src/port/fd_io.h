@@ -15,6 +15,7 @@ namespace port {
 struct IoResult {
   std::size_t count = 0;
   bool gone = false;  // end of file or an error: the line is gone, count is 0
+  ReadEnd end = ReadEnd::full;  // of a read
 };
 
 // A read of `buffer.size()` bytes that ends as `timeouts` say.

@@ -30,6 +30,10 @@ class LinePort final : public SerialPort {
   void DrainOutput() override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  ReadEnd LastReadEnd() const override {
+    return line_ ? line_->LastReadEnd() : ReadEnd::time_limit;
+  }
+  bool MayComeInBursts() const override { return line_ && line_->MayComeInBursts(); }
 
  private:
   std::unique_ptr<SerialPort> line_;  // only while open

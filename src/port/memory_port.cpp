@@ -71,7 +71,10 @@ std::size_t MemoryPort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
-  if (!open_ || line_gone_) return 0;
+  if (!open_ || line_gone_) {
+    last_read_end_ = line_gone_ ? ReadEnd::gone : ReadEnd::time_limit;
+    return 0;
+  }
   VirtualClock& clock = line_.Clock();
   const std::int64_t start = clock.MonotonicUs();
   const std::int64_t deadline =
@@ -99,8 +102,10 @@ std::size_t MemoryPort::Read(std::span<std::uint8_t> buffer) {
     clock.AdvanceToUs(*cut_us_);
     line_gone_ = true;
     got = 0;
+    last_read_end_ = ReadEnd::gone;
   } else {
     clock.AdvanceToUs(end);
+    last_read_end_ = EndOfRead(got, buffer.size(), timeouts_, end < deadline);
   }
   events_.push_back(
       {PortEvent::Kind::read, start, {buffer.begin(), buffer.begin() + got}, buffer.size()});

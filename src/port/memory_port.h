@@ -79,6 +79,7 @@ class MemoryPort final : public SerialPort {
   void DrainOutput() override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  ReadEnd LastReadEnd() const override { return last_read_end_; }
 
   // Test controls.
   // Every Open fails with `error` (a device held by another program, one
@@ -102,6 +103,7 @@ class MemoryPort final : public SerialPort {
   std::string device_path_;
   bool open_ = false;
   bool line_gone_ = false;
+  ReadEnd last_read_end_ = ReadEnd::full;
   std::optional<OpenError> open_failure_;
   std::optional<std::int64_t> cut_us_;
   int open_count_ = 0;

@@ -5,6 +5,13 @@
 
 namespace port {
 
+ReadEnd EndOfRead(std::size_t got, std::size_t asked, const ReadTimeouts& timeouts,
+                  bool interval_ended) {
+  if (got == asked) return ReadEnd::full;
+  if (interval_ended || (got == 0 && timeouts.interval_ms == 0)) return ReadEnd::quiet;
+  return ReadEnd::time_limit;
+}
+
 OpenError OpenErrorFromErrno(int error) {
   const auto cause = [error] {
     switch (error) {

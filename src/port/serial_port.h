@@ -13,7 +13,11 @@
 //   ReadTimeouts ends it, and returns the count received. A time-out is a
 //   short count, never an error. A read that finds the line gone (the
 //   device unplugged, the far side hung up) returns 0, whatever arrived
-//   before, and from then on LineGone() is true.
+//   before, and from then on LineGone() is true. LastReadEnd() tells how
+//   the last read ended.
+// - MayComeInBursts() is true for a line that may hand a reply over in
+//   pieces far apart (a device server on a network): there, a pause of a
+//   few byte times is not the end of a reply.
 // - Write() returns when the driver has taken the bytes, with the count
 //   taken (0 on failure, on a gone line or when the port is closed).
 // - DrainOutput() waits until the driver has put every queued byte on the
@@ -43,6 +47,22 @@ struct ReadTimeouts {
 };
 
 inline constexpr std::uint32_t kLineBaud = 57600;
+
+// How a read ended.
+enum class ReadEnd {
+  full,        // every byte asked for came
+  quiet,       // the line was quiet for the interval after the bytes that
+               // came; a read without an interval, when nothing came at all
+  time_limit,  // its total time-out ended it: a reply may still be coming
+  gone,        // the line is gone
+};
+
+// How a read of `asked` bytes that received `got` ended, the line not gone;
+// `interval_ended` when the interval after its last byte ran out before
+// its total time-out. A read without an interval that got nothing listened
+// for quiet, and found it.
+ReadEnd EndOfRead(std::size_t got, std::size_t asked, const ReadTimeouts& timeouts,
+                  bool interval_ended);
 
 // Why a port did not open.
 enum class OpenCause {
@@ -82,6 +102,8 @@ class SerialPort {
 
   virtual std::size_t Write(std::span<const std::uint8_t> bytes) = 0;
   virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
+  virtual ReadEnd LastReadEnd() const = 0;
+  virtual bool MayComeInBursts() const { return false; }
 };
 
 }  // namespace port

@@ -24,10 +24,12 @@ class PosixSerialPort final : public SerialPort {
   void DrainOutput() override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  ReadEnd LastReadEnd() const override { return last_read_end_; }
 
  private:
   int fd_ = -1;
   bool line_gone_ = false;
+  ReadEnd last_read_end_ = ReadEnd::full;
   ReadTimeouts timeouts_{};
 };
 

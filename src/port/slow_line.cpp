@@ -41,7 +41,9 @@ void SlowLine::PurgeReceive() {
 
 std::size_t SlowLine::Read(std::span<std::uint8_t> buffer) {
   const std::size_t received = line_->Read(buffer);
-  reply_cut_ = received < buffer.size() && !line_->LineGone();
+  // A reply that ended in quiet is whole; one that its total time-out ended
+  // (or that had not begun) may still be on its way.
+  reply_cut_ = line_->LastReadEnd() == ReadEnd::time_limit;
   return received;
 }
 

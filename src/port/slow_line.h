@@ -40,6 +40,9 @@ class SlowLine final : public SerialPort {
   void DrainOutput() override { line_->DrainOutput(); }
   std::size_t Write(std::span<const std::uint8_t> bytes) override { return line_->Write(bytes); }
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  ReadEnd LastReadEnd() const override { return line_->LastReadEnd(); }
+  // A line with a delay is one whose replies come late.
+  bool MayComeInBursts() const override { return delay_ms_ > 0 || line_->MayComeInBursts(); }
 
  private:
   // Reads and drops until the line has been quiet for the gap between two
@@ -49,7 +52,7 @@ class SlowLine final : public SerialPort {
   std::unique_ptr<SerialPort> line_;
   std::uint32_t delay_ms_ = 0;
   ReadTimeouts timeouts_{};  // as asked, without the delay
-  bool reply_cut_ = false;   // the last read ended by its time-out
+  bool reply_cut_ = false;   // the last read ended by its total time-out
 };
 
 }  // namespace port

@@ -155,9 +155,13 @@ std::size_t TcpPort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::size_t TcpPort::Read(std::span<std::uint8_t> buffer) {
-  if (fd_ < 0 || line_gone_ || buffer.empty()) return 0;
+  if (fd_ < 0 || line_gone_ || buffer.empty()) {
+    last_read_end_ = line_gone_ ? ReadEnd::gone : fd_ < 0 ? ReadEnd::time_limit : ReadEnd::full;
+    return 0;
+  }
   const IoResult result = ReadWithTimeouts(fd_, buffer, timeouts_);
   line_gone_ = result.gone;
+  last_read_end_ = result.end;
   return result.count;
 }
 

@@ -42,12 +42,15 @@ class TcpPort final : public SerialPort {
   void DrainOutput() override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  ReadEnd LastReadEnd() const override { return last_read_end_; }
+  bool MayComeInBursts() const override { return true; }
 
  private:
   std::chrono::milliseconds connect_timeout_;
   Resolve resolve_;
   int fd_ = -1;
   bool line_gone_ = false;
+  ReadEnd last_read_end_ = ReadEnd::full;
   ReadTimeouts timeouts_{};
 };
 

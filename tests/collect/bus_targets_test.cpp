@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/slow_line.h"
 #include "support/link_fixture.h"
 
 namespace {
@@ -68,21 +69,36 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"NoneKnownAtThatAddress", {}, {161}, {{161, "address-161"}}, {"T12345FE"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The wait, then a read of the entries that ends once the line has been
+// quiet: for a few byte times on a local line, for the port's interval on a
+// line that may deliver in bursts (one with a delay, as a device server
+// behind a modem), and the next request goes out without a further wait.
 TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {
-  testing_support::LinkFixture f;
-  f.bus.AddDevice(17, "A0000011");
-  const std::int64_t start = f.clock.MonotonicUs();
-  const std::vector<std::string> entries = collect::SearchBus(f.link);
-  EXPECT_EQ(entries, (std::vector<std::string>{"T12345FE", "A0000011"}));
-  ASSERT_EQ(f.bus.frames().size(), 1u);
-  EXPECT_EQ(f.bus.frames().front().letters, "B");
-  EXPECT_EQ(f.bus.frames().front().address, 0);
-  // The wait, then a read that ends once the line has been quiet for the
-  // port's interval time-out.
-  EXPECT_GE(f.clock.MonotonicUs() - start, 300'000 + 300'000);
-  EXPECT_LT(f.clock.MonotonicUs() - start, 300'000 + 2 * 300'000 + 100'000);
-  // The port's own time-outs hold again afterwards.
-  EXPECT_EQ(f.port->Timeouts(), devlink::kStartupTimeouts);
+  struct Case {
+    std::uint32_t line_delay_ms;
+    std::int64_t at_least_us;
+    std::int64_t below_us;
+  };
+  for (const Case& c : {Case{0, 300'000 + 20'000, 300'000 + 100'000},
+                        Case{400, 700'000 + 700'000, 700'000 + 700'000 + 100'000}}) {
+    SCOPED_TRACE(c.line_delay_ms);
+    testing_support::LinkFixture f;
+    f.bus.AddDevice(17, "A0000011");
+    if (c.line_delay_ms > 0) f.link.SetLineDelay(c.line_delay_ms);
+    const std::int64_t start = f.clock.MonotonicUs();
+    const std::vector<std::string> entries = collect::SearchBus(f.link);
+    EXPECT_EQ(entries, (std::vector<std::string>{"T12345FE", "A0000011"}));
+    ASSERT_EQ(f.bus.frames().size(), 1u);
+    EXPECT_EQ(f.bus.frames().front().letters, "B");
+    EXPECT_EQ(f.bus.frames().front().address, 0);
+    EXPECT_GE(f.clock.MonotonicUs() - start, c.at_least_us);
+    EXPECT_LT(f.clock.MonotonicUs() - start, c.below_us);
+    const std::int64_t searched = f.clock.MonotonicUs();
+    f.link.PurgeReceive();
+    EXPECT_EQ(f.clock.MonotonicUs(), searched);
+    // The port's own time-outs hold again afterwards.
+    EXPECT_EQ(f.port->Timeouts(), port::WithLineDelay(devlink::kStartupTimeouts, c.line_delay_ms));
+  }
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class SpoilingPort final : public port::SerialPort {
   void PurgeReceive() override { inner_->PurgeReceive(); }
   void PurgeTransmit() override { inner_->PurgeTransmit(); }
   void DrainOutput() override { inner_->DrainOutput(); }
+  port::ReadEnd LastReadEnd() const override {
+    return cut_ ? port::ReadEnd::time_limit : inner_->LastReadEnd();
+  }
   std::size_t Write(std::span<const std::uint8_t> bytes) override {
     requested_.reset();
     if (bytes.size() == 4) {
@@ -56,16 +59,20 @@ class SpoilingPort final : public port::SerialPort {
   }
   std::size_t Read(std::span<std::uint8_t> buffer) override {
     const std::size_t got = inner_->Read(buffer);
+    cut_ = false;
     if (!requested_) return got;
     const auto spoil = spoils_.find(*requested_);
     if (spoil == spoils_.end() || spoil->second.times == 0 || got == 0) return got;
     --spoil->second.times;
-    if (spoil->second.how == Spoil::short_reply) return got / 2;
+    // A short reply is one that its time-out cut.
+    cut_ = spoil->second.how == Spoil::short_reply;
+    if (cut_) return got / 2;
     buffer[got / 2] = 'x';
     return got;
   }
 
  private:
+  bool cut_ = false;  // the last read was shortened
   struct Spoiling {
     Spoil how;
     unsigned times;

@@ -51,6 +51,7 @@ inline void ExpectReadsWithNoAnswerToEndAtTheTotalLimit(port::SerialPort& port) 
     EXPECT_GE(ended - start, c.limit);
     EXPECT_LT(ended - start, c.limit + kMargin);
     EXPECT_FALSE(port.LineGone());
+    EXPECT_EQ(port.LastReadEnd(), port::ReadEnd::time_limit);
   }
 }
 
@@ -73,6 +74,7 @@ inline void ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
   const std::string got = ReadFrom(port, 100, &ended);
   device.join();
   EXPECT_EQ(got, "abcde");
+  EXPECT_EQ(port.LastReadEnd(), port::ReadEnd::quiet);
   EXPECT_GE(ended - last_sent, kInterval);
   EXPECT_LT(ended - last_sent, kInterval + kMargin);
 }
@@ -94,6 +96,7 @@ inline void ExpectCompleteReplyWithoutWaitingForATimeOut(
   const std::string got = ReadFrom(port, 20, &ended);
   device.join();
   EXPECT_EQ(got, "0123456789ABCDEFGHIJ");
+  EXPECT_EQ(port.LastReadEnd(), port::ReadEnd::full);
   EXPECT_LT(ended - start, std::chrono::milliseconds{3000});
 }
 

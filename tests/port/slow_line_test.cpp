@@ -72,12 +72,28 @@ TEST(SlowLine, AReplyAfterItsTimeOutIsDroppedNeverTakenForTheNext) {
   }
 }
 
-TEST(SlowLine, AReplyCutShortHasItsRestDropped) {
+TEST(SlowLine, AReplyCutShortByItsTotalTimeOutHasItsRestDropped) {
+  Line l(0);
+  // Its first half comes at 100 ms, so that the total time-out (310 ms)
+  // ends the read before the interval (300 ms) after that half does.
+  l.device.answers = {{"01234", 100'000}, {"NEXT", 1'000}};
+  EXPECT_EQ(l.Exchange(10), "01234");
+  EXPECT_EQ(l.slow.LastReadEnd(), port::ReadEnd::time_limit);
+  // The rest of the cut reply follows, later.
+  l.line.SendToHost("56789", l.clock.MonotonicUs() + 100'000);
+  EXPECT_EQ(l.Exchange(4), "NEXT");
+}
+
+// A reply that ended in quiet is whole: the next request goes out at once,
+// without waiting for the line to fall quiet again.
+TEST(SlowLine, AReplyThatEndedInQuietCostsNoFurtherWait) {
   Line l(0);
   l.device.answers = {{"01234", 1'000}, {"NEXT", 1'000}};
   EXPECT_EQ(l.Exchange(10), "01234");
-  // The rest of a cut reply is sent on its own, later.
-  l.line.SendToHost("56789", l.clock.MonotonicUs() + 100'000);
+  EXPECT_EQ(l.slow.LastReadEnd(), port::ReadEnd::quiet);
+  const std::int64_t ended = l.clock.MonotonicUs();
+  l.slow.PurgeReceive();
+  EXPECT_EQ(l.clock.MonotonicUs(), ended);
   EXPECT_EQ(l.Exchange(4), "NEXT");
 }
 
