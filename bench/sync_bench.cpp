@@ -10,8 +10,9 @@
 // over the in-memory line (virtual time) from a logger that holds the
 // series without its last 144 records (a day at 10 minutes).
 //
-// Usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit]
-// (--revisit: that case alone, some seconds)
+// Usage: sync_bench [--bin DIR] [--baud N] [--fifo N] [--revisit | --quick]
+// (--revisit: that case alone, some seconds; --quick: the revisit and the
+// first sync of 1 sector, half a minute)
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,11 +100,13 @@ int main(int argc, char** argv) {
   std::uint32_t baud = port::kLineBaud;
   std::size_t fifo = 16;
   bool revisit_only = false;
+  bool quick = false;
   if (!ParseOptions("sync_bench", argc, argv,
                     {{"--bin", "DIR", Into(bin)},
                      {"--baud", "N", Into(baud)},
                      {"--fifo", "N", Into(fifo)},
-                     {"--revisit", "", Set(revisit_only)}}))
+                     {"--revisit", "", Set(revisit_only)},
+                     {"--quick", "", Set(quick)}}))
     return 2;
   const Programs programs = ProgramsIn(bin, fifo);
   const std::optional<fs::path> made = MakeWorkFolder("sync_bench");
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
       {"revisit, 16 sectors", 16, Case::sync, kNewRecords},
   };
   if (revisit_only) cases.erase(cases.begin(), cases.end() - 1);
+  if (quick) cases.erase(cases.begin(), cases.end() - 2);
   std::vector<Result> results(cases.size());
   auto run = [&](std::size_t i) {
     try {
