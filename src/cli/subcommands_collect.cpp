@@ -117,7 +117,8 @@ void NoteStation(archive::Archive& store, const stations::Station& station,
   for (const stations::StationLogger& logger : station.loggers) {
     info.loggers.push_back(
         {logger.entry ? *logger.entry : collect::LoggerIdentity(report.entries, *logger.address),
-         logger.depths, logger.sensors});
+         {logger.depths.begin(), logger.depths.end()},
+         logger.sensors});
   }
   store.NoteStation(info, std::chrono::system_clock::now());
   for (const collect::SyncTarget& target : report.targets)
