@@ -62,7 +62,7 @@ _datalogger_cli_options() {
     sync) echo --archive --address --all-series --retries --line-delay --clock-max-drift ;;
     archive | collect) echo --archive ;;
     serve) echo --archive --listen ;;
-    status) echo --archive --max-age ;;
+    status) echo --archive --max-age --format ;;
     export) echo --archive --logger --station --format --network --eps --from --to --output ;;
   esac
   echo --help
@@ -74,7 +74,7 @@ _datalogger_cli_value() {
   local command=$1 option=$2
   case $option in
     --port) _datalogger_cli_offer_lines _datalogger_cli_port_names_and_devices ;;
-    --format) _datalogger_cli_offer measurement csv netcdf ismn ;;
+    --format) if [[ $command == status ]]; then _datalogger_cli_offer json prometheus; else _datalogger_cli_offer measurement csv netcdf ismn; fi ;;
     --output) if [[ $command == download ]]; then _datalogger_cli_folders; else _datalogger_cli_files; fi ;;
     --archive | --png) _datalogger_cli_files ;;
     # Numbers and times: nothing to offer, but no file either.

@@ -122,10 +122,12 @@ struct SyncLogEntry {
 };
 
 // A logger's channels as a station file describes them: the depths (m
-// below the surface) and sensor names of probe channels 1, 2, ...
+// below the surface) and sensor names of probe channels 1, 2, ..., channel
+// k at k - 1; a channel without a depth keeps its place (none), one
+// without a sensor name too (empty).
 struct LoggerChannels {
   std::string logger;  // its identity
-  std::vector<double> depths;
+  std::vector<std::optional<double>> depths;
   std::vector<std::string> sensors;
   bool operator==(const LoggerChannels&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <numeric>
 
 namespace archive {
@@ -26,15 +27,24 @@ std::vector<ChannelRow> ChannelRows(const LoggerChannels& logger) {
   std::vector<ChannelRow> rows(std::max(logger.depths.size(), logger.sensors.size()));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].channel = static_cast<std::int64_t>(i) + 1;
-    if (i < logger.depths.size()) rows[i].depth = logger.depths[i];
-    if (i < logger.sensors.size()) rows[i].sensor = logger.sensors[i];
+    if (i < logger.depths.size() && logger.depths[i] && !std::isnan(*logger.depths[i]))
+      rows[i].depth = logger.depths[i];
+    if (i < logger.sensors.size() && !logger.sensors[i].empty()) rows[i].sensor = logger.sensors[i];
   }
   return rows;
 }
 
 void AddChannelRow(LoggerChannels& logger, const ChannelRow& row) {
-  if (row.depth) logger.depths.push_back(*row.depth);
-  if (row.sensor) logger.sensors.push_back(*row.sensor);
+  if (row.channel < 1) return;
+  const auto k = static_cast<std::size_t>(row.channel - 1);
+  if (row.depth && !std::isnan(*row.depth)) {
+    if (logger.depths.size() <= k) logger.depths.resize(k + 1);
+    logger.depths[k] = row.depth;
+  }
+  if (row.sensor) {
+    if (logger.sensors.size() <= k) logger.sensors.resize(k + 1);
+    logger.sensors[k] = *row.sensor;
+  }
 }
 
 std::optional<std::uint64_t> FirstPlace(std::size_t records, const Position& reached) {

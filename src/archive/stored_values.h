@@ -22,14 +22,17 @@ ChannelMasks MasksOf(std::span<const std::uint8_t> stored);
 
 std::int64_t Milliseconds(std::chrono::system_clock::time_point time);
 // A station's logger channels are stored one row per channel, from 1: the
-// depth and the sensor where the station file gives them.
+// depth and the sensor where the station file gives them (a NaN depth and
+// an empty sensor name are none).
 struct ChannelRow {
   std::int64_t channel = 1;
   std::optional<double> depth;
   std::optional<std::string> sensor;
 };
 std::vector<ChannelRow> ChannelRows(const LoggerChannels& logger);
-// Adds a row read back, in channel order, to the logger's depths and sensors.
+// Adds a row read back, in channel order, to the logger's depths and
+// sensors at the row's channel: a channel without a depth or a sensor
+// before it keeps its place. A NaN depth (kept by an older program) is none.
 void AddChannelRow(LoggerChannels& logger, const ChannelRow& row);
 // The place of a batch's first record (archive.h); none when the batch
 // has more records than the position counts.

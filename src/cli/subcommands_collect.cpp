@@ -4,6 +4,7 @@
 // its loggers one after the other. The workers share nothing but the
 // output, which takes each line whole; the station lines follow once every
 // worker has ended, in the order of the file.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/sync_line.h"
+#include "collect/bus_targets.h"
 #include "collect/sync.h"
 #include "files/whole_file.h"
 #include "link/device_link.h"
@@ -117,11 +119,51 @@ void NoteStation(archive::Archive& store, const stations::Station& station,
   for (const stations::StationLogger& logger : station.loggers) {
     info.loggers.push_back(
         {logger.entry ? *logger.entry : collect::LoggerIdentity(report.entries, *logger.address),
-         logger.depths, logger.sensors});
+         {logger.depths.begin(), logger.depths.end()},
+         logger.sensors});
   }
   store.NoteStation(info, std::chrono::system_clock::now());
   for (const collect::SyncTarget& target : report.targets)
     store.NameLogger(target.logger, info.name);
+}
+
+// The loggers a visit of the station visits: those it names, by entry or
+// by address (named as the archive last knew that address at the station,
+// else "address-N"), then the others the archive knows at it; each once.
+std::vector<std::string> StationLoggers(const stations::Station& station,
+                                        const archive::Archive& store) {
+  std::vector<std::string> here;
+  for (const archive::LoggerSummary& summary : store.Summaries())
+    if (summary.station == station.name) here.push_back(summary.logger);
+  std::vector<std::string> known = collect::KnownLoggers(store);
+  std::erase_if(known, [&](const std::string& logger) {
+    return std::find(here.begin(), here.end(), logger) == here.end();
+  });
+  std::vector<std::string> loggers;
+  const auto add = [&](const std::string& logger) {
+    if (std::find(loggers.begin(), loggers.end(), logger) == loggers.end())
+      loggers.push_back(logger);
+  };
+  for (const stations::StationLogger& logger : station.loggers)
+    add(logger.entry ? *logger.entry : collect::LoggerIdentity({}, *logger.address, known));
+  for (const std::uint8_t address : station.addresses)
+    add(collect::LoggerIdentity({}, address, known));
+  for (const std::string& logger : here) add(logger);
+  return loggers;
+}
+
+// A station that cannot be reached is a failed visit of each of its
+// loggers, with the station's cause as its error: `status` tells them
+// failing at once, not late a day later. The loggers are named under it.
+void LogUnreached(archive::Archive& store, const stations::Station& station,
+                  const std::string& cause) {
+  const auto now = std::chrono::system_clock::now();
+  for (const std::string& logger : StationLoggers(station, store)) {
+    archive::SyncLogEntry entry{now, now, logger, std::nullopt, 0, 0, false, cause};
+    entry.visit = now;
+    store.LogSync(entry);
+    store.NameLogger(logger, station.name);
+  }
 }
 
 StationResult CollectStation(const StationJob& job, SharedLines& lines) {
@@ -132,10 +174,19 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   };
   const app::OpenedArchive opened = app::OpenArchiveAt(job.archive);
   if (!opened.archive) return fail(opened.failure);
+  // An interrupted search found nothing because it was stopped.
+  const auto unreached = [&](const std::string& why) {
+    try {
+      if (!InterruptRequested()) LogUnreached(*opened.archive, job.station, why);
+    } catch (const archive::ArchiveError& error) {
+      lines.Err("datalogger-cli: collect: station " + port + ": " + error.what());
+    }
+    return fail(why);
+  };
   port::SystemClock clock;
   devlink::TDeviceLink link(std::make_unique<port::LinePort>(), clock);
   if (!link.Open(job.device, devlink::kStartupTimeouts))
-    return fail(app::msg::PortNotOpened(port, job.device, *link.LastOpenError(), job.link));
+    return unreached(app::msg::PortNotOpened(port, job.device, *link.LastOpenError(), job.link));
 
   collect::SyncHooks hooks;
   hooks.cancel = InterruptRequested;
@@ -151,7 +202,7 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   options.clock_max_drift = job.station.clock_max_drift;
   const collect::SyncReport report = collect::Sync(link, *opened.archive, options, hooks);
   link.Close();
-  if (report.targets.empty()) return fail("no logger answered the search");
+  if (report.targets.empty()) return unreached("no logger answered the search");
   try {
     NoteStation(*opened.archive, job.station, report);
   } catch (const archive::ArchiveError& error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,7 @@ std::vector<VisitOffset> VisitOffsetsOf(const archive::Archive& archive, std::st
 struct StationKeys {
   std::int64_t seen = 0;  // seconds since 1970 (UTC), the first whole second at or after it
   StationMetadata station;
-  std::vector<double> depths;
+  std::vector<std::optional<double>> depths;  // none: the channel has no depth
   std::vector<std::string> sensors;
   bool operator==(const StationKeys&) const = default;
 };

@@ -52,8 +52,8 @@ std::map<std::string, std::string> LineNames(const std::vector<archive::SeriesIn
       const std::string head = exports::ChannelHead(channel, logger::DisplayMode::moisture);
       const auto k = static_cast<std::size_t>(channel.number - 1);
       std::vector<std::string> known;
-      if (IsProbeQuantity(channel.quantity) && k < station.depths.size())
-        known.push_back(DepthText(station.depths[k]));
+      if (IsProbeQuantity(channel.quantity) && k < station.depths.size() && station.depths[k])
+        known.push_back(DepthText(*station.depths[k]));
       if (IsProbeQuantity(channel.quantity) && k < station.sensors.size() &&
           !station.sensors[k].empty())
         known.push_back(station.sensors[k]);

@@ -19,7 +19,7 @@ namespace serve {
 struct LoggerStation {
   std::optional<std::string> station;  // none for a logger no collect has named
   logger::UtcOffset offset = 0;
-  std::vector<double> depths;  // of probe channel k at k - 1
+  std::vector<std::optional<double>> depths;  // of probe channel k at k - 1; none: no depth
   std::vector<std::string> sensors;
 };
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "collect/logger_status.h"
+#include "collect/status_metrics.h"
 #include "formats/record_versions.h"
 #include "serve/logger_download.h"
 #include "serve/logger_records.h"
@@ -167,7 +168,8 @@ HttpReply WebSite::Answer(const HttpRequest& request) const {
   const auto records_of = LoggerOf(path, "/api/logger/", "/records");
   const auto page_of = LoggerOf(path, "/logger/");
   const auto export_of = LoggerOf(path, "/export/");
-  if (path != "/" && path != "/api/status" && !records_of && !page_of && !export_of)
+  if (path != "/" && path != "/api/status" && path != "/metrics" && !records_of && !page_of &&
+      !export_of)
     return Line(404, "not found");
 
   try {
@@ -175,6 +177,7 @@ HttpReply WebSite::Answer(const HttpRequest& request) const {
     try {
       if (path == "/") return Overview(*archive);
       if (path == "/api/status") return StatusList(*archive);
+      if (path == "/metrics") return Metrics(*archive);
       if (records_of) return Records(*archive, *records_of, request);
       if (page_of) return Logger(*archive, *page_of);
       return Export(*archive, *export_of, request);
@@ -210,6 +213,13 @@ HttpReply WebSite::StatusList(archive::Archive& archive) const {
     lines.push_back(collect::StatusLine(row));
   // As the command line prints them: text that is not UTF-8 shows U+FFFD.
   return Json(lines.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+HttpReply WebSite::Metrics(archive::Archive& archive) const {
+  return Fresh(200, "text/plain; version=0.0.4; charset=utf-8",
+               collect::StatusMetrics(collect::StatusRows(archive, std::chrono::system_clock::now(),
+                                                          collect::kDefaultMaxAge)),
+               true);
 }
 
 HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) const {

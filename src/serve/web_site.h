@@ -5,6 +5,7 @@
 //   GET /                          the overview
 //   GET /logger/L                  the logger's page
 //   GET /api/status                the status lines as one JSON array
+//   GET /metrics                   the same state in the Prometheus text format
 //   GET /api/logger/L/records      from, to (UTC), points: the chart's records
 //   GET /export/L                  format (csv, netcdf), from, to: a download
 //   GET /assets/...                the pages' script, style and chart library
@@ -34,6 +35,7 @@ class WebSite {
  private:
   HttpReply Overview(archive::Archive& archive) const;
   HttpReply StatusList(archive::Archive& archive) const;
+  HttpReply Metrics(archive::Archive& archive) const;
   HttpReply Logger(archive::Archive& archive, const std::string& logger) const;
   HttpReply Records(archive::Archive& archive, const std::string& logger,
                     const HttpRequest& request) const;

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "archive/archive_location.h"
 #include "logger/utc_time.h"
@@ -37,16 +38,22 @@ std::string StationName(std::size_t number, const Station& station) {
   return name;
 }
 
-// A control character (a NUL above all, which would end the path the
-// system opens) in a text of the file; its code, shown as 0x00.
+// A control character in a text of the file: a NUL above all, which would
+// end the path the system opens, or a line break (also U+0085), which would
+// split the line of a file made from the text. Its code, shown as 0x0A for
+// C0 and DEL, U+0085 for C1 (two bytes in the UTF-8 that toml++ checked).
 std::optional<std::string> ControlFault(std::string_view key, std::string_view text) {
-  const auto control = std::find_if(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
-  if (control == text.end()) return std::nullopt;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto code = static_cast<unsigned char>(*control);
-  return std::string(key) + " holds the control character 0x" + kHex[code >> 4] + kHex[code & 0xF];
+  const auto hex = [](unsigned code) { return std::string{kHex[code >> 4], kHex[code & 0xF]}; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (code < 0x20 || code == 0x7F)
+      return std::string(key) + " holds the control character 0x" + hex(code);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    if (code == 0xC2 && next >= 0x80 && next <= 0x9F)
+      return std::string(key) + " holds the control character U+00" + hex(next);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> PortFault(const std::string& port) {
@@ -93,16 +100,23 @@ std::optional<std::string> ReadAddresses(const toml::node& node,
   return std::nullopt;
 }
 
-// A number of the file (whole or with a fraction) within [low, high].
-std::optional<std::string> ReadNumber(const toml::node& node, std::string_view key, double low,
-                                      double high, std::optional<double>& value) {
+// Where a number of the file may lie; none: anywhere, but finite.
+struct Range {
+  double low = 0;
+  double high = 0;
+};
+
+// A number of the file (whole or with a fraction), finite (TOML's nan and
+// inf would be stored as no value) and within `range`.
+std::optional<std::string> ReadNumber(const toml::node& node, std::string_view key,
+                                      std::optional<Range> range, std::optional<double>& value) {
   const std::optional<double> number = node.is_number() ? node.value<double>() : std::nullopt;
-  if (!number || *number < low || *number > high) {
-    std::string range = "a number";
-    if (low > -1e300)
-      range += " from " + std::to_string(static_cast<int>(low)) + " to " +
-               std::to_string(static_cast<int>(high));
-    return std::string(key) + " must be " + range;
+  if (!number || !std::isfinite(*number) ||
+      (range && (*number < range->low || *number > range->high))) {
+    if (!range) return std::string(key) + " must be a finite number";
+    return std::string(key) + " must be a number from " +
+           std::to_string(static_cast<int>(range->low)) + " to " +
+           std::to_string(static_cast<int>(range->high));
   }
   value = number;
   return std::nullopt;
@@ -118,7 +132,7 @@ std::optional<std::string> ReadDepths(const toml::node& node, std::vector<double
            std::to_string(kProbeChannels);
   for (const toml::node& item : *list) {
     std::optional<double> depth;
-    if (ReadNumber(item, "depths", 0, 100, depth))
+    if (ReadNumber(item, "depths", Range{0, 100}, depth))
       return "depths: each depth must be a number from 0 to 100 (metres)";
     depths.push_back(*depth);
   }
@@ -134,6 +148,7 @@ std::optional<std::string> ReadSensors(const toml::node& node, std::vector<std::
            std::to_string(kProbeChannels);
   for (const toml::node& item : *list) {
     if (!item.is_string()) return "sensors: each name must be a text in quotes";
+    if (auto fault = ControlFault("sensors", *item.value<std::string>())) return fault;
     sensors.push_back(*item.value<std::string>());
   }
   return std::nullopt;
@@ -160,7 +175,7 @@ StationLogger ReadLogger(const toml::table& table, const FaultAt& fault) {
     } else if (name == "entry") {
       if (!node.is_string() || node.value<std::string>()->empty()) {
         error = "entry must be the logger's entry text in quotes, such as \"T12345FE\"";
-      } else {
+      } else if (!(error = ControlFault("entry", *node.value<std::string>()))) {
         logger.entry = *node.value<std::string>();
       }
     } else if (name == "depths") {
@@ -175,7 +190,8 @@ StationLogger ReadLogger(const toml::table& table, const FaultAt& fault) {
   }
   if (logger.address && logger.entry)
     fault(logger.line, "a logger has an address or an entry, not both");
-  if (!logger.address && !logger.entry)
+  // A key given but refused is told as such, not also as missing.
+  if (!table.contains("address") && !table.contains("entry"))
     fault(logger.line, "a logger needs its address or its entry");
   return logger;
 }
@@ -228,13 +244,14 @@ std::optional<std::string> ReadStationKey(std::string_view name, const toml::nod
   if (name == "name") {
     if (!node.is_string() || node.value<std::string>()->empty())
       return "name must be a text in quotes";
+    if (auto fault = ControlFault("name", *node.value<std::string>())) return fault;
     station.name = *node.value<std::string>();
   } else if (name == "latitude") {
-    return ReadNumber(node, name, -90, 90, station.latitude);
+    return ReadNumber(node, name, Range{-90, 90}, station.latitude);
   } else if (name == "longitude") {
-    return ReadNumber(node, name, -180, 180, station.longitude);
+    return ReadNumber(node, name, Range{-180, 180}, station.longitude);
   } else if (name == "elevation") {
-    return ReadNumber(node, name, -1e308, 1e308, station.elevation);
+    return ReadNumber(node, name, std::nullopt, station.elevation);
   } else if (name == "utc_offset") {
     const auto text = node.value<std::string>();
     station.utc_offset_s = node.is_string() ? logger::ParseUtcOffset(*text) : std::nullopt;

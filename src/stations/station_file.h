@@ -19,8 +19,8 @@
 //   sensors = ["TDR-1", "TDR-2"]
 //
 // A station takes these keys and no other; a text holding a control
-// character is refused; the file takes [[station]]
-// tables and nothing else. Two stations on the same line would fight over
+// character (C0, DEL or C1) is refused, and so is a number that is not
+// finite (nan, inf); the file takes [[station]] tables and nothing else. Two stations on the same line would fight over
 // it, so a port may appear once, compared as the line it opens (a port
 // name as the device its link names).
 #pragma once

@@ -825,7 +825,10 @@ void KeepsStationVersions(const Context& c) {
       475.0,
       3600,
       30,
-      {{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}}, {"address-11", {}, {}}}};
+      {{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}},
+       {"address-11", {}, {}},
+       // Channels without a depth or a sensor keep the places of the others.
+       {"T3", {std::nullopt, 0.10, std::nullopt, 0.30}, {"", "TDR-2"}}}};
   auto archive = archive::OpenArchive(c.location);
   archive->NoteStation(station, first);
   archive->NoteStation(station, first + hours(1));  // unchanged: nothing kept

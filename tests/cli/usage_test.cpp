@@ -45,6 +45,11 @@ TEST(Usage, EveryUsageErrorExitsTwoWithOneLineThatNamesIt) {
       {{"export", "1", "--from", "2006-13-01T00:00:00"},
        "datalogger-cli export: --from takes a time such as 2006-03-18T12:00:00, not "
        "'2006-13-01T00:00:00'"},
+      {{"status", "--max-age", "1w"},
+       "datalogger-cli status: --max-age takes a number with s, m, h or d (such as 6h), not "
+       "'1w'"},
+      {{"status", "--format", "xml"},
+       "datalogger-cli status: unknown format 'xml' (json or prometheus)"},
       {{"sync-everything"},
        "datalogger-cli: unknown command 'sync-everything' (datalogger-cli --help lists them)"},
       {{"--verbose", "state"},

@@ -58,6 +58,7 @@ cases=(
   "datalogger-cli collect $fake/files/st|$fake/files/stations.toml"
   "datalogger-cli serve --|--archive --help --listen"
   "datalogger-cli serve --listen |"
+  "datalogger-cli status --format |json prometheus"
   "datalogger-cli firmware flash $fake/files/p|$fake/files/prog.hex"
   "datalogger-cli firmware |flash version"
   "datalogger-cli probe-config load --|--help"

@@ -167,6 +167,68 @@ TEST(Collect, EveryStationAtOnceAndThoseThatAreDownFailAlone) {
   EXPECT_EQ(store->ListSeries().size(), 4u);
 }
 
+// A station that cannot be reached (its port missing, its device server
+// silent) is a failed visit of each logger it names or the archive knows
+// at it: `status` tells them failing at once, with the station's cause, in
+// JSON and in the Prometheus text format.
+TEST(Collect, AStationThatCannotBeReachedFailsEachOfItsLoggersAtOnce) {
+  SimProcess simulator = RecordingLogger("T0000AFE");
+  ASSERT_TRUE(simulator.running());
+  const TcpTestServer silent;  // takes the connection, never answers
+  TempDir folder;
+  const std::string archive = (folder.path() / "archive.sqlite").string();
+  const CliResult reached = Collect(
+      WriteStations(folder.path(), Station(simulator.slave_path(), "name = \"Hut\"\n")), archive);
+  ASSERT_EQ(reached.status, 0) << reached.err;
+
+  // Address 254 is the entry T0000AFE the archive knows at the hut.
+  const std::string missing = "/dev/datalogger-test-nothing-here";
+  const CliResult unreached = Collect(
+      WriteStations(folder.path(),
+                    Station(missing,
+                            "name = \"Hut\"\n[[station.logger]]\naddress = 254\n"
+                            "[[station.logger]]\nentry = \"T0000BFE\"\n"
+                            "[[station.logger]]\naddress = 11\n") +
+                        Station(silent.Location(),
+                                "name = \"Shed\"\n[[station.logger]]\nentry = \"T0000CFE\"\n")),
+      archive);
+  EXPECT_EQ(unreached.status, 1) << unreached.err;
+
+  const CliResult status = RunCli(DATALOGGER_CLI, {{"status", "--archive", archive}, "", {}});
+  EXPECT_EQ(status.status, 1) << status.err;
+  std::map<std::string, JsonLine> by_logger;
+  for (const JsonLine& line : status.Lines()) by_logger[line["logger"].get<std::string>()] = line;
+  struct Failing {
+    const char* logger;
+    const char* station;
+    std::string error;
+  };
+  const Failing failing[] = {{"T0000AFE", "Hut", "Port " + missing + ": no device"},
+                             {"T0000BFE", "Hut", "Port " + missing + ": no device"},
+                             {"address-11", "Hut", "Port " + missing + ": no device"},
+                             {"T0000CFE", "Shed", "no logger answered the search"}};
+  EXPECT_EQ(by_logger.size(), std::size(failing)) << status.out;
+  for (const Failing& f : failing) {
+    SCOPED_TRACE(f.logger);
+    ASSERT_TRUE(by_logger.contains(f.logger)) << status.out;
+    const JsonLine& line = by_logger.at(f.logger);
+    EXPECT_EQ(line["station"], f.station);
+    EXPECT_EQ(line["state"], "failing");
+    EXPECT_EQ(line["failed_visits"], 1);
+    EXPECT_TRUE(line["error"].get<std::string>().starts_with(f.error)) << line.dump();
+  }
+
+  const CliResult metrics = RunCli(
+      DATALOGGER_CLI, {{"status", "--archive", archive, "--format", "prometheus"}, "", {}});
+  EXPECT_EQ(metrics.status, 1) << metrics.err;
+  for (const Failing& f : failing) {
+    EXPECT_NE(metrics.out.find(std::string("datalogger_logger_state{station=\"") + f.station +
+                               "\",logger=\"" + f.logger + "\"} 2\n"),
+              std::string::npos)
+        << metrics.out;
+  }
+}
+
 // A station file it cannot take: exit status 2, every fault named by its
 // line, nothing on standard output and nothing sent to any port.
 TEST(Collect, RefusesAStationFileThatDoesNotParse) {

@@ -61,7 +61,7 @@ TEST_F(LoggerStation, ANamedLoggerHasItsVisitsOffsetAndItsChannelsInTheNewestKey
   const serve::LoggerStation facts = serve::StationOfLogger(*store_, "T1", now_);
   EXPECT_EQ(facts.station, "Karolinenfeld");
   EXPECT_EQ(facts.offset, 3600);
-  EXPECT_EQ(facts.depths, (std::vector<double>{0.05, 0.1}));
+  EXPECT_EQ(facts.depths, (std::vector<std::optional<double>>{0.05, 0.1}));
   // Probe channel k is that of M k and T k alike; a channel beyond the depths keeps its head.
   EXPECT_EQ(NamesOf("T1"), (std::map<std::string, std::string>{{"M1", "M1 (0.05 m, TDR-1)"},
                                                                {"M2", "M2 (0.1 m)"},

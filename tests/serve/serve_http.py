@@ -91,7 +91,8 @@ def unknown_paths_and_loggers_are_404(server):
                  "/export/NOPE", "/api/logger//records", "/assets/../../etc/passwd",
                  "/logger/" + quoted("../../etc/passwd"), "/logger/" + quoted("T1' OR '1'='1"),
                  "/api/logger/" + quoted("T12345FE' --") + "/records", "/logger/%00",
-                 "/export/" + quoted("T12345FE; DROP TABLE record"), "/api/status/x"):
+                 "/export/" + quoted("T12345FE; DROP TABLE record"), "/api/status/x",
+                 "/metrics/x"):
         check_one_line(*get(server, path), 404)
 
 
@@ -132,6 +133,48 @@ def status_equals_the_status_command(server):
         ("Karolinenfeld", "T12345FE", "ok"), ("Karolinenfeld", "T2000002", "late"),
         (None, "T3000003", "failing"), (None, ODD_NAME, "ok")], lines
     assert lines[0]["clock_drift"] == -3 and lines[2]["error"] == "no answer", lines
+
+
+def metric_samples(text):
+    """{(family, labels): value} of the Prometheus text format; each family's HELP and TYPE once."""
+    samples, typed = {}, []
+    for line in text.splitlines():
+        if line.startswith("# TYPE "):
+            typed.append(line.split()[2])
+        elif not line.startswith("#"):
+            name_labels, value = line.rsplit(" ", 1)
+            name, labels = name_labels.split("{", 1)
+            assert name in typed, line
+            samples[(name, labels)] = int(value)
+    assert len(typed) == len(set(typed)), typed
+    return samples
+
+
+def metrics_are_the_status_command_in_prometheus_format(server):
+    """/metrics is what `datalogger-cli status --format prometheus` prints."""
+    reply, body = get(server, "/metrics")
+    assert reply.status == 200, (reply.status, body)
+    assert reply.getheader("Content-Type") == "text/plain; version=0.0.4; charset=utf-8"
+    served = metric_samples(body.decode())
+    run = subprocess.run([server.cli, "status", "--archive", server.archive, "--format",
+                          "prometheus"], capture_output=True, text=True, env=server.env, timeout=20)
+    assert run.returncode == 1, (run.returncode, run.stderr)
+    printed = metric_samples(run.stdout)
+    assert served.keys() == printed.keys(), (served, printed)
+    for key, value in served.items():
+        # The two ran a moment apart: the ages alone may differ by that.
+        allowed = 5 if key[0] == "datalogger_record_age_seconds" else 0
+        assert abs(value - printed[key]) <= allowed, (key, value, printed[key])
+    odd = ODD_NAME.replace("\\", "\\\\").replace('"', '\\"')
+    states = {labels: value for (name, labels), value in served.items()
+              if name == "datalogger_logger_state"}
+    assert states == {
+        'station="Karolinenfeld",logger="T12345FE"}': 0,
+        'station="Karolinenfeld",logger="T2000002"}': 1,
+        'station="",logger="T3000003"}': 2,
+        'station="",logger="' + odd + '"}': 0}, states
+    assert served[("datalogger_clock_drift_seconds",
+                   'station="Karolinenfeld",logger="T12345FE"}')] == -3, served
 
 
 def records_are_in_utc_by_the_offset_the_visits_stored(server):
@@ -324,6 +367,7 @@ if __name__ == "__main__":
     sys.exit(main([
         records_api_answers_and_thins,
         status_equals_the_status_command,
+        metrics_are_the_status_command_in_prometheus_format,
         records_are_in_utc_by_the_offset_the_visits_stored,
         bad_parameters_are_400_in_one_line,
         unknown_paths_and_loggers_are_404,

@@ -246,6 +246,42 @@ TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
        "depths = [-0.1]\n",
        "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
        "from 0 to 100 (metres)"},
+      // Every number of the file is finite: nan or inf in place of a value
+      // would be stored as a missing one, or as no place at all.
+      {"a latitude that is not a number",
+       "[[station]]\nport = \"com5\"\nlatitude = nan\nlongitude = 12.0\n",
+       "stations.toml:3: station 1 (com5): latitude must be a number from -90 to 90"},
+      {"an elevation that is not a number", "[[station]]\nport = \"com5\"\nelevation = nan\n",
+       "stations.toml:3: station 1 (com5): elevation must be a finite number"},
+      {"an infinite elevation", "[[station]]\nport = \"com5\"\nelevation = +inf\n",
+       "stations.toml:3: station 1 (com5): elevation must be a finite number"},
+      {"a depth that is not a number",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
+       "depths = [nan, 0.1, 0.2, 0.3]\n",
+       "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
+       "from 0 to 100 (metres)"},
+      // A control character would break the lines of the files made from
+      // the texts (an ISMN header over two lines) or end a C string short.
+      {"a sensor with a newline",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
+       "sensors = [\"TDR-1\", \"a\\nb\"]\n",
+       "stations.toml:5: station 1 (com5): logger at line 3: sensors holds the control character "
+       "0x0A"},
+      {"a sensor with a C1 control",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
+       "sensors = [\"a\\u0085b\"]\n",
+       "stations.toml:5: station 1 (com5): logger at line 3: sensors holds the control character "
+       "U+0085"},
+      {"a name with a tab", "[[station]]\nport = \"com5\"\nname = \"Karolinen\\tfeld\"\n",
+       "stations.toml:3: station 1 (com5): name holds the control character 0x09"},
+      {"a name with a NUL", "[[station]]\nport = \"com5\"\nname = \"A\\u0000\"\n",
+       "stations.toml:3: station 1 (com5): name holds the control character 0x00"},
+      {"an entry with a carriage return",
+       "[[station]]\nport = \"com5\"\n[[station.logger]]\nentry = \"T12345FE\\r\"\n",
+       "stations.toml:4: station 1 (com5): logger at line 3: entry holds the control character "
+       "0x0D"},
+      {"a port with the last C1 control", "[[station]]\nport = \"/dev/tty\\u009F\"\n",
+       "stations.toml:2: station 1: port holds the control character U+009F"},
       {"one logger twice",
        "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n[[station.logger]]\n"
        "address = 1\n",
