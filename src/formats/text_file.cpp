@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "port/write_error.h"
 
 namespace formats {
 namespace {
@@ -15,7 +16,7 @@ constexpr std::size_t kWriteSize = 256 * 1024;
 
 TextFile::TextFile(const std::filesystem::path& path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd_ < 0) error_ = std::strerror(errno);
+  if (fd_ < 0) error_ = port::WriteErrorText(errno);
   buffer_.reserve(kWriteSize + 4096);
 }
 
@@ -33,7 +34,7 @@ void TextFile::WriteOut() {
     const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error_ = n < 0 ? std::strerror(errno) : "the file takes no more bytes";
+      error_ = n < 0 ? port::WriteErrorText(errno) : "the file takes no more bytes";
       break;
     }
     written += static_cast<std::size_t>(n);
@@ -44,7 +45,7 @@ void TextFile::WriteOut() {
 bool TextFile::Close() {
   if (fd_ < 0) return false;
   WriteOut();
-  if (::close(fd_) != 0 && error_.empty()) error_ = std::strerror(errno);
+  if (::close(fd_) != 0 && error_.empty()) error_ = port::WriteErrorText(errno);
   fd_ = -1;
   return error_.empty();
 }

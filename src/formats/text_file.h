@@ -1,6 +1,6 @@
 // A text file written through a buffer of its own, for the exports' lines:
 // the bytes go to the file in large writes, and the first failed write is
-// kept with the system's reason ("No space left on device").
+// kept with its reason in the words of port::WriteErrorText ("disk full").
 #pragma once
 
 #include <filesystem>
