@@ -79,7 +79,7 @@ FilesOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   std::string why;
   const auto& part = parts.emplace_back(PartFileFor(path, request, why));
   if (!part) return CannotWrite(path, why);
-  TextFile file(part->TemporaryPath());
+  TextFile file(part->TemporaryPath(), request.room);
   const CsvTable table(metadata);
   file.Buffer() += table.HeaderRow();
   std::uint64_t rows = 0;
@@ -132,8 +132,8 @@ FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     if (attributes.title.empty())
       attributes.title =
           NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
-    files.push_back(
-        std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f], attributes));
+    files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
+                                                 attributes, request.room));
     for (const std::size_t l : of_file[f]) file_of[l] = f;
   }
   std::vector<std::uint64_t> counts(files.size(), 0);
@@ -269,7 +269,7 @@ class IsmnWriter {
       failed_ = CannotWrite(folder_, why);
       return std::nullopt;
     }
-    auto file = std::make_unique<TextFile>(part->TemporaryPath());
+    auto file = std::make_unique<TextFile>(part->TemporaryPath(), request_.room);
     file->Buffer() += IsmnHeader(request_.network, metadata_.station.name, place);
     files_.push_back({channel, place, std::move(part), std::move(file), {}, {}});
     return files_.size() - 1;

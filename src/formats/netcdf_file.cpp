@@ -188,8 +188,12 @@ const StreamRecord* InStepStream::Next() {
 }
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
-                       std::vector<std::size_t> loggers, const NetcdfAttributes& attributes)
-    : metadata_(metadata), loggers_(std::move(loggers)), variables_(std::make_unique<Variables>()) {
+                       std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
+                       FileRoom room)
+    : metadata_(metadata),
+      room_(std::move(room)),
+      loggers_(std::move(loggers)),
+      variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
   // clean-up the system closes the file at exit. Only the first call, before
@@ -404,6 +408,13 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   Variables& v = *variables_;
   const std::size_t count = instance.times.size();
   if (count == 0 || !error_.empty()) return;
+  // The block's values as the file stores them: a time, and a value, flag
+  // and code per channel (the header and places are small beside them).
+  const std::size_t bytes = count * (sizeof(double) + v.value.size() * (sizeof(float) + 2));
+  if (room_ && !room_(bytes)) {
+    error_ = kNoRoom;
+    return;
+  }
   // The loggers share their times: the first one writes them.
   if (instance.index == 0)
     Check(nc_put_vara_double(ncid_, v.time, &instance.written, &count, instance.times.data()));

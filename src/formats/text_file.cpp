@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "port/write_error.h"
 
@@ -14,7 +15,7 @@ constexpr std::size_t kWriteSize = 256 * 1024;
 
 }  // namespace
 
-TextFile::TextFile(const std::filesystem::path& path) {
+TextFile::TextFile(const std::filesystem::path& path, FileRoom room) : room_(std::move(room)) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd_ < 0) error_ = port::WriteErrorText(errno);
   buffer_.reserve(kWriteSize + 4096);
@@ -29,6 +30,8 @@ void TextFile::Written() {
 }
 
 void TextFile::WriteOut() {
+  if (error_.empty() && !buffer_.empty() && room_ && !room_(buffer_.size()))
+    error_ = kNoRoom;
   std::size_t written = 0;
   while (error_.empty() && written < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);

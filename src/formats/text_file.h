@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_room.h"
+
 namespace formats {
 
 class TextFile {
  public:
   // Opens the file, which exists already (a part file), for writing from
-  // its start.
-  explicit TextFile(const std::filesystem::path& path);
+  // its start; each write first asks `room` for its bytes.
+  explicit TextFile(const std::filesystem::path& path, FileRoom room = {});
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -30,6 +32,7 @@ class TextFile {
   void WriteOut();
 
   int fd_ = -1;
+  FileRoom room_;
   std::string buffer_;
   std::string error_;
 };
