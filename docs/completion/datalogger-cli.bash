@@ -61,7 +61,7 @@ _datalogger_cli_options() {
     plot) echo --png --width --height ;;
     sync) echo --archive --address --all-series --retries --line-delay --clock-max-drift ;;
     archive | collect) echo --archive ;;
-    serve) echo --archive --listen ;;
+    serve) echo --archive --listen --download-space ;;
     status) echo --archive --max-age --format ;;
     export) echo --archive --logger --station --format --network --eps --from --to --output ;;
   esac
@@ -78,7 +78,7 @@ _datalogger_cli_value() {
     --output) if [[ $command == download ]]; then _datalogger_cli_folders; else _datalogger_cli_files; fi ;;
     --archive | --png) _datalogger_cli_files ;;
     # Numbers and times: nothing to offer, but no file either.
-    --address | --retries | --line-delay | --width | --height | --from | --to | --listen) ;;
+    --address | --retries | --line-delay | --width | --height | --from | --to | --listen | --download-space) ;;
     # Names of the archive's loggers and stations: nothing to offer, but no file either.
     --logger | --station | --network) ;;
     *) return 1 ;;
@@ -109,7 +109,7 @@ _datalogger_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="script search state config start stop clock download sensors
     modbus-address probe-config firmware plot sync archive export collect status ports serve"
-  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height --listen --max-age --clock-max-drift "
+  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height --listen --download-space --max-age --clock-max-drift "
   COMPREPLY=()
 
   # The subcommand and its positional words so far, option values left out.

@@ -7,6 +7,7 @@
 #include "collect/visit_clock.h"
 #include "exports/shown_time.h"
 #include "logger/utc_time.h"
+#include "port/write_error.h"
 
 namespace app {
 namespace {
@@ -88,7 +89,7 @@ std::string ExportOutcomeText(const exports::ExportOutcome& outcome, archive::Se
       return "written " + path + " (" + std::to_string(outcome.rows) +
              (outcome.rows == 1 ? " record)" : " records)");
     case exports::ExportStatus::cannot_write:
-      return "cannot write " + path + ": " + outcome.error.message();
+      return "cannot write " + path + ": " + port::WriteErrorText(outcome.error);
     case exports::ExportStatus::no_records:
       return "series " + std::to_string(series) + " holds no record; nothing written";
     case exports::ExportStatus::unknown_series: break;

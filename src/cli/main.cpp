@@ -22,6 +22,7 @@
 #include "port/clock.h"
 #include "port/line_port.h"
 #include "port/port_discovery.h"
+#include "port/write_error.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ std::string NotTaken(const std::string& word) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  port::IgnoreFileSizeSignal();
   cli::SubcommandTable table;
   cli::AddLoggerSubcommands(table);
   cli::AddFlashSubcommands(table);

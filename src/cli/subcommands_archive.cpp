@@ -20,6 +20,7 @@
 #include "exports/series_export.h"
 #include "exports/shown_time.h"
 #include "logger/clock.h"
+#include "port/write_error.h"
 
 namespace cli {
 namespace {
@@ -127,7 +128,7 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
       break;
     case exports::ExportStatus::cannot_write:
       session.err << "datalogger-cli export: cannot write " << outcome.path.string() << ": "
-                  << outcome.error.message() << '\n';
+                  << port::WriteErrorText(outcome.error) << '\n';
       break;
   }
   return kFailed;

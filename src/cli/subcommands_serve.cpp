@@ -20,7 +20,8 @@
 namespace cli {
 namespace {
 
-constexpr const char* kServeUsage = "serve [--archive A] [--listen HOST:PORT]";
+constexpr const char* kServeUsage =
+    "serve [--archive A] [--listen HOST:PORT] [--download-space MIB]";
 
 struct Listen {
   std::string host = "127.0.0.1";
@@ -46,6 +47,16 @@ std::optional<Listen> ParseListen(const std::string& text) {
   return Listen{host, static_cast<std::uint16_t>(number)};
 }
 
+// "64": mebibytes, from 1 on; nullopt for anything else.
+std::optional<std::uint64_t> ParseMebibytes(const std::string& text) {
+  std::uint64_t mib = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), mib);
+  if (text.empty() || failed != std::errc() || end != text.data() + text.size() || mib == 0 ||
+      mib > (std::uint64_t{1} << 40))
+    return std::nullopt;
+  return mib << 20;
+}
+
 std::string UrlOf(const Listen& listen, std::uint16_t port) {
   const bool v6 = listen.host.find(':') != std::string::npos;
   return "http://" + (v6 ? "[" + listen.host + "]" : listen.host) + ":" + std::to_string(port) +
@@ -55,13 +66,25 @@ std::string UrlOf(const Listen& listen, std::uint16_t port) {
 int ServeCommand(Session& session, const std::vector<std::string>& args) {
   std::optional<std::string> location;
   Listen listen;
+  std::uint64_t download_space = serve::kDefaultDownloadSpace;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if ((word != "--archive" && word != "--listen") || i + 1 == args.size())
+    if ((word != "--archive" && word != "--listen" && word != "--download-space") ||
+        i + 1 == args.size())
       return Usage(session, kServeUsage);
     const std::string& value = args[++i];
     if (word == "--archive") {
       location = value;
+      continue;
+    }
+    if (word == "--download-space") {
+      const auto bytes = ParseMebibytes(value);
+      if (!bytes) {
+        session.err << "datalogger-cli serve: --download-space takes mebibytes such as 256, not '"
+                    << value << "'\n";
+        return kUsage;
+      }
+      download_space = *bytes;
       continue;
     }
     const auto parsed = ParseListen(value);
@@ -92,7 +115,7 @@ int ServeCommand(Session& session, const std::vector<std::string>& args) {
     session.err << "datalogger-cli serve: " << error.what() << '\n';
     return kFailed;
   }
-  const serve::WebSite site(archives, std::move(files), session.err);
+  const serve::WebSite site(archives, std::move(files), session.err, download_space);
 
   // The server's threads start with SIGINT and SIGTERM blocked; this thread
   // waits for them, so that the program ends through its normal end.
@@ -124,7 +147,10 @@ void AddServeSubcommands(SubcommandTable& table) {
                     false,
                     {},
                     {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
-                     {"--listen", "HOST:PORT", "where to listen (default 127.0.0.1:8080)"}}};
+                     {"--listen", "HOST:PORT", "where to listen (default 127.0.0.1:8080)"},
+                     {"--download-space", "MIB",
+                      "the temporary folder's space the downloads in progress may hold "
+                      "(default 256)"}}};
 }
 
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include "formats/name_part.h"
 #include "formats/text_file.h"
 #include "logger/part_file.h"
+#include "port/write_error.h"
 
 namespace formats {
 namespace {
@@ -39,12 +40,12 @@ std::unique_ptr<logger::PartFile> PartFileFor(const fs::path& path, const FilesR
                                               std::string& why) {
   const auto target = exports::ExportTarget(path, request.archive_location);
   if (const auto* refused = std::get_if<std::error_code>(&target)) {
-    why = refused->message();
+    why = port::WriteErrorText(*refused);
     return nullptr;
   }
   auto part = std::make_unique<logger::PartFile>(std::get<fs::path>(target));
   if (part->Created()) return part;
-  why = part->Error().message();
+  why = port::WriteErrorText(part->Error());
   return nullptr;
 }
 
@@ -64,7 +65,7 @@ FilesOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
                        std::uint64_t records) {
   FilesOutcome written = Outcome(FilesStatus::written);
   for (const auto& part : parts) {
-    if (!part->Commit()) return CannotWrite(part->FinalPath(), part->Error().message());
+    if (!part->Commit()) return CannotWrite(part->FinalPath(), port::WriteErrorText(part->Error()));
     written.paths.push_back(part->FinalPath());
   }
   written.records = records;
@@ -78,7 +79,7 @@ FilesOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   std::string why;
   const auto& part = parts.emplace_back(PartFileFor(path, request, why));
   if (!part) return CannotWrite(path, why);
-  TextFile file(part->TemporaryPath());
+  TextFile file(part->TemporaryPath(), request.room);
   const CsvTable table(metadata);
   file.Buffer() += table.HeaderRow();
   std::uint64_t rows = 0;
@@ -131,8 +132,8 @@ FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     if (attributes.title.empty())
       attributes.title =
           NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
-    files.push_back(
-        std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f], attributes));
+    files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
+                                                 attributes, request.room));
     for (const std::size_t l : of_file[f]) file_of[l] = f;
   }
   std::vector<std::uint64_t> counts(files.size(), 0);
@@ -224,10 +225,11 @@ class IsmnWriter {
     std::vector<std::unique_ptr<logger::PartFile>> written;
     std::set<std::string> names;
     for (Open& open : files_) {
-      if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
       const std::string name = IsmnFileName(request_.network, metadata_.station.name, open.place,
                                             *open.first, *open.last);
+      // Named first, so that a failure names the file it would have been.
       open.part->Rename(name);
+      if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
       if (!names.insert(name).second)
         return CannotWrite(open.part->FinalPath(),
                            "two channels of the same quantity, depth and sensor would share it");
@@ -255,18 +257,19 @@ class IsmnWriter {
     std::error_code made;
     fs::create_directories(folder_, made);
     if (made) {
-      failed_ = CannotWrite(folder_, made.message());
+      failed_ = CannotWrite(folder_, port::WriteErrorText(made));
       return std::nullopt;
     }
-    // Named in full once its first and last records are known.
+    // Named in full once its first and last records are known; until then
+    // a failure names the folder it could not be made in.
     const fs::path provisional = folder_ / (place.variable + ".stm");
     std::string why;
     auto part = PartFileFor(provisional, request_, why);
     if (!part) {
-      failed_ = CannotWrite(provisional, why);
+      failed_ = CannotWrite(folder_, why);
       return std::nullopt;
     }
-    auto file = std::make_unique<TextFile>(part->TemporaryPath());
+    auto file = std::make_unique<TextFile>(part->TemporaryPath(), request_.room);
     file->Buffer() += IsmnHeader(request_.network, metadata_.station.name, place);
     files_.push_back({channel, place, std::move(part), std::move(file), {}, {}});
     return files_.size() - 1;

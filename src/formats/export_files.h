@@ -30,6 +30,8 @@ struct FilesRequest {
   NetcdfAttributes netcdf;             // its title is made when empty
   // The archive being read, which no file of the export may replace.
   std::string archive_location{};
+  // The space the files may take; empty: as far as the disk takes.
+  FileRoom room{};
 };
 
 enum class FilesStatus {

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+#include "port/write_error.h"
 
 namespace formats {
 namespace {
@@ -79,6 +84,39 @@ float DepthOf(const std::optional<double>& depth) {
 }
 
 bool SameDepth(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The system's reason behind netCDF's "HDF error": HDF5's file driver puts
+// the errno of a failed write into its message ("file write failed: ...,
+// errno = 28, ..."), on the stack of the call that failed; 0 where none.
+herr_t NoteSystemError(unsigned /*n*/, const H5E_error2_t* error, void* found) {
+  const std::string_view text = error->desc != nullptr ? error->desc : "";
+  const std::string_view key = "errno = ";
+  const std::size_t at = text.find(key);
+  if (at == std::string_view::npos) return 0;
+  const char* digits = text.data() + at + key.size();
+  int number = 0;
+  if (std::from_chars(digits, text.data() + text.size(), number).ec != std::errc()) return 0;
+  *static_cast<int*>(found) = number;
+  return 1;  // the innermost reason is enough
+}
+
+int SystemErrorOfHdf5() {
+  int found = 0;
+  H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, NoteSystemError, &found);
+  return found;
+}
+
+// What a failed call of the library tells the operator: a system error as
+// every file write tells it ("disk full"), else the library's words.
+// `last_errno` is errno right after the call: where HDF5 cleared its stack
+// before it returned, a full disk or a size limit is still there.
+std::string NetcdfErrorText(int status, int last_errno) {
+  // netCDF gives a failed system call as its positive errno.
+  int system_errno = status > 0 ? status : status == NC_EHDFERR ? SystemErrorOfHdf5() : 0;
+  if (system_errno == 0 && status == NC_EHDFERR && (last_errno == ENOSPC || last_errno == EFBIG))
+    system_errno = last_errno;
+  return system_errno != 0 ? port::WriteErrorText(system_errno) : nc_strerror(status);
+}
 
 }  // namespace
 
@@ -150,8 +188,12 @@ const StreamRecord* InStepStream::Next() {
 }
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
-                       std::vector<std::size_t> loggers, const NetcdfAttributes& attributes)
-    : metadata_(metadata), loggers_(std::move(loggers)), variables_(std::make_unique<Variables>()) {
+                       std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
+                       FileRoom room)
+    : metadata_(metadata),
+      room_(std::move(room)),
+      loggers_(std::move(loggers)),
+      variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
   // clean-up the system closes the file at exit. Only the first call, before
@@ -172,7 +214,7 @@ NetcdfFile::~NetcdfFile() {
 }
 
 bool NetcdfFile::Check(int status) {
-  if (status != NC_NOERR && error_.empty()) error_ = nc_strerror(status);
+  if (status != NC_NOERR && error_.empty()) error_ = NetcdfErrorText(status, errno);
   return status == NC_NOERR;
 }
 
@@ -366,6 +408,13 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   Variables& v = *variables_;
   const std::size_t count = instance.times.size();
   if (count == 0 || !error_.empty()) return;
+  // The block's values as the file stores them: a time, and a value, flag
+  // and code per channel (the header and places are small beside them).
+  const std::size_t bytes = count * (sizeof(double) + v.value.size() * (sizeof(float) + 2));
+  if (room_ && !room_(bytes)) {
+    error_ = kNoRoom;
+    return;
+  }
   // The loggers share their times: the first one writes them.
   if (instance.index == 0)
     Check(nc_put_vara_double(ncid_, v.time, &instance.written, &count, instance.times.data()));

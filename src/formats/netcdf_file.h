@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/file_room.h"
 #include "formats/record_stream.h"
 
 namespace formats {
@@ -86,9 +87,11 @@ class InStepStream final : public RecordStream {
 class NetcdfFile {
  public:
   // The file of `loggers` (indexes into metadata.loggers), which share
-  // their times when there are several.
+  // their times when there are several; each block of records first asks
+  // `room` for its bytes.
   NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
-             std::vector<std::size_t> loggers, const NetcdfAttributes& attributes);
+             std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
+             FileRoom room = {});
   ~NetcdfFile();
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
@@ -139,6 +142,7 @@ class NetcdfFile {
 
   const ExportMetadata& metadata_;
   int ncid_ = -1;
+  FileRoom room_;
   std::string error_;
   std::vector<std::size_t> loggers_;
   std::unique_ptr<Variables> variables_;

@@ -1,19 +1,21 @@
 // A text file written through a buffer of its own, for the exports' lines:
 // the bytes go to the file in large writes, and the first failed write is
-// kept with the system's reason ("No space left on device").
+// kept with its reason in the words of port::WriteErrorText ("disk full").
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "formats/file_room.h"
+
 namespace formats {
 
 class TextFile {
  public:
   // Opens the file, which exists already (a part file), for writing from
-  // its start.
-  explicit TextFile(const std::filesystem::path& path);
+  // its start; each write first asks `room` for its bytes.
+  explicit TextFile(const std::filesystem::path& path, FileRoom room = {});
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -30,6 +32,7 @@ class TextFile {
   void WriteOut();
 
   int fd_ = -1;
+  FileRoom room_;
   std::string buffer_;
   std::string error_;
 };

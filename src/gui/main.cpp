@@ -23,6 +23,7 @@
 #include "port/line_port.h"
 #include "port/port_discovery.h"
 #include "port/port_names.h"
+#include "port/write_error.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ std::string ArchiveLocation(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  port::IgnoreFileSizeSignal();
   if (const auto status = Answer(argc, argv)) return *status;
   if (!HasDisplay()) {
     std::fprintf(stderr,

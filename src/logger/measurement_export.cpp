@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "logger/clock.h"
+#include "port/write_error.h"
 
 namespace logger {
 namespace {
@@ -192,7 +193,7 @@ void TMeasurementExport::WriteOut() {
     const ssize_t n = ::write(fd_, lines_.data() + written, lines_.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error_ = n < 0 ? std::strerror(errno) : "the file takes no more bytes";
+      error_ = n < 0 ? port::WriteErrorText(errno) : "the file takes no more bytes";
       break;
     }
     written += static_cast<std::size_t>(n);

@@ -87,8 +87,8 @@ class TMeasurementExport final : public TReadoutSink {
   void EndRow() override;
   // False once a write has failed.
   bool Good() const override { return !failed_; }
-  // Why the write failed, as the system tells it ("No space left on
-  // device"); "" while none has.
+  // Why the write failed, in the words of port::WriteErrorText ("disk
+  // full"); "" while none has.
   const std::string& Error() const { return error_; }
   bool Flush() override;
   bool Close();

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "port/write_error.h"
+
 namespace logger {
 namespace {
 
@@ -32,7 +34,7 @@ TFileEnd TReadoutFile::Finish(bool complete) {
   end.path = end.complete ? name_ : IncompleteFileName(name_);
   if (!part_.CommitAs(folder_ / end.path)) {
     end = {PartFileName(name_), false,
-           "cannot rename it to " + end.path + ": " + part_.Error().message()};
+           "cannot rename it to " + end.path + ": " + port::WriteErrorText(part_.Error())};
   }
   return end;
 }

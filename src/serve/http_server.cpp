@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,14 +35,42 @@ bool AcceptsGzip(MHD_Connection* connection) {
   return accept != nullptr && std::strstr(accept, "gzip") != nullptr;
 }
 
+// A file being sent, and what it keeps until the library lets go of it.
+struct FileBody {
+  int file;
+  std::shared_ptr<const void> keep;
+};
+
+constexpr std::size_t kFileBlock = 64 * 1024;
+
+ssize_t ReadFileBody(void* cls, std::uint64_t at, char* buffer, std::size_t size) {
+  const auto& body = *static_cast<const FileBody*>(cls);
+  ssize_t n;
+  while ((n = pread(body.file, buffer, size, static_cast<off_t>(at))) < 0 && errno == EINTR) {
+  }
+  if (n < 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+  return n == 0 ? MHD_CONTENT_READER_END_OF_STREAM : n;
+}
+
+void FreeFileBody(void* cls) {
+  const auto* body = static_cast<const FileBody*>(cls);
+  close(body->file);
+  delete body;
+}
+
 MHD_Response* ResponseOf(HttpReply& reply, bool gzip) {
   if (reply.file >= 0) {
+    auto* body = new FileBody{reply.file, std::move(reply.keep)};
     struct stat status {};
     if (fstat(reply.file, &status) != 0) {
-      close(reply.file);
+      FreeFileBody(body);
       return nullptr;
     }
-    return MHD_create_response_from_fd(static_cast<std::uint64_t>(status.st_size), reply.file);
+    MHD_Response* response =
+        MHD_create_response_from_callback(static_cast<std::uint64_t>(status.st_size), kFileBlock,
+                                          ReadFileBody, body, FreeFileBody);
+    if (response == nullptr) FreeFileBody(body);
+    return response;
   }
   if (gzip) reply.body = Gzip(reply.body);
   return MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),

@@ -29,6 +29,9 @@ struct HttpReply {
   std::string body;
   // An open file sent in place of `body` (the reply closes it); -1 for none.
   int file = -1;
+  // Held until the file is sent or its client has gone, then let go: what
+  // the file's space is counted by.
+  std::shared_ptr<const void> keep;
   std::vector<std::pair<std::string, std::string>> headers;
   bool compressible = false;  // gzip where the client accepts it
 };

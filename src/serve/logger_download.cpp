@@ -1,6 +1,7 @@
 #include "serve/logger_download.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,31 +71,39 @@ formats::RecordsExportRequest ExportRequestOf(const DownloadRequest& request,
   return export_request;
 }
 
+// A download that is not made, and why.
+LoggerDownload NotMade(DownloadStatus status, std::string failure = {}) {
+  return {status, -1, {}, std::move(failure), nullptr};
+}
+
 char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
 
 }  // namespace
 
-LoggerDownload WriteLoggerDownload(const archive::Archive& archive,
-                                   const DownloadRequest& request) {
+LoggerDownload WriteLoggerDownload(const archive::Archive& archive, const DownloadRequest& request,
+                                   DownloadSpace& space) {
   const PrivateFolder folder;
-  const formats::RecordsExportRequest export_request = ExportRequestOf(request, folder.Path());
+  const std::shared_ptr<DownloadSpace::Share> share = space.Open();
+  formats::RecordsExportRequest export_request = ExportRequestOf(request, folder.Path());
+  export_request.files.room = [&share](std::uint64_t bytes) { return share->Grow(bytes); };
   const formats::RecordsExportOutcome outcome = formats::ExportRecords(archive, export_request);
   using formats::RecordsExportStatus;
   switch (outcome.status) {
     case RecordsExportStatus::written: break;
-    case RecordsExportStatus::unknown: return {DownloadStatus::unknown_logger, -1, {}, {}};
-    case RecordsExportStatus::no_records: return {DownloadStatus::no_records, -1, {}, {}};
+    case RecordsExportStatus::unknown: return NotMade(DownloadStatus::unknown_logger);
+    case RecordsExportStatus::no_records: return NotMade(DownloadStatus::no_records);
     default:
-      return {DownloadStatus::cannot_write,
-              -1,
-              {},
-              formats::NotWrittenText(export_request, outcome, archive.Location())};
+      if (share->Refused()) return NotMade(DownloadStatus::no_space);
+      return NotMade(DownloadStatus::cannot_write,
+                     formats::NotWrittenText(export_request, outcome, archive.Location()));
   }
   // One logger gives one file.
   const std::filesystem::path& path = outcome.files.paths.front();
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) Fail("cannot open the download " + path.string());
-  return {DownloadStatus::written, file, path.filename().string(), {}};
+  struct stat status {};
+  if (fstat(file, &status) == 0) share->Settle(static_cast<std::uint64_t>(status.st_blocks) * 512);
+  return {DownloadStatus::written, file, path.filename().string(), {}, share};
 }
 
 std::string AttachmentDisposition(std::string_view name) {

@@ -4,7 +4,9 @@
 // server's own under the temporary folder (mode 0700: no other user reads
 // or swaps the file), opened, and the folder removed at once; the reply
 // sends it from the open file, so a long series never sits in memory and
-// nothing is left behind, whatever the client does.
+// nothing is left behind, whatever the client does. The file's space is
+// counted in the server's DownloadSpace from its first write until the
+// reply lets go of its share.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "archive/archive.h"
+#include "serve/download_space.h"
 
 namespace serve {
 
@@ -25,18 +28,27 @@ struct DownloadRequest {
   std::optional<std::int64_t> to;
 };
 
-enum class DownloadStatus { written, unknown_logger, no_records, cannot_write };
+enum class DownloadStatus {
+  written,
+  unknown_logger,
+  no_records,
+  no_space,  // the downloads in progress hold all the space they are given
+  cannot_write,
+};
 
 struct LoggerDownload {
   DownloadStatus status = DownloadStatus::written;
   int file = -1;        // open, at its start, when written; the caller closes it
   std::string name;     // the file's name as `export` gives it
   std::string failure;  // why it could not be written, for the operator's log
+  // The file's part of the space, held until the file is sent.
+  std::shared_ptr<DownloadSpace::Share> share;
 };
 
 // Throws std::system_error when the private folder or the written file
 // cannot be made or opened; an ArchiveError of a read passes through.
-LoggerDownload WriteLoggerDownload(const archive::Archive& archive, const DownloadRequest& request);
+LoggerDownload WriteLoggerDownload(const archive::Archive& archive, const DownloadRequest& request,
+                                   DownloadSpace& space);
 
 // The Content-Disposition of an attachment named `name`: the name in
 // printable ASCII (anything else, quotes and backslashes too, as "_"), and

@@ -148,11 +148,13 @@ HttpReply UnknownLogger() { return Line(404, "no such logger in the archive"); }
 
 }  // namespace
 
-WebSite::WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log)
+WebSite::WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log,
+                 std::uint64_t download_space)
     : archives_(archives),
       files_(std::move(files)),
       log_(log),
       records_cache_(kRecordsCacheBytes),
+      downloads_(download_space),
       instance_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count())) {}
 
 HttpReply WebSite::Answer(const HttpRequest& request) const {
@@ -264,12 +266,16 @@ HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
   if (kind != "csv" && kind != "netcdf") throw BadParameter{"format: csv or netcdf"};
   const auto [from, to] = SpanParameters(request);
   const bool netcdf = kind == "netcdf";
-  const LoggerDownload download = WriteLoggerDownload(
-      archive, {logger, netcdf ? DownloadFormat::netcdf : DownloadFormat::csv, from, to});
+  LoggerDownload download = WriteLoggerDownload(
+      archive, {logger, netcdf ? DownloadFormat::netcdf : DownloadFormat::csv, from, to},
+      downloads_);
   switch (download.status) {
     case DownloadStatus::written: break;
     case DownloadStatus::unknown_logger: return UnknownLogger();
     case DownloadStatus::no_records: return Line(404, "no record in the span");
+    case DownloadStatus::no_space:
+      return Line(503, "the downloads in progress hold all the space the server gives them; try "
+                       "again when one has ended");
     case DownloadStatus::cannot_write:
       Tell(download.failure);
       return Line(503, "the download cannot be made now");
@@ -277,6 +283,7 @@ HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
   HttpReply reply =
       Fresh(200, netcdf ? "application/x-netcdf" : "text/csv; charset=utf-8", {}, false);
   reply.file = download.file;
+  reply.keep = std::move(download.share);
   reply.headers.emplace_back("Content-Disposition", AttachmentDisposition(download.name));
   return reply;
 }

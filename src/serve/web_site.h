@@ -19,6 +19,7 @@
 #include <string>
 
 #include "serve/archive_pool.h"
+#include "serve/download_space.h"
 #include "serve/http_server.h"
 #include "serve/reply_cache.h"
 #include "serve/site_files.h"
@@ -27,8 +28,11 @@ namespace serve {
 
 class WebSite {
  public:
-  // `log` takes the archive's failures in full, for the operator.
-  WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log);
+  // `log` takes the archive's failures in full, for the operator; the
+  // downloads in progress hold at most `download_space` bytes of the
+  // temporary folder.
+  WebSite(ArchivePool& archives, SiteFiles files, std::ostream& log,
+          std::uint64_t download_space = kDefaultDownloadSpace);
 
   HttpReply Answer(const HttpRequest& request) const;
 
@@ -51,6 +55,7 @@ class WebSite {
   // The records API's replies, given again while the logger's series are
   // unchanged: the charts of a page ask for the same spans again and again.
   mutable ReplyCache records_cache_;
+  mutable DownloadSpace downloads_;
   std::string instance_;  // of this server's start: tags of another run never match
 };
 

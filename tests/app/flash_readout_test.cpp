@@ -316,7 +316,7 @@ TEST_F(FlashReadout, AWriteErrorEndsTheReadoutWithReadErrorNeverSuccessful) {
     EXPECT_TRUE(messages[1].starts_with("stopped at sector 0, block ")) << messages[1];
     EXPECT_TRUE(messages[1].ends_with(kIncompleteName)) << messages[1];
     // The operator learns that the disk, not the logger, failed.
-    EXPECT_NE(messages[1].find("cannot write the file: No space left on device"), std::string::npos)
+    EXPECT_NE(messages[1].find("cannot write the file: disk full"), std::string::npos)
         << messages[1];
     EXPECT_FALSE(std::filesystem::exists(kFileName));
     if (count == 3000) {

@@ -394,4 +394,60 @@ TEST_F(ArchiveSubcommands, ExportWritesOnlyARegularFileNeverTheArchive) {
   EXPECT_EQ(Run({"archive", "list", "--archive", archive_}).status, 0);
 }
 
+// Under a file-size limit (`ulimit -f`) a write past it fails as on a full
+// disk: every format tells it, naming the file it would have written, and
+// leaves no part file nor a folder of its own.
+TEST_F(ArchiveSubcommands, AFileSizeLimitFailsEveryExportWithAWordAndLeavesNothing) {
+  archive::SeriesId series = 0;
+  {
+    auto store = archive::OpenArchive(archive_);
+    // Twenty thousand records: each file of them is far over the limit.
+    std::vector<archive::Record> records;
+    for (std::uint32_t i = 0; i < 20000; ++i) records.push_back({215409600 + 600 * i, {8000, 2732}});
+    series = store->AddSeries({"T7000007", 0, records.front().time},
+                              {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0});
+    store->CommitBlocks(series, records, {0, 0, records.size(), records.back().time});
+    store->NoteStation({"Wiesenfeld", "/dev/ttyUSB0", 47.8912, 12.1234, 475.0, 3600, 0,
+                        {{"T7000007", {0.05}, {"TDR-1"}}}},
+                       std::chrono::system_clock::now());
+    store->NameLogger("T7000007", "Wiesenfeld");
+  }
+  const fs::path out = dir_.path() / "out";
+  const std::string ismn =
+      "out/ismn/datalogger/Wiesenfeld/datalogger_datalogger_Wiesenfeld_sm_0.050000_0.050000_TDR-1_";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string named;  // the start of the file the message names
+  } cases[] = {
+      {"measurement", {"export", std::to_string(series), "--output", "out/a.txt"}, "out/a.txt"},
+      {"csv of a series",
+       {"export", std::to_string(series), "--format", "csv", "--output", "out/a.csv"},
+       "out/a.csv"},
+      {"csv", {"export", "--logger", "T7000007", "--format", "csv", "--output", "out/b.csv"},
+       "out/b.csv"},
+      {"netcdf", {"export", "--logger", "T7000007", "--format", "netcdf", "--output", "out/b.nc"},
+       "out/b.nc"},
+      {"ismn",
+       {"export", "--station", "Wiesenfeld", "--format", "ismn", "--output", "out/ismn"},
+       ismn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--archive", archive_});
+    const CliResult run =
+        testing_support::RunCli(DATALOGGER_CLI, {args, "", {}, std::uint64_t{128} * 1024});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string told = "datalogger-cli export: cannot write " + c.named;
+    EXPECT_EQ(run.err.rfind(told, 0), 0u) << run.err;
+    EXPECT_TRUE(run.err.ends_with(": the file would exceed the size limit\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+  }
+}
+
 }  // namespace

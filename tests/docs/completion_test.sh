@@ -56,7 +56,7 @@ cases=(
   "datalogger-cli sync --|--address --all-series --archive --clock-max-drift --help --line-delay --retries"
   "datalogger-cli archive |list"
   "datalogger-cli collect $fake/files/st|$fake/files/stations.toml"
-  "datalogger-cli serve --|--archive --help --listen"
+  "datalogger-cli serve --|--archive --download-space --help --listen"
   "datalogger-cli serve --listen |"
   "datalogger-cli status --format |json prometheus"
   "datalogger-cli firmware flash $fake/files/p|$fake/files/prog.hex"

@@ -262,6 +262,85 @@ def netcdf_download_equals_export(server):
     downloads_leave_nothing_behind(server)
 
 
+def serve_download_space(server, mib):
+    """A server of 200,000 records (a CSV of some 13 MB) whose downloads may hold `mib` MiB."""
+    return Server(server.cli, sys.argv[2], records=200000, args=["--download-space", str(mib)])
+
+
+def begin_download(server, path):
+    """A download whose client reads its status line and then nothing: the rest stays the
+    server's to send. Gives the socket and the status."""
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.settimeout(30)
+    s.connect(("127.0.0.1", server.port))
+    s.sendall(b"GET " + path.encode() + b" HTTP/1.1\r\nHost: x\r\n\r\n")
+    head = b""
+    while b"\r\n" not in head:
+        chunk = s.recv(1)
+        assert chunk, head
+        head += chunk
+    return s, int(head.split()[1])
+
+
+NO_SPACE = "the downloads in progress hold all the space the server gives them; " \
+           "try again when one has ended\n"
+
+
+def slow_downloads_hold_no_more_space_than_given(server):
+    """Each download in progress holds its file until its client has read it: two slow
+    readers hold 27 MB of the 32 MiB given, a third is refused 503 and writes nothing, and
+    once the readers have gone their space is free again."""
+    big = serve_download_space(server, 32)
+    try:
+        slow = [begin_download(big, "/export/T12345FE") for _ in range(2)]
+        assert [status for _, status in slow] == [200, 200], slow
+        reply, body = get(big, "/export/T12345FE")
+        assert reply.status == 503, (reply.status, body[:200])
+        check_one_line(reply, body, 503)
+        assert body.decode() == NO_SPACE, body
+        assert get(big, "/api/status")[0].status == 200
+        for s, _ in slow:
+            s.close()
+        # The server lets go of a file when it sees its client gone.
+        for _ in range(200):
+            reply, body = get(big, "/export/T12345FE")
+            if reply.status != 503:
+                break
+            time.sleep(0.05)
+        assert reply.status == 200 and body.count(b"\n") == 1 + 200000 - 144, (reply.status, body[:100])
+        # A single download over the limit is refused while it is written.
+        small = serve_download_space(server, 4)
+        try:
+            for form in ("csv", "netcdf"):
+                reply, body = get(small, "/export/T12345FE?format=" + form)
+                assert reply.status == 503 and body.decode() == NO_SPACE, (form, reply.status, body[:200])
+            assert get(small, "/export/T12345FE?from=%s&to=%s" % half_a_day_before_yesterday())[0].status == 200
+            downloads_leave_nothing_behind(small)
+        finally:
+            small.close()
+        downloads_leave_nothing_behind(big)
+    finally:
+        big.close()
+
+
+def a_file_size_limit_fails_a_download_and_the_server_goes_on(server):
+    """Under `ulimit -f` a download that would exceed it is 503, told in the log as the size
+    limit, and leaves nothing; the server answers on."""
+    limited = Server(server.cli, sys.argv[2], file_size_limit=128 * 1024)
+    try:
+        for form in ("csv", "netcdf"):
+            check_one_line(*get(limited, "/export/T12345FE?format=" + form), 503)
+            downloads_leave_nothing_behind(limited)
+        assert get(limited, "/api/status")[0].status == 200
+        assert limited.process.poll() is None
+        status, err = limited.stop()
+        assert status == 0, (status, err)
+        assert err.count("the file would exceed the size limit") == 2, err
+    finally:
+        limited.close()
+
+
 def json_is_gzipped_where_accepted_and_connections_kept(server):
     plain_reply, plain = get(server, "/api/status")
     assert plain_reply.getheader("Content-Encoding") is None
@@ -374,6 +453,8 @@ if __name__ == "__main__":
         names_with_slashes_quotes_and_sql_are_only_names,
         csv_download_equals_export,
         netcdf_download_equals_export,
+        slow_downloads_hold_no_more_space_than_given,
+        a_file_size_limit_fails_a_download_and_the_server_goes_on,
         json_is_gzipped_where_accepted_and_connections_kept,
         only_get_is_answered,
         over_long_request_lines_and_headers_are_refused,

@@ -2,6 +2,7 @@
 free port of 127.0.0.1, and its end by a signal, which must be exit 0."""
 
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -9,7 +10,9 @@ import tempfile
 
 
 class Server:
-    def __init__(self, cli, fixture, records=None):
+    def __init__(self, cli, fixture, records=None, args=(), file_size_limit=None):
+        """`args` go after serve's own; `file_size_limit` is serve's RLIMIT_FSIZE (`ulimit -f`),
+        with SIGXFSZ at its default action, as a shell leaves it."""
         self.cli = cli
         self.folder = tempfile.TemporaryDirectory(prefix="serve-test-")
         self.archive = os.path.join(self.folder.name, "archive.sqlite")
@@ -20,9 +23,16 @@ class Server:
         self.env = env
         subprocess.run([fixture, self.archive] + ([str(records)] if records else []),
                        check=True, env=env)
+        def limit():
+            if file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE,
+                                   (file_size_limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+        # restore_signals (the default) gives the server SIGXFSZ's default action back.
         self.process = subprocess.Popen(
-            [cli, "serve", "--archive", self.archive, "--listen", "127.0.0.1:0"],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+            [cli, "serve", "--archive", self.archive, "--listen", "127.0.0.1:0"] + list(args),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+            preexec_fn=limit, restore_signals=True)
         line = self.process.stdout.readline()
         if not line.startswith("serving http://127.0.0.1:"):
             self.process.kill()

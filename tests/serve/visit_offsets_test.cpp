@@ -34,7 +34,8 @@ std::chrono::system_clock::time_point At(std::int64_t utc) {
 
 // The UTC times of the CSV download's rows, in its order.
 std::vector<std::int64_t> CsvTimes(const archive::Archive& store) {
-  const serve::LoggerDownload download = serve::WriteLoggerDownload(store, {"T9"});
+  serve::DownloadSpace space(serve::kDefaultDownloadSpace);
+  const serve::LoggerDownload download = serve::WriteLoggerDownload(store, {"T9"}, space);
   EXPECT_EQ(download.status, serve::DownloadStatus::written) << download.failure;
   std::string csv;
   char buffer[4096];

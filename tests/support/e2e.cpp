@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // Starts `program` with its standard streams on the given descriptors.
 pid_t Spawn(const std::string& program, std::vector<std::string> args, int in, int out, int err,
-            const std::vector<std::pair<std::string, std::string>>& env_changes = {}) {
+            const std::vector<std::pair<std::string, std::string>>& env_changes = {},
+            std::optional<std::uint64_t> file_size_limit = std::nullopt) {
   args.insert(args.begin(), program);
   std::vector<std::string> env = Environment(env_changes);
   posix_spawn_file_actions_t actions;
@@ -56,9 +58,27 @@ pid_t Spawn(const std::string& program, std::vector<std::string> args, int in, i
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t by_default;
+  sigemptyset(&by_default);
+  sigaddset(&by_default, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &by_default);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The child takes the limits of this process as they are at the spawn;
+  // this one writes nothing before they are back.
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  if (file_size_limit) {
+    rlimit limited = previous;
+    limited.rlim_cur = static_cast<rlim_t>(*file_size_limit);
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(args).data(),
-                                Pointers(env).data());
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes,
+                                Pointers(args).data(), Pointers(env).data());
+  setrlimit(RLIMIT_FSIZE, &previous);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
@@ -254,7 +274,7 @@ CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s,
   const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   CliResult result;
   if (in >= 0 && out >= 0 && err >= 0) {
-    const pid_t pid = Spawn(cli_path, run.args, in, out, err, run.env);
+    const pid_t pid = Spawn(cli_path, run.args, in, out, err, run.env, run.file_size_limit);
     if (pid > 0) {
       if (while_running) while_running(pid);
       if (!EndsWithin(pid, limit_s * 1000)) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -84,6 +85,9 @@ struct CliRun {
   std::vector<std::string> args;                         // after the program name
   std::string input;                                     // standard input
   std::vector<std::pair<std::string, std::string>> env;  // set for this run
+  // RLIMIT_FSIZE of the run (`ulimit -f`), with SIGXFSZ at its default
+  // action as a shell leaves it; none when empty.
+  std::optional<std::uint64_t> file_size_limit = std::nullopt;
 };
 
 struct CliResult {
