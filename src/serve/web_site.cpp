@@ -175,17 +175,13 @@ HttpReply WebSite::Answer(const HttpRequest& request) const {
     return Line(404, "not found");
 
   try {
-    ArchivePool::Lease archive = archives_.Borrow();
-    try {
-      if (path == "/") return Overview(*archive);
-      if (path == "/api/status") return StatusList(*archive);
-      if (records_of) return Records(*archive, *records_of, request);
-      if (page_of) return Logger(*archive, *page_of);
-      return Export(*archive, *export_of, request);
-    } catch (const archive::ArchiveError&) {
-      archive.Drop();
-      throw;
-    }
+    return archives_.Use([&](archive::Archive& archive) {
+      if (path == "/") return Overview(archive);
+      if (path == "/api/status") return StatusList(archive);
+      if (records_of) return Records(archive, *records_of, request);
+      if (page_of) return Logger(archive, *page_of);
+      return Export(archive, *export_of, request);
+    });
   } catch (const BadParameter& bad) {
     return Line(400, bad.reason);
   } catch (const archive::ArchiveError& error) {
