@@ -2,15 +2,17 @@
 """The speed of `datalogger-cli serve`: the records API over a year of a
 logger at 10 minutes (52,560 records) and over 200,000 records, thinned to
 points=2000, on SQLite and on PostgreSQL; 200 such requests from 20 clients
-at once; and a logger page in headless Chromium from navigation to charts
-drawn, for a year of data.
+at once; the server's memory (RSS) over 100,000 distinct requests of small
+replies, which its kept replies must not let grow past their bound; and a
+logger page in headless Chromium from navigation to charts drawn, for a year
+of data.
 
 The server keeps its replies while the archive's series are unchanged, so a
 request asked again is answered from memory. Cold requests defeat that:
 each asks for its own number of points (2000, 1999, ...), a reply of its
 own made from the archive, of about the same work and size.
 
-usage: bench/serve_bench.py [--bin DIR] [--postgresql URI] [--runs N]
+usage: bench/serve_bench.py [--bin DIR] [--postgresql URI] [--runs N] [--distinct N] [--memory-only]
 DIR holds datalogger-cli and serve-fixture (default build/bench/bin). URI: a
 PostgreSQL server to fill databases on (default $DATALOGGER_TEST_POSTGRESQL;
 scripts/postgres-test-cluster.sh starts one); without one, SQLite alone."""
@@ -118,6 +120,61 @@ def page_load(port, runs):
     return times[1:]  # the first warms the browser's cache
 
 
+def rss_mib(process):
+    with open("/proc/%d/status" % process.pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmRSS")
+
+
+def memory_over_distinct(cli, location, requests, clients=4, marks=4):
+    """The server's RSS before and after each quarter of `requests` distinct requests
+    of small replies (a span of ten minutes each, a minute apart: a record or two),
+    from `clients` kept-alive connections."""
+    process, port = start(cli, location)
+    newest = int(time.time()) // 600 * 600
+    sizes = []
+    lock = threading.Lock()
+
+    def utc(t):
+        return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(t))
+
+    def client(c, first, last):
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        for n in range(first + c, last, clients):
+            begin = newest - 2 * 86400 - 60 * n
+            size = timed(connection, "/api/logger/T12345FE/records?from=%s&to=%s" % (utc(begin), utc(begin + 600)))[1]
+            with lock:
+                sizes.append(size)
+        connection.close()
+
+    rows = [(0, rss_mib(process))]
+    try:
+        step = requests // marks
+        for mark in range(marks):
+            threads = [threading.Thread(target=client, args=(c, mark * step, (mark + 1) * step))
+                       for c in range(clients)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            rows.append(((mark + 1) * step, rss_mib(process)))
+    finally:
+        process.terminate()
+        process.wait()
+    return rows, statistics.mean(sizes)
+
+
+def print_memory(cli, location, requests):
+    rows, reply = memory_over_distinct(cli, location, requests)
+    print()
+    print("distinct requests of small replies (mean %.0f bytes) | server RSS MiB" % reply)
+    print("|---|---|")
+    for done, mib in rows:
+        print("| %d | %.1f |" % (done, mib))
+
+
 def postgres_database(server, name):
     subprocess.run(["psql", "-q", server, "-c", "DROP DATABASE IF EXISTS %s" % name,
                     "-c", "CREATE DATABASE %s" % name], check=True)
@@ -130,10 +187,21 @@ def main():
     parser.add_argument("--bin", default="build/bench/bin")
     parser.add_argument("--postgresql", default=os.environ.get("DATALOGGER_TEST_POSTGRESQL"))
     parser.add_argument("--runs", type=int, default=50)
+    parser.add_argument("--distinct", type=int, default=100000,
+                        help="distinct requests of the memory's measure")
+    parser.add_argument("--memory-only", action="store_true", help="the memory's measure alone")
     args = parser.parse_args()
     cli = os.path.join(args.bin, "datalogger-cli")
     fixture = os.path.join(args.bin, "serve-fixture")
     folder = tempfile.mkdtemp(prefix="serve-bench-")
+    if args.memory_only:
+        try:
+            location = os.path.join(folder, "archive-memory.sqlite")
+            subprocess.run([fixture, location, str(SIZES[0])], check=True, env=dict(os.environ, TZ="UTC"))
+            print_memory(cli, location, args.distinct)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        return
     backends = [("sqlite", lambda n: os.path.join(folder, "archive-%d.sqlite" % n))]
     if args.postgresql:
         backends.append(("postgresql", lambda n: postgres_database(args.postgresql, "serve_bench_%d" % n)))
@@ -173,6 +241,7 @@ def main():
                 else:
                     process.terminate()
                     process.wait()
+        print_memory(cli, backends[0][1](SIZES[0]), args.distinct)
         page = page_load(page_port, 10)
         print()
         print("logger page, a year (52,560 records), navigation to charts drawn: "

@@ -4,6 +4,8 @@
 # never meets another cluster of the machine.
 #
 #   scripts/postgres-test-cluster.sh start FOLDER   prints the URI of its `postgres` database
+#   scripts/postgres-test-cluster.sh restart FOLDER stops it and starts it again, as a
+#                                                   server's restart does to its clients
 #   scripts/postgres-test-cluster.sh stop FOLDER    stops it and removes FOLDER
 #
 # The role `postgres` logs in without a password over the socket; every other
@@ -23,7 +25,7 @@ bin=${POSTGRESQL_BIN:-$(newest_bin)}
 port=5432  # names the socket file in FOLDER only
 
 usage() {
-  echo "usage: $0 start|stop FOLDER" >&2
+  echo "usage: $0 start|restart|stop FOLDER" >&2
   exit 2
 }
 
@@ -56,6 +58,13 @@ EOF
   echo "postgresql:///postgres?host=$folder&port=$port&user=postgres"
 }
 
+restart() {
+  local folder=$1
+  # With the options it was started with (pg_ctl keeps them beside the data).
+  as_owner "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 -m fast restart \
+    >/dev/null || { cat "$folder/server.log" >&2; return 1; }
+}
+
 stop() {
   local folder=$1
   [ -d "$folder" ] || return 0
@@ -68,6 +77,7 @@ stop() {
 [ $# -eq 2 ] || usage
 case $1 in
   start) start "$2" ;;
+  restart) restart "$2" ;;
   stop) stop "$2" ;;
   *) usage ;;
 esac

@@ -28,7 +28,8 @@ struct Listen {
   std::uint16_t port = 8080;
 };
 
-// "127.0.0.1:8080", "[::1]:8080"; nullopt for anything else.
+// "127.0.0.1:8080", "[::1]:8080", "localhost:8080" (the server resolves
+// the name); nullopt for anything else.
 std::optional<Listen> ParseListen(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return std::nullopt;

@@ -9,9 +9,15 @@ ArchivePool::Lease::~Lease() {
 }
 
 ArchivePool::Lease ArchivePool::Borrow() {
-  {
+  bool pooled = false;
+  return Borrow(&pooled);
+}
+
+ArchivePool::Lease ArchivePool::Borrow(bool* pooled) {
+  if (pooled != nullptr) {
     const std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
+    *pooled = !idle_.empty();
+    if (*pooled) {
       auto archive = std::move(idle_.back());
       idle_.pop_back();
       return Lease(*this, std::move(archive));

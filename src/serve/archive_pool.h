@@ -36,7 +36,36 @@ class ArchivePool {
   // An idle connection, or a new one; throws the ArchiveError of opening.
   Lease Borrow();
 
+  // `read(archive)` on a borrowed connection. A pooled one found lost (the
+  // database server restarted since it was lent last) is dropped and `read`
+  // runs once more on a new connection: it only reads, so running it again
+  // changes nothing. Any other failure, or a new one lost, is thrown.
+  template <class Read>
+  auto Use(const Read& read) {
+    bool pooled = false;
+    {
+      Lease lease = Borrow(&pooled);
+      try {
+        return read(*lease);
+      } catch (const archive::ArchiveError& error) {
+        lease.Drop();
+        if (!pooled || error.cause() != archive::ArchiveError::Cause::kCannotOpen) throw;
+      }
+    }
+    Lease fresh = Borrow(nullptr);
+    try {
+      return read(*fresh);
+    } catch (const archive::ArchiveError&) {
+      fresh.Drop();
+      throw;
+    }
+  }
+
  private:
+  // `pooled` (where given) tells whether it was idle in the pool; without
+  // it, always a new one.
+  Lease Borrow(bool* pooled);
+
   std::string location_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<archive::Archive>> idle_;

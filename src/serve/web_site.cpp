@@ -136,12 +136,16 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> SpanParamete
 }
 
 // The logger of "/PREFIX/L" or "/PREFIX/L/SUFFIX": nullopt when the path has
-// another form or names no logger.
+// another form or names no logger. A name with a NUL names none: no name
+// of the archive holds one, and a back end's text would end at it.
 std::optional<std::string> LoggerOf(std::string_view path, std::string_view prefix,
                                     std::string_view suffix = {}) {
   if (!path.starts_with(prefix) || !path.ends_with(suffix)) return std::nullopt;
   if (path.size() <= prefix.size() + suffix.size()) return std::nullopt;
-  return std::string(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+  const std::string_view name =
+      path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  return std::string(name);
 }
 
 HttpReply UnknownLogger() { return Line(404, "no such logger in the archive"); }
@@ -175,18 +179,14 @@ HttpReply WebSite::Answer(const HttpRequest& request) const {
     return Line(404, "not found");
 
   try {
-    ArchivePool::Lease archive = archives_.Borrow();
-    try {
-      if (path == "/") return Overview(*archive);
-      if (path == "/api/status") return StatusList(*archive);
-      if (path == "/metrics") return Metrics(*archive);
-      if (records_of) return Records(*archive, *records_of, request);
-      if (page_of) return Logger(*archive, *page_of);
-      return Export(*archive, *export_of, request);
-    } catch (const archive::ArchiveError&) {
-      archive.Drop();
-      throw;
-    }
+    return archives_.Use([&](archive::Archive& archive) {
+      if (path == "/") return Overview(archive);
+      if (path == "/api/status") return StatusList(archive);
+      if (path == "/metrics") return Metrics(archive);
+      if (records_of) return Records(archive, *records_of, request);
+      if (page_of) return Logger(archive, *page_of);
+      return Export(archive, *export_of, request);
+    });
   } catch (const BadParameter& bad) {
     return Line(400, bad.reason);
   } catch (const archive::ArchiveError& error) {

@@ -2,7 +2,8 @@
 """`datalogger-cli serve` over raw HTTP: the API's answers and refusals, the
 downloads against the files `export` writes, gzip and keep-alive, and the
 limits that keep it answering while clients misbehave (headers over 8 KiB,
-a slowloris, 1,000 idle connections). It changes nothing in the archive, and SIGTERM ends it with
+many parameters, a slowloris, 1,000 idle connections, one address's many
+connections). It changes nothing in the archive, and SIGTERM ends it with
 exit 0.
 
 usage: serve_http.py DATALOGGER_CLI SERVE_FIXTURE"""
@@ -13,6 +14,7 @@ import http.client
 import json
 import os
 import resource
+import select
 import signal
 import socket
 import subprocess
@@ -80,7 +82,8 @@ def bad_parameters_are_400_in_one_line(server):
     base = "/api/logger/T12345FE/records?"
     for query in ("from=yesterday", "to=2026-13-01T00:00:00Z", "from=2026-05-01T00:00:00",
                   "points=0", "points=20001", "points=abc", "points=5%27%20OR%201=1",
-                  "from=2026-05-02T00:00:00Z&to=2026-05-01T00:00:00Z"):
+                  "from=2026-05-02T00:00:00Z&to=2026-05-01T00:00:00Z", "points=10%00",
+                  "from=2026-05-01T00:00:00Z%00garbage"):
         check_one_line(*get(server, base + query), 400)
     check_one_line(*get(server, "/export/T12345FE?format=xls"), 400)
     check_one_line(*get(server, "/export/T12345FE?from=now"), 400)
@@ -92,7 +95,10 @@ def unknown_paths_and_loggers_are_404(server):
                  "/logger/" + quoted("../../etc/passwd"), "/logger/" + quoted("T1' OR '1'='1"),
                  "/api/logger/" + quoted("T12345FE' --") + "/records", "/logger/%00",
                  "/export/" + quoted("T12345FE; DROP TABLE record"), "/api/status/x",
-                 "/metrics/x"):
+                 "/metrics/x",
+                 # A name is never cut short at a NUL to name another logger.
+                 "/logger/T12345FE%00xyz", "/logger/T12345FE%00", "/api/logger/T12345FE%00x/records",
+                 "/export/T12345FE%00.csv"):
         check_one_line(*get(server, path), 404)
 
 
@@ -348,12 +354,58 @@ def json_is_gzipped_where_accepted_and_connections_kept(server):
     assert reply.getheader("Content-Encoding") == "gzip"
     assert json.loads(gzip.decompress(body))["heads"][0] == "M1"
     connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
-    for _ in range(3):
-        get(server, "/api/status", connection=connection)
-        first = connection.sock
-    get(server, "/", connection=connection)
-    assert connection.sock is first, "the connection was not kept"
+    get(server, "/api/status", connection=connection)
+    first = connection.sock
+    assert first is not None, "the connection was closed after the first reply"
+    for path in ("/api/status", "/", "/api/logger/T12345FE/records?points=10", "/nothing"):
+        reply, _ = get(server, path, connection=connection)
+        assert connection.sock is first, (path, reply.status, "the connection was not kept")
     connection.close()
+
+
+def read_reply(s):
+    """One reply from the socket: its status line and headers, and its body by its
+    Content-Length; None where the server closed the connection before it."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = s.recv(65536)
+        if not chunk:
+            return None
+        data += chunk
+    head, body = data.split(b"\r\n\r\n", 1)
+    lines = head.decode().split("\r\n")
+    headers = {k.lower(): v.strip() for k, v in (line.split(":", 1) for line in lines[1:])}
+    while len(body) < int(headers["content-length"]):
+        body += s.recv(65536)
+    return lines[0], headers, body
+
+
+def closed_by_server(s):
+    try:
+        return s.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
+def keep_alive_is_the_clients_choice(server):
+    """HTTP/1.1 keeps the connection unless the client says close; HTTP/1.0 only when
+    it asks for keep-alive. A second request on a kept connection is answered."""
+    for version, header, kept in (("1.1", "", True), ("1.1", "Connection: keep-alive\r\n", True),
+                                  ("1.1", "Connection: close\r\n", False),
+                                  ("1.0", "Connection: keep-alive\r\n", True), ("1.0", "", False)):
+        request = ("GET /api/status HTTP/%s\r\nHost: x\r\n%s\r\n" % (version, header)).encode()
+        with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+            s.sendall(request)
+            status, headers, body = read_reply(s)
+            assert status.endswith("200 OK") and json.loads(body), (version, header, status)
+            if not kept:
+                assert closed_by_server(s), (version, header, headers)
+                continue
+            assert headers.get("connection", "keep-alive").lower() != "close", (version, header, headers)
+            s.sendall(request.replace(b"/api/status", b"/api/logger/T12345FE/records?points=5"))
+            second = read_reply(s)
+            assert second is not None and second[0].endswith("200 OK"), (version, header, second)
+            assert json.loads(second[2])["heads"][0] == "M1"
 
 
 def only_get_is_answered(server):
@@ -395,7 +447,7 @@ def slow_and_idle_clients_do_not_stop_the_others(server):
     stop = threading.Event()
 
     def slowloris():
-        with socket.create_connection(("127.0.0.1", server.port)) as s:
+        with socket.create_connection(("127.0.0.1", server.port), source_address=("127.0.0.2", 0)) as s:
             for byte in b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"z" * 100:
                 if stop.is_set():
                     return
@@ -405,7 +457,10 @@ def slow_and_idle_clients_do_not_stop_the_others(server):
     slow = [threading.Thread(target=slowloris) for _ in range(8)]
     for thread in slow:
         thread.start()
-    idle = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(1000)]
+    # From addresses of their own (each holds a few connections at most), none the asker's.
+    idle = [socket.create_connection(("127.0.0.1", server.port),
+                                     source_address=("127.0.1.%d" % (1 + i // 50), 0))
+            for i in range(1000)]
     try:
         time.sleep(1)
         for _ in range(20):
@@ -417,6 +472,82 @@ def slow_and_idle_clients_do_not_stop_the_others(server):
             s.close()
         for thread in slow:
             thread.join()
+
+
+def many_query_parameters_are_answered(server):
+    """However many parameters fit the request line's 8 KiB, the request is answered;
+    those the path does not take are of no weight."""
+    base = "/api/logger/T12345FE/records?points=10&"
+    _, wanted = get(server, base[:-1])
+    for extra in ("&".join("p%d=1" % i for i in range(300)), "&".join("p%d=1" % i for i in range(900)),
+                  "a&" * 3500):
+        reply, body = get(server, base + extra)
+        assert reply.status == 200 and body == wanted, (len(extra), reply.status, body[:100])
+    # Over the limit: refused, still with a reply.
+    status = raw(server, b"GET " + base.encode() + b"a&" * 4500 + b" HTTP/1.1\r\nHost: x\r\n\r\n")
+    assert status.split(b"\r\n", 1)[0].split()[1] in (b"414", b"431"), status[:100]
+
+
+def one_address_holds_64_connections_at_most(server):
+    """Those over it are closed at once, and another address is still answered."""
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=10,
+                                     source_address=("127.0.0.3", 0)) for _ in range(64 + 20)]
+    try:
+        refused, deadline = set(), time.time() + 10
+        while len(refused) < 20 and time.time() < deadline:
+            readable, _, _ = select.select([s for s in held if s not in refused], [], [], 1)
+            refused.update(s for s in readable if closed_by_server(s))
+        assert len(refused) == 20, len(refused)
+        reply, body = get(server, "/api/status")
+        assert reply.status == 200, reply.status
+    finally:
+        for s in held:
+            s.close()
+
+
+def requests_trickled_and_idle_connections_end(server):
+    """A request whose headers do not come whole in 15 seconds is closed however
+    steadily its bytes trickle in, and so is a kept connection left idle."""
+    trickled = socket.create_connection(("127.0.0.1", server.port), timeout=1,
+                                        source_address=("127.0.0.4", 0))
+    idle = socket.create_connection(("127.0.0.1", server.port), timeout=30,
+                                    source_address=("127.0.0.5", 0))
+    idle.sendall(b"GET /api/status HTTP/1.1\r\nHost: x\r\n\r\n")
+    assert read_reply(idle)[0].endswith("200 OK")
+    try:
+        closed = False
+        for byte in b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"z" * 60:
+            try:
+                trickled.send(bytes([byte]))
+                closed = trickled.recv(1) == b""
+            except socket.timeout:
+                continue  # a second gone by, and nothing from the server yet
+            except (ConnectionResetError, BrokenPipeError):
+                closed = True
+            if closed:
+                break
+        assert closed, "a request trickled for a minute was never closed"
+        assert closed_by_server(idle), "an idle kept connection was never closed"
+    finally:
+        trickled.close()
+        idle.close()
+
+
+def a_host_name_is_resolved(server):
+    """--listen localhost:0 listens on what localhost names, and says so by its name."""
+    process = subprocess.Popen([server.cli, "serve", "--archive", server.archive, "--listen", "localhost:0"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=server.env)
+    try:
+        line = process.stdout.readline()
+        assert line.startswith("serving http://localhost:"), (line, process.stderr.read() if not line else "")
+        port = int(line.split()[1].rsplit(":", 1)[1].strip("/"))
+        connection = http.client.HTTPConnection("localhost", port, timeout=10)
+        connection.request("GET", "/api/status")
+        assert connection.getresponse().status == 200
+        connection.close()
+    finally:
+        process.send_signal(signal.SIGTERM)
+        assert process.wait(timeout=20) == 0
 
 
 def sigterm_ends_it_with_exit_0_and_the_archive_unchanged(server):
@@ -456,9 +587,14 @@ if __name__ == "__main__":
         slow_downloads_hold_no_more_space_than_given,
         a_file_size_limit_fails_a_download_and_the_server_goes_on,
         json_is_gzipped_where_accepted_and_connections_kept,
+        keep_alive_is_the_clients_choice,
+        many_query_parameters_are_answered,
         only_get_is_answered,
         over_long_request_lines_and_headers_are_refused,
         slow_and_idle_clients_do_not_stop_the_others,
+        one_address_holds_64_connections_at_most,
+        requests_trickled_and_idle_connections_end,
+        a_host_name_is_resolved,
         sigterm_ends_it_with_exit_0_and_the_archive_unchanged,
         sigint_ends_it_too_and_bad_words_are_told,
     ]))
