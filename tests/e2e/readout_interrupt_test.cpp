@@ -46,8 +46,7 @@ Stopped DownloadUntil(const SimProcess& simulator, int signal_number, std::size_
   run.args = {"--port", simulator.slave_path(), "download", "--output", folder.path().string()};
   Stopped stopped;
   stopped.result = testing_support::RunCli(DATALOGGER_CLI, run, 60, [&](pid_t pid) {
-    EXPECT_TRUE(
-        testing_support::WaitUntil([&] { return BlockRequests(simulator) >= blocks; }));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return BlockRequests(simulator) >= blocks; }));
     kill(pid, signal_number);
   });
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))

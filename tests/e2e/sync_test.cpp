@@ -202,7 +202,8 @@ TEST_P(BrokenSync, ResumedGivesTheSameArchiveAsAnUnbrokenSync) {
     ASSERT_TRUE(simulator.running());
     RunningCli sync({"--port", simulator.slave_path(), "sync", "--archive", archive.string()});
     if (c.kill != BreakCase::none) {
-      ASSERT_TRUE(testing_support::WaitUntil([&] { return BlockRequests(simulator).size() >= 150; }));
+      ASSERT_TRUE(
+          testing_support::WaitUntil([&] { return BlockRequests(simulator).size() >= 150; }));
       if (c.kill == BreakCase::simulator) kill(simulator.pid(), SIGKILL);
       if (c.kill == BreakCase::program) sync.Signal(SIGKILL);
     }

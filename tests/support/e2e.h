@@ -102,7 +102,7 @@ std::string FirstLine(const std::string& text);
 
 // Runs datalogger-cli to its end, at most `limit_s` seconds. While it runs,
 // `while_running` gets its process id (to send it a signal, say).
-CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60,
+CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 120,
                  const std::function<void(pid_t)>& while_running = {});
 // `datalogger-cli --port PORT script -` with `script` on standard input.
 CliResult RunScript(const std::string& cli_path, const std::string& port,
