@@ -532,7 +532,8 @@ void SurvivesAnExitWithoutClosing(const Context& c) { SurvivesACrash(c, false); 
 
 void SecondWriterWaitsThenIsBusy(const Context& c) {
   using namespace std::chrono_literals;
-  auto waiting = archive::OpenArchive(c.location, {.busy_timeout = 10s});
+  // Waits far longer than the other program holds the lock, however loaded the machine.
+  auto waiting = archive::OpenArchive(c.location, {.busy_timeout = 120s});
   auto impatient = archive::OpenArchive(c.location, {.busy_timeout = 100ms});
   const SeriesId id = waiting->AddSeries(kSeries, kMasks);
   const Batch first = MakeBatch(0, 5);

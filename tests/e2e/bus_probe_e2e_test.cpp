@@ -46,7 +46,7 @@ TEST(BusEndToEnd, SearchSelectsTheLastDeviceAndItsRecordGoesBackWithTheNewAddres
   expected.bytes[probe::kModbusAddressField] = 42;
   // The simulator logs a frame once it has taken it whole, which may be a
   // moment after the program has written it and ended.
-  testing_support::WaitUntil([&] { return sim.Frames().size() >= 5; }, 2000);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return sim.Frames().size() >= 5; }));
   const auto frames = sim.Frames();
   std::vector<std::pair<std::string, int>> requests;
   for (const auto& frame : frames) requests.emplace_back(frame.command, frame.address);

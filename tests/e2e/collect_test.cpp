@@ -126,7 +126,8 @@ TEST(Collect, EveryStationAtOnceAndThoseThatAreDownFailAlone) {
   std::string text;
   for (const Expected& s : stations) text += Station(s.port);
   const fs::path archive = folder.path() / "archive.sqlite";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // some records on each logger
+  for (const SimProcess* s : {&pty_a, &pty_b, &tcp_c, &tcp_d})  // some records on each logger
+    ASSERT_TRUE(testing_support::WaitForRecords(DATALOGGER_CLI, s->slave_path(), 3));
 
   const CliResult result = Collect(WriteStations(folder.path(), text), archive.string());
 
@@ -322,8 +323,8 @@ TEST(Collect, AnInterruptStopsEveryStationAndTheNextCollectGoesOn) {
     return n;
   };
   const CliResult stopped = Collect(stations, archive_of_first, 120, [&](pid_t pid) {
-    testing_support::WaitUntil(
-        [&] { return blocks_asked(first) >= 10 && blocks_asked(second) >= 10; }, 30'000);
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return blocks_asked(first) >= 10 && blocks_asked(second) >= 10; }));
     kill(pid, SIGINT);
   });
   EXPECT_EQ(stopped.status, 130) << stopped.err;

@@ -3,7 +3,6 @@
 // two sectors, into the measurement file, byte for byte.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -58,14 +57,12 @@ TEST(Download, ALoggerThatVanishesMidReadoutEndsItWithReadErrorAndKeepsTheRows) 
                                           folder.path().string()}));
   });
   // At the line's speed a block takes about 0.1 s: vanish some 20 blocks in.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto block_requests = [&] {
     std::size_t n = 0;
     for (const auto& frame : simulator.Frames()) n += frame.command == "RR";
     return n;
   };
-  while (block_requests() < 20 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return block_requests() >= 20; }));
   simulator.Stop();
   cli.join();
   EXPECT_EQ(result.status, 1);

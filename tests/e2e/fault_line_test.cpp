@@ -59,7 +59,7 @@ Download RunDownload(const SimProcess& simulator) {
   run.args = {"--port", simulator.slave_path(), "download", "--output", folder.path().string()};
   const auto start = std::chrono::steady_clock::now();
   Download download;
-  download.result = RunCli(DATALOGGER_CLI, run, 30);
+  download.result = RunCli(DATALOGGER_CLI, run, 120);
   download.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string incomplete = testing_support::IncompleteFilePath(download.result.err);
@@ -108,7 +108,8 @@ TEST(FaultLine, TheDeviceVanishingMidReadoutKeepsTheRowsBeforeAndEndsWithReadErr
     const Download download = RunDownload(simulator);
     ExpectReadErrorAlone(download);
     EXPECT_EQ(download.file, FileBeforeBlock(k));
-    EXPECT_LT(download.seconds, 10.0);
+    // Far below what asking the rest of the blocks, each to its time-out, takes.
+    EXPECT_LT(download.seconds, 30.0);
   }
 }
 

@@ -46,8 +46,7 @@ Stopped DownloadUntil(const SimProcess& simulator, int signal_number, std::size_
   run.args = {"--port", simulator.slave_path(), "download", "--output", folder.path().string()};
   Stopped stopped;
   stopped.result = testing_support::RunCli(DATALOGGER_CLI, run, 60, [&](pid_t pid) {
-    EXPECT_TRUE(
-        testing_support::WaitUntil([&] { return BlockRequests(simulator) >= blocks; }, 30'000));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return BlockRequests(simulator) >= blocks; }));
     kill(pid, signal_number);
   });
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -146,21 +145,23 @@ TEST(ReadoutInterrupt, AnInterruptClosesThePortSoAnotherUserCanOpenIt) {
       run.args.insert(run.args.end(), {"--output", folder.path().string()});
     }
     const CliResult result = testing_support::RunCli(DATALOGGER_CLI, run, 60, [&](pid_t pid) {
-      EXPECT_TRUE(testing_support::WaitUntil([&] { return testing_support::HoldsOpen(pid, slave); },
-                                             10'000));
+      EXPECT_TRUE(
+          testing_support::WaitUntil([&] { return testing_support::HoldsOpen(pid, slave); }));
       if (c.command == "download") {
-        EXPECT_TRUE(
-            testing_support::WaitUntil([&] { return BlockRequests(simulator) >= 3; }, 30'000));
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return BlockRequests(simulator) >= 3; }));
       }
-      // While the program holds it, the port is its alone.
-      EXPECT_EQ(testing_support::OpenAsNobody(slave), std::string("Device or resource busy"));
+      // While the program holds it, the port is its alone (marked so a
+      // moment after it opens it).
+      EXPECT_TRUE(testing_support::WaitUntil([&] {
+        return testing_support::OpenAsNobody(slave) == std::string("Device or resource busy");
+      })) << testing_support::OpenAsNobody(slave).value_or("opened");
       kill(pid, c.signal_number);
     });
     EXPECT_EQ(result.status, c.status) << result.err;
     if (c.signal_number == SIGKILL) {
       // The simulator frees its terminal once it has seen the close.
       EXPECT_TRUE(testing_support::WaitUntil(
-          [&] { return testing_support::OpenAsNobody(slave) == std::nullopt; }, 10'000));
+          [&] { return testing_support::OpenAsNobody(slave) == std::nullopt; }));
     }
     EXPECT_EQ(testing_support::OpenAsNobody(slave), std::nullopt);
   }

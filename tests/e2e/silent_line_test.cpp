@@ -52,7 +52,7 @@ TEST(SilentLine, ReadingSubcommandsFailAndSayNobodyAnswered) {
     CliRun run;
     run.args = {"--port", port};
     run.args.insert(run.args.end(), c.args.begin(), c.args.end());
-    const CliResult result = testing_support::RunCli(DATALOGGER_CLI, run, 30);
+    const CliResult result = testing_support::RunCli(DATALOGGER_CLI, run, 120);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
   }

@@ -63,8 +63,11 @@ class SlowLine : public ::testing::Test {
           RunCli(DATALOGGER_CLI, {{"--port", simulator_.slave_path(), word}, "", {}});
       ASSERT_EQ(sent.status, 0) << sent.err;
     };
+    const auto taken = testing_support::MeasurementNumber(DATALOGGER_CLI, simulator_.slave_path());
+    ASSERT_TRUE(taken);
     switch_recording("start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(
+        testing_support::WaitForRecords(DATALOGGER_CLI, simulator_.slave_path(), *taken + 21));
     switch_recording("stop");
     const CliResult clean = Sync(simulator_.slave_path(), clean_);
     ASSERT_EQ(clean.status, 0) << clean.err;

@@ -4,13 +4,11 @@
 // drift, and status shows the drift read back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "logger/clock.h"
@@ -71,9 +69,9 @@ TEST(StationClock, ALoggerSetBackAnHourKeepsEveryRecordInTheArchiveAndEveryExpor
   TempDir folder;
   const std::string archive = (folder.path() / "archive.sqlite").string();
   // Two syncs, the second after the set-back, resuming across it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(testing_support::WaitForRecords(DATALOGGER_CLI, simulator.slave_path(), 10));
   ASSERT_EQ(Cli({"--port", simulator.slave_path(), "sync", "--archive", archive}).status, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(testing_support::WaitForRecords(DATALOGGER_CLI, simulator.slave_path(), 45));
   const CliResult second = Cli({"--port", simulator.slave_path(), "sync", "--archive", archive});
   ASSERT_EQ(second.status, 0) << second.err;
   const auto line = second.Lines().at(0);
@@ -119,7 +117,7 @@ TEST(StationClock, ACollectSetsAClockBeyondTheAllowedDriftAndStatusShowsItReadBa
                        {"--scenario", "empty", "--device", "254:T0000AFE", "--record-every", "1",
                         "--clock-start", std::to_string(PcCount() - 300)});
   ASSERT_TRUE(simulator.running());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(testing_support::WaitForRecords(DATALOGGER_CLI, simulator.slave_path(), 1));
   TempDir folder;
   const std::string archive = (folder.path() / "archive.sqlite").string();
   const fs::path stations = folder.path() / "stations.toml";

@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <sstream>
-#include <thread>
 
 #include "archive/archive.h"
 #include "logger/flash_block.h"
@@ -86,15 +83,6 @@ std::size_t StoredRecords(const fs::path& location, archive::SeriesId series) {
   return info ? info->records : 0;
 }
 
-bool WaitFor(const std::function<bool()>& done, int limit_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // datalogger-cli running on its own, its output into files, for signals.
 class RunningCli {
  public:
@@ -128,10 +116,12 @@ class RunningCli {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The whole lines written so far; one still being written is left out.
   std::vector<JsonLine> Lines() const {
     std::ifstream in(dir_.path() / "out");
     std::vector<JsonLine> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(JsonLine::parse(line));
+    for (std::string line; std::getline(in, line) && !in.eof();)
+      lines.push_back(JsonLine::parse(line));
     return lines;
   }
 
@@ -150,7 +140,9 @@ TEST(Sync, ASecondSyncReadsOnlyTheBlocksOfTheNewRecordsAndTheFewToPlaceAndCheckT
   ASSERT_EQ(first.status, 0) << first.err;
   const JsonLine before = first.Lines().at(0);
   ASSERT_TRUE(before["complete"].get<bool>());
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto taken = testing_support::MeasurementNumber(DATALOGGER_CLI, simulator.slave_path());
+  ASSERT_TRUE(taken);
+  ASSERT_TRUE(testing_support::WaitForRecords(DATALOGGER_CLI, simulator.slave_path(), *taken + 20));
 
   const std::size_t frames_before = simulator.Frames().size();
   const CliResult second = Sync(simulator, archive);
@@ -210,7 +202,8 @@ TEST_P(BrokenSync, ResumedGivesTheSameArchiveAsAnUnbrokenSync) {
     ASSERT_TRUE(simulator.running());
     RunningCli sync({"--port", simulator.slave_path(), "sync", "--archive", archive.string()});
     if (c.kill != BreakCase::none) {
-      ASSERT_TRUE(WaitFor([&] { return BlockRequests(simulator).size() >= 150; }, 30'000));
+      ASSERT_TRUE(
+          testing_support::WaitUntil([&] { return BlockRequests(simulator).size() >= 150; }));
       if (c.kill == BreakCase::simulator) kill(simulator.pid(), SIGKILL);
       if (c.kill == BreakCase::program) sync.Signal(SIGKILL);
     }
@@ -282,17 +275,19 @@ TEST(Sync, ARingThatWrapsOverAStoredSeriesLeavesItWholeInTheArchive) {
   // The newest series grows round the ring until it has erased the older
   // one's first sector.
   Recording(simulator, true);
-  ASSERT_TRUE(
-      WaitFor([&] { return FirstSectorOfSeries(simulator, 1).value_or(29) != 29; }, 60'000));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return FirstSectorOfSeries(simulator, 1).value_or(29) != 29; }, 60'000));
   Recording(simulator, false);
 
   // The older series first; then the newest is cut off (it has some
   // sixty thousand new records).
   RunningCli second(
       {"--port", simulator.slave_path(), "sync", "--archive", archive.string(), "--all-series"});
-  WaitFor([&] { return !second.Lines().empty(); }, 10'000);
-  const std::size_t asked = BlockRequests(simulator).size();
-  WaitFor([&] { return BlockRequests(simulator).size() >= asked + 30; }, 10'000);
+  // Cut off once it has stored some of the newest series' new records.
+  const auto newest = before[1]["series"].get<archive::SeriesId>();
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return StoredRecords(archive, newest) > before[1]["records_total"].get<std::size_t>();
+  }));
   second.Signal(SIGTERM);
   EXPECT_EQ(second.Wait(), 143);
   const auto lines = second.Lines();

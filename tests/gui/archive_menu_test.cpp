@@ -204,7 +204,7 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
 TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   ArchiveWindow w;
   w.view->Run([&] { w.form->search.Click(); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->ComboBox1.Text() == "T12345FE"; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->ComboBox1.Text() == "T12345FE"; }, 30'000));
   w.Sync("SyncLogger")->close();
   const QTableWidget* table = w.SeriesTable();
   ASSERT_NE(table, nullptr);
@@ -265,6 +265,14 @@ enum class Stop { cancel, escape, close_dialog, close_window };
 // A sync of the whole bus, stopped once its first blocks are in; a click on
 // the window's M/Eps switch comes meanwhile. False if it was not stopped.
 bool SyncStoppedPartWay(ArchiveWindow& w, Stop stop) {
+  // The window's question, once it is shown: Yes.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      answer.stop();
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
   QTimer stopper;
   bool stopped = false;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
@@ -281,11 +289,7 @@ bool SyncStoppedPartWay(ArchiveWindow& w, Stop stop) {
       case Stop::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
       case Stop::close_dialog: dialog->close(); break;
       case Stop::close_window:
-        // The window asks first; Yes.
-        QTimer::singleShot(50, [] {
-          if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::Yes)->click();
-        });
+        answer.start(1);  // the window asks first
         w.view->close();
         break;
     }

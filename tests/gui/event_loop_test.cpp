@@ -23,6 +23,7 @@
 #include "port/memory_port.h"
 #include "sim/sim_bus.h"
 #include "support/form_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -80,8 +81,14 @@ TEST(EventLoop, Timer3FiresOnQtsLoopOncePerArming) {
   QtWindow w;
   w.ArmTimer(5);
   EXPECT_TRUE(qobject_cast<QTimer*>(w.view->Widget("Timer3"))->isActive());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.fired > 0; }, 2000));
-  QTest::qWait(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.fired > 0; }, 30'000));
+  // A timer of the same interval armed now fires a few times: Timer3 would
+  // have had its turns meanwhile.
+  QTimer beside;
+  int beside_fired = 0;
+  QObject::connect(&beside, &QTimer::timeout, [&] { ++beside_fired; });
+  beside.start(5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return beside_fired >= 5; }, 30'000));
   EXPECT_EQ(w.fired, 1);
   EXPECT_FALSE(qobject_cast<QTimer*>(w.view->Widget("Timer3"))->isActive());
 }
@@ -159,8 +166,8 @@ TEST(EventLoop, ConfirmationAndErrorBoxes) {
 TEST(EventLoop, FileDialogsOfferTheFiltersFolderAndProposedName) {
   QtWindow w;
   const std::filesystem::path before = std::filesystem::current_path();
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / "datalogger-gui-dialog";
+  const testing_support::TempDir temp;
+  const std::filesystem::path folder = temp.path();
   std::filesystem::create_directories(folder / "sub");
   app::TFileDialog& dialog = w.form->SaveDialog1;
   dialog.InitialDir = folder.string();
@@ -187,7 +194,6 @@ TEST(EventLoop, FileDialogsOfferTheFiltersFolderAndProposedName) {
 
   w.AnswerBox([](QWidget* box) { static_cast<QDialog*>(box)->reject(); });
   EXPECT_FALSE(w.services.RunFileDialog(w.form->OpenDialog1));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ struct WindowFixture {
   WindowFixture() {
     view.show();
     QApplication::setActiveWindow(&view);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));
   }
   template <typename Widget>
   Widget* Get(const std::string& name) {

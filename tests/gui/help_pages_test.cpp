@@ -41,7 +41,7 @@ struct HelpWindow {
     gui::AddWindowMenus(view, "");
     view.show();
     QApplication::setActiveWindow(&view);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));
     QTest::keyClick(&view, Qt::Key_F1);
     dialog = view.findChild<QDialog*>(QStringLiteral("Help"));
   }

@@ -112,7 +112,8 @@ TEST(SimulatorWindow, ASearchFillsTheDeviceListWhenTimer3Fires) {
   w.Click("search");
   // The reply is read by Timer3, after the click has returned.
   EXPECT_TRUE(w.Items("ComboBox1").isEmpty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Items("ComboBox1").isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Items("ComboBox1").isEmpty(); },
+                              testing_support::kStateLimitMs));
   const QStringList devices = w.Items("ComboBox1");
   EXPECT_EQ(w.Get<QComboBox>("ComboBox1")->currentText(), devices.back());
   EXPECT_EQ(w.Get<QComboBox>("ComboBox1")->lineEdit()->text(), devices.back());
@@ -173,8 +174,11 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     EXPECT_FALSE(cancel->isVisible());
     bool shown_while_running = false;
     QString pace_while_running;
-    // Some blocks into the readout.
-    QTimer::singleShot(400, w.view.get(), [&] {
+    // Some blocks into the readout, as the gauge shows them.
+    QTimer some_blocks;
+    QObject::connect(&some_blocks, &QTimer::timeout, [&] {
+      if (w.Get<QProgressBar>("BarProgress")->value() < 3) return;
+      some_blocks.stop();
       shown_while_running = cancel->isVisible();
       pace_while_running = pace->text();
       // Other input does not reach the model meanwhile.
@@ -186,6 +190,7 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
         case Stop::ctrl_q: QTest::keyClick(w.view.get(), Qt::Key_Q, Qt::ControlModifier); break;
       }
     });
+    some_blocks.start(1);
     w.Click("read_flash");
     EXPECT_TRUE(shown_while_running);
     EXPECT_TRUE(pace_while_running.contains(QStringLiteral(" blocks/s")))

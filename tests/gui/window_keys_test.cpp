@@ -32,7 +32,7 @@ struct KeyWindow {
     gui::AddWindowMenus(view, kArchive);
     view.show();
     QApplication::setActiveWindow(&view);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));
   }
   ~KeyWindow() {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -88,7 +88,8 @@ TEST(WindowKeys, AltLetterAndF10OpenTheMenus) {
     SCOPED_TRACE(c.menu);
     KeyWindow w;
     QTest::keyClick(&w.view, c.key, c.modifiers);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 30'000));
     EXPECT_EQ(QApplication::activePopupWidget(), w.MenuTitled(c.menu));
   }
 }

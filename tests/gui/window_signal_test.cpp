@@ -40,10 +40,13 @@ TEST(WindowSignal, SigtermOrSigintClosesThePortSoAnotherUserCanOpenIt) {
     std::filesystem::create_symlink(slave, ports / "com5");
     testing_support::CliRun run;
     run.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", config.path().string()}};
-    const auto result = testing_support::RunCli(DATALOGGER_WINDOW, run, 30, [&](pid_t pid) {
-      EXPECT_TRUE(testing_support::WaitUntil([&] { return testing_support::HoldsOpen(pid, slave); },
-                                             10'000));
-      EXPECT_EQ(testing_support::OpenAsNobody(slave), std::string("Device or resource busy"));
+    const auto result = testing_support::RunCli(DATALOGGER_WINDOW, run, 60, [&](pid_t pid) {
+      EXPECT_TRUE(
+          testing_support::WaitUntil([&] { return testing_support::HoldsOpen(pid, slave); }));
+      // The port is marked for the window alone a moment after it opens it.
+      EXPECT_TRUE(testing_support::WaitUntil([&] {
+        return testing_support::OpenAsNobody(slave) == std::string("Device or resource busy");
+      })) << testing_support::OpenAsNobody(slave).value_or("opened");
       kill(pid, c.signal_number);
     });
     EXPECT_EQ(result.status, c.status) << result.err;

@@ -78,17 +78,19 @@ TEST_F(LinkOnPty, AnEchoingLineGivesNoAnswer) {
 // what the program gets, not the tail of the talk.
 TEST_F(LinkOnPty, ALineStillTalkingAtTheOpenIsNotTheFirstAnswer) {
   std::atomic<bool> talking{true};
+  std::atomic<bool> started{false};
   std::thread device([&] {
     const auto end = std::chrono::steady_clock::now() + milliseconds{300};
     while (std::chrono::steady_clock::now() < end) {
       pty.Send(std::string(16, '7'));
+      started = true;
       std::this_thread::sleep_for(milliseconds{1});
     }
     talking = false;
     if (ReadFromProgram(pty.master, 2000, "DT").find("DT") != std::string::npos)
       pty.Send("0000ABCD");
   });
-  std::this_thread::sleep_for(milliseconds{20});
+  while (!started) std::this_thread::yield();
   const bool opened = link.Open(pty.slave, devlink::kStartupTimeouts);
   const bool quiet_at_open = !talking;
   std::vector<std::uint8_t> reply(8);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "logger/measurement_export.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -112,19 +113,12 @@ TEST(ValueField, MoistureSwitchesFormulaAtSixInSinglePrecision) {
 // Runs in a fresh folder, removed afterwards.
 class ExportFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("export_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::filesystem::path folder_;
+  testing_support::TempDir folder_;
 };
 
 TEST_F(ExportFile, WritesTabSeparatedLinesEndingWithCrLf) {

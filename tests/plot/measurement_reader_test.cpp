@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "plot/reading_notes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -309,8 +310,8 @@ TEST(MeasurementFile, TextThatIsNoMeasurementFileFails) {
 }
 
 TEST(MeasurementFile, ReadsFromDiskAndNamesTheFileWhenItFails) {
-  const auto dir = std::filesystem::temp_directory_path() / "plot_reader_test";
-  std::filesystem::create_directories(dir);
+  const testing_support::TempDir folder;
+  const auto& dir = folder.path();
   const auto path = (dir / "empty_1_2010_7_1_13_0_0.txt").string();
   { std::ofstream(path, std::ios::binary) << kAllQuantities; }
   auto good = plot::ReadMeasurementFile(path);
@@ -321,15 +322,13 @@ TEST(MeasurementFile, ReadsFromDiskAndNamesTheFileWhenItFails) {
   const auto missing = (dir / "missing.txt").string();
   EXPECT_EQ(plot::ReadMeasurementFile(missing).failure,
             "cannot open " + missing + ": No such file or directory");
-  std::filesystem::remove_all(dir);
 }
 
 // What is no file (an endless device, a FIFO without a writer, a folder) is
 // refused at once by name, not read for ever or waited on.
 TEST(MeasurementFile, APathThatIsNoRegularFileIsRefused) {
-  const auto dir = std::filesystem::temp_directory_path() / "plot_reader_special_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing_support::TempDir folder;
+  const auto& dir = folder.path();
   const std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {std::string("/dev/zero"), fifo, dir.string()}) {
@@ -337,7 +336,6 @@ TEST(MeasurementFile, APathThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(plot::ReadMeasurementFile(path).failure,
               "cannot open " + path + ": it is not a regular file");
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The file is read a piece at a time: rows cut by the end of a piece, and
@@ -357,10 +355,10 @@ TEST(MeasurementFile, ABigFileFromDiskReadsAsItsText) {
   }
   text += "2011-2-20  0:0:0 \t1.0\t2.0\t3\t";  // no line end
   ASSERT_GT(text.size(), 2u << 20);            // more than two pieces
-  const auto path = (std::filesystem::temp_directory_path() / "plot_reader_big_test.txt").string();
+  const testing_support::TempDir folder;
+  const auto path = (folder.path() / "big.txt").string();
   std::ofstream(path, std::ios::binary) << text;
   const auto from_disk = plot::ReadMeasurementFile(path);
-  std::filesystem::remove(path);
   const auto from_text = plot::ParseMeasurementFile(text);
   ASSERT_TRUE(from_disk.ok) << from_disk.failure;
   ASSERT_EQ(from_disk.table.RowCount(), 60001u);

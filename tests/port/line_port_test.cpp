@@ -33,7 +33,7 @@ TEST(LinePort, ATcpLocationReachesTheServerWithTheTimeoutsSetBeforehand) {
   EXPECT_EQ(port.Read(buffer), 0u);
   const auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds{320});
-  EXPECT_LT(took, std::chrono::milliseconds{320 + 2000});
+  EXPECT_LT(took, std::chrono::milliseconds{320 + 10'000});
   EXPECT_FALSE(port.LineGone());
   // Open, it does not open a second line.
   const auto again = port.Open("/dev/null");

@@ -18,8 +18,8 @@ namespace port_test {
 
 using Clock = std::chrono::steady_clock;
 
-// Late is allowed up to this much; early never.
-constexpr std::chrono::milliseconds kMargin{2000};
+// Late is allowed up to this much, for a loaded machine; early never.
+constexpr std::chrono::milliseconds kMargin{10'000};
 
 // Runs one read of `count` bytes; returns the bytes and when it ended.
 inline std::string ReadFrom(port::SerialPort& port, std::size_t count,
@@ -59,14 +59,15 @@ inline void ExpectReadsWithNoAnswerToEndAtTheTotalLimit(port::SerialPort& port) 
 // `send` puts bytes on the line from there.
 inline void ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
     port::SerialPort& port, const std::function<void(const std::string&)>& send) {
-  constexpr std::chrono::milliseconds kInterval{150};
+  // Far longer than the pause, whatever else the machine does meanwhile.
+  constexpr std::chrono::milliseconds kInterval{1000};
   // The total limit lies far beyond the interval and the margin.
-  port.SetReadTimeouts({150, 1, 10'000});
+  port.SetReadTimeouts({1000, 1, 30'000});
   Clock::time_point last_sent;
   std::thread device([&] {
     send("abc");
     // A pause shorter than the interval does not end the read.
-    std::this_thread::sleep_for(std::chrono::milliseconds{60});
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
     last_sent = Clock::now();
     send("de");
   });
@@ -83,9 +84,9 @@ inline void ExpectReplyThatStopsToReturnOneIntervalAfterItsLastByte(
 // the line from there.
 inline void ExpectCompleteReplyWithoutWaitingForATimeOut(
     port::SerialPort& port, const std::function<void(const std::string&)>& send) {
-  // Every time-out is longer than the margin: ending before it shows that
-  // the read did not wait for one.
-  port.SetReadTimeouts({3000, 1, 10'000});
+  // Every time-out is longer than a loaded machine takes for the pause:
+  // ending before it shows that the read did not wait for one.
+  port.SetReadTimeouts({10'000, 1, 30'000});
   std::thread device([&] {
     send("0123456789");
     std::this_thread::sleep_for(std::chrono::milliseconds{20});
@@ -97,7 +98,7 @@ inline void ExpectCompleteReplyWithoutWaitingForATimeOut(
   device.join();
   EXPECT_EQ(got, "0123456789ABCDEFGHIJ");
   EXPECT_EQ(port.LastReadEnd(), port::ReadEnd::full);
-  EXPECT_LT(ended - start, std::chrono::milliseconds{3000});
+  EXPECT_LT(ended - start, std::chrono::milliseconds{10'000});
 }
 
 }  // namespace port_test

@@ -100,20 +100,22 @@ TEST_F(PosixSerialPortTest, PurgeTransmitKeepsWhatTheFarSideHasNotReadYet) {
     std::string got;
     char buffer[64];
     pollfd p{pty.master, POLLIN, 0};
-    while (got.size() < request.size() && poll(&p, 1, 50) > 0) {
+    // Waits long for what is on its way; stops at the first request cut short.
+    while (got.size() < request.size() && poll(&p, 1, testing_support::kPtyWaitMs) > 0) {
       const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
       if (n <= 0) break;
       got.append(buffer, static_cast<std::size_t>(n));
     }
     lost += got != request;
+    if (lost != 0) break;
   }
   EXPECT_EQ(lost, 0u);
 }
 
 TEST_F(PosixSerialPortTest, PurgeReceiveDropsWhatHasArrived) {
   pty.Send("stale");
-  // Let the bytes reach the port's queue before purging.
-  std::this_thread::sleep_for(milliseconds{50});
+  // The bytes have reached the port's queue before the purge.
+  ASSERT_TRUE(pty.WaitForSlaveInput(5));
   port.PurgeReceive();
   pty.Send("fresh");
   port.SetReadTimeouts({200, 1, 2000});
@@ -156,7 +158,8 @@ TEST_F(PosixSerialPortTest, CloseAndReopenWorks) {
 }
 
 TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAGoneLineAndNoHang) {
-  port.SetReadTimeouts({3000, 1, 10'000});
+  // An interval longer than a loaded machine takes for the pause.
+  port.SetReadTimeouts({10'000, 1, 30'000});
   std::thread device([&] {
     pty.Send("par");
     std::this_thread::sleep_for(milliseconds{50});
@@ -166,7 +169,7 @@ TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAGoneLineAndNoHang) {
   Clock::time_point ended;
   EXPECT_EQ(Read(100, &ended), "");
   device.join();
-  EXPECT_LT(ended - start, milliseconds{3000});
+  EXPECT_LT(ended - start, milliseconds{10'000});
   EXPECT_TRUE(port.LineGone());
   // Later reads fail at once too, and writes report nothing taken.
   EXPECT_EQ(Read(10), "");

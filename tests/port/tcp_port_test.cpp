@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -30,6 +31,29 @@ using port_test::Clock;
 using std::chrono::milliseconds;
 using testing_support::TcpPeer;
 using testing_support::TcpTestServer;
+
+// The port's end of its connection to `server`, found among this
+// process's descriptors; -1 when there is none.
+int SocketTo(const TcpTestServer& server) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer_address{};
+    socklen_t size = sizeof peer_address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
+        peer_address.sin_family == AF_INET && ntohs(peer_address.sin_port) == server.Port())
+      return fd;
+  }
+  return -1;
+}
+
+// Waits until socket `fd` shows one of `events` (an error or hang-up
+// always counts); true if it did.
+bool Shows(int fd, short events) {
+  pollfd p{fd, events, 0};
+  int ready;
+  while ((ready = poll(&p, 1, testing_support::kPeerWaitMs)) < 0 && errno == EINTR) {
+  }
+  return ready > 0;
+}
 
 class TcpPortTest : public ::testing::Test {
  protected:
@@ -90,8 +114,8 @@ TEST_F(TcpPortTest, EveryByteValuePassesBothWaysUnchanged) {
 
 TEST_F(TcpPortTest, PurgeReceiveDropsWhatHasArrivedAndNothingAfter) {
   peer.Send("stale");
-  // Let the bytes reach the port's socket before purging.
-  std::this_thread::sleep_for(milliseconds{50});
+  // The bytes have reached the port's socket before the purge.
+  ASSERT_TRUE(Shows(SocketTo(server), POLLIN));
   port.PurgeReceive();
   // Nothing was written, so the transmit purge has nothing to drop either.
   port.PurgeTransmit();
@@ -115,7 +139,8 @@ TEST(TcpPort, AServerThatGoesMidReadIsAGoneLineAndNoHang) {
     port::TcpPort port;
     ASSERT_EQ(port.Open(server.Location()), std::nullopt);
     TcpPeer peer = server.Accept();
-    port.SetReadTimeouts({3000, 1, 10'000});
+    // An interval longer than a loaded machine takes for the pause.
+    port.SetReadTimeouts({10'000, 1, 30'000});
     std::thread device([&] {
       peer.Send("par");
       std::this_thread::sleep_for(milliseconds{50});
@@ -125,7 +150,7 @@ TEST(TcpPort, AServerThatGoesMidReadIsAGoneLineAndNoHang) {
     const auto start = Clock::now();
     EXPECT_EQ(port.Read(buffer), 0u);
     device.join();
-    EXPECT_LT(Clock::now() - start, milliseconds{3000});
+    EXPECT_LT(Clock::now() - start, milliseconds{10'000});
     EXPECT_TRUE(port.LineGone());
     // Later reads fail at once too, and writes report nothing taken.
     EXPECT_EQ(port.Read(buffer), 0u);
@@ -146,9 +171,12 @@ TEST(TcpPort, AServerThatWentBetweenRequestsIsFoundByTheNext) {
     port::TcpPort port;
     ASSERT_EQ(port.Open(server.Location()), std::nullopt);
     TcpPeer peer = server.Accept();
+    // Found while connected: a reset socket has no peer any more.
+    const int socket = SocketTo(server);
     peer.Send("left over");
     (peer.*e.end)();
-    std::this_thread::sleep_for(milliseconds{50});
+    // The end has reached the port's socket.
+    ASSERT_TRUE(Shows(socket, POLLRDHUP));
     port.DrainOutput();
     port.PurgeReceive();
     port.PurgeTransmit();
@@ -173,12 +201,13 @@ TEST(TcpPort, WritesToALeftConnectionAreAGoneLineNotASignal) {
     port::TcpPort port;
     ASSERT_EQ(port.Open(server.Location()), std::nullopt);
     TcpPeer peer = server.Accept();
+    const int socket = SocketTo(server);  // while it is connected
     (peer.*e.end)();
     // After a close the first write still goes out; the server answers it
     // with a reset, and the next one fails.
-    std::size_t taken = 1;
-    for (int i = 0; i < 5 && taken != 0; ++i) {
-      std::this_thread::sleep_for(milliseconds{50});
+    std::size_t taken = port.Write(port::AsBytes("frame"));
+    if (taken != 0) {
+      ASSERT_TRUE(Shows(socket, POLLERR));
       taken = port.Write(port::AsBytes("frame"));
     }
     EXPECT_EQ(taken, 0u);
@@ -194,7 +223,7 @@ TEST(TcpPort, AFailedOpenNamesItsCause) {
   // Backlog 0 takes one connection that nobody accepts; after it the
   // server drops every further attempt, so a connect waits in vain.
   const TcpTestServer full(/*listening=*/true, /*backlog=*/0);
-  port::TcpPort first(milliseconds{1000});
+  port::TcpPort first(milliseconds{30'000});
   ASSERT_EQ(first.Open(full.Location()), std::nullopt);
   const std::string refused = std::system_category().message(ECONNREFUSED);
   const std::string timed_out = std::system_category().message(ETIMEDOUT);
@@ -203,18 +232,23 @@ TEST(TcpPort, AFailedOpenNamesItsCause) {
     std::string location;
     port::OpenCause cause;
     std::string system_text;  // empty: any text
+    // The connect time-out: one that must end waits short, every other
+    // one long enough that the lookup ends first on a loaded machine.
+    milliseconds connect_timeout = milliseconds{30'000};
   };
   const Case cases[] = {
       {"refused", refusing.Location(), port::OpenCause::no_device, refused},
-      {"no answer", full.Location(), port::OpenCause::no_device, timed_out},
-      {"unknown host", "tcp://no-such-host.invalid:4001", port::OpenCause::no_device, ""},
+      {"no answer", full.Location(), port::OpenCause::no_device, timed_out, milliseconds{2000}},
+      // Whether a name server answers here or not, the open fails soon.
+      {"unknown host", "tcp://no-such-host.invalid:4001", port::OpenCause::no_device, "",
+       milliseconds{300}},
       {"no port", "tcp://127.0.0.1", port::OpenCause::no_device, ""},
       {"port out of range", "tcp://127.0.0.1:65536", port::OpenCause::no_device, ""},
       {"IPv6 without brackets", "tcp://::1:4001", port::OpenCause::no_device, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    port::TcpPort port(milliseconds{300});
+    port::TcpPort port(c.connect_timeout);
     const auto error = port.Open(c.location);
     ASSERT_NE(error, std::nullopt);
     EXPECT_EQ(error->cause, c.cause);
@@ -233,15 +267,19 @@ TEST(TcpPort, AFailedOpenNamesItsCause) {
 // A name server that does not answer holds the open no longer than the
 // connect time-out; the lookup is left to end by itself.
 TEST(TcpPort, ANameLookupThatDoesNotEndInTimeFailsTheOpen) {
+  // It answers once the test has seen the open end (or after a hang's time).
+  const auto answer = std::make_shared<std::promise<void>>();
   const auto finished = std::make_shared<std::atomic<bool>>(false);
-  port::TcpPort port(milliseconds{200}, [finished](const std::string&, const std::string&,
-                                                   const addrinfo&, addrinfo**) {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    *finished = true;
-    return EAI_AGAIN;
-  });
+  port::TcpPort port(milliseconds{200},
+                     [finished, asked = answer->get_future().share()](
+                         const std::string&, const std::string&, const addrinfo&, addrinfo**) {
+                       asked.wait_for(milliseconds{testing_support::kPeerWaitMs});
+                       *finished = true;
+                       return EAI_AGAIN;
+                     });
   const auto error = port.Open("tcp://silent.example:4001");
   EXPECT_FALSE(*finished);
+  answer->set_value();
   ASSERT_NE(error, std::nullopt);
   EXPECT_EQ(error->cause, port::OpenCause::no_device);
   EXPECT_EQ(error->system_text, "the name silent.example was not found in time");
@@ -251,14 +289,7 @@ TEST(TcpPort, ANameLookupThatDoesNotEndInTimeFailsTheOpen) {
 // A connection that dies without a word is probed once it has been idle
 // 30 s, and given up after 3 unanswered probes.
 TEST_F(TcpPortTest, TheConnectionIsKeptAliveAndProbed) {
-  int found = -1;
-  for (int fd = 0; fd < 1024 && found < 0; ++fd) {
-    sockaddr_in peer_address{};
-    socklen_t size = sizeof peer_address;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer_address), &size) == 0 &&
-        peer_address.sin_family == AF_INET && ntohs(peer_address.sin_port) == server.Port())
-      found = fd;
-  }
+  const int found = SocketTo(server);
   ASSERT_GE(found, 0);
   const auto option = [&](int level, int name) {
     int value = -1;

@@ -47,7 +47,7 @@ class Page:
         self.downloads = tempfile.mkdtemp(prefix="serve-downloads-")
         self.driver = browser(self.downloads)
 
-    def wait(self, condition, timeout=20):
+    def wait(self, condition, timeout=60):
         return WebDriverWait(self.driver, timeout).until(lambda d: condition())
 
     def drawn(self):

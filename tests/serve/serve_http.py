@@ -33,7 +33,7 @@ ODD_NAME = "x/../y'\"; DROP TABLE record;--"
 
 def get(server, path, headers=None, connection=None):
     own = connection is None
-    connection = connection or http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    connection = connection or http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
     connection.request("GET", path, headers=headers or {})
     reply = connection.getresponse()
     body = reply.read()
@@ -124,7 +124,7 @@ def status_equals_the_status_command(server):
     assert reply.status == 200, (reply.status, body)
     served = json.loads(body, object_pairs_hook=list)
     run = subprocess.run([server.cli, "status", "--archive", server.archive],
-                         capture_output=True, text=True, env=server.env, timeout=20)
+                         capture_output=True, text=True, env=server.env, timeout=60)
     assert run.returncode == 1, (run.returncode, run.stderr)  # a late and a failing logger
     printed = [json.loads(line, object_pairs_hook=list) for line in run.stdout.splitlines()]
     assert len(served) == len(printed) == 4, (served, printed)
@@ -353,7 +353,7 @@ def json_is_gzipped_where_accepted_and_connections_kept(server):
     reply, body = get(server, "/api/logger/T12345FE/records", {"Accept-Encoding": "gzip, deflate"})
     assert reply.getheader("Content-Encoding") == "gzip"
     assert json.loads(gzip.decompress(body))["heads"][0] == "M1"
-    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
     get(server, "/api/status", connection=connection)
     first = connection.sock
     assert first is not None, "the connection was closed after the first reply"
@@ -409,7 +409,7 @@ def keep_alive_is_the_clients_choice(server):
 
 
 def only_get_is_answered(server):
-    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
     connection.request("POST", "/api/status", body=b"x=1")
     reply = connection.getresponse()
     assert reply.status == 405, reply.status
@@ -417,7 +417,7 @@ def only_get_is_answered(server):
     connection.close()
 
 
-def raw(server, data, wait=10):
+def raw(server, data, wait=60):
     with socket.create_connection(("127.0.0.1", server.port), timeout=wait) as s:
         s.sendall(data)
         reply = b""
@@ -569,7 +569,7 @@ def sigint_ends_it_too_and_bad_words_are_told(server):
                                 (["--listen", "127.0.0.1:99999"], 2, "--listen takes HOST:PORT"),
                                 (["--archive", "/nonexistent/a.sqlite"], 1, "/nonexistent/a.sqlite"),
                                 (["--bogus"], 2, "unknown option '--bogus'")):
-        run = subprocess.run([server.cli, "serve"] + words, capture_output=True, text=True, timeout=20)
+        run = subprocess.run([server.cli, "serve"] + words, capture_output=True, text=True, timeout=60)
         assert run.returncode == status and told in run.stderr, (words, run.returncode, run.stderr)
 
 

@@ -44,7 +44,7 @@ class Server:
         """Ends the server by `sig`; gives its exit status and standard error."""
         self.process.send_signal(sig)
         try:
-            status = self.process.wait(timeout=20)
+            status = self.process.wait(timeout=60)
         except subprocess.TimeoutExpired:
             self.process.kill()
             raise

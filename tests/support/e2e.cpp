@@ -159,7 +159,7 @@ SimProcess::SimProcess(const std::string& sim_path, std::vector<std::string> arg
   close(in[0]);
   close(out[1]);
   stdin_fd_ = in[1];
-  if (pid_ > 0) slave_path_ = ReadLine(out[0], 10'000);
+  if (pid_ > 0) slave_path_ = ReadLine(out[0], kStateLimitMs);
   close(out[0]);
   if (pid_ > 0 && slave_path_.empty()) {
     ADD_FAILURE() << sim_path << " printed no device path";
@@ -173,8 +173,8 @@ int SimProcess::Stop() {
   if (stdin_fd_ >= 0) close(stdin_fd_);
   stdin_fd_ = -1;
   if (pid_ <= 0) return -1;
-  if (!EndsWithin(pid_, 5000)) kill(pid_, SIGTERM);
-  if (!EndsWithin(pid_, 5000)) {
+  if (!EndsWithin(pid_, kStateLimitMs)) kill(pid_, SIGTERM);
+  if (!EndsWithin(pid_, kStateLimitMs)) {
     ADD_FAILURE() << "datalogger-sim does not stop; killed";
     kill(pid_, SIGKILL);
   }
@@ -219,7 +219,7 @@ TcpBridge::TcpBridge(const std::string& device_path) {
   close(err);
   if (pid_ <= 0) return;
   const std::string listening = "listening on AF=2 127.0.0.1:";
-  for (int waited_ms = 0; waited_ms < 10'000 && location_.empty(); waited_ms += 20) {
+  for (int waited_ms = 0; waited_ms < kStateLimitMs && location_.empty(); waited_ms += 20) {
     const std::string text = ReadFile(log);
     const std::size_t at = text.find(listening);
     const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
@@ -235,7 +235,7 @@ TcpBridge::TcpBridge(const std::string& device_path) {
 TcpBridge::~TcpBridge() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  if (!EndsWithin(pid_, 5000)) kill(pid_, SIGKILL);
+  if (!EndsWithin(pid_, kStateLimitMs)) kill(pid_, SIGKILL);
   Reap(pid_);
 }
 
@@ -313,6 +313,19 @@ bool WaitUntil(const std::function<bool()>& condition, int limit_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+std::optional<std::uint32_t> MeasurementNumber(const std::string& cli_path,
+                                               const std::string& port) {
+  const std::string mark = "measurement number: ";
+  const CliResult state = RunCli(cli_path, Args({"--port", port, "state"}));
+  const std::size_t at = state.out.find(mark);
+  if (state.status != 0 || at == std::string::npos) return std::nullopt;
+  return static_cast<std::uint32_t>(std::stoul(state.out.substr(at + mark.size())));
+}
+
+bool WaitForRecords(const std::string& cli_path, const std::string& port, std::uint32_t count) {
+  return WaitUntil([&] { return MeasurementNumber(cli_path, port).value_or(0) >= count; });
 }
 
 bool HoldsOpen(pid_t pid, const std::string& path) {

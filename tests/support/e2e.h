@@ -34,7 +34,7 @@ struct LoggedFrame {
 // received.
 class SimProcess {
  public:
-  // Starts the simulator with `args` and waits (at most 10 s) for the slave
+  // Starts the simulator with `args` and waits (at most 30 s) for the slave
   // path it prints. Fails the test (ADD_FAILURE) and leaves slave_path()
   // empty when it does not start.
   explicit SimProcess(const std::string& sim_path, std::vector<std::string> args = {});
@@ -106,7 +106,7 @@ std::string FirstLine(const std::string& text);
 
 // Runs datalogger-cli to its end, at most `limit_s` seconds. While it runs,
 // `while_running` gets its process id (to send it a signal, say).
-CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 60,
+CliResult RunCli(const std::string& cli_path, const CliRun& run, int limit_s = 120,
                  const std::function<void(pid_t)>& while_running = {});
 // `datalogger-cli --port PORT script -` with `script` on standard input.
 CliResult RunScript(const std::string& cli_path, const std::string& port,
@@ -116,8 +116,18 @@ CliResult RunScript(const std::string& cli_path, const std::string& port,
 // short ("" when it names none).
 std::string IncompleteFilePath(const std::string& err);
 
+// How long a wait for a state may take before the test takes it for a hang:
+// long enough for a loaded machine of two cores.
+constexpr int kStateLimitMs = 30'000;
+
 // Waits (at most `limit_ms`) until `condition` holds; true if it did.
-bool WaitUntil(const std::function<bool()>& condition, int limit_ms);
+bool WaitUntil(const std::function<bool()>& condition, int limit_ms = kStateLimitMs);
+// The measurement number (one up a record) of the logger at the start-up
+// address on `port`, as `state` reads it; nullopt when it tells none.
+std::optional<std::uint32_t> MeasurementNumber(const std::string& cli_path,
+                                               const std::string& port);
+// Waits until that measurement number is at least `count`; true if it came.
+bool WaitForRecords(const std::string& cli_path, const std::string& port, std::uint32_t count);
 // Whether process `pid` has `path` open.
 bool HoldsOpen(pid_t pid, const std::string& path);
 

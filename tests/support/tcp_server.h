@@ -17,6 +17,10 @@
 
 namespace testing_support {
 
+// How long the far end waits for what it expects: only a hang takes longer,
+// on a loaded machine too.
+constexpr int kPeerWaitMs = 30'000;
+
 // The far end of one connection.
 class TcpPeer {
  public:
@@ -33,24 +37,25 @@ class TcpPeer {
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
-  // What arrives until `count` bytes are in or nothing more comes for 2 s.
+  // What arrives until `count` bytes are in or nothing more comes for a
+  // hang's time.
   std::string Receive(std::size_t count) const {
     std::string got;
     char buffer[4096];
     while (got.size() < count) {
       pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 2000) <= 0) break;
+      if (poll(&p, 1, kPeerWaitMs) <= 0) break;
       const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, count - got.size()), 0);
       if (n <= 0) break;
       got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;
   }
-  // What one receive brings, waiting at most 5 s for it; empty once the
-  // connection has ended.
+  // What one receive brings, waiting at most a hang's time for it; empty
+  // once the connection has ended.
   std::string ReceiveSome() const {
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return {};
+    if (poll(&p, 1, kPeerWaitMs) <= 0) return {};
     char buffer[4096];
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
@@ -97,10 +102,10 @@ class TcpTestServer {
 
   int Port() const { return port_; }
   std::string Location() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
-  // The next connection, waiting at most 5 s for it.
+  // The next connection, waiting at most a hang's time for it.
   TcpPeer Accept() const {
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return TcpPeer{};
+    if (poll(&p, 1, kPeerWaitMs) <= 0) return TcpPeer{};
     return TcpPeer{::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)};
   }
 
