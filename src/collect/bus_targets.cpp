@@ -14,14 +14,17 @@ namespace collect {
 std::vector<std::string> SearchBus(devlink::TDeviceLink& link) {
   const devlink::CommandRow& search = devlink::Command("B");
   link.Send(devlink::TCommandFrame(devlink::kBroadcastAddress, "B").Bytes());
-  link.Sleep(search.wait_ms);
+  // The devices answer within the wait, so on a local line their entries
+  // are in when it is over and a short pause ends them: the read that looks
+  // for the pause starts that long before the wait ends, and a line quiet by
+  // then ends the search with the wait. A line that may deliver in bursts far
+  // apart ends them only after the port's interval, read after the wait.
+  const bool bursts = link.Serial().MayComeInBursts();
+  link.Sleep(bursts ? search.wait_ms : search.wait_ms - devlink::kQuietLineMs);
   std::array<std::uint8_t, bus::kSearchReplyLength> reply{};
   const std::span<std::uint8_t> room = std::span(reply).first(search.reply_length);
-  // The devices answer within the wait, so on a local line their entries
-  // are in by now and a short pause ends them; a line that may deliver in
-  // bursts far apart ends them only after the port's interval.
   port::ReadTimeouts entries = link.Timeouts();
-  if (!link.Serial().MayComeInBursts()) entries.interval_ms = devlink::kQuietLineMs;
+  if (!bursts) entries.interval_ms = devlink::kQuietLineMs;
   link.Serial().SetReadTimeouts(entries);
   std::uint32_t received = link.Read(room);
   // Only the port's total time-out, not a pause, leaves entries still to

@@ -69,17 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"NoneKnownAtThatAddress", {}, {161}, {{161, "address-161"}}, {"T12345FE"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// The wait, then a read of the entries that ends once the line has been
-// quiet: for a few byte times on a local line, for the port's interval on a
-// line that may deliver in bursts (one with a delay, as a device server
-// behind a modem), and the next request goes out without a further wait.
+// The wait and a read of the entries that ends once the line has been
+// quiet: on a local line for a few byte times, looked for from that long
+// before the wait's end, so that the search takes the wait and little
+// more; on a line that may deliver in bursts (one with a delay, as a device
+// server behind a modem), for the port's interval after the wait. The next
+// request goes out without a further wait.
 TEST(SearchBus, SendsTheBroadcastWaitsAndReadsEveryEntry) {
   struct Case {
     std::uint32_t line_delay_ms;
     std::int64_t at_least_us;
     std::int64_t below_us;
   };
-  for (const Case& c : {Case{0, 300'000 + 20'000, 300'000 + 100'000},
+  for (const Case& c : {Case{0, 300'000, 300'000 + 20'000},
                         Case{400, 700'000 + 700'000, 700'000 + 700'000 + 100'000}}) {
     SCOPED_TRACE(c.line_delay_ms);
     testing_support::LinkFixture f;
