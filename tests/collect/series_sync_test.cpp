@@ -142,10 +142,9 @@ TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
   } else {
     EXPECT_EQ(done.error, SyncEnd::archive_mismatch);
     EXPECT_EQ(done.records_new, 0u);
-    // A record of the last one's time that differs may be an earlier one of
-    // that time (a clock set back): the check ends where the next block's
-    // first record shows it was not.
-    EXPECT_EQ(asked.size(), c.change == CheckCase::value_changed ? 4u : 3u);
+    // The position's count places its last record in its block: the check
+    // ends there.
+    EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(f.Stored(*done.series), AsStored(first.records));
   }
 }
