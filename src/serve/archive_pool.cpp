@@ -2,20 +2,37 @@
 
 namespace serve {
 
+namespace {
+
+// An idle connection may be lent again while the archive's schema is the one
+// it reads; one that cannot even tell is closed as well.
+bool StillCurrent(const archive::Archive& archive) {
+  try {
+    return !archive.SchemaChanged();
+  } catch (const archive::ArchiveError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 ArchivePool::Lease::~Lease() {
   if (!archive_) return;
   const std::lock_guard lock(pool_.mutex_);
   pool_.idle_.push_back(std::move(archive_));
 }
 
+std::unique_ptr<archive::Archive> ArchivePool::TakeIdle() {
+  const std::lock_guard lock(mutex_);
+  if (idle_.empty()) return nullptr;
+  auto archive = std::move(idle_.back());
+  idle_.pop_back();
+  return archive;
+}
+
 ArchivePool::Lease ArchivePool::Borrow() {
-  {
-    const std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      auto archive = std::move(idle_.back());
-      idle_.pop_back();
-      return Lease(*this, std::move(archive));
-    }
+  while (auto archive = TakeIdle()) {
+    if (StillCurrent(*archive)) return Lease(*this, std::move(archive));
   }
   return Lease(*this, archive::OpenArchive(location_, {.access = archive::Access::kRead}));
 }

@@ -1,6 +1,8 @@
 // Read-only connections to one archive for the server's threads: an
 // Archive is one connection for one thread at a time, so each request
-// borrows one, and one that failed is dropped rather than lent again.
+// borrows one, and one that failed is dropped rather than lent again. A
+// connection opened before a writer upgraded the archive's schema would
+// read it as it was: it is closed, and the request gets a new one.
 #pragma once
 
 #include <memory>
@@ -33,10 +35,13 @@ class ArchivePool {
     std::unique_ptr<archive::Archive> archive_;
   };
 
-  // An idle connection, or a new one; throws the ArchiveError of opening.
+  // An idle connection that reads the archive's schema as it is, or a new
+  // one; throws the ArchiveError of opening.
   Lease Borrow();
 
  private:
+  std::unique_ptr<archive::Archive> TakeIdle();
+
   std::string location_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<archive::Archive>> idle_;

@@ -467,6 +467,7 @@ class FillingArchive final : public archive::Archive {
                  archive::ArchiveError::Cause cause = archive::ArchiveError::Cause::kFull)
       : inner_(inner), good_(good), gone_(gone), cause_(cause) {}
   const std::string& Location() const override { return inner_.Location(); }
+  bool SchemaChanged() const override { return inner_.SchemaChanged(); }
   archive::SeriesId AddSeries(const archive::SeriesKey& k,
                               const archive::ChannelMasks& m) override {
     return inner_.AddSeries(k, m);
