@@ -4,18 +4,24 @@
 
 namespace collect {
 
+namespace {
+
+// Where in its sector the series' record at `place` begins, for records of
+// `record_length` words: every sector holds as many whole ones.
 std::size_t WordOfPlace(std::uint64_t place, std::size_t record_length) {
   const std::size_t per_sector =
       (logger::kBlocksPerSector * logger::kBlockWords - logger::kFirstRecordWord) / record_length;
   return logger::kFirstRecordWord + static_cast<std::size_t>(place % per_sector) * record_length;
 }
 
+}  // namespace
+
 PositionCheck::PositionCheck(const archive::Position& position, std::size_t record_length,
                              StoredRecord stored)
     : position_(position), record_length_(record_length), stored_(std::move(stored)) {
   // A position that its own count does not place in its block was not
   // written by a readout of this flash.
-  if (position.records == 0 || record_length == 0) {
+  if (position.records == 0) {
     state_ = State::failed;
     return;
   }

@@ -21,16 +21,11 @@ namespace collect {
 // The archive's record of the series at a place; none if it has none.
 using StoredRecord = std::function<std::optional<archive::Record>(std::uint64_t place)>;
 
-// Where in its sector the series' record at `place` begins, for records
-// of `record_length` words: every sector holds as many whole ones.
-std::size_t WordOfPlace(std::uint64_t place, std::size_t record_length);
-
 class PositionCheck {
  public:
   enum class State { pending, passed, failed };
 
-  PositionCheck(const archive::Position& position, std::size_t record_length,
-                StoredRecord stored);
+  PositionCheck(const archive::Position& position, std::size_t record_length, StoredRecord stored);
 
   // Takes the next record read again; true when it is new (to be stored).
   bool Take(const WalkedRecord& walked);

@@ -367,8 +367,8 @@ TEST_P(SetBackClock, TwentySyncsWhileItRecordsStoreTheFlashsRecordsOnceInItsOrde
   ASSERT_EQ(last.status, 0) << last.err;
 
   const CliResult exported =
-      RunCli(DATALOGGER_CLI, {{"export", std::to_string(series), "--archive", archive,
-                               "--output", (folder.path() / "archived.txt").string()},
+      RunCli(DATALOGGER_CLI, {{"export", std::to_string(series), "--archive", archive, "--output",
+                               (folder.path() / "archived.txt").string()},
                               "",
                               {}});
   fs::create_directory(folder.path() / "flash");

@@ -40,8 +40,7 @@ TEST_P(ArchivePoolUpgrade, AConnectionLentAfterAWriterUpgradedTheArchiveReadsThe
                          {3, 7, kRecords + 1, set_back});
     const auto now = std::chrono::system_clock::now();
     writer->LogSync({now, now, "T12345FE", series.id, 1, 1, true, "", now, 7200, 5});
-    writer->NoteStation({.name = "Field", .port = "/dev/ttyUSB0", .loggers = {{"T12345FE"}}},
-                        now);
+    writer->NoteStation({.name = "Field", .port = "/dev/ttyUSB0", .loggers = {{"T12345FE"}}}, now);
     writer->NameLogger("T12345FE", "Field");
   }
 
@@ -52,13 +51,13 @@ TEST_P(ArchivePoolUpgrade, AConnectionLentAfterAWriterUpgradedTheArchiveReadsThe
   EXPECT_EQ(summary.station, "Field");
   EXPECT_EQ(summary.clock_drift, 5);
   std::vector<std::uint32_t> times;
-  after->ForEachRecord(series.id, {}, [&](const archive::RecordView& r) { times.push_back(r.time); });
+  after->ForEachRecord(series.id, {},
+                       [&](const archive::RecordView& r) { times.push_back(r.time); });
   ASSERT_EQ(times.size(), kRecords + 1u);
   EXPECT_EQ(times.back(), series.key.first_time + 600) << "not in the order written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchivePoolUpgrade,
-                         testing::ValuesIn(archive_test::Backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, ArchivePoolUpgrade, testing::ValuesIn(archive_test::Backends()),
                          [](const auto& row) { return row.param.name; });
 
 }  // namespace
