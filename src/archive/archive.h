@@ -198,6 +198,11 @@ class Archive {
   // The location as messages show it (a URI without its password).
   virtual const std::string& Location() const = 0;
 
+  // Whether a writer has changed the archive's schema since this connection
+  // opened it (upgraded an archive of an earlier version): the connection
+  // still reads it as it was, and one opened now reads the new schema.
+  virtual bool SchemaChanged() const = 0;
+
   // The series of the key, added with `masks` if the archive has none yet;
   // the masks of a series are those it was added with.
   virtual SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) = 0;

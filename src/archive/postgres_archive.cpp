@@ -393,6 +393,11 @@ class PostgresArchive final : public SelectingArchive {
 
   const std::string& Location() const override { return db_.Location(); }
 
+  bool SchemaChanged() const override {
+    const Result found = db_.Exec("SELECT version FROM datalogger.schema_version");
+    return found.Rows() != 1 || found.Int(0, 0) != version_;
+  }
+
   SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) override {
     CheckWritable();
     if (const auto fault = SeriesKeyFault(key)) Refuse(*fault);

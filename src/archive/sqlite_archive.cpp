@@ -471,13 +471,15 @@ class SqliteArchive final : public SelectingArchive {
       : SqliteArchive(OpenTarget(file, options.access), file.string(), options) {}
 
   SqliteArchive(const Target& target, std::string location, const OpenOptions& options)
-      : db_(target.name, std::move(location), target.flags, options.busy_timeout) {
-    const std::int64_t version = PrepareWhileBusy(db_, options);
-    reads_ = std::make_unique<ReadStatements>(db_, ReadsOf(version));
-    if (version == kSqliteSchemaVersion) writes_ = std::make_unique<WriteStatements>(db_);
+      : db_(target.name, std::move(location), target.flags, options.busy_timeout),
+        version_(PrepareWhileBusy(db_, options)) {
+    reads_ = std::make_unique<ReadStatements>(db_, ReadsOf(version_));
+    if (version_ == kSqliteSchemaVersion) writes_ = std::make_unique<WriteStatements>(db_);
   }
 
   const std::string& Location() const override { return db_.Location(); }
+
+  bool SchemaChanged() const override { return ReadIdentity(db_).schema_version != version_; }
 
   SeriesId AddSeries(const SeriesKey& key, const ChannelMasks& masks) override {
     if (const auto fault = SeriesKeyFault(key)) Refuse(*fault);
@@ -974,6 +976,7 @@ class SqliteArchive final : public SelectingArchive {
   }
 
   Connection db_;
+  std::int64_t version_;  // as it is read
   std::unique_ptr<ReadStatements> reads_;
   std::unique_ptr<WriteStatements> writes_;
   std::vector<std::uint8_t> word_bytes_;  // reused for every record stored

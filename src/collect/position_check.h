@@ -1,14 +1,17 @@
-// The check of a stored position when a sync reads its block again: the
-// records that begin in that block, up to the last one stored, must be in
-// the archive at their places with the same times and values. The last one
-// stored is at the place the position's count gives, with the position's
-// time; what follows it is new.
+// The check of a stored position when a sync reads its block again. The
+// position names a place in the flash: its count makes the last stored
+// record the series' record at place count - 1, and since a sector's
+// records run on without gaps from word 5, that place is one word of the
+// position's block. The records that begin in that block up to that word
+// must be in the archive at their places with the same times and values;
+// those after it are new, whatever their times (a clock set back gives a
+// block two records of one time, and both are kept once).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "archive/archive.h"
 #include "collect/walked_records.h"
@@ -22,8 +25,7 @@ class PositionCheck {
  public:
   enum class State { pending, passed, failed };
 
-  PositionCheck(const archive::Position& position, StoredRecord stored)
-      : position_(position), stored_(std::move(stored)) {}
+  PositionCheck(const archive::Position& position, std::size_t record_length, StoredRecord stored);
 
   // Takes the next record read again; true when it is new (to be stored).
   bool Take(const WalkedRecord& walked);
@@ -33,12 +35,10 @@ class PositionCheck {
   State Verdict() const { return state_; }
 
  private:
-  // The block's records so far end with the last one stored.
-  bool EndsAtPosition() const;
-
   archive::Position position_;
+  std::size_t record_length_;
   StoredRecord stored_;
-  std::vector<archive::Record> in_block_;  // read again so far
+  std::size_t last_word_ = 0;  // of the sector, where the last stored record begins
   State state_ = State::pending;
 };
 

@@ -150,8 +150,8 @@ class SeriesSyncRun {
   }
 
   // From a stored position: its sector's block 0 for the header, then its
-  // block, whose records must match the archive up to its time; `checked`
-  // once they did.
+  // block, whose records must match the archive up to the last stored one,
+  // placed by the position's count; `checked` once they did.
   SyncError Resume(const archive::Position& position, bool& checked) {
     commits_.Drain();
     const std::size_t offset = SectorOffset(position.sector);
@@ -159,9 +159,10 @@ class SeriesSyncRun {
     const std::size_t done_before = offset * logger::kBlocksPerSector + position.block;
     expected_ = result_.blocks_read + 2 +
                 (task_.listed.BlockCount > done_before ? task_.listed.BlockCount - done_before : 0);
-    PositionCheck check(position, [this, series = *series_](std::uint64_t place) {
-      return archive_.RecordAt(series, place);
-    });
+    PositionCheck check(position, logger::TFlashSectorHeader::FromMasks(masks_).RecordLength,
+                        [this, series = *series_](std::uint64_t place) {
+                          return archive_.RecordAt(series, place);
+                        });
     Walk walk({position.sector, position.block}, sectors_ - offset);
     if (position.block != 0) {
       TFlashBlock block;
@@ -175,8 +176,6 @@ class SeriesSyncRun {
     checked = check.Verdict() == PositionCheck::State::passed;
     return end;
   }
-
-  // The archive's values of the series' record at `time`, if it has one.
 
   // Reads the walk on to its end, block by block.
   SyncError ReadOn(Walk& walk, PositionCheck* check) {

@@ -31,7 +31,7 @@ void WalkedRecords::FirstHeader(const logger::TChannelMasks& masks) {
 
 void WalkedRecords::TimeField(std::uint32_t seconds_since_2000) {
   const auto block = static_cast<std::uint8_t>(next_word_ / logger::kBlockWords);
-  current_ = WalkedRecord{{seconds_since_2000, {}}, {sector_, block}};
+  current_ = WalkedRecord{{seconds_since_2000, {}}, {sector_, block}, next_word_};
   current_sector_ = sector_;
 }
 

@@ -15,6 +15,7 @@ namespace collect {
 struct WalkedRecord {
   archive::Record record;
   logger::TBlockAddress begins;
+  std::size_t word = 0;  // of its sector, where it begins
 };
 
 // The sink of one run of blocks read on from `start`. It is told of every

@@ -2,10 +2,32 @@
 
 namespace serve {
 
+namespace {
+
+// An idle connection may be lent again while the archive's schema is the one
+// it reads; one that cannot even tell is closed as well.
+bool StillCurrent(const archive::Archive& archive) {
+  try {
+    return !archive.SchemaChanged();
+  } catch (const archive::ArchiveError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 ArchivePool::Lease::~Lease() {
   if (!archive_) return;
   const std::lock_guard lock(pool_.mutex_);
   pool_.idle_.push_back(std::move(archive_));
+}
+
+std::unique_ptr<archive::Archive> ArchivePool::TakeIdle() {
+  const std::lock_guard lock(mutex_);
+  if (idle_.empty()) return nullptr;
+  auto archive = std::move(idle_.back());
+  idle_.pop_back();
+  return archive;
 }
 
 ArchivePool::Lease ArchivePool::Borrow() {
@@ -15,11 +37,10 @@ ArchivePool::Lease ArchivePool::Borrow() {
 
 ArchivePool::Lease ArchivePool::Borrow(bool* pooled) {
   if (pooled != nullptr) {
-    const std::lock_guard lock(mutex_);
-    *pooled = !idle_.empty();
-    if (*pooled) {
-      auto archive = std::move(idle_.back());
-      idle_.pop_back();
+    *pooled = false;
+    while (auto archive = TakeIdle()) {
+      if (!StillCurrent(*archive)) continue;
+      *pooled = true;
       return Lease(*this, std::move(archive));
     }
   }

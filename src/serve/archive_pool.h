@@ -1,6 +1,8 @@
 // Read-only connections to one archive for the server's threads: an
 // Archive is one connection for one thread at a time, so each request
-// borrows one, and one that failed is dropped rather than lent again.
+// borrows one, and one that failed is dropped rather than lent again. A
+// connection opened before a writer upgraded the archive's schema would
+// read it as it was: it is closed, and the request gets a new one.
 #pragma once
 
 #include <memory>
@@ -33,7 +35,8 @@ class ArchivePool {
     std::unique_ptr<archive::Archive> archive_;
   };
 
-  // An idle connection, or a new one; throws the ArchiveError of opening.
+  // An idle connection that reads the archive's schema as it is, or a new
+  // one; throws the ArchiveError of opening.
   Lease Borrow();
 
   // `read(archive)` on a borrowed connection. A pooled one found lost (the
@@ -65,6 +68,7 @@ class ArchivePool {
   // `pooled` (where given) tells whether it was idle in the pool; without
   // it, always a new one.
   Lease Borrow(bool* pooled);
+  std::unique_ptr<archive::Archive> TakeIdle();
 
   std::string location_;
   std::mutex mutex_;

@@ -13,6 +13,7 @@ SimDevice::SimDevice(std::uint8_t address_, std::string entry_)
 bool SimDevice::Handle(const SimFrame& frame, SimResponder& out) {
   auto it = handlers.find(frame.letters);
   if (it == handlers.end()) return false;
+  ++logger.clock.frames;
   RunUntil(frame.arrival_us);
   it->second(*this, frame, out);
   return true;

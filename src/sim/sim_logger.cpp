@@ -53,6 +53,8 @@ void TakeConfig(SimLogger& logger, const std::string& payload) {
 SimLogger::SimLogger() { serial_numbers.fill(std::string(kSerialLength, 'F')); }
 
 std::uint32_t SimClock::At(std::int64_t arrival_us) const {
+  if (per_frame_s != 0)
+    return static_cast<std::uint32_t>(set_to + (frames - set_at_frame) * per_frame_s);
   // Setting the clock changes its count, not the phase of its ticks, as a
   // clock chip's divider runs on; the count wraps at 2^32 as the logger's.
   auto ticks = [&](std::int64_t us) {
@@ -64,6 +66,7 @@ std::uint32_t SimClock::At(std::int64_t arrival_us) const {
 void SimLogger::SetClock(std::uint32_t count, std::int64_t arrival_us) {
   clock.set_to = count;
   clock.set_at_us = arrival_us;
+  clock.set_at_frame = clock.frames;
   recorded_through = count;
 }
 

@@ -18,10 +18,16 @@ inline constexpr std::uint32_t kDefaultClockStart = 331300800;  // 2010-07-01 12
 // The logger's clock runs with the arrival time of the frames, `rate`
 // seconds of its own to a second of theirs, on from the count it was last
 // set to; its seconds tick at whole multiples of 1/rate of that time scale.
+// Driven by the frames instead, it goes on `per_frame_s` seconds with each
+// frame the device takes and stands still between them: the same requests
+// then meet the same records however fast or slow the line and the host.
 struct SimClock {
   std::uint32_t set_to = kDefaultClockStart;
   std::int64_t set_at_us = 0;
   double rate = 1;
+  std::uint32_t per_frame_s = 0;  // 0: by time
+  std::uint64_t frames = 0;       // taken by the device
+  std::uint64_t set_at_frame = 0;
 
   std::uint32_t At(std::int64_t arrival_us) const;
 };

@@ -142,10 +142,9 @@ TEST_P(SyncCheck, ReadsTheStoredPositionsBlockAgainAndGoesOnOnlyWhenItMatches) {
   } else {
     EXPECT_EQ(done.error, SyncEnd::archive_mismatch);
     EXPECT_EQ(done.records_new, 0u);
-    // A record of the last one's time that differs may be an earlier one of
-    // that time (a clock set back): the check ends where the next block's
-    // first record shows it was not.
-    EXPECT_EQ(asked.size(), c.change == CheckCase::value_changed ? 4u : 3u);
+    // The position's count places its last record in its block: the check
+    // ends there.
+    EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(f.Stored(*done.series), AsStored(first.records));
   }
 }
@@ -212,6 +211,39 @@ TEST(SyncReadouts, OneForAWrappedRingFoundByItsStoredPosition) {
 
   EXPECT_TRUE(f.SyncOne().Complete());
   EXPECT_EQ(f.LastSyncReadouts(), 1u);
+}
+
+// ---- A clock set back ----
+
+TEST(SyncOfASetBackClock, StoresEachRecordOnceWhereverTheLastSyncStopped) {
+  // After record 40 the clock goes back an hour: the next six records
+  // repeat the times, and so the values, of the six before, and many
+  // blocks hold both records of a time.
+  constexpr std::size_t kRecords = 60;
+  constexpr std::size_t kSetBackAfter = 40;
+  const sim::SimSeries layout = sim::FiveQuantitySeries(0, 0);
+  const sim::FieldSite site;
+  std::vector<sim::SimRecord> written;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const std::size_t tick = i < kSetBackAfter ? i : i - 6;
+    const auto time = 200000000 + static_cast<std::uint32_t>(600 * tick);
+    written.push_back({time, site.Values(layout.masks, time)});
+  }
+  for (std::size_t stored = 1; stored < kRecords; ++stored) {
+    SCOPED_TRACE("first sync of " + std::to_string(stored) + " records");
+    SyncFixture f;
+    for (std::size_t i = 0; i < stored; ++i) f.device.flash.Append(written[i], layout.masks);
+    ASSERT_TRUE(f.SyncOne().Complete());
+    for (std::size_t i = stored; i < kRecords; ++i) f.device.flash.Append(written[i], layout.masks);
+
+    const collect::SeriesSync done = f.SyncOne();
+
+    ASSERT_TRUE(done.Complete()) << done.ErrorMessage();
+    EXPECT_EQ(done.records_new, kRecords - stored);
+    const std::vector<archive::Record> archived = f.Stored(*done.series);
+    EXPECT_EQ(archived.size(), kRecords);
+    EXPECT_TRUE(archived == AsStored(written)) << "not the flash's records in its order";
+  }
 }
 
 // ---- A cleared logger ----
@@ -435,6 +467,7 @@ class FillingArchive final : public archive::Archive {
                  archive::ArchiveError::Cause cause = archive::ArchiveError::Cause::kFull)
       : inner_(inner), good_(good), gone_(gone), cause_(cause) {}
   const std::string& Location() const override { return inner_.Location(); }
+  bool SchemaChanged() const override { return inner_.SchemaChanged(); }
   archive::SeriesId AddSeries(const archive::SeriesKey& k,
                               const archive::ChannelMasks& m) override {
     return inner_.AddSeries(k, m);

@@ -10,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "archive/archive.h"
+#include "archive/postgres_server.h"
 #include "logger/flash_block.h"
 #include "support/e2e.h"
+#include "support/measurement_file_model.h"
 
 extern char** environ;
 
@@ -24,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::CliResult;
 using testing_support::CliRun;
+using testing_support::FirstLine;
 using testing_support::JsonLine;
 using testing_support::RunCli;
 using testing_support::SimProcess;
@@ -313,6 +320,74 @@ TEST(Sync, ARingThatWrapsOverAStoredSeriesLeavesItWholeInTheArchive) {
   EXPECT_GT(lines.back()["records_new"].get<std::uint64_t>(), 0u);
   EXPECT_EQ(ArchiveText(archive).find(older_records.substr(0, older_records.find("series 2"))), 0u);
 }
+
+// ---- A clock set back while the logger records ----
+
+struct ArchiveKind {
+  const char* name;
+  bool postgresql;  // else an SQLite file
+};
+
+class SetBackClock : public ::testing::TestWithParam<ArchiveKind> {};
+
+// Twenty syncs while the logger records, its clock set back an hour on the
+// way: the archive holds the records of the flash, each once, in its
+// order, so that its export is the download of the series.
+TEST_P(SetBackClock, TwentySyncsWhileItRecordsStoreTheFlashsRecordsOnceInItsOrder) {
+  TempDir folder;
+  std::string archive = (folder.path() / "archive.sqlite").string();
+  std::optional<archive_test::Databases> databases;
+  if (GetParam().postgresql) {
+    const std::optional<std::string> server = archive_test::TestServer();
+    if (!server)
+      GTEST_SKIP() << archive_test::kServerVariable
+                   << " names no PostgreSQL server (scripts/test.sh starts one)";
+    databases.emplace(*server);
+    archive = databases->New();
+  }
+  // A record with every frame the logger takes, whenever it comes: each
+  // sync meets the same records on any machine, some seven new ones. The
+  // clock goes back where a sync stops in a block that begins with the
+  // first pass of the repeated hour and ends in its second.
+  SimProcess simulator(DATALOGGER_SIM,
+                       {"--record-every", "600", "--clock-per-frame", "600", "--clock-start",
+                        "2006-04-08T09:00:00", "--clock-back-after", "450"});
+  ASSERT_TRUE(simulator.running());
+  archive::SeriesId series = 0;
+  for (int i = 0; i < 20; ++i) {
+    const CliResult synced = Sync(simulator, archive);
+    ASSERT_EQ(synced.status, 0) << "sync " << i << ": " << synced.err;
+    series = synced.Lines().at(0)["series"].get<archive::SeriesId>();
+  }
+  Recording(simulator, false);
+  const CliResult last = Sync(simulator, archive);
+  ASSERT_EQ(last.status, 0) << last.err;
+
+  const CliResult exported =
+      RunCli(DATALOGGER_CLI, {{"export", std::to_string(series), "--archive", archive, "--output",
+                               (folder.path() / "archived.txt").string()},
+                              "",
+                              {}});
+  fs::create_directory(folder.path() / "flash");
+  const CliResult downloaded =
+      RunCli(DATALOGGER_CLI, {{"--port", simulator.slave_path(), "download", "0", "--output",
+                               (folder.path() / "flash").string()},
+                              "",
+                              {}});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  ASSERT_EQ(downloaded.status, 0) << downloaded.err;
+  const std::string archived = testing_support::FileContents(FirstLine(exported.out));
+  const std::string flash = testing_support::FileContents(FirstLine(downloaded.out));
+  const auto rows = [](const std::string& text) { return std::ranges::count(text, '\n'); };
+  EXPECT_GT(rows(flash), 3500);
+  EXPECT_EQ(rows(archived), rows(flash));
+  EXPECT_TRUE(archived == flash) << "the archive's records are not the flash's, in its order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, SetBackClock,
+                         ::testing::Values(ArchiveKind{"sqlite", false},
+                                           ArchiveKind{"postgresql", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Words it does not take, and an archive it cannot open: nothing on
 // standard output, a message on standard error.

@@ -161,6 +161,21 @@ TEST_F(Recording, AFastClockRecordsAtItsOwnPace) {
   EXPECT_EQ(Send("DT", 10), logger::ClockToWire(kLastRecord + 6000));
 }
 
+TEST_F(Recording, AClockDrivenByTheFramesGoesOnWithEachFrameAndNotWithTime) {
+  device.logger.clock.per_frame_s = 300;
+  device.logger.SetClock(kLastRecord, 0);
+  device.logger.StartRecording(600, 0);
+  // Each frame taken moves it on five minutes, whenever it comes: a record
+  // every second frame.
+  EXPECT_EQ(Send("DT", 0), logger::ClockToWire(kLastRecord + 300));
+  EXPECT_EQ(State(86400).MeasurementNumber, 1u);
+  EXPECT_EQ(State(86400).MeasurementNumber, 1u);
+  EXPECT_EQ(State(0).MeasurementNumber, 2u);
+  // A set clock goes on from its new count.
+  Send("DP", 0, logger::ClockToWire(kLastRecord + 86400));
+  EXPECT_EQ(Send("DT", 0), logger::ClockToWire(kLastRecord + 86400 + 300));
+}
+
 TEST_F(Recording, ALoggerNotRunningOrWithoutAnIntervalRecordsNothing) {
   const std::uint32_t size = NewestSize(0);
   EXPECT_EQ(NewestSize(86400), size);  // no interval

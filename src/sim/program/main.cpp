@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
   std::optional<std::uint32_t> record_every;
   std::optional<std::string> clock_start_text;
   double clock_rate = 1;
+  std::uint32_t clock_per_frame = 0;
   std::optional<std::uint64_t> set_back_after;
   app.add_option("--link", link_name,
                  "link the port name NAME (e.g. com5) to the pseudo-terminal for the run")
@@ -224,6 +225,12 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->capture_default_str()
       ->type_name("X");
+  app.add_option("--clock-per-frame", clock_per_frame,
+                 "the loggers' clock goes on SECONDS with each frame they take and stands still\n"
+                 "between them, in place of --clock-rate: the same requests meet the same\n"
+                 "records on any machine")
+      ->check(CLI::Range(1u, 86400u))
+      ->type_name("SECONDS");
   app.add_option("--clock-back-after", set_back_after,
                  "once a recording logger has taken N records, its clock goes back an hour (as\n"
                  "when it is set back by hand): the next records repeat the times of that hour")
@@ -262,6 +269,7 @@ int main(int argc, char** argv) {
   const std::int64_t start_us = port::SystemClock().MonotonicUs();
   for (auto& device : bus.devices()) {
     device->logger.clock.rate = clock_rate;
+    device->logger.clock.per_frame_s = clock_per_frame;
     device->logger.set_back_after = set_back_after;
     device->logger.SetClock(*clock_start, start_us);
     // A probe's entry ("A...") has no logger behind it.
