@@ -158,9 +158,6 @@ archive::ChannelMasks Union(const std::vector<archive::SeriesInfo>& series) {
   return masks;
 }
 
-// Probe channels are those of the heads M, E, T and S.
-bool IsProbeQuantity(int quantity) { return quantity >= 1 && quantity <= 3; }
-
 ChannelMetadata ChannelOf(const exports::Channel& channel, logger::DisplayMode mode) {
   ChannelMetadata metadata;
   metadata.head = exports::ChannelHead(channel, mode);
@@ -168,16 +165,6 @@ ChannelMetadata ChannelOf(const exports::Channel& channel, logger::DisplayMode m
   metadata.quantity = channel.quantity;
   metadata.number = channel.number;
   return metadata;
-}
-
-ChannelPlace PlaceOf(const ChannelMetadata& channel, const StationKeys& keys) {
-  ChannelPlace place;
-  const auto k = static_cast<std::size_t>(channel.number - 1);
-  if (IsProbeQuantity(channel.quantity)) {
-    if (k < keys.depths.size()) place.depth = keys.depths[k];
-    if (k < keys.sensors.size()) place.sensor = keys.sensors[k];
-  }
-  return place;
 }
 
 // The versions of the station file as the logger's channels take them;
@@ -190,15 +177,10 @@ std::vector<LoggerVersion> VersionsOf(const std::vector<ChannelMetadata>& channe
   for (const StationKeys& one : keys) {
     LoggerVersion& version = versions.emplace_back();
     version.station = one.station;
-    for (const ChannelMetadata& channel : channels) version.places.push_back(PlaceOf(channel, one));
+    for (const ChannelMetadata& channel : channels)
+      version.places.push_back(PlaceOf(channel.quantity, channel.number, one));
   }
   return versions;
-}
-
-std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys) {
-  std::vector<std::int64_t> seen;
-  for (const StationKeys& one : keys) seen.push_back(one.seen);
-  return seen;
 }
 
 }  // namespace

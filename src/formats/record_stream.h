@@ -41,6 +41,7 @@ struct ChannelMetadata {
 struct ChannelPlace {
   std::optional<double> depth;  // metres below the surface
   std::string sensor;           // "" where the station file names none
+  bool operator==(const ChannelPlace&) const = default;
 };
 
 // A version of the station file as a logger's records of its time take it:

@@ -55,6 +55,23 @@ std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion
   return keys;
 }
 
+std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys) {
+  std::vector<std::int64_t> seen;
+  for (const StationKeys& one : keys) seen.push_back(one.seen);
+  return seen;
+}
+
+ChannelPlace PlaceOf(int quantity, int number, const StationKeys& keys) {
+  ChannelPlace place;
+  const auto k = static_cast<std::size_t>(number - 1);
+  // Probe channel k is that of the heads M k, E k, T k and S k.
+  if (quantity >= 1 && quantity <= 3) {
+    if (k < keys.depths.size()) place.depth = keys.depths[k];
+    if (k < keys.sensors.size()) place.sensor = keys.sensors[k];
+  }
+  return place;
+}
+
 RecordTimes::RecordTimes(const std::vector<VisitOffset>& visits, logger::UtcOffset without_visit,
                          std::vector<std::int64_t> seen)
     : seen_(std::move(seen)) {

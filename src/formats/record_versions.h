@@ -47,6 +47,13 @@ struct StationKeys {
 std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion>& history,
                                        std::string_view logger);
 
+// When each version was first seen, oldest first: what RecordTimes takes.
+std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys);
+
+// Where channel `number` of `quantity` (1 to 9) measured while `keys` held;
+// only probe channels have a place.
+ChannelPlace PlaceOf(int quantity, int number, const StationKeys& keys);
+
 class RecordTimes {
  public:
   // `visits` oldest first; a logger without any reads every count with

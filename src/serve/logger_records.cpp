@@ -105,6 +105,18 @@ class SeriesDecoder {
     const std::optional<double>& value = words_[i]->Of(word).value;
     return value ? &*value : nullptr;
   }
+  bool IsError(std::size_t i, std::uint16_t word) { return !words_[i]->Of(word).error.empty(); }
+
+  // Adds the record's error codes to the counts of the span.
+  void CountErrors(std::span<const std::uint16_t> words, LoggerRecords& counts) {
+    bool any = false;
+    for (std::size_t i = 0; i < words_.size() && i < words.size(); ++i) {
+      if (!IsError(i, words[i])) continue;
+      ++counts.channel_error_records[column_[i]];
+      any = true;
+    }
+    counts.error_records += any ? 1 : 0;
+  }
 
   // A channel of the union that this series lacks, or that the record
   // does not give, stays empty.
@@ -186,17 +198,21 @@ std::uint64_t CountInSpan(const archive::Archive& archive, archive::SeriesId ser
 
 // One series' readings of `range` whose own UTC time lies in the span:
 // every record, or when `thinned` the bucket picks, in the order the
-// archive gives them.
+// archive gives them. The error codes of every record are counted into
+// `counts`.
 std::vector<Reading> SeriesReadings(const archive::Archive& archive,
                                     const archive::SeriesInfo& series,
                                     const archive::TimeRange& range,
                                     const formats::RecordTimes& times, const RecordsQuery& span,
-                                    SeriesDecoder& decoder, const BucketGrid* thinned) {
+                                    SeriesDecoder& decoder, const BucketGrid* thinned,
+                                    LoggerRecords& counts) {
   std::vector<Reading> part;
   if (thinned == nullptr) {
     archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
       const std::int64_t time = times.UtcOf(record.time);
-      if (Holds(span, time)) part.push_back(decoder.Decode(time, record.words));
+      if (!Holds(span, time)) return;
+      decoder.CountErrors(record.words, counts);
+      part.push_back(decoder.Decode(time, record.words));
     });
     return part;
   }
@@ -208,9 +224,15 @@ std::vector<Reading> SeriesReadings(const archive::Archive& archive,
   archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
     const std::int64_t time = times.UtcOf(record.time);
     if (!Holds(span, time)) return;
-    const std::size_t index = picker.Add(time, [&](std::size_t i) {
-      return i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
-    });
+    decoder.CountErrors(record.words, counts);
+    const std::size_t index = picker.Add(
+        time,
+        [&](std::size_t i) {
+          return i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
+        },
+        [&](std::size_t i) {
+          return i < record.words.size() && decoder.IsError(i, record.words[i]);
+        });
     held.Put(index, time, record.words);
   });
   picker.Finish();
@@ -231,32 +253,17 @@ std::vector<Reading> MergeByTime(std::vector<std::vector<Reading>> parts) {
   return merged;
 }
 
-}  // namespace
-
-std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
-                                               std::string_view logger,
-                                               logger::UtcOffset without_visit,
-                                               const RecordsQuery& query) {
-  const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
-  if (series.empty()) return std::nullopt;
-  const formats::RecordTimes times(formats::VisitOffsetsOf(archive, logger), without_visit, {});
-  return ReadSeriesRecords(archive, series, times, query);
-}
-
-LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
-                                const std::vector<archive::SeriesInfo>& series,
-                                const formats::RecordTimes& times, const RecordsQuery& query) {
-  const std::vector<exports::Channel> channels = UnionOfChannels(series);
-  LoggerRecords records;
-  for (const exports::Channel& channel : channels) {
-    records.heads.push_back(exports::ChannelHead(channel, kMode));
-    records.units.emplace_back(logger::FindQuantityRule(channel.quantity, kMode)->unit);
-  }
+// The readings of the span into `records`, whose heads name `channels`,
+// and the counts of their error codes.
+void ReadSpan(const archive::Archive& archive, const std::vector<archive::SeriesInfo>& series,
+              const std::vector<exports::Channel>& channels, const formats::RecordTimes& times,
+              const RecordsQuery& query, LoggerRecords& records) {
+  records.channel_error_records.assign(channels.size(), 0);
   // The counts of the span by every offset a record may take; each
   // record's own UTC time is checked against the span as it is read.
   const std::optional<archive::TimeRange> range =
       formats::CountRange({query.from, std::nullopt}, {query.to, std::nullopt}, times);
-  if (!range) return records;
+  if (!range) return;
 
   // The span's ends: as asked, else the logger's first and last record.
   std::uint64_t held = 0;
@@ -272,7 +279,7 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
     first = std::min(first, std::max(one.key.first_time, *range->from));
     last = std::max(last, std::min(one.last_time.value_or(0), *range->to));
   }
-  if (held == 0) return records;
+  if (held == 0) return;
   const bool thinned = held > static_cast<std::uint64_t>(query.points);
   const BucketGrid grid{query.from.value_or(times.UtcOf(first)),
                         query.to.value_or(times.UtcOf(last)), query.points};
@@ -281,23 +288,59 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
     SeriesDecoder decoder(one, channels, words);
-    parts.push_back(
-        SeriesReadings(archive, one, *range, times, query, decoder, thinned ? &grid : nullptr));
+    parts.push_back(SeriesReadings(archive, one, *range, times, query, decoder,
+                                   thinned ? &grid : nullptr, records));
   }
   if (parts.size() == 1) {
     records.readings = std::move(parts.front());
-    return records;
+    return;
   }
   std::vector<Reading> merged = MergeByTime(std::move(parts));
   if (!thinned) {
     records.readings = std::move(merged);
-    return records;
+    return;
   }
   // Series that overlap in time share buckets: pick again over their picks.
   BucketPicker picker(grid, channels.size(),
                       [&records](const Reading& reading) { records.readings.push_back(reading); });
   for (const Reading& reading : merged) picker.Add(reading);
   picker.Finish();
+}
+
+}  // namespace
+
+std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
+                                               std::string_view logger,
+                                               const LoggerStation& station,
+                                               const RecordsQuery& query) {
+  const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
+  if (series.empty()) return std::nullopt;
+  return ReadSeriesRecords(archive, series, station, RecordTimesOf(archive, logger, station),
+                           query);
+}
+
+LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
+                                const std::vector<archive::SeriesInfo>& series,
+                                const LoggerStation& station, const formats::RecordTimes& times,
+                                const RecordsQuery& query) {
+  const std::vector<exports::Channel> channels = UnionOfChannels(series);
+  LoggerRecords records;
+  std::vector<formats::ChannelMetadata> metadata;
+  for (const exports::Channel& channel : channels) {
+    const formats::ChannelMetadata& one = metadata.emplace_back(formats::ChannelMetadata{
+        exports::ChannelHead(channel, kMode),
+        std::string(logger::FindQuantityRule(channel.quantity, kMode)->unit), channel.quantity,
+        channel.number});
+    records.heads.push_back(one.head);
+    records.units.push_back(one.unit);
+  }
+  ReadSpan(archive, series, channels, times, query, records);
+  // The lines are named by the versions of the records shown; with none
+  // shown, by their heads.
+  const std::vector<Reading>& shown = records.readings;
+  records.names = shown.empty()
+                      ? records.heads
+                      : LineNames(metadata, station, times, shown.front().time, shown.back().time);
   return records;
 }
 
@@ -305,7 +348,8 @@ std::string RecordsJson(const LoggerRecords& records) {
   // Written directly: a tree of JSON values for 80,000 numbers costs more
   // than reading them from the archive.
   std::string json = "{\"heads\":" + nlohmann::json(records.heads).dump() +
-                     ",\"units\":" + nlohmann::json(records.units).dump() + ",\"time\":[";
+                     ",\"units\":" + nlohmann::json(records.units).dump() +
+                     ",\"names\":" + nlohmann::json(records.names).dump() + ",\"time\":[";
   char number[32];
   const auto append = [&json, &number](auto value) {
     const auto [end, failed] = std::to_chars(number, number + sizeof number, value);
@@ -338,7 +382,10 @@ std::string RecordsJson(const LoggerRecords& records) {
     });
     json += ']';
   }
-  return json += "]}";
+  json += "],\"error_records\":";
+  append(records.error_records);
+  return json +=
+         ",\"channel_error_records\":" + nlohmann::json(records.channel_error_records).dump() + "}";
 }
 
 }  // namespace serve

@@ -13,7 +13,7 @@
 
 #include "archive/archive.h"
 #include "formats/record_versions.h"
-#include "logger/utc_time.h"
+#include "serve/logger_station.h"
 #include "serve/record_buckets.h"
 
 namespace serve {
@@ -30,25 +30,35 @@ struct RecordsQuery {
 struct LoggerRecords {
   std::vector<std::string> heads;  // "M1", "T1", ...
   std::vector<std::string> units;  // "%", "°C", "" where none is known
-  std::vector<Reading> readings;   // in time order
+  // Of each channel's line: its head, depths and sensors in the records' versions.
+  std::vector<std::string> names;
+  std::vector<Reading> readings;  // in time order
+  // Of every record of the span, whatever the thinning kept: how many hold
+  // an error code in any channel, and in each channel.
+  std::uint64_t error_records = 0;
+  std::vector<std::uint64_t> channel_error_records;
 };
 
 // Each record's UTC time is by the offset of the visit that collected it,
-// as the exports give it; `without_visit` is the offset of a logger whose
-// visits stored none. nullopt when the archive holds no series of `logger`.
+// as the exports give it (`station.offset` for a logger whose visits stored
+// none), and its lines are named from the station's versions that held
+// then. nullopt when the archive holds no series of `logger`.
 std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
                                                std::string_view logger,
-                                               logger::UtcOffset without_visit,
+                                               const LoggerStation& station,
                                                const RecordsQuery& query);
 
-// The same over the logger's series as FindSeries gives them, with the
-// offsets of its visits in `times`.
+// The same over the logger's series as FindSeries gives them, with each
+// record's offset and version in `times` (RecordTimesOf).
 LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
                                 const std::vector<archive::SeriesInfo>& series,
-                                const formats::RecordTimes& times, const RecordsQuery& query);
+                                const LoggerStation& station, const formats::RecordTimes& times,
+                                const RecordsQuery& query);
 
-// {"heads": [...], "units": [...], "time": [...], "values": [[...], ...],
-//  "errors": [[...], ...]}: one list per channel, aligned with "time".
+// {"heads": [...], "units": [...], "names": [...], "time": [...],
+//  "values": [[...], ...], "errors": [[...], ...], "error_records": N,
+//  "channel_error_records": [...]}: one list per channel, aligned with
+// "time" in "values" and "errors", with "heads" in the others.
 std::string RecordsJson(const LoggerRecords& records);
 
 }  // namespace serve

@@ -4,20 +4,34 @@
 #include <charconv>
 
 #include "collect/visit_clock.h"
-#include "exports/series_channels.h"
-#include "logger/measurement_export.h"
 
 namespace serve {
 namespace {
 
-// Probe channel k is that of the heads M k, E k, T k and S k.
-bool IsProbeQuantity(int quantity) { return quantity >= 1 && quantity <= 3; }
+// The place of a version that gave the channel none, named where another
+// version of the span gave it one.
+constexpr const char* kUnknown = "unknown";
 
 // The shortest text that reads back as `metres`: "0.05", "0.1".
 std::string DepthText(double metres) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, metres).ptr;
   return std::string(text, end) + " m";
+}
+
+// "0.05 m, TDR-1", "0.1 m", "" where neither is known.
+std::string PlaceText(const formats::ChannelPlace& place) {
+  std::string text = place.depth ? DepthText(*place.depth) : "";
+  if (!place.sensor.empty()) text += (text.empty() ? "" : ", ") + place.sensor;
+  return text;
+}
+
+// When a version began: its UTC day, with the hour and minute unless it
+// began at midnight ("2006-05-02", "2006-05-02 10:30 UTC").
+std::string SinceText(std::int64_t utc) {
+  const std::string text = logger::UtcText(utc);  // 2006-05-02T10:30:00Z
+  if (utc % 86400 == 0) return text.substr(0, 10);
+  return text.substr(0, 10) + " " + text.substr(11, 5) + " UTC";
 }
 
 }  // namespace
@@ -33,34 +47,37 @@ LoggerStation StationOfLogger(const archive::Archive& archive, std::string_view 
   if (summary == summaries.end()) return facts;
   facts.offset = summary->utc_offset_s.value_or(facts.offset);
   facts.station = summary->station;
-  if (!facts.station) return facts;
-  const std::vector<archive::StationVersion> versions = archive.StationHistory(*facts.station);
-  if (versions.empty()) return facts;
-  for (const archive::LoggerChannels& channels : versions.back().station.loggers) {
-    if (channels.logger != logger) continue;
-    facts.depths = channels.depths;
-    facts.sensors = channels.sensors;
-  }
+  if (facts.station)
+    facts.versions = formats::StationKeysOf(archive.StationHistory(*facts.station), logger);
   return facts;
 }
 
-std::map<std::string, std::string> LineNames(const std::vector<archive::SeriesInfo>& series,
-                                             const LoggerStation& station) {
-  std::map<std::string, std::string> names;
-  for (const archive::SeriesInfo& one : series) {
-    for (const exports::Channel& channel : exports::Channels(one.masks)) {
-      const std::string head = exports::ChannelHead(channel, logger::DisplayMode::moisture);
-      const auto k = static_cast<std::size_t>(channel.number - 1);
-      std::vector<std::string> known;
-      if (IsProbeQuantity(channel.quantity) && k < station.depths.size() && station.depths[k])
-        known.push_back(DepthText(*station.depths[k]));
-      if (IsProbeQuantity(channel.quantity) && k < station.sensors.size() &&
-          !station.sensors[k].empty())
-        known.push_back(station.sensors[k]);
-      std::string facts;
-      for (const std::string& fact : known) facts += (facts.empty() ? "" : ", ") + fact;
-      names[head] = facts.empty() ? head : head + " (" + facts + ")";
+formats::RecordTimes RecordTimesOf(const archive::Archive& archive, std::string_view logger,
+                                   const LoggerStation& station) {
+  return {formats::VisitOffsetsOf(archive, logger), station.offset,
+          formats::SeenTimes(station.versions)};
+}
+
+std::vector<std::string> LineNames(const std::vector<formats::ChannelMetadata>& channels,
+                                   const LoggerStation& station, const formats::RecordTimes& times,
+                                   std::int64_t first, std::int64_t last) {
+  std::vector<std::string> names;
+  for (const formats::ChannelMetadata& channel : channels) {
+    // The place of the first version, then of each that moved the channel.
+    std::string facts;
+    std::optional<formats::ChannelPlace> before;
+    const std::size_t end = station.versions.empty() ? 0 : times.VersionAt(last) + 1;
+    for (std::size_t v = times.VersionAt(first); v < end; ++v) {
+      const formats::ChannelPlace place =
+          formats::PlaceOf(channel.quantity, channel.number, station.versions[v]);
+      if (before == place) continue;
+      const std::string text = PlaceText(place);
+      facts += (before ? "; from " + SinceText(station.versions[v].seen) + " " : "") +
+               (text.empty() ? kUnknown : text);
+      before = place;
     }
+    names.push_back(facts.empty() || facts == kUnknown ? channel.head
+                                                       : channel.head + " (" + facts + ")");
   }
   return names;
 }

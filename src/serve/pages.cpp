@@ -114,7 +114,6 @@ std::string LoggerPage(const LoggerFacts& facts) {
   nlohmann::json data{{"logger", facts.logger},
                       {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
                                                         : nlohmann::json(nullptr)},
-                      {"line_names", facts.line_names},
                       {"records", "/api/logger/" + PathSegment(facts.logger) + "/records"},
                       {"export", "/export/" + PathSegment(facts.logger)}};
   // Inside <script> only "</" could end it early: every "<" goes as \u003c.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +23,7 @@ std::string OverviewPage(const std::vector<collect::StatusRow>& loggers);
 struct LoggerFacts {
   std::string logger;
   std::optional<std::string> station;
-  std::optional<std::int64_t> last_record;        // UTC seconds
-  std::map<std::string, std::string> line_names;  // by channel head
+  std::optional<std::int64_t> last_record;  // UTC seconds
 };
 
 std::string LoggerPage(const LoggerFacts& facts);

@@ -13,7 +13,11 @@ std::int64_t BucketGrid::BucketOf(std::int64_t time) const {
 }
 
 BucketIndexPicker::BucketIndexPicker(BucketGrid grid, std::size_t channels, Emit emit)
-    : grid_(grid), emit_(std::move(emit)), lowest_(channels), highest_(channels) {}
+    : grid_(grid),
+      emit_(std::move(emit)),
+      lowest_(channels),
+      highest_(channels),
+      first_error_(channels, kNone) {}
 
 void BucketIndexPicker::Flush() {
   if (size_ == 0) return;
@@ -25,6 +29,10 @@ void BucketIndexPicker::Flush() {
       if (extreme.index != kNone) picked_.push_back(extreme.index);
       extreme = {};
     }
+  }
+  for (std::size_t& error : first_error_) {
+    if (error != kNone) picked_.push_back(error);
+    error = kNone;
   }
   std::sort(picked_.begin(), picked_.end());
   picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
@@ -38,10 +46,15 @@ BucketPicker::BucketPicker(BucketGrid grid, std::size_t channels, Emit emit)
       }) {}
 
 void BucketPicker::Add(const Reading& reading) {
-  const std::size_t index = picker_.Add(reading.time, [&reading](std::size_t c) {
-    const bool has = c < reading.values.size() && reading.values[c];
-    return has ? &*reading.values[c] : nullptr;
-  });
+  const std::size_t index = picker_.Add(
+      reading.time,
+      [&reading](std::size_t c) {
+        const bool has = c < reading.values.size() && reading.values[c];
+        return has ? &*reading.values[c] : nullptr;
+      },
+      [&reading](std::size_t c) {
+        return c < reading.errors.size() && !reading.errors[c].empty();
+      });
   // Copied over a reading of an earlier bucket: no new vectors once warm.
   if (index < held_.size())
     held_[index] = reading;

@@ -1,8 +1,9 @@
 // The thinning of a span's records for a chart: the span cut into N equal
 // time buckets, and of each bucket only the records that are its first, its
-// last, or the minimum or maximum of any channel. So no peak is lost and a
-// bucket gives at most 2 + 2 * channels records. The records arrive in time
-// order and leave in it; a bucket is held only until the next one begins.
+// last, the minimum or maximum of any channel, or the first with an error
+// code in any channel. So no peak is lost, every bucket where the logger
+// wrote a code shows one, and a bucket gives at most 2 + 3 * channels records. The records arrive
+// in time order and leave in it; a bucket is held only until the next one begins.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +44,10 @@ class BucketIndexPicker {
 
   // The next record, no earlier than the one before: `value_of(c)` gives
   // a pointer to the value of channel c, null where it has none; valid
-  // during the call. Gives its index in its bucket.
-  template <class ValueOf>
-  std::size_t Add(std::int64_t time, const ValueOf& value_of) {
+  // during the call; `has_error(c)` whether channel c holds an error code.
+  // Gives its index in its bucket.
+  template <class ValueOf, class HasError>
+  std::size_t Add(std::int64_t time, const ValueOf& value_of, const HasError& has_error) {
     const std::int64_t bucket = grid_.BucketOf(time);
     if (bucket != bucket_) {
       Flush();
@@ -53,6 +55,7 @@ class BucketIndexPicker {
     }
     const std::size_t index = size_++;
     for (std::size_t c = 0; c < lowest_.size(); ++c) {
+      if (first_error_[c] == kNone && has_error(c)) first_error_[c] = index;
       const double* value = value_of(c);
       if (value == nullptr) continue;
       // The first record of the extreme value keeps it: ties go to the earlier.
@@ -80,6 +83,7 @@ class BucketIndexPicker {
   std::size_t size_ = 0;  // records of the bucket so far
   std::vector<Extreme> lowest_;
   std::vector<Extreme> highest_;
+  std::vector<std::size_t> first_error_;  // of each channel, kNone while it has none
   std::vector<std::size_t> picked_;
 };
 

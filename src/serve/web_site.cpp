@@ -37,11 +37,18 @@ HttpReply Line(unsigned status, const std::string& text) {
   return Fresh(status, "text/plain; charset=utf-8", text + "\n", false);
 }
 
+// Scripts and styles of this server only, none inline, but for the one
+// style attribute the chart library sets as text to measure its legend's
+// width, allowed by its hash: "margin: 0; padding: 0 0 0 1em; border: 0;".
+// The page's script colours the legend through style objects, which the
+// policy leaves alone.
+constexpr const char* kPagePolicy =
+    "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
+    "style-src 'self' 'unsafe-hashes' 'sha256-MJyOH6fkfzWPCLv2CfAAYjOtxkqoLBYZsmiMyy1D4sc='";
+
 HttpReply Page(std::string html) {
   HttpReply reply = Fresh(200, "text/html; charset=utf-8", std::move(html), true);
-  // Scripts and styles of this server only; none inline.
-  reply.headers.emplace_back("Content-Security-Policy",
-                             "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+  reply.headers.emplace_back("Content-Security-Policy", kPagePolicy);
   return reply;
 }
 
@@ -59,11 +66,28 @@ HttpReply Tagged(HttpReply reply, const std::string& tag) {
 // The bytes the records API keeps of all its replies together.
 constexpr std::size_t kRecordsCacheBytes = std::size_t{16} << 20;
 
+// The places of the logger's channels in each version of its station, which
+// name the lines: each version's start, depths and sensors, every sensor
+// given with its length ("1146528000:0.05,-,:5:TDR-1:0:;").
+std::string VersionsKey(const std::vector<formats::StationKeys>& versions) {
+  std::string key;
+  for (const formats::StationKeys& version : versions) {
+    key += std::to_string(version.seen) + ':';
+    for (const std::optional<double>& depth : version.depths)
+      key += (depth ? nlohmann::json(*depth).dump() : std::string("-")) + ',';
+    for (const std::string& sensor : version.sensors)
+      key += ':' + std::to_string(sensor.size()) + ':' + sensor;
+    key += ';';
+  }
+  return key;
+}
+
 // What a records reply is made of besides the archive's records: the
-// query and the offsets of the logger's visits, each with the count up to
-// which it holds ("3600@794880000,0"; one offset alone: "3600"); the
-// logger last, since it is any text.
+// query, the offsets of the logger's visits, each with the count up to
+// which it holds ("3600@794880000,0"; one offset alone: "3600"), and the
+// versions of its station; the logger last, since it is any text.
 std::string RecordsKey(const std::string& logger, const formats::RecordTimes& times,
+                       const std::vector<formats::StationKeys>& versions,
                        const RecordsQuery& query) {
   const auto bound = [](const std::optional<std::int64_t>& time) {
     return time ? std::to_string(*time) : std::string("-");
@@ -74,7 +98,7 @@ std::string RecordsKey(const std::string& logger, const formats::RecordTimes& ti
     offsets += std::to_string(times.Offsets()[i]);
   }
   return bound(query.from) + ' ' + bound(query.to) + ' ' + std::to_string(query.points) + ' ' +
-         offsets + '\n' + logger;
+         offsets + ' ' + VersionsKey(versions) + '\n' + logger;
 }
 
 // The state of the logger's records: each series with how many records it
@@ -228,7 +252,7 @@ HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) 
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return UnknownLogger();
   const LoggerStation station = StationOfLogger(archive, logger, std::chrono::system_clock::now());
-  LoggerFacts facts{logger, station.station, std::nullopt, LineNames(series, station)};
+  LoggerFacts facts{logger, station.station, std::nullopt};
   for (const archive::SeriesInfo& one : series) {
     if (!one.last_time) continue;
     const std::int64_t last = logger::UtcOfCount(*one.last_time, station.offset);
@@ -243,17 +267,16 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
   const RecordsQuery query{from, to, PointsParameter(request)};
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return UnknownLogger();
-  const formats::RecordTimes times(
-      formats::VisitOffsetsOf(archive, logger),
-      StationOfLogger(archive, logger, std::chrono::system_clock::now()).offset, {});
-  const std::string key = RecordsKey(logger, times, query);
+  const LoggerStation station = StationOfLogger(archive, logger, std::chrono::system_clock::now());
+  const formats::RecordTimes times = RecordTimesOf(archive, logger, station);
+  const std::string key = RecordsKey(logger, times, station.versions, query);
   const std::string state = SeriesState(series);
   const std::string tag = EntityTag({instance_, key, state});
   if (request.if_none_match == tag) return Tagged(Fresh(304, "application/json", {}, false), tag);
   std::shared_ptr<const std::string> json = records_cache_.Find(key, state);
   if (!json) {
     json = std::make_shared<const std::string>(
-        RecordsJson(ReadSeriesRecords(archive, series, times, query)));
+        RecordsJson(ReadSeriesRecords(archive, series, station, times, query)));
     records_cache_.Keep(key, state, json);
   }
   return Tagged(Json(*json), tag);

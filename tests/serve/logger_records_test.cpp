@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <map>
-#include <set>
 
 #include "backends.h"
+#include "brute_force_picks.h"
 #include "serve/logger_records.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +23,8 @@ constexpr archive::ChannelMasks kMasks{0x01, 0x03, 0, 0, 0, 0, 0, 0, 0};
 // Temperature 1 alone.
 constexpr archive::ChannelMasks kTemperatureOnly{0x00, 0x01, 0, 0, 0, 0, 0, 0, 0};
 constexpr logger::UtcOffset kOffset = 3600;
+// A logger of no station whose visits stored no offset: its standard time is kOffset.
+const serve::LoggerStation kNoStation{std::nullopt, kOffset, {}};
 
 using Folder = testing_support::TempDir;
 
@@ -73,32 +74,8 @@ Stored Fill(const std::string& location) {
 
 // Every record of the logger in the UTC span, merged by time, read with no thinning.
 std::vector<Reading> Everything(const archive::Archive& store, std::int64_t from, std::int64_t to) {
-  return serve::ReadLoggerRecords(store, "T1", kOffset, {from, to, serve::kMostPoints})->readings;
-}
-
-// The picks of each bucket over `all` (time order), by comparing every pair.
-std::vector<Reading> BruteForce(const std::vector<Reading>& all, const serve::BucketGrid& grid) {
-  std::map<std::int64_t, std::vector<std::size_t>> buckets;
-  for (std::size_t i = 0; i < all.size(); ++i) buckets[grid.BucketOf(all[i].time)].push_back(i);
-  std::vector<Reading> picked;
-  for (const auto& [bucket, members] : buckets) {
-    std::set<std::size_t> keep = {members.front(), members.back()};
-    for (std::size_t c = 0; c < all.front().values.size(); ++c) {
-      for (const std::size_t i : members) {
-        if (!all[i].values[c]) continue;
-        bool lowest = true, highest = true;
-        for (const std::size_t j : members) {
-          if (!all[j].values[c] || j == i) continue;
-          const double v = *all[i].values[c], w = *all[j].values[c];
-          if (w < v || (w == v && j < i)) lowest = false;
-          if (w > v || (w == v && j < i)) highest = false;
-        }
-        if (lowest || highest) keep.insert(i);
-      }
-    }
-    for (const std::size_t i : keep) picked.push_back(all[i]);
-  }
-  return picked;
+  return serve::ReadLoggerRecords(store, "T1", kNoStation, {from, to, serve::kMostPoints})
+      ->readings;
 }
 
 class LoggerRecords : public testing::TestWithParam<archive_test::Backend> {
@@ -118,7 +95,7 @@ class LoggerRecords : public testing::TestWithParam<archive_test::Backend> {
 TEST_P(LoggerRecords, AShortSpanGivesEveryRecordWithItsUtcTimeValuesAndCodes) {
   const archive::Archive& store = *stored_.archive;
   const std::int64_t from = Utc(stored_.first + 3 * 60);
-  const auto got = serve::ReadLoggerRecords(store, "T1", kOffset, {from, from + 60, 2000});
+  const auto got = serve::ReadLoggerRecords(store, "T1", kNoStation, {from, from + 60, 2000});
   ASSERT_TRUE(got);
   EXPECT_EQ(got->heads, (std::vector<std::string>{"M1", "T1", "T2"}));
   EXPECT_EQ(got->units, (std::vector<std::string>{"%", "°C", "°C"}));
@@ -133,10 +110,14 @@ TEST_P(LoggerRecords, AShortSpanGivesEveryRecordWithItsUtcTimeValuesAndCodes) {
   EXPECT_EQ(got->readings[1].errors[1], "");
   EXPECT_TRUE(coded.values[0].has_value());
 
+  EXPECT_EQ(got->error_records, 1u);
   const std::string json = serve::RecordsJson(*got);
   EXPECT_NE(json.find("\"time\":[" + std::to_string(coded.time) + ","), std::string::npos);
   EXPECT_NE(json.find("[null,10]"), std::string::npos) << json;
   EXPECT_NE(json.find("[\"ERR00\",null]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"names\":[\"M1\",\"T1\",\"T2\"]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"error_records\":1,\"channel_error_records\":[0,1,0]}"), std::string::npos)
+      << json;
 }
 
 TEST_P(LoggerRecords, ALongSpanGivesTheBucketPicksOfAllItsSeriesMerged) {
@@ -155,21 +136,31 @@ TEST_P(LoggerRecords, ALongSpanGivesTheBucketPicksOfAllItsSeriesMerged) {
   for (const Span& span : spans) {
     SCOPED_TRACE(span.name);
     const auto got =
-        serve::ReadLoggerRecords(store, "T1", kOffset, {span.from, span.to, span.points});
+        serve::ReadLoggerRecords(store, "T1", kNoStation, {span.from, span.to, span.points});
     ASSERT_TRUE(got);
     const std::int64_t from = span.from.value_or(first);
     const std::int64_t to = span.to.value_or(Utc(stored_.first + 600 * 60 + 30 + 399 * 60));
     const auto all = Everything(store, from, to);
     ASSERT_GT(all.size(), static_cast<std::size_t>(span.points));
-    EXPECT_EQ(got->readings, BruteForce(all, {from, to, span.points}));
-    EXPECT_LE(got->readings.size(), static_cast<std::size_t>(span.points * (2 + 2 * 3)));
+    EXPECT_EQ(got->readings, serve_test::BruteForcePicks(all, {from, to, span.points}));
+    EXPECT_LE(got->readings.size(), static_cast<std::size_t>(span.points * (2 + 3 * 3)));
+    // The codes of every record of the span are counted, not those kept.
+    std::uint64_t coded = 0;
+    std::vector<std::uint64_t> by_channel(3);
+    for (const Reading& r : all) {
+      for (std::size_t c = 0; c < 3; ++c) by_channel[c] += r.errors[c].empty() ? 0 : 1;
+      coded += std::any_of(r.errors.begin(), r.errors.end(), [](auto& e) { return !e.empty(); });
+    }
+    ASSERT_GT(coded, 0u);
+    EXPECT_EQ(got->error_records, coded);
+    EXPECT_EQ(got->channel_error_records, by_channel);
   }
 }
 
 TEST_P(LoggerRecords, AnUnknownLoggerAndAnEmptySpanAreToldApart) {
   const archive::Archive& store = *stored_.archive;
-  EXPECT_FALSE(serve::ReadLoggerRecords(store, "T1' OR '1'='1", kOffset, {}));
-  const auto none = serve::ReadLoggerRecords(store, "T1", kOffset, {0, 10, 2000});
+  EXPECT_FALSE(serve::ReadLoggerRecords(store, "T1' OR '1'='1", kNoStation, {}));
+  const auto none = serve::ReadLoggerRecords(store, "T1", kNoStation, {0, 10, 2000});
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->readings.empty());
   EXPECT_EQ(none->heads.size(), 3u);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
+#include "brute_force_picks.h"
 #include "serve/record_buckets.h"
 
 namespace {
@@ -14,40 +14,10 @@ namespace {
 using serve::BucketGrid;
 using serve::BucketPicker;
 using serve::Reading;
+using serve_test::BruteForcePicks;
 
 Reading At(std::int64_t time, std::vector<std::optional<double>> values) {
   return {time, values, std::vector<std::string>(values.size())};
-}
-
-// For each bucket, in time order: the records that are its first, its last,
-// or the first record of the lowest or highest value of a channel.
-std::vector<Reading> BruteForce(const std::vector<Reading>& all, const BucketGrid& grid) {
-  std::map<std::int64_t, std::vector<std::size_t>> buckets;
-  for (std::size_t i = 0; i < all.size(); ++i) buckets[grid.BucketOf(all[i].time)].push_back(i);
-  std::vector<Reading> picked;
-  for (const auto& [bucket, members] : buckets) {
-    std::set<std::size_t> keep = {members.front(), members.back()};
-    for (std::size_t c = 0; c < all[members.front()].values.size(); ++c) {
-      std::optional<std::size_t> low, high;
-      for (const std::size_t i : members) {
-        const auto& v = all[i].values[c];
-        if (!v) continue;
-        bool lowest = true, highest = true;
-        for (const std::size_t j : members) {
-          const auto& w = all[j].values[c];
-          if (!w) continue;
-          if (*w < *v || (*w == *v && j < i)) lowest = false;
-          if (*w > *v || (*w == *v && j < i)) highest = false;
-        }
-        if (lowest) low = i;
-        if (highest) high = i;
-      }
-      if (low) keep.insert(*low);
-      if (high) keep.insert(*high);
-    }
-    for (const std::size_t i : keep) picked.push_back(all[i]);
-  }
-  return picked;
 }
 
 std::vector<Reading> Picked(const std::vector<Reading>& all, const BucketGrid& grid) {
@@ -80,14 +50,23 @@ std::vector<Reading> EdgePeaks() {
   return records;
 }
 
-// Errors (no value) and a channel with no value at all in some buckets.
+// Error codes (no value) in runs and alone, and a channel with no value at
+// all in some buckets.
 std::vector<Reading> WithErrors() {
   std::vector<Reading> records;
   for (std::int64_t t = 0; t < 60; t += 2) {
     std::optional<double> a = static_cast<double>((t * 7) % 13);
     std::optional<double> b = t < 20 ? std::nullopt : std::optional<double>(t % 5);
-    if (t % 6 == 0) a = std::nullopt;
-    records.push_back(At(t, {a, b}));
+    Reading record = At(t, {a, b});
+    if (t % 6 == 0) {
+      record.values[0] = std::nullopt;
+      record.errors[0] = "ERR00" + std::to_string(t % 10);
+    }
+    if (t >= 40 && t < 50) {
+      record.values[1] = std::nullopt;
+      record.errors[1] = "ERR009";
+    }
+    records.push_back(record);
   }
   return records;
 }
@@ -112,7 +91,8 @@ TEST(BucketPicks, EqualTheBruteForceComputation) {
   };
   for (const Fixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
-    EXPECT_EQ(Picked(fixture.records, fixture.grid), BruteForce(fixture.records, fixture.grid));
+    EXPECT_EQ(Picked(fixture.records, fixture.grid),
+              BruteForcePicks(fixture.records, fixture.grid));
   }
 }
 
@@ -132,6 +112,38 @@ TEST(BucketPicks, KeepEveryPeakAndAtMostTwoPlusTwoPerChannelABucket) {
   }
   EXPECT_TRUE(has(30));
   EXPECT_TRUE(has(40));
+}
+
+TEST(BucketPicks, KeepTheFirstErrorCodeOfEachChannelInEveryBucket) {
+  // A record a second, channel 0 coded every 7th second and channel 1 in a
+  // run: more codes than buckets, a value peak in every bucket besides.
+  std::vector<Reading> all;
+  for (std::int64_t t = 0; t < 1000; ++t) {
+    Reading record = At(t, {static_cast<double>(t % 50), static_cast<double>(t % 13)});
+    if (t % 7 == 3) {
+      record.values[0] = std::nullopt;
+      record.errors[0] = "ERR003";
+    }
+    if (t >= 500 && t < 600) {
+      record.values[1] = std::nullopt;
+      record.errors[1] = "ERR00";
+    }
+    all.push_back(record);
+  }
+  const BucketGrid grid{0, 999, 20};
+  const std::vector<Reading> picked = Picked(all, grid);
+  for (std::size_t c = 0; c < 2; ++c) {
+    std::map<std::int64_t, std::int64_t> first_coded;  // by bucket
+    for (const Reading& r : all)
+      if (!r.errors[c].empty()) first_coded.emplace(grid.BucketOf(r.time), r.time);
+    std::map<std::int64_t, std::int64_t> kept;
+    for (const Reading& r : picked)
+      if (!r.errors[c].empty()) kept.emplace(grid.BucketOf(r.time), r.time);
+    EXPECT_EQ(kept, first_coded) << "channel " << c;
+  }
+  std::map<std::int64_t, int> per_bucket;
+  for (const Reading& r : picked) ++per_bucket[grid.BucketOf(r.time)];
+  for (const auto& [bucket, count] : per_bucket) EXPECT_LE(count, 2 + 3 * 2) << bucket;
 }
 
 TEST(BucketGrid, CutsTheSpanIntoEqualParts) {

@@ -60,10 +60,9 @@ class RecordsReplies : public testing::TestWithParam<archive_test::Backend> {
   // The reply made afresh from the archive as it is now.
   std::string Afresh(std::int64_t points) const {
     const auto reader = archive::OpenArchive(location_, {.access = archive::Access::kRead});
-    const logger::UtcOffset offset =
-        serve::StationOfLogger(*reader, "T1", std::chrono::system_clock::now()).offset;
-    return serve::RecordsJson(
-        *serve::ReadLoggerRecords(*reader, "T1", offset, {std::nullopt, std::nullopt, points}));
+    return serve::RecordsJson(*serve::ReadLoggerRecords(
+        *reader, "T1", serve::StationOfLogger(*reader, "T1", std::chrono::system_clock::now()),
+        {std::nullopt, std::nullopt, points}));
   }
 
   Folder folder_;
@@ -122,6 +121,27 @@ TEST_P(RecordsReplies, AreMadeAgainWhenTheOffsetsOfTheVisitsChange) {
   ASSERT_EQ(changed.status, 200u);
   EXPECT_NE(changed.body, first.body);
   EXPECT_EQ(changed.body, Afresh(1000));
+}
+
+TEST_P(RecordsReplies, NameTheLinesByTheStationsVersionsAndAreMadeAgainWhenOneIsAdded) {
+  const std::chrono::system_clock::time_point first{
+      std::chrono::seconds(logger::UtcOfCount(kFirst, 0))};
+  archive::StationInfo station{
+      "Karolinenfeld", "/dev/ttyUSB0", 47.89, 12.12, 475.0, 0, 0, {{"T1", {0.05}, {"TDR-1"}}}};
+  writer_->NoteStation(station, first);
+  writer_->NameLogger("T1", "Karolinenfeld");
+  const serve::HttpReply before = Ask("1000");
+  EXPECT_NE(before.body.find("\"names\":[\"M1 (0.05 m, TDR-1)\",\"T1 (0.05 m, TDR-1)\",\"T2\"]"),
+            std::string::npos)
+      << before.body;
+  // The probe reinstalled after the 50th record: a version of its own, no record added.
+  station.loggers = {{"T1", {0.08}, {"TDR-1b"}}};
+  writer_->NoteStation(station, first + std::chrono::seconds(600 * 50));
+  const serve::HttpReply after = Ask("1000", Header(before, "ETag"));
+  ASSERT_EQ(after.status, 200u);
+  EXPECT_EQ(after.body, Afresh(1000));
+  EXPECT_NE(after.body.find("\"M1 (0.05 m, TDR-1; from "), std::string::npos) << after.body;
+  EXPECT_NE(after.body.find(" 0.08 m, TDR-1b)\""), std::string::npos) << after.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsReplies, testing::ValuesIn(archive_test::Backends()),

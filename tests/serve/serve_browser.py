@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """`datalogger-cli serve` in a real browser: headless Chromium (Debian's
 chromium and chromium-driver) driven over WebDriver by Selenium. The
-overview shows each logger's state; a logger page draws its charts;
-dragging across a chart asks the API for the narrower span; the CSV
-downloaded equals what `export` writes.
+overview shows each logger's state; a logger page draws its charts, each
+line named by the depth and sensor of its span and its legend swatch in the
+line's colour, with nothing the page's policy refuses; dragging across a
+chart asks the API for the narrower span; the CSV downloaded equals what
+`export` writes.
 
 usage: serve_browser.py DATALOGGER_CLI SERVE_FIXTURE [--shots FOLDER]
 (--shots: also save the pictures of the overview and of a logger page)"""
 
+import json
 import os
+import re
 import shutil
 import sys
 import tempfile
 import time
 import urllib.parse
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -36,8 +41,15 @@ def browser(downloads, width=1200, height=900):
         options.add_argument("--no-sandbox")
     options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                               "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(executable_path=os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver"))
-    return webdriver.Chrome(options=options, service=service)
+    driver = webdriver.Chrome(options=options, service=service)
+    # Every page keeps what its policy refused, from before its own scripts run.
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+        window.refused = [];
+        document.addEventListener("securitypolicyviolation", (e) =>
+          window.refused.push(e.violatedDirective + " " + (e.sample || e.blockedURI)));"""})
+    return driver
 
 
 class Page:
@@ -54,6 +66,12 @@ class Page:
         """Waits until the records asked last are drawn; gives the charts."""
         self.wait(lambda: self.driver.execute_script("return document.body.dataset.loading") == "no")
         return self.driver.find_elements(By.CSS_SELECTOR, ".chart canvas")
+
+    def refused(self):
+        """What the page's policy refused, by its events and in the console."""
+        console = [e["message"] for e in self.driver.get_log("browser")
+                   if "Content Security Policy" in e["message"]]
+        return self.driver.execute_script("return window.refused") + console
 
     def close(self):
         self.driver.quit()
@@ -101,10 +119,13 @@ def logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api(server):
     assert titles == ["Moisture [%]", "Temperature [°C]"], titles
     legend = d.find_element(By.CSS_SELECTOR, ".chart-box .legend").text
     assert "M1" in legend and "M3" in legend, legend
-    # Each line named with its channel's depth and sensor from the station's keys.
+    # Each line named with its channel's depth and sensor in the station's
+    # versions of the span: probe 1 was reinstalled within it.
     assert "M2 (0.1 m, TDR-2)" in legend, legend
+    assert re.search(r"M1 \(0\.05 m, TDR-1; from \d{4}-\d\d-\d\d \d\d:\d\d UTC 0\.08 m, TDR-1b\)",
+                     legend), legend
     assert "Station Karolinenfeld" in d.find_element(By.CSS_SELECTOR, "p.station").text
-    assert "error codes" in d.find_element(By.CSS_SELECTOR, ".error-note").text
+    assert "Error codes: M2 in " in d.find_element(By.CSS_SELECTOR, ".error-note").text
     asked = d.execute_script("return window.recordsRequests")
     week_from, week_to = span_of(asked[-1])
     assert abs((week_to - week_from) - 7 * 86400) < 2, asked
@@ -118,7 +139,46 @@ def logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api(server):
     zoom_from, zoom_to = span_of(d.execute_script("return window.recordsRequests")[-1])
     assert week_from < zoom_from < zoom_to < week_to, (week_from, zoom_from, zoom_to, week_to)
     assert zoom_to - zoom_from < (week_to - week_from) / 2
+    # The zoom lies wholly before the reinstallation: the old probe alone.
+    assert zoom_to < week_to - 86400
+    legend = d.find_element(By.CSS_SELECTOR, ".chart-box .legend").text
+    assert "M1 (0.05 m, TDR-1)" in legend and "TDR-1b" not in legend, legend
     assert "from=" in d.find_element(By.ID, "download-csv").get_attribute("href")
+
+
+def legend_swatches_have_their_lines_colours_and_the_policy_refuses_nothing(server):
+    d = PAGE.driver
+    d.get(server.url + "logger/T12345FE")
+    PAGE.drawn()
+    for span in ("week", "all"):
+        d.find_element(By.CSS_SELECTOR, "button[data-span=%s]" % span).click()
+        PAGE.drawn()
+        # Of each chart: its lines' colours by label, and each swatch's with its label.
+        charts = d.execute_script("""
+            const spaced = (c) => c.replace(/\\s/g, "");
+            return window.shownCharts.map((g) => ({
+              lines: g.getLabels().slice(1).map((l) => [l, spaced(g.getPropertiesForSeries(l).color)]),
+              swatches: [...g.getOption("labelsDiv").querySelectorAll(".dygraph-legend-line")].map((s) => [
+                s.parentElement.textContent.trim(), spaced(getComputedStyle(s).borderBottomColor)])
+            }));""")
+        assert len(charts) == 2, charts
+        for chart in charts:
+            assert chart["swatches"] == chart["lines"], chart
+            colours = [colour for _, colour in chart["lines"]]
+            assert len(set(colours)) == len(colours), colours
+    assert PAGE.refused() == [], PAGE.refused()
+
+
+def error_codes_are_counted_over_the_span_not_the_reply(server):
+    d = PAGE.driver
+    d.get(server.url + "logger/T12345FE#all")
+    PAGE.drawn()
+    with urllib.request.urlopen(server.url + "api/logger/T12345FE/records?points=20000") as reply:
+        every = json.load(reply)
+    coded = sum(1 for e in every["errors"][1] if e is not None)
+    assert coded > 40, coded
+    notes = [n.text for n in d.find_elements(By.CSS_SELECTOR, ".error-note")]
+    assert notes == ["Error codes: M2 in %d records, marked in red (first: M2=ERR009)" % coded], notes
 
 
 def narrow_screen_keeps_the_page_readable(server):
@@ -163,6 +223,8 @@ if __name__ == "__main__":
     try:
         status = main([overview_shows_each_state_by_word_and_colour,
                        logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api,
+                       legend_swatches_have_their_lines_colours_and_the_policy_refuses_nothing,
+                       error_codes_are_counted_over_the_span_not_the_reply,
                        narrow_screen_keeps_the_page_readable,
                        csv_download_equals_export], args)
     finally:

@@ -13,6 +13,7 @@ import hashlib
 import http.client
 import json
 import os
+import re
 import resource
 import select
 import signal
@@ -61,11 +62,22 @@ def records_api_answers_and_thins(server):
     data = json.loads(body)
     assert data["heads"] == ["M1", "M2", "M3", "T1", "T2"], data["heads"]
     assert data["units"] == ["%", "%", "%", "°C", "°C"]
+    # Probe 1 was reinstalled within the span: its channels say so.
+    assert re.fullmatch(r"M1 \(0\.05 m, TDR-1; from [-0-9]+ [0-9:]+ UTC 0\.08 m, TDR-1b\)",
+                        data["names"][0]), data["names"]
+    assert data["names"][1:] == ["M2 (0.1 m, TDR-2)", "M3 (0.2 m, TDR-3)",
+                                 data["names"][0].replace("M1", "T1", 1), "T2 (0.1 m, TDR-2)"], data["names"]
     assert len(data["time"]) == 4176 and all(len(v) == 4176 for v in data["values"])
     assert "ERR009" in data["errors"][1] and data["values"][1][data["errors"][1].index("ERR009")] is None
+    coded = sum(1 for e in data["errors"][1] if e is not None)
+    assert data["error_records"] == coded and data["channel_error_records"] == [0, coded, 0, 0, 0]
     reply, body = get(server, "/api/logger/T12345FE/records?points=100")
     thinned = json.loads(body)
-    assert 100 < len(thinned["time"]) <= 100 * (2 + 2 * 5), len(thinned["time"])
+    assert 100 < len(thinned["time"]) <= 100 * (2 + 3 * 5), len(thinned["time"])
+    # No error lost either: the codes lie 97 records apart, each in a bucket
+    # of 43 records of its own, and all are kept and counted.
+    assert sum(1 for e in thinned["errors"][1] if e is not None) == coded > 40, coded
+    assert thinned["error_records"] == coded
     # No peak lost: the extremes of every channel are kept.
     for c in range(5):
         full = [v for v in data["values"][c] if v is not None]

@@ -89,7 +89,9 @@ class VisitOffsets : public testing::TestWithParam<archive_test::Backend> {
   std::vector<Reading> Read(std::optional<std::int64_t> from,
                             std::optional<std::int64_t> to) const {
     // The offset of a logger without visits is never taken: 2 hours tells it.
-    return serve::ReadLoggerRecords(*store_, "T9", 7200, {from, to, serve::kMostPoints})->readings;
+    return serve::ReadLoggerRecords(*store_, "T9", {std::nullopt, 7200, {}},
+                                    {from, to, serve::kMostPoints})
+        ->readings;
   }
 
   testing_support::TempDir folder_;

@@ -2,7 +2,8 @@
 // with Dygraphs from /api/logger/L/records. Dragging across a chart asks the
 // API for the narrower span, so a zoom shows the records the wide view had
 // thinned. A gap of more than three intervals leaves the line open; times
-// where the logger wrote an error code are marked in red.
+// where the logger wrote an error code are marked in red. Each line is named
+// as the reply names it: its depth and sensor in the span shown.
 (function () {
   "use strict";
 
@@ -27,10 +28,6 @@
   // "M1" -> "M", "AUX_T2" -> "AUX_T", "6C1" -> "6C".
   function quantityOf(head) {
     return head.replace(/\d+$/, "");
-  }
-
-  function lineName(head) {
-    return facts.line_names[head] || head;
   }
 
   // The smallest step between records: the logger's interval at most.
@@ -76,6 +73,37 @@
     return { rows: rows, errors: errors };
   }
 
+  // The legend as elements, its swatches coloured through their style
+  // objects: the page's policy refuses the inline styles of Dygraphs' own.
+  function legendOf(data) {
+    const legend = document.createDocumentFragment();
+    if (data.x !== undefined) legend.append(data.xHTML + ":");
+    for (const series of data.series) {
+      if (!series.isVisible) continue;
+      const item = document.createElement("span");
+      item.className = "legend-item" + (series.isHighlighted ? " highlight" : "");
+      const swatch = document.createElement("span");
+      swatch.className = "dygraph-legend-line";
+      swatch.style.borderBottomColor = series.color;
+      const label = document.createElement("b");
+      label.textContent = series.label;
+      item.append(swatch, " ", label);
+      if (data.x !== undefined && series.yHTML !== undefined) item.append(": " + series.yHTML);
+      legend.append(" ", item);
+    }
+    return legend;
+  }
+
+  // "M2 in 540 records, M3 in 1 record": the error codes of the span's
+  // every record, as the archive counts them, not only of those shown.
+  function errorCounts(data, columns) {
+    return columns.filter((c) => data.channel_error_records[c] > 0)
+      .map((c) => {
+        const n = data.channel_error_records[c];
+        return data.heads[c] + " in " + n + (n === 1 ? " record" : " records");
+      }).join(", ");
+  }
+
   function markErrors(errors) {
     return function (canvas, area, graph) {
       canvas.save();
@@ -118,19 +146,21 @@
       legend.className = "legend";
       box.append(title, chart, legend);
       const { rows, errors } = rowsOf(data, columns, gap);
-      if (errors.length > 0) {
+      const counted = errorCounts(data, columns);
+      if (counted !== "") {
         const note = document.createElement("p");
         note.className = "error-note";
-        note.textContent = errors.length + " records with error codes, marked in red (first: " +
-          errors[0].codes + ")";
+        note.textContent = "Error codes: " + counted + ", marked in red" +
+          (errors.length > 0 ? " (first: " + errors[0].codes + ")" : "");
         box.append(note);
       }
       charts.append(box);
       const graph = new Dygraph(chart, rows, {
-        labels: ["time"].concat(columns.map((c) => lineName(data.heads[c]))),
+        labels: ["time"].concat(columns.map((c) => data.names[c])),
         labelsUTC: true,
         labelsDiv: legend,
         legend: "always",
+        legendFormatter: legendOf,
         connectSeparatedPoints: false,
         ylabel: unit || "",
         underlayCallback: markErrors(errors),
@@ -142,8 +172,10 @@
       });
       shown.push(graph);
     }
-    // When the charts were drawn, in ms since the navigation began.
+    // When the charts were drawn, in ms since the navigation began, and
+    // the charts, for whoever checks the page.
     window.drawnAt = performance.now();
+    window.shownCharts = shown;
   }
 
   function load(from, to) {
