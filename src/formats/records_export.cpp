@@ -23,8 +23,7 @@ RecordsExportStatus StatusOf(FilesStatus status) {
 LoggerSource SourceOf(const archive::Archive& archive, const std::string& logger) {
   LoggerSource source;
   source.logger = logger;
-  source.visits = VisitOffsetsOf(archive, logger);
-  if (source.visits.empty()) source.utc_offset_s = LoggerUtcOffset(archive, logger);
+  source.offsets = exports::LoggerOffsetsOf(archive, logger);
   return source;
 }
 
