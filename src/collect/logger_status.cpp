@@ -42,8 +42,7 @@ std::vector<StatusRow> StatusRows(const archive::Archive& archive,
   for (archive::LoggerSummary& logger : archive.Summaries()) {
     std::optional<std::int64_t> last_record_utc;
     if (logger.last_record)
-      last_record_utc = exports::RecordTimes(exports::LoggerOffsetsOf(archive, logger.logger))
-                            .UtcOf(*logger.last_record);
+      last_record_utc = exports::RecordUtc(archive, logger.logger, *logger.last_record);
     LoggerStatus status = StatusOf(logger, last_record_utc, now_s, max_age_s);
     rows.push_back({std::move(logger), status});
   }

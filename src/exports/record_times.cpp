@@ -38,11 +38,22 @@ logger::UtcOffset LoggerUtcOffset(const archive::Archive& archive, std::string_v
   return logger::PcStandardOffset(std::chrono::system_clock::now());
 }
 
-LoggerOffsets LoggerOffsetsOf(const archive::Archive& archive, std::string_view logger) {
+namespace {
+
+// The offsets of the visits in `log`; where it holds none, the one the
+// logger keeps.
+LoggerOffsets OffsetsOf(const archive::Archive& archive, std::string_view logger,
+                        const std::vector<archive::SyncLogEntry>& log) {
   LoggerOffsets offsets;
-  offsets.visits = VisitOffsetsOf(archive, logger);
+  offsets.visits = VisitOffsets(log, logger);
   if (offsets.visits.empty()) offsets.without_visit = LoggerUtcOffset(archive, logger);
   return offsets;
+}
+
+}  // namespace
+
+LoggerOffsets LoggerOffsetsOf(const archive::Archive& archive, std::string_view logger) {
+  return OffsetsOf(archive, logger, archive.SyncLogOf(logger));
 }
 
 RecordTimes::RecordTimes(const std::vector<VisitOffset>& visits, logger::UtcOffset without_visit,
@@ -80,6 +91,17 @@ logger::UtcOffset RecordTimes::SearchOffset(std::uint32_t count) const {
 std::size_t RecordTimes::VersionAt(std::int64_t utc) const {
   const auto after = std::upper_bound(seen_.begin(), seen_.end(), utc);
   return after == seen_.begin() ? 0 : static_cast<std::size_t>(after - seen_.begin()) - 1;
+}
+
+std::int64_t RecordUtc(const archive::Archive& archive, std::string_view logger,
+                       std::uint32_t count) {
+  constexpr logger::UtcOffset kWiderThanAnyOffset = 86400;
+  const std::chrono::system_clock::time_point earliest{
+      std::chrono::seconds(logger::UtcOfCount(count, kWiderThanAnyOffset))};
+  // None that late: the record is newer than every visit, and takes the
+  // last one's offset, as the logger keeps it.
+  return RecordTimes(OffsetsOf(archive, logger, archive.SyncLogSince(logger, earliest)))
+      .UtcOf(count);
 }
 
 }  // namespace exports

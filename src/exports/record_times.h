@@ -89,4 +89,11 @@ class RecordTimes {
   std::vector<std::int64_t> seen_;
 };
 
+// The UTC time of `logger`'s record of `count`, as RecordTimes of its whole
+// log gives it, read from the end of the log alone: a visit that began more
+// than a day (wider than any offset) before the record's time cannot have
+// collected it.
+std::int64_t RecordUtc(const archive::Archive& archive, std::string_view logger,
+                       std::uint32_t count);
+
 }  // namespace exports
