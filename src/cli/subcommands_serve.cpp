@@ -52,13 +52,13 @@ std::string UrlOf(const Listen& listen, std::uint16_t port) {
          "/";
 }
 
-int ServeCommand(Session& session, const std::vector<std::string>& args) {
+int ServeCommand(PlainSession& session, const std::vector<std::string>& args) {
   std::optional<std::string> location;
   Listen listen;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     if ((word != "--archive" && word != "--listen") || i + 1 == args.size())
-      return Usage(session, kServeUsage);
+      return Usage(session.err, kServeUsage);
     const std::string& value = args[++i];
     if (word == "--archive") {
       location = value;
@@ -121,7 +121,6 @@ void AddServeSubcommands(SubcommandTable& table) {
   table["serve"] = {kServeUsage,
                     "a read-only web page of the archive, until SIGINT or SIGTERM",
                     ServeCommand,
-                    false,
                     {},
                     {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
                      {"--listen", "HOST:PORT", "where to listen (default 127.0.0.1:8080)"}}};
