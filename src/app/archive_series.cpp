@@ -1,10 +1,9 @@
 #include "app/archive_series.h"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 
-#include "collect/visit_clock.h"
+#include "exports/record_times.h"
 #include "exports/shown_time.h"
 #include "logger/utc_time.h"
 #include "port/write_error.h"
@@ -63,7 +62,16 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
   std::map<std::string, std::string> stations;
   for (const archive::LoggerSummary& logger : archive.Summaries())
     if (logger.station) stations[logger.logger] = *logger.station;
-  const std::int32_t pc_offset = logger::PcStandardOffset(std::chrono::system_clock::now());
+  // Each logger's record times, read once for all its series.
+  std::map<std::string, exports::RecordTimes> record_times;
+  const auto times_of = [&](const std::string& logger) -> const exports::RecordTimes& {
+    auto at = record_times.find(logger);
+    if (at == record_times.end())
+      at = record_times
+               .emplace(logger, exports::RecordTimes(exports::LoggerOffsetsOf(archive, logger)))
+               .first;
+    return at->second;
+  };
   std::vector<SeriesRow> rows;
   for (const archive::SeriesInfo& series : archive.ListSeries()) {
     const std::vector<std::uint32_t> times = FirstTimes(archive, series.id);
@@ -74,9 +82,9 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
     if (const auto station = stations.find(series.key.logger); station != stations.end())
       row.station = station->second;
     if (!times.empty() && series.last_time) {
-      const std::int32_t offset = series.utc_offset_s.value_or(pc_offset);
-      row.utc_span = logger::UtcText(logger::UtcOfCount(times.front(), offset)) + " - " +
-                     logger::UtcText(logger::UtcOfCount(*series.last_time, offset));
+      const exports::RecordTimes& utc = times_of(series.key.logger);
+      row.utc_span = logger::UtcText(utc.UtcOf(times.front())) + " - " +
+                     logger::UtcText(utc.UtcOf(*series.last_time));
     }
   }
   return rows;

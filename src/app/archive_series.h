@@ -43,8 +43,8 @@ struct SeriesRow {
   std::string utc_span{};  // "2006-03-18T11:00:00Z - 2006-03-19T20:10:00Z"; "" before a record
 };
 
-// Every series of the archive, oldest first; the UTC span by the offset of
-// its logger's last visit, else the PC zone's standard offset now. Throws
+// Every series of the archive, oldest first; the UTC span of its first and
+// last record as the exports give them (exports/record_times.h). Throws
 // the archive's ArchiveError.
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings);
 

@@ -254,6 +254,10 @@ class Archive {
   virtual std::vector<SyncLogEntry> SyncLog() const = 0;
   // The log of one logger, oldest first: read by the logger, not the whole log.
   virtual std::vector<SyncLogEntry> SyncLogOf(std::string_view logger) const = 0;
+  // The entries of the logger's visits that began at or after `since`,
+  // oldest first: the end of its log, read without the rest.
+  virtual std::vector<SyncLogEntry> SyncLogSince(
+      std::string_view logger, std::chrono::system_clock::time_point since) const = 0;
 
   // Keeps the station's keys as seen at `seen`: a new version when they
   // differ from the last one kept, else nothing. The loggers it syncs are

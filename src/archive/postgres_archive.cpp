@@ -238,7 +238,8 @@ struct Reads {
   std::string record_order;  // the column of the records' order
   std::string places_within;
   std::string sync_log;
-  std::string sync_log_of;  // of the logger $1
+  std::string sync_log_of;     // of the logger $1
+  std::string sync_log_since;  // of the logger $1, its visits from $2 (ms) on
   std::string summaries;
   std::string visits;
 };
@@ -274,6 +275,10 @@ Reads ReadsOf(std::int64_t version) {
       " FROM datalogger.sync_log g JOIN datalogger.logger l ON l.id = g.logger_id";
   reads.sync_log = sync_log + " ORDER BY g.id";
   reads.sync_log_of = sync_log + " WHERE l.identity = $1::text ORDER BY g.id";
+  reads.sync_log_since = sync_log + " WHERE l.identity = $1::text AND g." +
+                         (placed ? "visit" : "started") +
+                         " >= timestamptz 'epoch' + $2::bigint * interval '1 millisecond'"
+                         " ORDER BY g.id";
   // Per logger its series and their positions: the records each position
   // counts, and the last record of the newest series.
   reads.summaries =
@@ -528,6 +533,11 @@ class PostgresArchive final : public SelectingArchive {
 
   std::vector<SyncLogEntry> SyncLogOf(std::string_view logger) const override {
     return ReadLog(db_.Exec(reads_.sync_log_of.c_str(), {logger}));
+  }
+
+  std::vector<SyncLogEntry> SyncLogSince(
+      std::string_view logger, std::chrono::system_clock::time_point since) const override {
+    return ReadLog(db_.Exec(reads_.sync_log_since.c_str(), {logger, Milliseconds(since)}));
   }
 
   void NoteStation(const StationInfo& station,

@@ -190,7 +190,8 @@ struct Reads {
   std::string records_from;
   std::string places_within;
   std::string sync_log;
-  std::string sync_log_of;  // of the logger ?1
+  std::string sync_log_of;     // of the logger ?1
+  std::string sync_log_since;  // of the logger ?1, its visits from ?2 (ms) on
   std::string summaries;
   std::string visits;
 };
@@ -233,6 +234,8 @@ Reads ReadsOf(std::int64_t version) {
       " FROM sync_log g JOIN logger l ON l.id = g.logger_id";
   reads.sync_log = sync_log + " ORDER BY g.id";
   reads.sync_log_of = sync_log + " WHERE l.identity = ?1 ORDER BY g.id";
+  reads.sync_log_since = sync_log + " WHERE l.identity = ?1 AND g." +
+                         (placed ? "visit_ms" : "started_ms") + " >= ?2 ORDER BY g.id";
   // Per logger its series and their positions: the records each position
   // counts, and the last record of the newest series.
   reads.summaries =
@@ -661,6 +664,13 @@ class SqliteArchive final : public SelectingArchive {
     return ReadLog(query);
   }
 
+  std::vector<SyncLogEntry> SyncLogSince(
+      std::string_view logger, std::chrono::system_clock::time_point since) const override {
+    Statement& query = reads_->sync_log_since;
+    query.Bind(1, logger).Bind(2, Milliseconds(since));
+    return ReadLog(query);
+  }
+
   void NoteStation(const StationInfo& station,
                    std::chrono::system_clock::time_point seen) override {
     WriteStatements& writes = Writes();
@@ -760,11 +770,12 @@ class SqliteArchive final : public SelectingArchive {
           select_series(db, reads.select_series.c_str()),
           sync_log(db, reads.sync_log.c_str()),
           sync_log_of(db, reads.sync_log_of.c_str()),
+          sync_log_since(db, reads.sync_log_since.c_str()),
           summaries(db, reads.summaries.c_str()),
           visits(db, reads.visits.c_str()) {}
     std::string records_sql;
     Statement records_from, places_within, get_position, select_series, sync_log, sync_log_of,
-        summaries, visits;
+        sync_log_since, summaries, visits;
   };
   // Of an archive of this version alone.
   struct WriteStatements {

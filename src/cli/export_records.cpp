@@ -69,7 +69,7 @@ std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArgume
 
 }  // namespace
 
-int ExportRecordsCommand(Session& session, const std::vector<std::string>& args,
+int ExportRecordsCommand(PlainSession& session, const std::vector<std::string>& args,
                          const ExportArguments& arguments, const ArchiveOpener& open) {
   // The one line that names what is wrong has gone out already.
   std::optional<formats::RecordsExportRequest> parsed = RecordsRequestOf(arguments, session.err);

@@ -23,7 +23,7 @@ using ArchiveOpener =
 
 // Writes the files and prints their paths; the exit status. `args` as
 // given, for the netCDF file's history.
-int ExportRecordsCommand(Session& session, const std::vector<std::string>& args,
+int ExportRecordsCommand(PlainSession& session, const std::vector<std::string>& args,
                          const ExportArguments& arguments, const ArchiveOpener& open);
 
 }  // namespace cli

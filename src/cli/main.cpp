@@ -12,16 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/form.h"
-#include "cli/cli_services.h"
-#include "cli/event_loop.h"
 #include "cli/interrupt.h"
+#include "cli/line_parts.h"
 #include "cli/script_runner.h"
+#include "cli/subcommand_run.h"
 #include "cli/subcommand_steps.h"
 #include "cli/subcommands.h"
 #include "port/clock.h"
-#include "port/line_port.h"
-#include "port/port_discovery.h"
 #include "port/write_error.h"
 
 namespace {
@@ -138,27 +135,21 @@ int main(int argc, char** argv) {
   // the port; a readout stops after its current block.
   cli::InstallInterruptHandlers();
   port::SystemClock clock;
-  // Subcommands print their own results; the boxes go to standard error.
-  cli::CliServices services(chosen == script ? &std::cout : &std::cerr);
-  app::FormOptions options;
-  options.startup_device = device;
-  options.port_search = port::DiscoveryRootsFromEnvironment();
-  app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
-  // The port menu's found ports, for scripts to click.
-  if (chosen == script) form.FindPorts();
-  const bool opens_port = command == "script" || table.at(command).opens_port;
-  if (opens_port) form.Create();
-  cli::EventLoop loop(form, clock);
-
+  const cli::LineParts line = cli::LinePartsOf(device);
   int status = 0;
   if (chosen == script) {
-    cli::ScriptRunner runner(form, services, loop, std::cout);
+    // The boxes are JSON lines among the output; the port menu's found
+    // ports are there for scripts to click.
+    cli::StartedWindow window(line, clock, &std::cout, true);
+    cli::ScriptRunner runner(window.form, window.services, window.loop, std::cout);
     status = runner.Run(file.is_open() ? static_cast<std::istream&>(file) : std::cin, std::cerr);
   } else {
-    cli::Session session{form, services, loop, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    // Subcommands print their own results; the boxes go to standard error.
+    cli::PlainSession session{std::cout, std::cerr, line, isatty(STDERR_FILENO) == 1};
     if (isatty(STDIN_FILENO) == 1) session.terminal = &std::cin;
-    status = table.at(command).run(session, chosen->remaining());
+    status = cli::RunSubcommand(table.at(command), chosen->remaining(), session, [&] {
+      return std::make_unique<cli::StartedWindow>(line, clock, &std::cerr);
+    });
   }
-  if (opens_port) form.Destroy();
   return cli::InterruptRequested() ? cli::InterruptExitStatus() : status;
 }

@@ -74,10 +74,12 @@ bool Sent(Session& session, std::size_t expected) {
   return false;
 }
 
-int Usage(Session& session, const std::string& usage) {
-  session.err << "usage: datalogger-cli [--port PORT] " << usage << '\n';
+int Usage(std::ostream& err, const std::string& usage) {
+  err << "usage: datalogger-cli [--port PORT] " << usage << '\n';
   return kUsage;
 }
+
+int Usage(Session& session, const std::string& usage) { return Usage(session.err, usage); }
 
 Word AddressOption() {
   return {"--address", "N",
@@ -154,7 +156,7 @@ std::string SubcommandHelp(const std::string& name, const Subcommand& command) {
   text += "\nOptions:\n";
   for (const Word& option : command.options)
     text += Column(option.name + (option.value.empty() ? "" : " " + option.value), option.help);
-  if (command.opens_port)
+  if (command.OpensPort())
     text += Column("--port PORT", "before " + name +
                                       ": the port to open in place of com5, a name (com5, "
                                       "COM3) or a device path");

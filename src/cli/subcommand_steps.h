@@ -57,6 +57,8 @@ std::string ChosenPath(const std::string& file);
 // After a plain send: false, with a note, unless `expected` bytes went out.
 bool Sent(Session& session, std::size_t expected);
 
+// "usage: datalogger-cli [--port PORT] USAGE" on `err`; kUsage.
+int Usage(std::ostream& err, const std::string& usage);
 int Usage(Session& session, const std::string& usage);
 
 // After the timed read of `letters`: false, with a note, when its reply did

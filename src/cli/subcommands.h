@@ -1,6 +1,7 @@
 // The operator's jobs as subcommands, each the exchanges of a window's
-// button on the started window model's link. Every area adds its own to
-// the table.
+// button on the started window model's link; those that need no line
+// (the archive's, `plot`, `ports`, `collect` with lines of its own) run
+// without a window model. Every area adds its own to the table.
 #pragma once
 
 #include <functional>
@@ -11,14 +12,30 @@
 #include <string>
 #include <vector>
 
+#include <variant>
+
 #include "app/form.h"
 #include "archive/archive.h"
 #include "cli/cli_services.h"
 #include "cli/event_loop.h"
+#include "cli/line_parts.h"
 
 namespace cli {
 
-// What a subcommand works with: the started window model and its loop.
+// What a subcommand that needs no line works with: its streams and the
+// line's parts (the port names a station file or `ports link` means).
+struct PlainSession {
+  std::ostream& out;  // results
+  std::ostream& err;  // progress and errors
+  const LineParts& line;
+  bool progress_to_terminal = false;
+  // Where a question to the operator is answered; nullptr when nobody is
+  // at a terminal to answer it.
+  std::istream* terminal = nullptr;
+};
+
+// What a subcommand on the line works with: the started window model and
+// its loop.
 struct Session {
   app::TForm1& form;
   CliServices& services;
@@ -40,16 +57,20 @@ struct Word {
   bool optional = false;  // for words
 };
 
+// A subcommand's run: the exit status; args are the words after its name.
+using LineRun = std::function<int(Session&, const std::vector<std::string>& args)>;
+using PlainRun = std::function<int(PlainSession&, const std::vector<std::string>& args)>;
+
 struct Subcommand {
   std::string usage;    // "clock read|set"
   std::string summary;  // one line for --help
-  // Returns the exit status; args are the words after the subcommand's name.
-  std::function<int(Session&, const std::vector<std::string>& args)> run;
-  // False for a subcommand that works on files alone: start-up then leaves
-  // the serial port closed.
-  bool opens_port = true;
+  // On the line: run on the started window model, its port open; else
+  // without a window model.
+  std::variant<LineRun, PlainRun> run;
   std::vector<Word> words;    // in their order
   std::vector<Word> options;  // in any order, anywhere among the words
+
+  bool OpensPort() const { return std::holds_alternative<LineRun>(run); }
 };
 
 // The option most subcommands take.
@@ -72,7 +93,7 @@ void AddStatusSubcommands(SubcommandTable& table);
 
 // The archive of --archive, else the default one, opened for reading;
 // nullptr after telling why not, with `command` in the message.
-std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
+std::unique_ptr<archive::Archive> OpenForReading(PlainSession& session, const std::string& command,
                                                  const std::optional<std::string>& given);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);

@@ -39,12 +39,12 @@ Json SeriesLine(const archive::SeriesInfo& series) {
   return line;
 }
 
-int ArchiveCommand(Session& session, const std::vector<std::string>& args) {
+int ArchiveCommand(PlainSession& session, const std::vector<std::string>& args) {
   std::optional<std::string> location;
-  if (args.empty() || args[0] != "list") return Usage(session, kListUsage);
+  if (args.empty() || args[0] != "list") return Usage(session.err, kListUsage);
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] != "--archive" || i + 1 == args.size() || args[i + 1].empty())
-      return Usage(session, kListUsage);
+      return Usage(session.err, kListUsage);
     location = args[++i];
   }
   const auto store = OpenForReading(session, "archive list", location);
@@ -93,7 +93,7 @@ std::string RangeText(const exports::ExportRequest& request) {
   return text;
 }
 
-int ExportCommand(Session& session, const std::vector<std::string>& args) {
+int ExportCommand(PlainSession& session, const std::vector<std::string>& args) {
   // The one line that names what is wrong has gone out already.
   const auto arguments = ParseExportArguments(args, session.err);
   if (!arguments) return kUsage;
@@ -136,7 +136,7 @@ int ExportCommand(Session& session, const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::unique_ptr<archive::Archive> OpenForReading(Session& session, const std::string& command,
+std::unique_ptr<archive::Archive> OpenForReading(PlainSession& session, const std::string& command,
                                                  const std::optional<std::string>& given) {
   app::OpenedArchive opened =
       app::OpenArchiveAt(app::ArchiveLocation(given), archive::Access::kRead);
@@ -150,7 +150,6 @@ void AddArchiveSubcommands(SubcommandTable& table) {
   table["archive"] = {kListUsage,
                       "the series in the archive, one JSON line each, oldest first",
                       ArchiveCommand,
-                      false,
                       {{"list", "", "list the series of the archive"}},
                       {archive_option}};
   table["export"] = {
@@ -160,7 +159,6 @@ void AddArchiveSubcommands(SubcommandTable& table) {
       "                            --format measurement|csv|netcdf|ismn, --network N,\n"
       "                            --from TIME, --to TIME, --output PATH",
       ExportCommand,
-      false,
       {{"SERIES", "", "the series' number, as `archive list` gives it (or --logger, --station)",
         true}},
       {archive_option,

@@ -182,18 +182,15 @@ int ModbusAddressCommand(Session& session, const std::vector<std::string>& args)
 
 void AddBusSubcommands(SubcommandTable& table) {
   table["search"] = {
-      "search", "search the bus; list the devices and the one selected", SearchCommand, true, {},
-      {}};
+      "search", "search the bus; list the devices and the one selected", SearchCommand, {}, {}};
   table["sensors"] = {"sensors",
                       "search the one-wire sensors behind a device [--address N]",
                       SensorsCommand,
-                      true,
                       {},
                       {AddressOption()}};
   table["modbus-address"] = {"modbus-address NEW",
                              "set a probe's Modbus address (asks; --yes) [--address N]",
                              ModbusAddressCommand,
-                             true,
                              {{"NEW", "", "the probe's new Modbus address, 0 to 255"}},
                              {{"--yes", "", "send without asking"}, AddressOption()}};
 }

@@ -242,9 +242,9 @@ Json StationLine(const stations::Station& station, const StationResult& result) 
   return line;
 }
 
-int Collect(Session& session, const std::vector<std::string>& args) {
+int Collect(PlainSession& session, const std::vector<std::string>& args) {
   const auto parsed = ParseCollect(args);
-  if (!parsed) return Usage(session, kCollectUsage);
+  if (!parsed) return Usage(session.err, kCollectUsage);
   const auto read = files::ReadRegularFile(parsed->stations, stations::kStationFileSizeLimit);
   if (const auto* problem = std::get_if<files::FileProblem>(&read)) {
     session.err << "datalogger-cli: collect: the station file " << parsed->stations << ": "
@@ -252,7 +252,7 @@ int Collect(Session& session, const std::vector<std::string>& args) {
     return kUsage;
   }
   const std::string* text = std::get_if<std::string>(&read);
-  const port::PortNameMap& names = session.form.PortNames();
+  const port::PortNameMap& names = session.line.port_names;
   const stations::StationFile file = stations::ParseStationFile(
       *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });
   for (const std::string& error : file.errors)
@@ -293,7 +293,6 @@ void AddCollectSubcommands(SubcommandTable& table) {
                       "sync every station of a station file, all at once;\n"
                       "                            one JSON line per series, then one per station",
                       Collect,
-                      false,
                       {{"STATIONS", "", "the station file (TOML, [[station]] tables)"}},
                       {{"--archive", "A", "the archive of the stations that name none"}}};
 }

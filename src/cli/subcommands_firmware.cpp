@@ -119,7 +119,6 @@ void AddFirmwareSubcommands(SubcommandTable& table) {
                        "flash FILE: download a HEX file through the bootloader; version: "
                        "print the bootloader's version [--address N]",
                        FirmwareCommand,
-                       true,
                        {{"flash|version", "", "flash: load FILE; version: print the version"},
                         {"FILE", "", "the Intel HEX file to load (flash)", true}},
                        {AddressOption()}};
@@ -128,7 +127,6 @@ void AddFirmwareSubcommands(SubcommandTable& table) {
       "save FILE: the probe's record with its address [--address N]; "
       "load FILE: read such a file and tell what it holds",
       ProbeConfigCommand,
-      true,
       {{"save|load", "", "save: read the probe and write FILE; load: read FILE"},
        {"FILE", "", "the configuration file"}},
       {AddressOption()}};

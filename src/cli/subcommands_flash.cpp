@@ -165,7 +165,6 @@ void AddFlashSubcommands(SubcommandTable& table) {
       "series N (0 newest) into a measurement file, printing its path;\n"
       "                            options: --address A, --eps (permittivity), --output DIR",
       Download,
-      true,
       {{"N", "", "the series, 0 the newest (the default), as the logger lists them", true}},
       {AddressOption(),
        {"--eps", "", "permittivity instead of moisture in the file"},

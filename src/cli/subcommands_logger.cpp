@@ -175,27 +175,28 @@ void AddLoggerSubcommands(SubcommandTable& table) {
       "clock read|set",
       "read the logger's clock, or set it to the PC's time [--address N]",
       ClockCommand,
-      true,
       {{"read|set", "", "read: print the logger's clock; set: set it to the PC's local time"}},
       {AddressOption()}};
-  table["state"] = {"state",      "print recording state, measurement number, series [--address N]",
-                    StateCommand, true,
-                    {},           {AddressOption()}};
-  table["config"] = {
-      "config",         "print the logger's configuration [--address N]", ConfigCommand, true, {},
-      {AddressOption()}};
+  table["state"] = {"state",
+                    "print recording state, measurement number, series [--address N]",
+                    StateCommand,
+                    {},
+                    {AddressOption()}};
+  table["config"] = {"config",
+                     "print the logger's configuration [--address N]",
+                     ConfigCommand,
+                     {},
+                     {AddressOption()}};
   table["start"] = {
       "start",
       "start recording [--address N]",
       [](Session& s, const std::vector<std::string>& a) { return RecordingCommand(s, a, true); },
-      true,
       {},
       {AddressOption()}};
   table["stop"] = {
       "stop",
       "stop recording [--address N]",
       [](Session& s, const std::vector<std::string>& a) { return RecordingCommand(s, a, false); },
-      true,
       {},
       {AddressOption()}};
 }

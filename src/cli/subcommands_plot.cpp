@@ -23,7 +23,7 @@ std::filesystem::path RendererPath() {
   return ec ? std::filesystem::path() : self.parent_path() / kRenderer;
 }
 
-int RunRenderer(Session& session, const std::vector<std::string>& args) {
+int RunRenderer(PlainSession& session, const std::vector<std::string>& args) {
   const std::filesystem::path renderer = RendererPath();
   if (renderer.empty() || ::access(renderer.c_str(), X_OK) != 0) {
     session.err << "datalogger-cli plot: plotting needs the Qt build (" << kRenderer
@@ -59,7 +59,6 @@ void AddPlotSubcommands(SubcommandTable& table) {
   table["plot"] = {"plot FILE --png OUT",
                    "draw a measurement file's charts into a PNG",
                    RunRenderer,
-                   false,
                    {{"FILE", "", "the measurement file"}},
                    {{"--png", "OUT", "the picture to write"},
                     {"--width", "W", "its width in pixels, 200 to 10000 (1200)"},

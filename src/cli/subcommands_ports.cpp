@@ -17,18 +17,16 @@ constexpr const char* kUsageText = "ports [link NAME DEVICE]";
 
 Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 
-int ListPorts(Session& session) {
-  app::TForm1& form = session.form;
-  form.FindPorts();
-  for (const app::TForm1::FoundPortItem& found : form.FoundPorts()) {
-    const port::FoundPort& p = found.port;
+int ListPorts(PlainSession& session) {
+  // What the port menu offers, in its order.
+  for (const port::FoundPort& p : port::DiscoverPorts(session.line.port_search)) {
     session.out << Dump({{"path", p.path},
                          {"by_id", TextOrNull(p.by_id)},
                          {"kind", port::PortKindName(p.kind)},
                          {"maker", TextOrNull(p.maker)},
                          {"model", TextOrNull(p.model)},
                          {"serial", TextOrNull(p.serial)},
-                         {"names", port::NamesLinkedTo(form.PortNames(), p)}})
+                         {"names", port::NamesLinkedTo(session.line.port_names, p)}})
                 << '\n';
   }
   return 0;
@@ -43,8 +41,8 @@ std::string LinkTarget(const std::string& device) {
   return ec ? device : absolute.lexically_normal().string();
 }
 
-int LinkName(Session& session, const std::string& name, const std::string& device) {
-  const port::PortNameMap& names = session.form.PortNames();
+int LinkName(PlainSession& session, const std::string& name, const std::string& device) {
+  const port::PortNameMap& names = session.line.port_names;
   if (!port::PortNameMap::IsPlainName(name) || device.empty()) {
     session.err << "datalogger-cli ports link: '" << name
                 << "' is not a port name (a plain name such as com5: no slash, no \"..\")\n";
@@ -60,10 +58,10 @@ int LinkName(Session& session, const std::string& name, const std::string& devic
   return 0;
 }
 
-int PortsCommand(Session& session, const std::vector<std::string>& args) {
+int PortsCommand(PlainSession& session, const std::vector<std::string>& args) {
   if (args.empty()) return ListPorts(session);
   if (args.size() == 3 && args[0] == "link") return LinkName(session, args[1], args[2]);
-  return Usage(session, kUsageText);
+  return Usage(session.err, kUsageText);
 }
 
 }  // namespace
@@ -73,7 +71,6 @@ void AddPortsSubcommands(SubcommandTable& table) {
       kUsageText,
       "list the serial ports found (JSON lines); link: point port name NAME at DEVICE",
       PortsCommand,
-      false,
       {{"link", "", "point a port name at a device", true},
        {"NAME", "", "the port name, e.g. com5", true},
        {"DEVICE", "", "a device path or tcp://HOST:PORT", true}},

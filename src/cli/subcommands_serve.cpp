@@ -64,7 +64,7 @@ std::string UrlOf(const Listen& listen, std::uint16_t port) {
          "/";
 }
 
-int ServeCommand(Session& session, const std::vector<std::string>& args) {
+int ServeCommand(PlainSession& session, const std::vector<std::string>& args) {
   std::optional<std::string> location;
   Listen listen;
   std::uint64_t download_space = serve::kDefaultDownloadSpace;
@@ -72,7 +72,7 @@ int ServeCommand(Session& session, const std::vector<std::string>& args) {
     const std::string& word = args[i];
     if ((word != "--archive" && word != "--listen" && word != "--download-space") ||
         i + 1 == args.size())
-      return Usage(session, kServeUsage);
+      return Usage(session.err, kServeUsage);
     const std::string& value = args[++i];
     if (word == "--archive") {
       location = value;
@@ -145,7 +145,6 @@ void AddServeSubcommands(SubcommandTable& table) {
   table["serve"] = {kServeUsage,
                     "a read-only web page of the archive, until SIGINT or SIGTERM",
                     ServeCommand,
-                    false,
                     {},
                     {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
                      {"--listen", "HOST:PORT", "where to listen (default 127.0.0.1:8080)"},

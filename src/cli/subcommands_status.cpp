@@ -61,8 +61,8 @@ std::optional<StatusArguments> ParseStatus(const std::vector<std::string>& args,
     } else if (word == "--max-age") {
       const auto age = ParseDuration(value);
       if (!age)
-        return RefuseStatus(err, "--max-age takes a number with s, m, h or d (such as 6h), not '" +
-                                     value + "'");
+        return RefuseStatus(
+            err, "--max-age takes a number with s, m, h or d (such as 6h), not '" + value + "'");
       parsed.max_age_s = *age;
     } else if (value == "json" || value == "prometheus") {
       parsed.prometheus = value == "prometheus";
@@ -73,7 +73,7 @@ std::optional<StatusArguments> ParseStatus(const std::vector<std::string>& args,
   return parsed;
 }
 
-int Status(Session& session, const std::vector<std::string>& args) {
+int Status(PlainSession& session, const std::vector<std::string>& args) {
   const auto parsed = ParseStatus(args, session.err);
   if (!parsed) return kUsage;
   const auto store = OpenForReading(session, "status", parsed->archive);
@@ -102,7 +102,6 @@ void AddStatusSubcommands(SubcommandTable& table) {
       "the state of every logger of the archive, one JSON line each: ok, late\n"
       "                            or failing; exit status 1 when any is not ok",
       Status,
-      false,
       {},
       {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
        {"--max-age", "DURATION", "a logger is late past it: a number with s, m, h or d (1d)"},

@@ -138,7 +138,6 @@ void AddSyncSubcommands(SubcommandTable& table) {
       "collect the records not yet in the archive from the loggers on the bus;\n"
       "                            one JSON line per series",
       Sync,
-      true,
       {},
       {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
        AddressOption(),

@@ -1,6 +1,7 @@
 #include "collect/logger_status.h"
 
 #include "collect/visit_clock.h"
+#include "exports/record_times.h"
 #include "logger/utc_time.h"
 
 namespace collect {
@@ -14,18 +15,16 @@ std::string_view StateText(LoggerState state) {
   return "late";
 }
 
-LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
-                      std::int64_t max_age_s, std::int32_t pc_offset_s) {
+LoggerStatus StatusOf(const archive::LoggerSummary& logger,
+                      std::optional<std::int64_t> last_record_utc, std::int64_t now_s,
+                      std::int64_t max_age_s) {
   LoggerStatus status;
   if (logger.last_visit)
     status.last_visit_utc =
         std::chrono::duration_cast<std::chrono::seconds>(logger.last_visit->time_since_epoch())
             .count();
-  if (logger.last_record) {
-    status.last_record_utc =
-        logger::UtcOfCount(*logger.last_record, logger.utc_offset_s.value_or(pc_offset_s));
-    status.record_age_s = now_s - *status.last_record_utc;
-  }
+  status.last_record_utc = last_record_utc;
+  if (last_record_utc) status.record_age_s = now_s - *last_record_utc;
   if (logger.last_visit && !logger.last_visit_complete) {
     status.state = LoggerState::failing;
   } else if (status.record_age_s && *status.record_age_s <= max_age_s) {
@@ -39,10 +38,12 @@ std::vector<StatusRow> StatusRows(const archive::Archive& archive,
                                   std::int64_t max_age_s) {
   const std::int64_t now_s =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  const std::int32_t pc_offset_s = logger::PcStandardOffset(now);
   std::vector<StatusRow> rows;
   for (archive::LoggerSummary& logger : archive.Summaries()) {
-    LoggerStatus status = StatusOf(logger, now_s, max_age_s, pc_offset_s);
+    std::optional<std::int64_t> last_record_utc;
+    if (logger.last_record)
+      last_record_utc = exports::RecordUtc(archive, logger.logger, *logger.last_record);
+    LoggerStatus status = StatusOf(logger, last_record_utc, now_s, max_age_s);
     rows.push_back({std::move(logger), status});
   }
   return rows;

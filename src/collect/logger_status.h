@@ -29,10 +29,10 @@ struct LoggerStatus {
   std::optional<std::int64_t> record_age_s;
 };
 
-// At `now_s` (Unix seconds); the newest record's time is taken to UTC with
-// the offset of the logger's last visit, else `pc_offset_s`.
-LoggerStatus StatusOf(const archive::LoggerSummary& logger, std::int64_t now_s,
-                      std::int64_t max_age_s, std::int32_t pc_offset_s);
+// At `now_s` (Unix seconds), its newest record at `last_record_utc`.
+LoggerStatus StatusOf(const archive::LoggerSummary& logger,
+                      std::optional<std::int64_t> last_record_utc, std::int64_t now_s,
+                      std::int64_t max_age_s);
 
 // One logger's summary and its state at a glance.
 struct StatusRow {
@@ -41,8 +41,8 @@ struct StatusRow {
 };
 
 // Every logger of the archive at `now`, ordered by station then logger (the
-// named ones first), the PC's standard offset taken where no visit stored
-// one. ArchiveError passes through.
+// named ones first), each newest record at its UTC time as the exports give
+// it (exports/record_times.h). ArchiveError passes through.
 std::vector<StatusRow> StatusRows(const archive::Archive& archive,
                                   std::chrono::system_clock::time_point now,
                                   std::int64_t max_age_s);

@@ -229,8 +229,8 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
     for (const exports::Channel& channel : channels)
       metadata.channels.push_back(ChannelOf(channel, selection.mode));
     metadata.versions = VersionsOf(metadata.channels, logger.versions, selection.station);
-    const RecordTimes& of_logger = *times.emplace_back(std::make_unique<RecordTimes>(
-        logger.visits, logger.utc_offset_s, SeenTimes(logger.versions)));
+    const RecordTimes& of_logger = *times.emplace_back(
+        std::make_unique<RecordTimes>(logger.offsets, SeenTimes(logger.versions)));
     const std::optional<archive::TimeRange> range =
         CountRange(selection.from, selection.to, of_logger);
     if (!range) continue;
@@ -249,12 +249,6 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
   source.records = std::make_unique<SourceStream>(std::move(tables), std::move(times),
                                                   std::move(streams), selection);
   return source;
-}
-
-logger::UtcOffset LoggerUtcOffset(const archive::Archive& archive, const std::string& logger) {
-  for (const archive::SeriesInfo& series : archive.FindSeries(logger))
-    if (series.utc_offset_s) return *series.utc_offset_s;
-  return logger::PcStandardOffset(std::chrono::system_clock::now());
 }
 
 }  // namespace formats

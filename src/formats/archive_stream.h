@@ -30,10 +30,9 @@ struct TimeBound {
 struct LoggerSource {
   std::string logger;
   std::optional<archive::SeriesId> only_series;  // one series of it alone
-  // The offsets its visits used, oldest first; without any, its standard
-  // time is `utc_offset_s` ahead of UTC.
-  std::vector<VisitOffset> visits;
-  logger::UtcOffset utc_offset_s = 0;
+  // The offsets its visits used; without any, the one its standard time
+  // is ahead of UTC.
+  exports::LoggerOffsets offsets;
   // The versions of the station file, oldest first, with the depths
   // (metres below the surface) and sensor names of its probe channels
   // (channel k of the heads M, E, T, S at index k - 1); none: the
@@ -65,11 +64,5 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 // and from the stream's reads.
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
                                              const ExportSelection& selection);
-
-// The standard time of `logger` ahead of UTC where no visit in the log
-// gives one: the offset its last visit that gave one stored with it, else
-// (an archive of before the offsets) the standard offset of the PC's time
-// zone now (TZ).
-logger::UtcOffset LoggerUtcOffset(const archive::Archive& archive, const std::string& logger);
 
 }  // namespace formats

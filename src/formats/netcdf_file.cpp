@@ -120,6 +120,12 @@ std::string NetcdfErrorText(int status, int last_errno) {
 
 }  // namespace
 
+std::string InstanceId(const ExportMetadata& metadata, std::size_t logger) {
+  const std::string& name = metadata.loggers[logger].logger;
+  // A logger without a station stands for one under its own name.
+  return name == metadata.station.name ? name : metadata.station.name + " " + name;
+}
+
 // The records of an instance that took one version of the station file.
 struct NetcdfFile::Run {
   std::size_t first = 0;  // the run's first record along `time`
@@ -234,9 +240,7 @@ void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   Check(nc_enddef(ncid_));
 
   std::vector<std::string> ids;
-  for (const std::size_t l : loggers_)
-    ids.push_back(v.stacked ? metadata_.station.name + " " + metadata_.loggers[l].logger
-                            : metadata_.station.name);
+  for (const std::size_t l : loggers_) ids.push_back(InstanceId(metadata_, l));
   std::vector<const char*> id_texts;
   for (const std::string& id : ids) id_texts.push_back(id.c_str());
   Check(nc_put_var_string(ncid_, station, id_texts.data()));
@@ -312,7 +316,8 @@ void NetcdfFile::DefineTime() {
 int NetcdfFile::DefineStationName() {
   const int station = DefineOfStation("station_name", NC_STRING, "", "");
   Text(station, "cf_role", "timeseries_id");
-  Text(station, "long_name", variables_->stacked ? "station and logger" : "station");
+  const bool own_station = InstanceId(metadata_, loggers_.front()) == metadata_.station.name;
+  Text(station, "long_name", own_station ? "station" : "station and logger");
   return station;
 }
 

@@ -9,9 +9,9 @@
 //
 // One logger gives scalar station variables and variables along `time`.
 // Several loggers that share their times are stacked along a dimension
-// `station`, one instance a logger: `station_name(station)` names each
-// ("Karolinenfeld T12345FE"), the channels are the union of theirs, and
-// their variables are (station, time).
+// `station`, one instance a logger, the channels the union of theirs and
+// their variables (station, time). `station_name` (or
+// `station_name(station)`) is each instance's id, InstanceId.
 //
 // A channel's depth is an auxiliary coordinate: a scalar (one per instance
 // when stacked) while the versions of the station file its records took
@@ -46,6 +46,12 @@ struct NetcdfAttributes {
 // "AUX_T1"), "channel_" before one that does not begin with a letter
 // ("channel_6C1").
 std::string NetcdfName(const std::string& head);
+
+// The `timeseries_id` of the instance of metadata.loggers[logger], unique
+// among the files of an export: the station's name and the logger's
+// ("Karolinenfeld T12345FE"), or the logger's alone where it stands for a
+// station of its own.
+std::string InstanceId(const ExportMetadata& metadata, std::size_t logger);
 
 // Whether a stream's loggers give the same UTC times, checked record by
 // record: loggers of the same times come out of the merge in step, a

@@ -1,7 +1,7 @@
 // What a logger's record takes from the archive's history: the UTC offset
-// of the visit that collected it, and the version of the station file that
-// held at its UTC time. Made once per export from the sync log and the
-// station's versions; looked up per record.
+// of the visit that collected it (exports/record_times.h), and the version
+// of the station file that held at its UTC time. Made once per export from
+// the sync log and the station's versions; looked up per record.
 #pragma once
 
 #include <cstdint>
@@ -11,25 +11,16 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "exports/record_times.h"
 #include "formats/record_stream.h"
 #include "logger/utc_time.h"
 
 namespace formats {
 
-// A visit of a logger and the offset of its standard time from UTC that
-// the visit used.
-struct VisitOffset {
-  std::int64_t visit = 0;  // when it began, seconds since 1970 (UTC), rounded down
-  logger::UtcOffset utc_offset_s = 0;
-  bool operator==(const VisitOffset&) const = default;
-};
-
-// The visits of `logger` that stored an offset, oldest first, each once
-// (the log has an entry per series a visit worked on).
-std::vector<VisitOffset> VisitOffsets(const std::vector<archive::SyncLogEntry>& log,
-                                      std::string_view logger);
-// The same from the archive's log of `logger`.
-std::vector<VisitOffset> VisitOffsetsOf(const archive::Archive& archive, std::string_view logger);
+// The times of a logger's records are those of every face of the archive;
+// the field's formats take them under their own names.
+using exports::RecordTimes;
+using exports::VisitOffsetsOf;
 
 // A version of the station file as one logger's records take it: from
 // the time it was first seen, the station's keys and the depths and
@@ -53,49 +44,5 @@ std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys);
 // Where channel `number` of `quantity` (1 to 9) measured while `keys` held;
 // only probe channels have a place.
 ChannelPlace PlaceOf(int quantity, int number, const StationKeys& keys);
-
-class RecordTimes {
- public:
-  // `visits` oldest first; a logger without any reads every count with
-  // `without_visit`. `seen`: when each version was first seen, oldest first.
-  RecordTimes(const std::vector<VisitOffset>& visits, logger::UtcOffset without_visit,
-              std::vector<std::int64_t> seen);
-
-  // The offset of the visit that collected the record of `count`: the
-  // earliest visit at or after the record's UTC time by that visit's
-  // offset; the last visit's for a record newer than every visit.
-  logger::UtcOffset OffsetOf(std::uint32_t count) const {
-    // One offset over every visit, the common case: no search.
-    return offsets_.size() == 1 ? offsets_.front() : SearchOffset(count);
-  }
-  std::int64_t UtcOf(std::uint32_t count) const {
-    return logger::UtcOfCount(count, OffsetOf(count));
-  }
-  // The version with the newest `seen` at or before `utc`; the first for a
-  // record older than every version.
-  std::size_t VersionAt(std::int64_t utc) const;
-
-  // The smallest and the largest offset any record takes.
-  logger::UtcOffset LeastOffset() const { return least_; }
-  logger::UtcOffset MostOffset() const { return most_; }
-
-  // Where the offset changes: a record of a count up to Reaches()[i] (and
-  // above Reaches()[i - 1]) takes Offsets()[i]; one above every reach the
-  // last. Two RecordTimes with the same of both give every count the same
-  // offset.
-  const std::vector<std::int64_t>& Reaches() const { return reach_; }
-  const std::vector<logger::UtcOffset>& Offsets() const { return offsets_; }
-
- private:
-  logger::UtcOffset SearchOffset(std::uint32_t count) const;
-
-  // Per run of visits of one offset: the largest count collected by its
-  // last visit or an earlier one (a record's count is at most its visit's
-  // count), rising, and the offset; never empty.
-  std::vector<std::int64_t> reach_;
-  std::vector<logger::UtcOffset> offsets_;
-  logger::UtcOffset least_, most_;
-  std::vector<std::int64_t> seen_;
-};
 
 }  // namespace formats

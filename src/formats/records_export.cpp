@@ -1,5 +1,7 @@
 #include "formats/records_export.h"
 
+#include <vector>
+
 #include "exports/shown_time.h"
 #include "logger/utc_time.h"
 
@@ -21,13 +23,42 @@ RecordsExportStatus StatusOf(FilesStatus status) {
 LoggerSource SourceOf(const archive::Archive& archive, const std::string& logger) {
   LoggerSource source;
   source.logger = logger;
-  source.visits = VisitOffsetsOf(archive, logger);
-  if (source.visits.empty()) source.utc_offset_s = LoggerUtcOffset(archive, logger);
+  source.offsets = exports::LoggerOffsetsOf(archive, logger);
   return source;
 }
 
-// A logger without a station file's keys: the station is the logger.
+// The station's keys of its newest version in `history` (not empty), and
+// `loggers`, each with the station's versions as its channels take them.
+ExportSelection StationSelection(const archive::Archive& archive,
+                                 const std::vector<archive::StationVersion>& history,
+                                 const std::vector<std::string>& loggers) {
+  const archive::StationInfo& newest = history.back().station;
+  ExportSelection selection;
+  selection.station = {newest.name, newest.latitude, newest.longitude, newest.elevation};
+  for (const std::string& logger : loggers) {
+    LoggerSource& source = selection.loggers.emplace_back(SourceOf(archive, logger));
+    source.versions = StationKeysOf(history, logger);
+  }
+  return selection;
+}
+
+// The station a collect named the logger under; none for a logger no
+// collect has named.
+std::optional<std::string> StationNaming(const archive::Archive& archive,
+                                         const std::string& logger) {
+  for (const archive::LoggerSummary& summary : archive.Summaries())
+    if (summary.logger == logger) return summary.station;
+  return std::nullopt;
+}
+
+// A logger with the keys of the station it was collected at, as that
+// station's export gives them; one without a station file's keys is a
+// station of its own name.
 ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger) {
+  if (const std::optional<std::string> station = StationNaming(archive, logger)) {
+    const std::vector<archive::StationVersion> history = archive.StationHistory(*station);
+    if (!history.empty()) return StationSelection(archive, history, {logger});
+  }
   ExportSelection selection;
   selection.station.name = logger;
   selection.loggers.push_back(SourceOf(archive, logger));
@@ -81,15 +112,11 @@ std::optional<ExportSelection> StationOf(const archive::Archive& archive,
                                          const std::string& station) {
   const std::vector<archive::StationVersion> history = archive.StationHistory(station);
   if (history.empty()) return std::nullopt;
-  const archive::StationInfo& newest = history.back().station;
-  ExportSelection selection;
+  std::vector<std::string> loggers;
+  for (const archive::LoggerSummary& summary : archive.Summaries())
+    if (summary.station == station) loggers.push_back(summary.logger);
+  ExportSelection selection = StationSelection(archive, history, loggers);
   selection.of_station = true;
-  selection.station = {newest.name, newest.latitude, newest.longitude, newest.elevation};
-  for (const archive::LoggerSummary& summary : archive.Summaries()) {
-    if (summary.station != station) continue;
-    LoggerSource& source = selection.loggers.emplace_back(SourceOf(archive, summary.logger));
-    source.versions = StationKeysOf(history, summary.logger);
-  }
   return selection;
 }
 

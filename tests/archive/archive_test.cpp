@@ -438,6 +438,14 @@ void SyncLogKeepsEverySync(const Context& c) {
             (std::vector<archive::SyncLogEntry>{entries[0], entries[2]}));
   EXPECT_EQ(archive->SyncLogOf("address-11"), std::vector<archive::SyncLogEntry>{entries[1]});
   EXPECT_TRUE(archive->SyncLogOf("T1234").empty());
+  // Its visits from a time on: the visit's begin counts, not the entry's.
+  EXPECT_EQ(archive->SyncLogSince("T12345FE", start),
+            (std::vector<archive::SyncLogEntry>{entries[0], entries[2]}));
+  EXPECT_EQ(archive->SyncLogSince("T12345FE", start + seconds(38)),
+            std::vector<archive::SyncLogEntry>{entries[2]});
+  EXPECT_TRUE(archive->SyncLogSince("T12345FE", start + seconds(38) + milliseconds(1)).empty());
+  EXPECT_EQ(archive->SyncLogSince("address-11", start),
+            std::vector<archive::SyncLogEntry>{entries[1]});
 }
 
 void RefusesWhatItCannotStore(const Context& c) {

@@ -34,7 +34,7 @@ struct CliFixture {
           bool progress_to_terminal = false) {
     cli::Session session{*form, services, *loop, out, err, progress_to_terminal};
     session.terminal = terminal;
-    return table.at(name).run(session, args);
+    return std::get<cli::LineRun>(table.at(name).run)(session, args);
   }
 
   TempCurrentDir dir;  // files the subcommands write land here

@@ -517,6 +517,10 @@ class FillingArchive final : public archive::Archive {
   std::vector<archive::SyncLogEntry> SyncLogOf(std::string_view logger) const override {
     return inner_.SyncLogOf(logger);
   }
+  std::vector<archive::SyncLogEntry> SyncLogSince(
+      std::string_view logger, std::chrono::system_clock::time_point since) const override {
+    return inner_.SyncLogSince(logger, since);
+  }
   void NoteStation(const archive::StationInfo& i,
                    std::chrono::system_clock::time_point t) override {
     inner_.NoteStation(i, t);

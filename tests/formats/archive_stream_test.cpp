@@ -46,7 +46,7 @@ class ArchiveStream : public ::testing::TestWithParam<archive_test::Backend> {
     selection.station.name = "T12345FE";
     formats::LoggerSource& logger = selection.loggers.emplace_back();
     logger.logger = "T12345FE";
-    logger.utc_offset_s = 3600;
+    logger.offsets.without_visit = 3600;
     logger.versions = {{0, {"Karolinenfeld", 47.9, 12.1, 475.0}, {0.05, 0.2}, {"TDR-1"}}};
     return selection;
   }

@@ -62,7 +62,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
                                            {"units", "seconds since 1970-01-01 00:00:00"},
                                            {"calendar", "standard"},
                                            {"axis", "T"}}));
-  EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld");
+  EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld T12345FE");
   EXPECT_EQ(v["station_name"]["attributes"]["cf_role"], "timeseries_id");
   EXPECT_EQ(v["lat"]["values"], 47.8912);
   EXPECT_EQ(v["lat"]["attributes"],

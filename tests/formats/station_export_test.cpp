@@ -96,6 +96,25 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
     store_->NameLogger("T2", "Karolinenfeld");
   }
 
+  // Probes reinstalled at 06:20 UTC, deeper, with other sensors, and the
+  // station's elevation corrected: the records before keep the first
+  // version's places, those from then on take the second's.
+  void StoreReinstalled() {
+    Store("T12345FE", 0, {0x01, 0x01}, 3600,
+          {{k0600, {3600, 2932}},
+           {k0600 + 600, {20003, 3801}},
+           {k0600 + 1200, {3600, 2932}},
+           {k0600 + 1800, {3432, 3432}}});
+    archive::StationInfo station{
+        "Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234,
+        475.0,           3600,           0,       {{"T12345FE", {0.05}, {"TDR-1"}}}};
+    store_->NoteStation(station, Seen(k0600 - 86400));
+    station.elevation = 476.0;
+    station.loggers = {{"T12345FE", {0.10}, {"TDR-2"}}};
+    store_->NoteStation(station, Seen(k0600 + 1200));
+    store_->NameLogger("T12345FE", "Karolinenfeld");
+  }
+
   formats::RecordsExportOutcome Export(const std::string& station, FileFormat format,
                                        const fs::path& output) {
     RecordsExportRequest request;
@@ -129,9 +148,12 @@ TEST_P(StationExport, NetcdfFilesTakeTheStationsKeysAndEachLoggersOffset) {
                                                         dir_.path() / "Karolinenfeld_T2.nc"}));
   const json first = formats_test::ReadBack(outcome.files.paths[0]);
   const json second = formats_test::ReadBack(outcome.files.paths[1]);
+  // Two instances of one station, each with an id of its own.
+  EXPECT_EQ(first["variables"]["station_name"]["values"], "Karolinenfeld T12345FE");
+  EXPECT_EQ(second["variables"]["station_name"]["values"], "Karolinenfeld T2");
   for (const json* file : {&first, &second}) {
     const json& v = (*file)["variables"];
-    EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld");
+    EXPECT_EQ(v["station_name"]["attributes"]["cf_role"], "timeseries_id");
     EXPECT_EQ(v["lat"]["values"], 47.8912);
     EXPECT_EQ(v["lon"]["values"], 12.1234);
     EXPECT_EQ(v["alt"]["values"], 475.0);
@@ -164,23 +186,8 @@ TEST_P(StationExport, AStationNeverNotedIsUnknown) {
   EXPECT_EQ(Export("Moosham", FileFormat::csv, dir_.path()).status, RecordsExportStatus::unknown);
 }
 
-// Probes reinstalled at 06:20 UTC, deeper, with other sensors, and the
-// station's elevation corrected: the records before keep the first
-// version's places, those from then on take the second's.
 TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
-  Store("T12345FE", 0, {0x01, 0x01}, 3600,
-        {{k0600, {3600, 2932}},
-         {k0600 + 600, {20003, 3801}},
-         {k0600 + 1200, {3600, 2932}},
-         {k0600 + 1800, {3432, 3432}}});
-  archive::StationInfo station{
-      "Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234,
-      475.0,           3600,           0,       {{"T12345FE", {0.05}, {"TDR-1"}}}};
-  store_->NoteStation(station, Seen(k0600 - 86400));
-  station.elevation = 476.0;
-  station.loggers = {{"T12345FE", {0.10}, {"TDR-2"}}};
-  store_->NoteStation(station, Seen(k0600 + 1200));
-  store_->NameLogger("T12345FE", "Karolinenfeld");
+  StoreReinstalled();
 
   const auto ismn = Export("Karolinenfeld", FileFormat::ismn, dir_.path() / "ismn");
   ASSERT_EQ(ismn.status, RecordsExportStatus::written) << ismn.files.detail;
@@ -235,6 +242,34 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
   EXPECT_EQ(first["M1_depth"]["dimensions"], json::array());
   EXPECT_EQ(first["M1_depth"]["values"], 0.05f);
   EXPECT_EQ(first["alt"]["values"], 475.0);
+}
+
+// A logger collected at a station, exported alone: its file has the
+// station's position and each record's depth, as the station's export of
+// it has them, and the same id.
+TEST_P(StationExport, ALoggersNetcdfTakesThePlacesOfItsStationAtItsRecordsTimes) {
+  StoreReinstalled();
+  RecordsExportRequest request;
+  request.of = RecordsExportRequest::Of::logger;
+  request.name = "T12345FE";
+  request.files.format = FileFormat::netcdf;
+  request.files.output = dir_.path() / "logger.nc";
+  const formats::RecordsExportOutcome outcome = formats::ExportRecords(*store_, request);
+  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
+  const json file = formats_test::ReadBack(dir_.path() / "logger.nc");
+  const json& v = file["variables"];
+  EXPECT_EQ(v["lat"]["values"], 47.8912);
+  EXPECT_EQ(v["lon"]["values"], 12.1234);
+  EXPECT_EQ(v["alt"]["values"], 476.0);
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
+  EXPECT_EQ(v["T1_depth"]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
+  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon alt station_name M1_depth");
+  EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld T12345FE");
+  EXPECT_EQ(file["attributes"]["title"], "Soil measurements of logger T12345FE");
+
+  ASSERT_EQ(Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc").status,
+            RecordsExportStatus::written);
+  EXPECT_EQ(v, formats_test::ReadBack(dir_.path() / "station.nc")["variables"]);
 }
 
 // Summer's clock +01:00 at the visit of 07:00 UTC, then set to +00:00 by

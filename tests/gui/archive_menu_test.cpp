@@ -410,6 +410,54 @@ TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
   EXPECT_NE(table->item(0, 0)->background().color(), table->item(1, 0)->background().color());
 }
 
+// The window's sync stores the PC zone's standard offset; a collect an
+// hour later stores another. Every UTC time the tables show is the one the
+// logger's CSV export gives the record: the offset of the visit that
+// collected it, not that of the logger's last visit.
+TEST(ArchiveMenu, TheTablesUtcTimesAreTheExportsAfterVisitsOfTwoOffsets) {
+  ArchiveWindow w;
+  w.Sync("SyncLogger")->close();
+  {
+    const auto store = archive::OpenArchive(w.archive_path.string());
+    archive::SyncLogEntry collect;
+    collect.started = collect.ended = std::chrono::system_clock::now() + std::chrono::hours(1);
+    collect.logger = "T12345FE";
+    collect.series = store->ListSeries().back().id;
+    collect.complete = true;
+    collect.utc_offset_s = logger::PcStandardOffset(collect.started) + 3600;
+    store->LogSync(collect);
+  }
+  const testing_support::CliResult cli = testing_support::RunCli(
+      DATALOGGER_CLI, {{"export", "--logger", "T12345FE", "--archive", w.archive_path.string(),
+                        "--format", "csv", "--output", (w.folder.path() / "t.csv").string()},
+                       "",
+                       {}});
+  ASSERT_EQ(cli.status, 0) << cli.err;
+  // The time_utc of every record, oldest first: the first series' 200, then
+  // the second's 150.
+  std::vector<std::string> utc;
+  std::istringstream csv(FileText(w.folder.path() / "t.csv"));
+  std::string line;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    const std::size_t comma = line.find(',');
+    utc.push_back(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1));
+  }
+  ASSERT_EQ(utc.size(), 350u);
+
+  const auto series = Rows(w.SeriesTable());
+  ASSERT_EQ(series.size(), 2u);
+  EXPECT_EQ(series[0][5], utc[0] + " - " + utc[199]);
+  EXPECT_EQ(series[1][5], utc[200] + " - " + utc[349]);
+
+  w.Action("StationStatus")->trigger();
+  const auto* status = w.In<QTableWidget>(w.Dialog("StationStatus"), "StationStatusTable");
+  ASSERT_NE(status, nullptr);
+  const auto logger = Rows(status);
+  ASSERT_EQ(logger.size(), 1u);
+  EXPECT_EQ(logger[0][5], utc[349]);
+}
+
 // netCDF as ncdump shows it, but for the lines that tell which program
 // made it when: its name, `source` and `history`.
 std::string NetcdfContent(const fs::path& file) {
