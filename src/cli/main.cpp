@@ -42,18 +42,7 @@ std::string NotTaken(const std::string& word) {
 
 int main(int argc, char** argv) {
   port::IgnoreFileSizeSignal();
-  cli::SubcommandTable table;
-  cli::AddLoggerSubcommands(table);
-  cli::AddFlashSubcommands(table);
-  cli::AddBusSubcommands(table);
-  cli::AddFirmwareSubcommands(table);
-  cli::AddArchiveSubcommands(table);
-  cli::AddStatusSubcommands(table);
-  cli::AddSyncSubcommands(table);
-  cli::AddCollectSubcommands(table);
-  cli::AddPlotSubcommands(table);
-  cli::AddPortsSubcommands(table);
-  cli::AddServeSubcommands(table);
+  const cli::SubcommandTable table = cli::AllSubcommands();
 
   CLI::App app{"The data logger's window without a display.", "datalogger-cli"};
   std::optional<std::string> device;

@@ -22,6 +22,22 @@ StartedWindow::StartedWindow(const LineParts& parts, port::Clock& clock, std::os
 
 StartedWindow::~StartedWindow() { form.Destroy(); }
 
+SubcommandTable AllSubcommands() {
+  SubcommandTable table;
+  AddLoggerSubcommands(table);
+  AddFlashSubcommands(table);
+  AddBusSubcommands(table);
+  AddFirmwareSubcommands(table);
+  AddArchiveSubcommands(table);
+  AddStatusSubcommands(table);
+  AddSyncSubcommands(table);
+  AddCollectSubcommands(table);
+  AddPlotSubcommands(table);
+  AddPortsSubcommands(table);
+  AddServeSubcommands(table);
+  return table;
+}
+
 int RunSubcommand(const Subcommand& command, const std::vector<std::string>& args,
                   PlainSession& session, const WindowMaker& window) {
   if (const auto* plain = std::get_if<PlainRun>(&command.run)) return (*plain)(session, args);

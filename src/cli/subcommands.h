@@ -99,4 +99,7 @@ std::unique_ptr<archive::Archive> OpenForReading(PlainSession& session, const st
 void AddPlotSubcommands(SubcommandTable& table);
 void AddServeSubcommands(SubcommandTable& table);  // `serve`: the archive as a web page
 
+// Every subcommand above, by its name.
+SubcommandTable AllSubcommands();
+
 }  // namespace cli

@@ -14,18 +14,7 @@ namespace {
 
 TEST(SubcommandRun, OnlyTheLinesSubcommandsMakeAWindowModel) {
   testing_support::TempCurrentDir dir;
-  cli::SubcommandTable table;
-  cli::AddLoggerSubcommands(table);
-  cli::AddFlashSubcommands(table);
-  cli::AddBusSubcommands(table);
-  cli::AddFirmwareSubcommands(table);
-  cli::AddArchiveSubcommands(table);
-  cli::AddStatusSubcommands(table);
-  cli::AddSyncSubcommands(table);
-  cli::AddCollectSubcommands(table);
-  cli::AddPlotSubcommands(table);
-  cli::AddPortsSubcommands(table);
-  cli::AddServeSubcommands(table);
+  const cli::SubcommandTable table = cli::AllSubcommands();
   const std::string archive = (dir.path() / "none.sqlite").string();
   const cli::LineParts line{(dir.path() / "no-tty").string(),
                             port::PortNameMap(dir.path() / "ports"),

@@ -140,8 +140,10 @@ TEST(FaultLine, AFloodDuringAReadoutEndsItWithReadErrorAndNoRowFromTheNoise) {
   for (const auto& frame : simulator.Frames())
     requested += frame.command == "RR" && !frame.payload.empty();
   ASSERT_GT(requested, 0u);
+  // The request whose answer the noise spoiled may not be in the
+  // simulator's log yet when the program has ended: one more block counts.
   bool whole_blocks = false;
-  for (std::size_t k = 0; k < requested && !whole_blocks; ++k)
+  for (std::size_t k = 0; k <= requested && !whole_blocks; ++k)
     whole_blocks = download.file == FileBeforeBlock(k);
   EXPECT_TRUE(whole_blocks) << requested << " blocks requested; the file:\n" << download.file;
 }
