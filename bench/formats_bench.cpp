@@ -96,7 +96,7 @@ formats::ExportSelection Station(const std::string& kind, int loggers) {
   for (int n = 0; n < loggers; ++n) {
     formats::LoggerSource& logger = selection.loggers.emplace_back();
     logger.logger = Logger(kind, n);
-    logger.utc_offset_s = 3600;
+    logger.offsets.without_visit = 3600;
     logger.versions = {{0, selection.station, {0.05, 0.1, 0.2, 0.5}, {}}};
   }
   return selection;
