@@ -52,6 +52,12 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The charts' stop of the Tab round (the arrows and Page Up and Down
+  // scroll them) shows its focus as a frame.
+  scroll_->setFocusPolicy(Qt::StrongFocus);
+  scroll_->setStyleSheet(
+      "QScrollArea { border: 2px solid transparent; }"
+      "QScrollArea:focus { border-color: palette(highlight); }");
   scroll_->setWidget(charts_);
   layout->addWidget(scroll_, 1);
   layout->addWidget(cursor_);
