@@ -177,6 +177,11 @@ void FormView::Run(const std::function<void()>& event) {
   FirePendingTimers();
 }
 
+void FormView::Start() {
+  show();
+  QTimer::singleShot(0, this, [this] { Run([this] { form_.Create(); }); });
+}
+
 bool FormView::PollStop() {
   ProcessEventsInHandler(QEventLoop::AllEvents);
   return stop_requested_;
@@ -204,7 +209,8 @@ bool FormView::AskToStopReadout() {
   QMessageBox box(QMessageBox::Question, QString::fromUtf8(app::kApplicationTitle),
                   QString::fromUtf8(kStopReadoutQuestion), QMessageBox::Yes | QMessageBox::No,
                   this);
-  box.setDefaultButton(QMessageBox::Yes);
+  // Enter goes on with the readout: stopping it takes a choice.
+  box.setDefaultButton(QMessageBox::No);
   const bool yes = box.exec() == QMessageBox::Yes;
   asking_ = false;
   return yes;
