@@ -217,7 +217,9 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     if (closes) expected.push_back(kStopQuestion);
     ASSERT_EQ(w.boxes.size(), expected.size() + 1);
     // A question that would stop the readout proposes to go on.
-    if (closes) EXPECT_EQ(w.defaults.front(), QMessageBox::No);
+    if (closes) {
+      EXPECT_EQ(w.defaults.front(), QMessageBox::No);
+    }
     EXPECT_EQ(std::vector<std::string>(w.boxes.begin(), w.boxes.end() - 1), expected);
     EXPECT_TRUE(w.boxes.back().starts_with("readout stopped before sector 0, block "))
         << w.boxes.back();

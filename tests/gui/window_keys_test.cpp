@@ -156,7 +156,8 @@ TEST(WindowKeys, F5SearchesAndTheDevicesMenuChoosesADeviceAndASeries) {
   KeyWindow w;
   // Two loggers on the bus, each holding two series.
   for (sim::SimDevice* logger : {w.f.device, &w.f.bus.AddDevice(17, "T0000011")})
-    for (const std::uint8_t sector : {0, 1}) logger->flash.Record(sim::FiveQuantitySeries(sector, 40));
+    for (const std::uint8_t sector : {std::uint8_t{0}, std::uint8_t{1}})
+      logger->flash.Record(sim::FiveQuantitySeries(sector, 40));
   auto* search = qobject_cast<QWidget*>(w.view.Widget("search"));
   search->setFocus();
   for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return})
