@@ -42,8 +42,8 @@ class ChartsArea final : public QScrollArea {
         if (hasFocus()) {
           QPainter painter(this);
           painter.setPen(QPen(palette().color(QPalette::Highlight), kRing));
-          painter.drawRect(QRectF(rect()).adjusted(kRing / 2.0, kRing / 2.0, -kRing / 2.0,
-                                                   -kRing / 2.0));
+          painter.drawRect(
+              QRectF(rect()).adjusted(kRing / 2.0, kRing / 2.0, -kRing / 2.0, -kRing / 2.0));
         }
         break;
       case QEvent::FocusIn:

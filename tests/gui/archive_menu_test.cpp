@@ -394,8 +394,9 @@ TEST(ArchiveMenu, TabAndShiftTabLeaveEveryTable) {
     QDialog* dialog;
     const char* table;
   };
-  for (const Case& c : {Case{sync, "SyncSeries"}, Case{w.Dialog("SeriesInArchive"), "ArchiveSeriesTable"},
-                        Case{w.Dialog("StationStatus"), "StationStatusTable"}}) {
+  for (const Case& c :
+       {Case{sync, "SyncSeries"}, Case{w.Dialog("SeriesInArchive"), "ArchiveSeriesTable"},
+        Case{w.Dialog("StationStatus"), "StationStatusTable"}}) {
     SCOPED_TRACE(c.table);
     ASSERT_NE(c.dialog, nullptr);
     auto* table = w.In<QTableWidget>(c.dialog, c.table);

@@ -107,8 +107,8 @@ TEST(HelpPages, EveryLinkAndPictureOfEveryPageIsThere) {
     }
   }
   // The pages the operator's help links.
-  for (const char* page : {"help-plot.md", "help-sync.md", "help-archive.md", "help-export.md",
-                           "service-area.md"})
+  for (const char* page :
+       {"help-plot.md", "help-sync.md", "help-archive.md", "help-export.md", "service-area.md"})
     EXPECT_TRUE(pages.contains(QString("qrc:/help/") + page)) << page;
 }
 

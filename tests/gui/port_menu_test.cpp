@@ -138,7 +138,8 @@ TEST(PortMenu, OpeningTheMenuLooksForThePortsAgain) {
 TEST(StartUp, ThePortBoxStandsOverTheWindowAndNamesThePort) {
   port::VirtualClock clock;
   port::MemoryLine line{clock};
-  auto memory_port = std::make_unique<port::MemoryPort>(line, nullptr, testing_support::kTestDevice);
+  auto memory_port =
+      std::make_unique<port::MemoryPort>(line, nullptr, testing_support::kTestDevice);
   memory_port->SetOpenFailure(port::OpenErrorFromErrno(EBUSY));
   app::FormOptions options;
   options.startup_device = testing_support::kTestDevice;

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -20,9 +20,9 @@
 #include "gui/folder_link.h"
 #include "gui/form_view.h"
 #include "gui/menu_text.h"
-#include "sim/sim_flash.h"
 #include "port/clock.h"
 #include "port/serial_port_posix.h"
+#include "sim/sim_flash.h"
 #include "support/form_fixture.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"

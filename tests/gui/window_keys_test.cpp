@@ -160,8 +160,7 @@ TEST(WindowKeys, F5SearchesAndTheDevicesMenuChoosesADeviceAndASeries) {
       logger->flash.Record(sim::FiveQuantitySeries(sector, 40));
   auto* search = qobject_cast<QWidget*>(w.view.Widget("search"));
   search->setFocus();
-  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return})
-    QTest::keyClick(search, key);
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(search, key);
   EXPECT_FALSE(w.f.form->Timer3.Enabled());  // the button takes no key
 
   QTest::keyClick(search, Qt::Key_F5);
