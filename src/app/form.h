@@ -225,6 +225,10 @@ class TForm1 {
   // What the status bar's port field shows, after every open, close and
   // line loss.
   PortStatus CurrentPortStatus() const;
+  // Looks at the open port between events for a hang-up or an error, so
+  // that the port field says "line lost" while the window is idle; true
+  // when the state changed.
+  bool WatchPort();
 
   // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
   const std::string& ArchiveLocation() const;

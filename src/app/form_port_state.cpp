@@ -12,6 +12,11 @@ PortStatus TForm1::CurrentPortStatus() const {
       PortStateOf(impl_->link_.IsOpen(), impl_->link_.LineGone(), impl_->link_.LastOpenError())};
 }
 
+bool TForm1::WatchPort() {
+  if (!impl_->link_.IsOpen() || impl_->link_.LineGone()) return false;
+  return impl_->link_.CheckLine();
+}
+
 void TForm1::Impl::TellPortNotOpen() {
   if (const auto box = msg::NotOpenBox(form_.CurrentPortStatus(), link_.LastOpenError()))
     ShowMessage(*box);

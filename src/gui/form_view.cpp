@@ -22,6 +22,8 @@ namespace gui {
 namespace {
 
 constexpr const char* kStopReadoutQuestion = "A readout is running. Stop it and close the window?";
+// How often the idle window looks at the port's line.
+constexpr int kPortWatchMs = 250;
 
 }  // namespace
 
@@ -69,6 +71,16 @@ FormView::FormView(app::TForm1& form, app::WindowServices& services, QWidget* pa
   BuildMenus();
   BuildStatusBar();
   BindTimers();
+
+  // The port field follows the line while the window is idle too: a
+  // device unplugged or a far side closed shows at once, not at the next
+  // request.
+  auto* port_watch = new QTimer(this);
+  port_watch->setObjectName(QStringLiteral("PortWatch"));
+  connect(port_watch, &QTimer::timeout, this, [this] {
+    if (running_ == 0 && form_.WatchPort()) Refresh();
+  });
+  port_watch->start(kPortWatchMs);
 
   auto* chord = new QShortcut(ServiceChord(), this);
   chord->setContext(Qt::ApplicationShortcut);
@@ -165,6 +177,11 @@ void FormView::Run(const std::function<void()>& event) {
   FirePendingTimers();
 }
 
+void FormView::Start() {
+  show();
+  QTimer::singleShot(0, this, [this] { Run([this] { form_.Create(); }); });
+}
+
 bool FormView::PollStop() {
   ProcessEventsInHandler(QEventLoop::AllEvents);
   return stop_requested_;
@@ -192,7 +209,8 @@ bool FormView::AskToStopReadout() {
   QMessageBox box(QMessageBox::Question, QString::fromUtf8(app::kApplicationTitle),
                   QString::fromUtf8(kStopReadoutQuestion), QMessageBox::Yes | QMessageBox::No,
                   this);
-  box.setDefaultButton(QMessageBox::Yes);
+  // Enter goes on with the readout: stopping it takes a choice.
+  box.setDefaultButton(QMessageBox::No);
   const bool yes = box.exec() == QMessageBox::Yes;
   asking_ = false;
   return yes;

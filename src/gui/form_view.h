@@ -42,6 +42,9 @@ class FormView final : public QMainWindow {
   // model and restarts the timers it armed. While a handler runs (outside
   // a modal box it opened) further events are dropped.
   void Run(const std::function<void()>& event);
+  // Shows the window, then runs FormCreate on it, so that a box of the
+  // start-up (the port that did not open) stands over the window.
+  void Start();
   bool HandlerRunning() const { return running_ > 0; }
   // Every widget from the model.
   void Refresh();

@@ -1,12 +1,24 @@
 #include "gui/help_menu.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "app/form.h"
@@ -23,6 +35,69 @@ QString PortInUse(FormView& view) {
   return QString();
 }
 
+// Every picture of the page shown as wide as it is, or as the window where
+// that is narrower, so that no picture asks for a horizontal scroll bar.
+void FitPictures(QTextBrowser& text) {
+  QTextDocument* document = text.document();
+  const qreal room = text.viewport()->width() - 2 * document->documentMargin();
+  std::vector<std::pair<QTextFragment, QTextImageFormat>> pictures;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat())
+        pictures.emplace_back(it.fragment(), it.fragment().charFormat().toImageFormat());
+  for (auto& [fragment, picture] : pictures) {
+    const QUrl url = text.source().resolved(QUrl(picture.name()));
+    const QSize natural = QImageReader(QLatin1Char(':') + url.path()).size();
+    if (natural.isEmpty()) continue;
+    const qreal width = std::min<qreal>(natural.width(), std::max<qreal>(room, 1));
+    if (picture.width() == width) continue;
+    picture.setWidth(width);
+    picture.setHeight(natural.height() * width / natural.width());
+    QTextCursor cursor(document);
+    cursor.setPosition(fragment.position());
+    cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+    cursor.setCharFormat(picture);
+  }
+}
+
+// Fits the pictures again whenever the help window changes its width.
+class PictureFitter final : public QObject {
+ public:
+  explicit PictureFitter(QTextBrowser& text) : QObject(&text), text_(text) {
+    text.viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) FitPictures(text_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTextBrowser& text_;
+};
+
+// A link of a help page: a page of the help opens in it; a page of the
+// documentation that the help does not carry (the command line's) opens
+// from the installed documentation, beside the help; a web address in the
+// browser.
+void FollowLink(QTextBrowser& text, const QUrl& link) {
+  const QUrl url = text.source().resolved(link);
+  if (url.scheme() == QLatin1String("qrc") && QFile::exists(QLatin1Char(':') + url.path())) {
+    text.setSource(url, QTextDocument::MarkdownResource);
+    return;
+  }
+  if (url.scheme() != QLatin1String("qrc")) {
+    QDesktopServices::openUrl(url);
+    return;
+  }
+  const QString installed = QDir(DocumentationFolder()).filePath(url.fileName());
+  if (QFile::exists(installed) && QDesktopServices::openUrl(QUrl::fromLocalFile(installed))) return;
+  QMessageBox::information(
+      text.window(), QObject::tr("%1 - Help").arg(QString::fromUtf8(app::kApplicationTitle)),
+      QObject::tr("The command line's pages come with the program's documentation, in %1; "
+                  "%2 is not there on this computer.")
+          .arg(DocumentationFolder(), url.fileName()));
+}
+
 void ShowHelp(FormView& view) {
   if (auto* open = view.findChild<QDialog*>(QStringLiteral("Help"))) {
     open->raise();
@@ -35,8 +110,11 @@ void ShowHelp(FormView& view) {
   dialog->setWindowTitle(QObject::tr("%1 - Help").arg(QString::fromUtf8(app::kApplicationTitle)));
   auto* text = new QTextBrowser(dialog);
   text->setObjectName(QStringLiteral("HelpText"));
-  // Pages of the help open in it; a web address opens in the browser.
-  text->setOpenExternalLinks(true);
+  text->setOpenLinks(false);
+  QObject::connect(text, &QTextBrowser::anchorClicked, text,
+                   [text](const QUrl& link) { FollowLink(*text, link); });
+  QObject::connect(text, &QTextBrowser::sourceChanged, text, [text] { FitPictures(*text); });
+  new PictureFitter(*text);
   text->setSource(HelpHome(), QTextDocument::MarkdownResource);
   auto* back = new QPushButton(QObject::tr("&Back"));
   back->setObjectName(QStringLiteral("HelpBack"));
@@ -54,6 +132,9 @@ void ShowHelp(FormView& view) {
   auto* layout = new QVBoxLayout(dialog);
   layout->addLayout(buttons);
   layout->addWidget(text);
+  // Esc closes it as any dialog; Ctrl+W as other windows of the desktop.
+  auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), dialog);
+  QObject::connect(close, &QShortcut::activated, dialog, &QDialog::close);
   dialog->resize(640, 560);
   dialog->show();
 }
@@ -78,6 +159,8 @@ void ShowAbout(FormView& view, const QString& archive) {
 }  // namespace
 
 QUrl HelpHome() { return QUrl(QStringLiteral("qrc:/help/window.md")); }
+
+QString DocumentationFolder() { return QStringLiteral(DATALOGGER_DOCUMENTATION); }
 
 QString ProgramVersion() { return QStringLiteral(DATALOGGER_VERSION); }
 

@@ -25,6 +25,9 @@ struct AboutFacts {
 QString AboutText(const AboutFacts& facts);
 // The help's first page; the pages it links lie beside it.
 QUrl HelpHome();
+// Where the program's documentation is installed: the command line's
+// pages, which the help links but does not carry.
+QString DocumentationFolder();
 // The program's version.
 QString ProgramVersion();
 

@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
       view.RequestStop();
       QApplication::exit(128 + signal_number);
     });
-    view.Run([&form] { form.Create(); });
-    view.show();
+    view.Start();
     const int status = QApplication::exec();
     form.Destroy();
     memory.Save();

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include "app/form.h"
+#include "app/port_state.h"
 #include "gui/file_filter.h"
 #include "gui/form_view.h"
 
@@ -25,6 +26,11 @@ void QtServices::ShowMessage(const std::string& text) {
   FormView::ModalScope modal(view_);
   QMessageBox box(QMessageBox::NoIcon, Utf8(app::kApplicationTitle), Utf8(text), QMessageBox::Ok,
                   view_);
+  // The system's words for a port another program holds name no port:
+  // the box says which one, as the port field does.
+  if (text == app::msg::kPortUsed && view_ != nullptr)
+    box.setInformativeText(
+        QString::fromLocal8Bit(app::PortStatusText(view_->Form().CurrentPortStatus())));
   box.exec();
 }
 

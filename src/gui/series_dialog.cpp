@@ -128,6 +128,8 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   table_->verticalHeader()->setToolTip(
       tr("the logger's own number of the series: 0 the newest, as the window's series list "
          "counts; - where no sync of this run met it"));
+  // The arrows go from cell to cell; Tab leaves the table.
+  table_->setTabKeyNavigation(false);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->horizontalHeader()->setStretchLastSection(true);

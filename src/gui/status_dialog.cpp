@@ -60,6 +60,8 @@ class StatusDialog final : public QDialog {
                                        tr("Failed visits"), tr("Newest record"), tr("Age"),
                                        tr("Clock drift (s)"), tr("Records"), tr("Series")});
     table_->verticalHeader()->hide();
+    // The arrows go from cell to cell; Tab leaves the table.
+    table_->setTabKeyNavigation(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
     auto* refresh = new QPushButton(tr("&Refresh"));

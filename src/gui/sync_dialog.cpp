@@ -43,6 +43,8 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
       {tr("Logger"), tr("Series"), tr("Records new"), tr("Records in all"), tr("Outcome")});
   series_->verticalHeader()->hide();
   series_->horizontalHeader()->setStretchLastSection(true);
+  // The arrows go from cell to cell; Tab leaves the table.
+  series_->setTabKeyNavigation(false);
   series_->setSelectionMode(QAbstractItemView::NoSelection);
   end_ = new QLabel;
   end_->setObjectName(QStringLiteral("SyncEnd"));

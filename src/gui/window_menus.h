@@ -1,4 +1,5 @@
-// The window's own menus after the model's: "View" (plots), "Archive"
+// The window's own menus after the model's: "Devices" (the search and the
+// choice of a device and a series from the keyboard), "View" (plots), "Archive"
 // (sync, the archive's series), then "Help". A menu added later goes here
 // too, before "Help", so that the menu bar is built in this one place and
 // FormView.

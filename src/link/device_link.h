@@ -42,6 +42,8 @@ class TDeviceLink {
   // Write then report 0 at once until the port is closed. A read that
   // timed out leaves it false.
   bool LineGone() const { return serial_->LineGone(); }
+  // Looks at the idle line for a hang-up or an error (SerialPort::CheckLine).
+  bool CheckLine() { return serial_->CheckLine(); }
 
   // Clears the receive and then the transmit buffer, then writes. The
   // output of an earlier request is drained first, so the purge never cuts

@@ -8,6 +8,8 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,6 +21,43 @@
 #include "plotview/plot_charts.h"
 
 namespace plotview {
+namespace {
+
+// The charts' scroll area: their stop of the Tab round (the arrows and
+// Page Up and Down scroll them), which shows its focus as a ring in the
+// margin around them.
+class ChartsArea final : public QScrollArea {
+ public:
+  ChartsArea() {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setViewportMargins(kRing, kRing, kRing, kRing);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QScrollArea::event(event);
+    switch (event->type()) {
+      case QEvent::Paint:
+        if (hasFocus()) {
+          QPainter painter(this);
+          painter.setPen(QPen(palette().color(QPalette::Highlight), kRing));
+          painter.drawRect(
+              QRectF(rect()).adjusted(kRing / 2.0, kRing / 2.0, -kRing / 2.0, -kRing / 2.0));
+        }
+        break;
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: update(); break;
+      default: break;
+    }
+    return handled;
+  }
+
+ private:
+  static constexpr int kRing = 2;
+};
+
+}  // namespace
 
 PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, QWidget* parent)
     : QWidget(parent, Qt::Window), file_name_(file_name) {
@@ -48,8 +87,7 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
 
   charts_ = new PlotCharts(std::move(table), name, this);
   // Charts of many channels may need more height than the screen has.
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_ = new ChartsArea;
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidget(charts_);

@@ -12,6 +12,9 @@ TimeChartView::TimeChartView(QChart* chart, QWidget* parent)
   setRenderHint(QPainter::Antialiasing);
   setMouseTracking(true);
   setRubberBand(QChartView::NoRubberBand);
+  // It takes no keys and would show no focus: the mouse works it, and the
+  // scroll area around the charts is their stop of the Tab round.
+  setFocusPolicy(Qt::NoFocus);
 }
 
 double TimeChartView::XAt(QPointF position) const {

@@ -32,6 +32,14 @@ bool WaitReadable(int fd, std::int64_t deadline_us) {
 
 }  // namespace
 
+bool HungUp(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  int r = 0;
+  do r = ::poll(&p, 1, 0);
+  while (r < 0 && errno == EINTR);
+  return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+}
+
 IoResult ReadWithTimeouts(int fd, std::span<std::uint8_t> buffer, const ReadTimeouts& timeouts) {
   const std::int64_t start = MonotonicNowUs();
   const std::int64_t total_deadline =

@@ -26,6 +26,10 @@ IoResult ReadWithTimeouts(int fd, std::span<std::uint8_t> buffer, const ReadTime
 using WriteSome = ssize_t (*)(int fd, const void* data, std::size_t size);
 IoResult WriteAll(int fd, std::span<const std::uint8_t> bytes, WriteSome write_some);
 
+// True when `fd` reports a hang-up or an error now (poll's POLLHUP,
+// POLLERR, POLLNVAL; POLLRDHUP for a connection the far side closed).
+bool HungUp(int fd);
+
 // Waits until the output queue of `fd` (TIOCOUTQ, SIOCOUTQ on a socket) is
 // empty, at most for the line time of what is queued at kLineBaud plus
 // `margin_us`, so that a stalled line cannot hold the program.

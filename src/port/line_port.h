@@ -33,6 +33,7 @@ class LinePort final : public SerialPort {
   ReadEnd LastReadEnd() const override {
     return line_ ? line_->LastReadEnd() : ReadEnd::time_limit;
   }
+  bool CheckLine() override { return line_ != nullptr && line_->CheckLine(); }
   bool MayComeInBursts() const override { return line_ && line_->MayComeInBursts(); }
 
  private:

@@ -56,6 +56,11 @@ void MemoryPort::DrainOutput() {
   line_.Clock().AdvanceToUs(tx_free_us_);
 }
 
+bool MemoryPort::CheckLine() {
+  if (open_ && cut_us_ && line_.Clock().MonotonicUs() >= *cut_us_) line_gone_ = true;
+  return line_gone_;
+}
+
 std::size_t MemoryPort::Write(std::span<const std::uint8_t> bytes) {
   if (!open_ || line_gone_) return 0;
   const std::int64_t now = line_.Clock().MonotonicUs();

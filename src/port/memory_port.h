@@ -80,6 +80,8 @@ class MemoryPort final : public SerialPort {
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
   ReadEnd LastReadEnd() const override { return last_read_end_; }
+  // Gone from the time the line is cut.
+  bool CheckLine() override;
 
   // Test controls.
   // Every Open fails with `error` (a device held by another program, one

@@ -15,6 +15,11 @@
 //   device unplugged, the far side hung up) returns 0, whatever arrived
 //   before, and from then on LineGone() is true. LastReadEnd() tells how
 //   the last read ended.
+// - CheckLine() looks at the open line without reading or waiting: a
+//   hang-up or an error found there (a device unplugged, the far side of a
+//   pseudo-terminal closed, the server closing the connection) makes the
+//   line gone, as the next read would find it. It returns LineGone(). Bytes
+//   waiting to be read stay where they are.
 // - MayComeInBursts() is true for a line that may hand a reply over in
 //   pieces far apart (a device server on a network): there, a pause of a
 //   few byte times is not the end of a reply.
@@ -103,6 +108,7 @@ class SerialPort {
   virtual std::size_t Write(std::span<const std::uint8_t> bytes) = 0;
   virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
   virtual ReadEnd LastReadEnd() const = 0;
+  virtual bool CheckLine() = 0;
   virtual bool MayComeInBursts() const { return false; }
 };
 

@@ -103,6 +103,11 @@ std::size_t PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
   return result.count;
 }
 
+bool PosixSerialPort::CheckLine() {
+  if (fd_ >= 0 && !line_gone_ && HungUp(fd_)) line_gone_ = true;
+  return line_gone_;
+}
+
 std::size_t PosixSerialPort::Read(std::span<std::uint8_t> buffer) {
   if (fd_ < 0 || line_gone_ || buffer.empty()) {
     last_read_end_ = line_gone_ ? ReadEnd::gone : fd_ < 0 ? ReadEnd::time_limit : ReadEnd::full;

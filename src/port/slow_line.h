@@ -41,6 +41,7 @@ class SlowLine final : public SerialPort {
   std::size_t Write(std::span<const std::uint8_t> bytes) override { return line_->Write(bytes); }
   std::size_t Read(std::span<std::uint8_t> buffer) override;
   ReadEnd LastReadEnd() const override { return line_->LastReadEnd(); }
+  bool CheckLine() override { return line_->CheckLine(); }
   // A line with a delay is one whose replies come late.
   bool MayComeInBursts() const override { return delay_ms_ > 0 || line_->MayComeInBursts(); }
 

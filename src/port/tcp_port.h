@@ -43,6 +43,7 @@ class TcpPort final : public SerialPort {
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
   ReadEnd LastReadEnd() const override { return last_read_end_; }
+  bool CheckLine() override;
   bool MayComeInBursts() const override { return true; }
 
  private:

@@ -42,6 +42,7 @@ class SpoilingPort final : public port::SerialPort {
   void Close() override { inner_->Close(); }
   bool IsOpen() const override { return inner_->IsOpen(); }
   bool LineGone() const override { return inner_->LineGone(); }
+  bool CheckLine() override { return inner_->CheckLine(); }
   void SetReadTimeouts(const port::ReadTimeouts& t) override { inner_->SetReadTimeouts(t); }
   void PurgeReceive() override { inner_->PurgeReceive(); }
   void PurgeTransmit() override { inner_->PurgeTransmit(); }

@@ -383,6 +383,42 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
 // The state of every logger, coloured by it: the one synced just now is ok
 // until its records are a day old (the simulated ones are years old: late),
 // one whose last visit failed is failing.
+// In the sync's table, the archive's series and the station status, the
+// arrows go from cell to cell, and Tab and Shift+Tab leave the table.
+TEST(ArchiveMenu, TabAndShiftTabLeaveEveryTable) {
+  ArchiveWindow w;
+  QDialog* sync = w.Sync("SyncLogger");
+  ASSERT_NE(w.SeriesTable(), nullptr);
+  w.Action("StationStatus")->trigger();
+  struct Case {
+    QDialog* dialog;
+    const char* table;
+  };
+  for (const Case& c :
+       {Case{sync, "SyncSeries"}, Case{w.Dialog("SeriesInArchive"), "ArchiveSeriesTable"},
+        Case{w.Dialog("StationStatus"), "StationStatusTable"}}) {
+    SCOPED_TRACE(c.table);
+    ASSERT_NE(c.dialog, nullptr);
+    auto* table = w.In<QTableWidget>(c.dialog, c.table);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->rowCount(), 0);
+    QApplication::setActiveWindow(c.dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog, 30'000));
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+      table->setFocus(Qt::OtherFocusReason);
+      table->setCurrentCell(0, 0);
+      ASSERT_EQ(QApplication::focusWidget(), table);
+      QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      EXPECT_NE(QApplication::focusWidget(), table) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+      EXPECT_TRUE(c.dialog->isAncestorOf(QApplication::focusWidget()));
+    }
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentCell(0, 0);
+    QTest::keyClick(table, Qt::Key_Right);
+    EXPECT_EQ(table->currentColumn(), 1);
+  }
+}
+
 TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
   ArchiveWindow w;
   w.Sync("SyncLogger")->close();

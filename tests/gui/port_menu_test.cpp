@@ -8,9 +8,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
 
 #include "gui/form_view.h"
 #include "gui/menu_text.h"
+#include "gui/qt_services.h"
+#include "port/clock.h"
+#include "port/memory_port.h"
+#include "support/form_fixture.h"
 #include "support/port_tree_form.h"
 
 namespace {
@@ -121,6 +131,45 @@ TEST(PortMenu, OpeningTheMenuLooksForThePortsAgain) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "no serial port found"), shown.end());
   EXPECT_EQ(w.view.Widget("port_ttyUSB0"), nullptr);
   EXPECT_TRUE(w.Action("OtherPort1")->isChecked());  // it keeps the port in use
+}
+
+// The port held by another program at start-up: the window comes up, and
+// the box stands over it and says which port it means.
+TEST(StartUp, ThePortBoxStandsOverTheWindowAndNamesThePort) {
+  port::VirtualClock clock;
+  port::MemoryLine line{clock};
+  auto memory_port =
+      std::make_unique<port::MemoryPort>(line, nullptr, testing_support::kTestDevice);
+  memory_port->SetOpenFailure(port::OpenErrorFromErrno(EBUSY));
+  app::FormOptions options;
+  options.startup_device = testing_support::kTestDevice;
+  gui::QtServices services;
+  app::TForm1 form(services, clock, std::move(memory_port), options);
+  gui::FormView view(form, services);
+  services.SetView(&view);
+  bool window_shown = false;
+  QRect box_place;
+  QString text, detail;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    look.stop();
+    window_shown = view.isVisible();
+    box_place = box->frameGeometry();
+    text = box->text();
+    detail = box->informativeText();
+    box->accept();
+  });
+  look.start(1);
+  view.Start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !look.isActive(); }, 30'000));
+  EXPECT_TRUE(window_shown);
+  EXPECT_EQ(text, "Port is already used");
+  EXPECT_EQ(detail, QString(testing_support::kTestDevice) + ": not open");
+  const QPoint off = box_place.center() - view.frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 40) << off.x() << ", " << off.y();
+  services.SetView(nullptr);
 }
 
 }  // namespace

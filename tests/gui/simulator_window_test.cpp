@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,12 +55,17 @@ struct SimWindow {
     services.SetView(view.get());
     view->Run([this] { form->Create(); });
     view->show();
-    // Every box is read and answered with its default button, as the operator would.
+    // Every box is read and answered with its default button, as the operator would,
+    // but a question in `answer_yes`, which gets Yes.
     QObject::connect(&answer, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
       boxes.push_back(box->text().toStdString());
-      box->defaultButton() != nullptr ? box->defaultButton()->click() : box->accept();
+      defaults.push_back(box->standardButton(box->defaultButton()));
+      if (answer_yes.contains(boxes.back()) && box->button(QMessageBox::Yes) != nullptr)
+        box->button(QMessageBox::Yes)->click();
+      else
+        box->defaultButton() != nullptr ? box->defaultButton()->click() : box->accept();
     });
     answer.start(10);
   }
@@ -91,6 +97,8 @@ struct SimWindow {
   std::unique_ptr<gui::FormView> view;
   QTimer answer;
   std::vector<std::string> boxes;
+  std::vector<QMessageBox::StandardButton> defaults;  // of each box
+  std::set<std::string> answer_yes;
 };
 
 TEST(SimulatorWindow, TheLoggerStateShowsItsRunStateAndFillsTheSeriesList) {
@@ -159,12 +167,15 @@ struct StopCase {
 // the question) stops the readout after the current block: the rows read stay
 // in the incomplete file, and the message says where it stopped. Cancel and
 // the pace are shown while the readout runs, and only then.
+constexpr const char* kStopQuestion = "A readout is running. Stop it and close the window?";
+
 TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
   for (const StopCase& c : {StopCase{"Esc", Stop::escape}, StopCase{"Cancel", Stop::cancel},
                             StopCase{"close", Stop::close}, StopCase{"Ctrl+Q", Stop::ctrl_q}}) {
     SCOPED_TRACE(c.name);
     SimWindow w;
     ASSERT_TRUE(w.sim.running());
+    w.answer_yes.insert(kStopQuestion);
     // The window's close must not end the test program's application.
     QApplication::setQuitOnLastWindowClosed(false);
     w.Click("read_info");
@@ -203,8 +214,12 @@ TEST(SimulatorWindow, EscCancelOrClosingTheWindowStopsAReadout) {
     EXPECT_TRUE(std::filesystem::exists(w.folder.path() / file)) << file;
     std::vector<std::string> expected;
     const bool closes = c.stop == Stop::close || c.stop == Stop::ctrl_q;
-    if (closes) expected.push_back("A readout is running. Stop it and close the window?");
+    if (closes) expected.push_back(kStopQuestion);
     ASSERT_EQ(w.boxes.size(), expected.size() + 1);
+    // A question that would stop the readout proposes to go on.
+    if (closes) {
+      EXPECT_EQ(w.defaults.front(), QMessageBox::No);
+    }
     EXPECT_EQ(std::vector<std::string>(w.boxes.begin(), w.boxes.end() - 1), expected);
     EXPECT_TRUE(w.boxes.back().starts_with("readout stopped before sector 0, block "))
         << w.boxes.back();

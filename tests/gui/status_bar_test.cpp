@@ -11,14 +11,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 
 #include "app/readout_end.h"
 #include "gui/folder_link.h"
 #include "gui/form_view.h"
 #include "gui/menu_text.h"
+#include "port/clock.h"
+#include "port/serial_port_posix.h"
 #include "sim/sim_flash.h"
 #include "support/form_fixture.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,6 +59,37 @@ TEST(StatusBar, ThePortFieldFollowsOpenFailedOpenAndLineLoss) {
   f.port->CutLineAt(f.clock.MonotonicUs());
   view.Run([&] { f.form->read_info.Click(); });
   EXPECT_EQ(port->text(), QStringLiteral("/dev/test-line: line lost"));
+}
+
+// No request runs: the window sees the hang-up of the idle line by itself.
+TEST(StatusBar, ThePortFieldTurnsLineLostWhileIdleWhenTheFarSideHangsUp) {
+  testing_support::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  port::SystemClock clock;
+  testing_support::RecordingServices services;
+  app::FormOptions options;
+  options.startup_device = pty.slave;
+  app::TForm1 form(services, clock, std::make_unique<port::PosixSerialPort>(), options);
+  gui::FormView view(form, services);
+  view.Run([&] { form.Create(); });
+  QLabel* port = Field(view, "PortState");
+  const QString open = QString::fromStdString(pty.slave) + ": open";
+  EXPECT_EQ(port->text(), open);
+  // The idle window looks at the line and leaves an open one alone.
+  auto* watch = view.findChild<QTimer*>("PortWatch");
+  ASSERT_NE(watch, nullptr);
+  QSignalSpy looked(watch, &QTimer::timeout);
+  ASSERT_TRUE(looked.wait(testing_support::kPtyWaitMs));
+  EXPECT_EQ(port->text(), open);
+
+  pty.CloseMaster();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return port->text() == QString::fromStdString(pty.slave) + ": line lost"; },
+      testing_support::kPtyWaitMs))
+      << port->text().toStdString();
+  EXPECT_EQ(view.statusBar()->findChild<QLabel*>("Status0")->text(), " Send Bytes: ");
+  EXPECT_TRUE(services.Messages().empty());
+  form.Destroy();
 }
 
 TEST(StatusBar, AfterAReadoutTheLinkOpensTheFilesFolderWhereTheDesktopCan) {

@@ -21,6 +21,7 @@
 #include "gui/help_menu.h"
 #include "gui/menu_text.h"
 #include "gui/window_menus.h"
+#include "sim/sim_flash.h"
 #include "support/form_fixture.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST(WindowKeys, EveryMenuAndEntryHasItsOwnMnemonic) {
   std::vector<QString> titles;
   for (QAction* action : w.view.menuBar()->actions()) titles.push_back(action->text());
   EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Read", "Select &Com Port", "&Tarvik",
-                                          "&AUX IN", "&View", "Arch&ive", "&Help"}));
+                                          "&AUX IN", "&Devices", "&View", "Arch&ive", "&Help"}));
   // The menu bar's letters differ too.
   std::set<int> menu_letters;
   for (const QString& title : titles)
@@ -134,6 +135,62 @@ TEST(WindowKeys, AboutNamesVersionsPortAndArchive) {
        })
     EXPECT_EQ(gui::AboutText(c.facts), c.text);
   EXPECT_EQ(gui::ProgramVersion(), "1.1");
+}
+
+// Opens the menu with Alt and `menu_key`, its submenu with `submenu_key`,
+// and picks the entry of `entry_key`, as the operator types them.
+void PickByKeys(Qt::Key menu_key, Qt::Key submenu_key, Qt::Key entry_key, QWidget* window) {
+  QTest::keyClick(window, menu_key, Qt::AltModifier);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+      30'000));
+  QTest::keyClick(menu, submenu_key);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != menu; }, 30'000));
+  QTest::keyClick(QApplication::activePopupWidget(), entry_key);
+}
+
+// The button and the lists swallow their keys, as described; F5 and the
+// menu "Devices" search, choose a device and choose a series.
+TEST(WindowKeys, F5SearchesAndTheDevicesMenuChoosesADeviceAndASeries) {
+  KeyWindow w;
+  // Two loggers on the bus, each holding two series.
+  for (sim::SimDevice* logger : {w.f.device, &w.f.bus.AddDevice(17, "T0000011")})
+    for (const std::uint8_t sector : {std::uint8_t{0}, std::uint8_t{1}})
+      logger->flash.Record(sim::FiveQuantitySeries(sector, 40));
+  auto* search = qobject_cast<QWidget*>(w.view.Widget("search"));
+  search->setFocus();
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(search, key);
+  EXPECT_FALSE(w.f.form->Timer3.Enabled());  // the button takes no key
+
+  QTest::keyClick(search, Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.form->ComboBox1.Items.size() == 2; }, 30'000));
+  const std::vector<std::string> found = w.f.form->ComboBox1.Items;
+  EXPECT_EQ(w.f.form->ComboBox1.Text(), found.back());
+  auto* devices = w.view.findChild<QMenu*>("DeviceChoice");
+  ASSERT_NE(devices, nullptr);
+  QStringList entries;
+  for (QAction* action : devices->actions())
+    if (action->isVisible()) entries << action->text();
+  EXPECT_EQ(entries, (QStringList{"&1  " + QString::fromStdString(found[0]),
+                                  "&2  " + QString::fromStdString(found[1])}));
+
+  // The first device, and its records read: its address is current.
+  w.f.ClearWire();
+  PickByKeys(Qt::Key_D, Qt::Key_D, Qt::Key_1, &w.view);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.form->ComboBox1.Text() == found[0]; }, 30'000));
+  const std::string address = found[0] == "T0000011" ? "17" : "254";
+  EXPECT_EQ(w.f.form->TDR_adr.Text(), address);
+  EXPECT_FALSE(w.f.Wire().empty());
+  EXPECT_TRUE(devices->actions()[1]->isChecked());
+
+  // The second series of the logger.
+  const std::vector<std::string> series = w.f.form->memory.Items;
+  ASSERT_GE(series.size(), 2u);
+  PickByKeys(Qt::Key_D, Qt::Key_R, Qt::Key_2, &w.view);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.form->memory.ItemIndex == 1; }, 30'000));
+  EXPECT_EQ(w.f.form->memory.Text(), series[1]);
+  EXPECT_TRUE(w.f.services.Messages().empty());
 }
 
 // The name of the control that has the focus (or holds its widget).

@@ -180,4 +180,16 @@ TEST(MemoryPort, AGoneLineStaysGoneUntilClosedAndThenOpensNoMore) {
   EXPECT_EQ(error->cause, port::OpenCause::no_device);
 }
 
+// Looked at while idle, the line is gone from the time it is cut, and no
+// time passes.
+TEST(MemoryPort, CheckLineFindsTheCutFromItsTime) {
+  Line l;
+  l.port.CutLineAt(5'000);
+  EXPECT_FALSE(l.port.CheckLine());
+  l.clock.AdvanceToUs(5'000);
+  EXPECT_TRUE(l.port.CheckLine());
+  EXPECT_TRUE(l.port.LineGone());
+  EXPECT_EQ(l.clock.MonotonicUs(), 5'000);
+}
+
 }  // namespace

@@ -184,6 +184,22 @@ TEST_F(PosixSerialPortTest, FarSideClosedMidReadIsAGoneLineAndNoHang) {
   EXPECT_EQ(error->cause, port::OpenCause::no_device);
 }
 
+// Looked at while idle: bytes waiting are no hang-up and stay to be read;
+// the far side closed is a gone line at once, without a read.
+TEST_F(PosixSerialPortTest, CheckLineFindsTheFarSideClosedWithoutReading) {
+  port.SetReadTimeouts({300, 1, 300});
+  EXPECT_FALSE(port.CheckLine());
+  pty.Send("ok");
+  ASSERT_TRUE(pty.WaitForSlaveInput(2));
+  EXPECT_FALSE(port.CheckLine());
+  EXPECT_EQ(Read(2), "ok");
+  pty.CloseMaster();
+  EXPECT_TRUE(port.CheckLine());
+  EXPECT_TRUE(port.LineGone());
+  port.Close();
+  EXPECT_FALSE(port.CheckLine());
+}
+
 // Paths that are no port the program may have, on real files. A failed
 // open leaves the port closed, changes nothing at the path, and the port
 // then reads and writes nothing.

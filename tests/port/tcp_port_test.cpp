@@ -187,6 +187,26 @@ TEST(TcpPort, AServerThatWentBetweenRequestsIsFoundByTheNext) {
   }
 }
 
+// Looked at while idle, a connection the server closed or reset is gone
+// without a request; one that brings bytes is not.
+TEST(TcpPort, CheckLineFindsAServerThatWentWhileIdle) {
+  for (const Ending& e : kEndings) {
+    SCOPED_TRACE(e.name);
+    TcpTestServer server;
+    port::TcpPort port;
+    ASSERT_EQ(port.Open(server.Location()), std::nullopt);
+    TcpPeer peer = server.Accept();
+    const int socket = SocketTo(server);
+    peer.Send("x");
+    ASSERT_TRUE(Shows(socket, POLLIN));
+    EXPECT_FALSE(port.CheckLine());
+    (peer.*e.end)();
+    ASSERT_TRUE(Shows(socket, POLLRDHUP));
+    EXPECT_TRUE(port.CheckLine());
+    EXPECT_TRUE(port.LineGone());
+  }
+}
+
 // Writes into a connection that the server has left fail with EPIPE or
 // ECONNRESET; they must not raise SIGPIPE, which would end the program (and
 // this test, as SIGPIPE keeps its default action here).
