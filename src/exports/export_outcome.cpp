@@ -19,10 +19,9 @@ std::string RecordsText(std::uint64_t records) {
 }
 
 std::string WrittenText(const ExportOutcome& outcome) {
-  const std::string files = outcome.paths.size() > 1
-                                ? std::to_string(outcome.paths.size()) + " files into " +
-                                      outcome.path.string()
-                                : outcome.path.string();
+  const std::string files = outcome.paths.size() > 1 ? std::to_string(outcome.paths.size()) +
+                                                           " files into " + outcome.path.string()
+                                                     : outcome.path.string();
   return "written " + files + " (" + RecordsText(outcome.records) + ")";
 }
 

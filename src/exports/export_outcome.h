@@ -28,8 +28,8 @@ enum class ExportStatus {
 struct ExportSubject {
   enum class Of { series, logger, station };
   Of of = Of::series;
-  std::string name;     // the series' number, the logger's or the station's name
-  std::string from;     // the bounds as given; "" for none
+  std::string name;  // the series' number, the logger's or the station's name
+  std::string from;  // the bounds as given; "" for none
   std::string to;
   std::string archive;  // the archive's location
 };

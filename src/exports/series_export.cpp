@@ -61,11 +61,13 @@ std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId se
 }
 
 // Through `Writer` (TMeasurementExport or CsvExport) into `part`.
-// `written` is the outcome it ends with when all goes well.
+// `written` is the outcome it ends with when all goes well, its file the
+// one `part` puts in place.
 template <typename Writer>
 ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesInfo& series,
                         const archive::TimeRange& range, logger::DisplayMode mode,
                         logger::PartFile& part, ExportOutcome written) {
+  written.path = part.FinalPath();  // a link's target
   Writer writer(mode);
   errno = 0;
   if (!writer.Open(part.TemporaryPath().string())) return CannotWrite(written, WriteError(errno));

@@ -64,7 +64,7 @@ fs::path FilePath(const ExportMetadata& metadata, const FilesRequest& request) {
 
 // Puts every written file in place, in the order given.
 ExportOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
-                       std::uint64_t records) {
+                        std::uint64_t records) {
   ExportOutcome written = Outcome(ExportStatus::written);
   for (const auto& part : parts) {
     if (!part->Commit()) return CannotWrite(part->FinalPath(), port::WriteErrorText(part->Error()));
@@ -75,7 +75,7 @@ ExportOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
 }
 
 ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
-                      const FilesRequest& request) {
+                       const FilesRequest& request) {
   const fs::path path = FilePath(metadata, request);
   std::vector<std::unique_ptr<logger::PartFile>> parts;
   std::string why;
@@ -105,7 +105,7 @@ std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* lo
 }
 
 ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
-                         const FilesRequest& request) {
+                          const FilesRequest& request) {
   const std::size_t loggers = metadata.loggers.size();
   const bool one_file = loggers == 1 || request.stack_loggers;
   if (!one_file && !IsFolder(request.output))
@@ -293,7 +293,7 @@ class IsmnWriter {
 };
 
 ExportOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
-                       const FilesRequest& request) {
+                        const FilesRequest& request) {
   IsmnWriter writer(metadata, request);
   std::uint64_t total = 0;
   while (const StreamRecord* record = records.Next()) {

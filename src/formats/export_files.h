@@ -39,6 +39,6 @@ std::string ExportName(const ExportMetadata& metadata, FileFormat format);
 
 // The outcome's subject is left to the caller, who knows what was asked.
 exports::ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
-                              const FilesRequest& request);
+                                        const FilesRequest& request);
 
 }  // namespace formats

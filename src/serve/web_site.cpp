@@ -11,6 +11,7 @@
 
 #include "collect/logger_status.h"
 #include "collect/status_metrics.h"
+#include "exports/export_outcome.h"
 #include "formats/record_versions.h"
 #include "serve/logger_download.h"
 #include "serve/logger_records.h"
@@ -298,8 +299,9 @@ HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
     case exports::ExportStatus::no_records: return Line(404, "no record in the span");
     default:
       if (download.share->Refused())
-        return Line(503, "the downloads in progress hold all the space the server gives them; try "
-                         "again when one has ended");
+        return Line(503,
+                    "the downloads in progress hold all the space the server gives them; try "
+                    "again when one has ended");
       Tell(exports::ExportText(download.outcome));
       return Line(503, "the download cannot be made now");
   }

@@ -334,10 +334,7 @@ TEST_F(ExportFile, AWrittenExportReplacesAFileAndOneThatWritesNothingLeavesItAsI
        {.series = id_, .to = port::LocalDateTime{1999, 1, 1, 0, 0, 0}, .output = file},
        ExportStatus::no_records,
        false},
-      {"an unknown series",
-       {.series = id_ + 1, .output = file},
-       ExportStatus::unknown,
-       false},
+      {"an unknown series", {.series = id_ + 1, .output = file}, ExportStatus::unknown, false},
       {"written", {.series = id_, .output = file}, ExportStatus::written, true},
   };
   for (const auto& c : cases) {
@@ -389,7 +386,8 @@ TEST_F(ExportFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoPartOfTheNew) {
       outcome = Export({.series = big, .format = format, .output = file});
     }
     EXPECT_EQ(outcome.status, ExportStatus::cannot_write);
-    EXPECT_EQ(outcome.detail, port::WriteErrorText(std::make_error_code(std::errc::file_too_large)));
+    EXPECT_EQ(outcome.detail,
+              port::WriteErrorText(std::make_error_code(std::errc::file_too_large)));
     EXPECT_EQ(FileContents(file.string()), kOld);
     EXPECT_EQ(Folder(out), std::vector<std::string>{"series.txt"});
   }

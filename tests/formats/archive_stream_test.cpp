@@ -172,8 +172,7 @@ TEST_P(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
                                  std::pair{formats::RecordsExportRequest::Of::logger, "T9"}}) {
     request.of = of;
     request.name = name;
-    EXPECT_EQ(formats::ExportRecords(*store_, request).status,
-              exports::ExportStatus::unknown);
+    EXPECT_EQ(formats::ExportRecords(*store_, request).status, exports::ExportStatus::unknown);
   }
 }
 

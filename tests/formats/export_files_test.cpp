@@ -20,15 +20,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using formats::FileFormat;
 using exports::ExportStatus;
+using formats::FileFormat;
 
 using formats_test::FilesBelow;
 
 class ExportFiles : public ::testing::Test {
  protected:
   exports::ExportOutcome Write(const formats::ExportMetadata& metadata, FileFormat format,
-                              const fs::path& output) {
+                               const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
     return formats::WriteExportFiles(metadata, *records,
                                      {.format = format, .output = output, .netcdf = {}});

@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using exports::ExportStatus;
 using formats::FileFormat;
 using formats::RecordsExportRequest;
-using exports::ExportStatus;
 using nlohmann::json;
 
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
@@ -116,7 +116,7 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
   }
 
   exports::ExportOutcome Export(const std::string& station, FileFormat format,
-                                       const fs::path& output) {
+                                const fs::path& output) {
     RecordsExportRequest request;
     request.of = RecordsExportRequest::Of::station;
     request.name = station;
@@ -137,15 +137,18 @@ TEST_P(StationExport, IsmnFilesTakeTheStationsKeysLineByLine) {
   ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   EXPECT_EQ(outcome.records, 4u);
   EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"), formats_test::StationIsmnFiles());
+  // Its files are told as the folder they went into.
+  EXPECT_EQ(exports::ExportText(outcome), "written " + std::to_string(outcome.paths.size()) +
+                                              " files into " + (dir_.path() / "ismn").string() +
+                                              " (4 records)");
 }
 
 TEST_P(StationExport, NetcdfFilesTakeTheStationsKeysAndEachLoggersOffset) {
   StoreKarolinenfeld();
-  const exports::ExportOutcome outcome =
-      Export("Karolinenfeld", FileFormat::netcdf, dir_.path());
+  const exports::ExportOutcome outcome = Export("Karolinenfeld", FileFormat::netcdf, dir_.path());
   ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   ASSERT_EQ(outcome.paths, (std::vector<fs::path>{dir_.path() / "Karolinenfeld_T12345FE.nc",
-                                                        dir_.path() / "Karolinenfeld_T2.nc"}));
+                                                  dir_.path() / "Karolinenfeld_T2.nc"}));
   const json first = formats_test::ReadBack(outcome.paths[0]);
   const json second = formats_test::ReadBack(outcome.paths[1]);
   // Two instances of one station, each with an id of its own.
