@@ -66,7 +66,7 @@ void BM_ExportSeries(benchmark::State& state) {
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
     const exports::ExportOutcome outcome = exports::ExportSeries(*store, request);
-    if (outcome.status != exports::ExportStatus::written || outcome.rows != kRecords) {
+    if (outcome.status != exports::ExportStatus::written || outcome.records != kRecords) {
       state.SkipWithError("the export failed");
       break;
     }

@@ -109,8 +109,8 @@ bool ExportFormats(const std::string& location, const std::string& kind, int log
   const auto store = archive::OpenArchive(location, {.access = archive::Access::kRead});
   auto source = formats::OpenExportSource(*store, Station(kind, loggers));
   formats::FilesRequest request{.format = format, .output = output, .netcdf = {}};
-  const auto written = [&](const formats::FilesOutcome& outcome) {
-    return outcome.status == formats::FilesStatus::written &&
+  const auto written = [&](const exports::ExportOutcome& outcome) {
+    return outcome.status == exports::ExportStatus::written &&
            outcome.records == kRecords * static_cast<std::size_t>(loggers);
   };
   if (format == formats::FileFormat::netcdf && loggers > 1) {
@@ -130,7 +130,7 @@ bool ExportSeriesCsv(const std::string& location, const fs::path& output) {
   const auto store = archive::OpenArchive(location, {.access = archive::Access::kRead});
   const exports::ExportOutcome outcome = exports::ExportSeries(
       *store, {.series = 1, .format = exports::ExportFormat::csv, .output = output});
-  return outcome.status == exports::ExportStatus::written && outcome.rows == kRecords;
+  return outcome.status == exports::ExportStatus::written && outcome.records == kRecords;
 }
 
 }  // namespace

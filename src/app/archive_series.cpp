@@ -6,7 +6,6 @@
 #include "exports/record_times.h"
 #include "exports/shown_time.h"
 #include "logger/utc_time.h"
-#include "port/write_error.h"
 
 namespace app {
 namespace {
@@ -88,21 +87,6 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
     }
   }
   return rows;
-}
-
-std::string ExportOutcomeText(const exports::ExportOutcome& outcome, archive::SeriesId series) {
-  const std::string path = outcome.path.string();
-  switch (outcome.status) {
-    case exports::ExportStatus::written:
-      return "written " + path + " (" + std::to_string(outcome.rows) +
-             (outcome.rows == 1 ? " record)" : " records)");
-    case exports::ExportStatus::cannot_write:
-      return "cannot write " + path + ": " + port::WriteErrorText(outcome.error);
-    case exports::ExportStatus::no_records:
-      return "series " + std::to_string(series) + " holds no record; nothing written";
-    case exports::ExportStatus::unknown_series: break;
-  }
-  return "the archive holds no series " + std::to_string(series);
 }
 
 }  // namespace app

@@ -12,7 +12,6 @@
 
 #include "app/archive_sync.h"
 #include "archive/archive.h"
-#include "exports/series_export.h"
 
 namespace app {
 
@@ -47,10 +46,5 @@ struct SeriesRow {
 // last record as the exports give them (exports/record_times.h). Throws
 // the archive's ArchiveError.
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings);
-
-// How an export of `series` ended, for the operator: "written PATH
-// (N records)", "cannot write PATH: REASON", "series N holds no record;
-// nothing written", "the archive holds no series N".
-std::string ExportOutcomeText(const exports::ExportOutcome& outcome, archive::SeriesId series);
 
 }  // namespace app

@@ -84,19 +84,18 @@ int ExportRecordsCommand(PlainSession& session, const std::vector<std::string>& 
   request.files.netcdf.history =
       logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + " " +
       command;
-  formats::RecordsExportOutcome outcome;
+  exports::ExportOutcome outcome;
   try {
     outcome = formats::ExportRecords(*store, request);
   } catch (const archive::ArchiveError& error) {
     session.err << "datalogger-cli export: " << error.what() << '\n';
     return kFailed;
   }
-  if (outcome.status != formats::RecordsExportStatus::written) {
-    session.err << "datalogger-cli export: "
-                << formats::NotWrittenText(request, outcome, store->Location()) << '\n';
+  if (outcome.status != exports::ExportStatus::written) {
+    session.err << "datalogger-cli export: " << exports::ExportText(outcome) << '\n';
     return kFailed;
   }
-  for (const auto& path : outcome.files.paths)
+  for (const auto& path : outcome.paths)
     session.out << std::filesystem::absolute(path).lexically_normal().string() << '\n';
   return 0;
 }

@@ -20,7 +20,6 @@
 #include "exports/series_export.h"
 #include "exports/shown_time.h"
 #include "logger/clock.h"
-#include "port/write_error.h"
 
 namespace cli {
 namespace {
@@ -85,14 +84,6 @@ std::optional<exports::ExportRequest> SeriesRequestOf(const ExportArguments& arg
   return request;
 }
 
-// What the range of the request says, for the message that it holds nothing.
-std::string RangeText(const exports::ExportRequest& request) {
-  std::string text;
-  if (request.from) text += " from " + exports::IsoTime(*request.from);
-  if (request.to) text += " to " + exports::IsoTime(*request.to);
-  return text;
-}
-
 int ExportCommand(PlainSession& session, const std::vector<std::string>& args) {
   // The one line that names what is wrong has gone out already.
   const auto arguments = ParseExportArguments(args, session.err);
@@ -114,24 +105,14 @@ int ExportCommand(PlainSession& session, const std::vector<std::string>& args) {
     session.err << "datalogger-cli export: " << error.what() << '\n';
     return kFailed;
   }
-  switch (outcome.status) {
-    case exports::ExportStatus::written:
-      session.out << std::filesystem::absolute(outcome.path).lexically_normal().string() << '\n';
-      return 0;
-    case exports::ExportStatus::unknown_series:
-      session.err << "datalogger-cli export: archive " << store->Location() << " holds no series "
-                  << arguments->series_text << '\n';
-      break;
-    case exports::ExportStatus::no_records:
-      session.err << "datalogger-cli export: series " << request.series << " holds no record"
-                  << RangeText(request) << "; nothing written\n";
-      break;
-    case exports::ExportStatus::cannot_write:
-      session.err << "datalogger-cli export: cannot write " << outcome.path.string() << ": "
-                  << port::WriteErrorText(outcome.error) << '\n';
-      break;
+  if (outcome.status != exports::ExportStatus::written) {
+    // The series as the operator named it: a number beyond any id too.
+    outcome.subject.name = arguments->series_text;
+    session.err << "datalogger-cli export: " << exports::ExportText(outcome) << '\n';
+    return kFailed;
   }
-  return kFailed;
+  session.out << std::filesystem::absolute(outcome.path).lexically_normal().string() << '\n';
+  return 0;
 }
 
 }  // namespace

@@ -9,13 +9,26 @@
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
 #include "logger/part_file.h"
+#include "port/write_error.h"
 
 namespace exports {
 namespace {
 
-ExportOutcome Outcome(ExportStatus status, const std::filesystem::path& path = {},
-                      std::error_code error = {}) {
-  return {status, path, 0, error};
+// The end of the export of `request`, its series named by its number.
+ExportOutcome Outcome(const ExportRequest& request, const archive::Archive& archive,
+                      ExportStatus status, const std::filesystem::path& path = {}) {
+  ExportOutcome outcome = UnknownSeries(request.series, archive.Location());
+  outcome.status = status;
+  if (request.from) outcome.subject.from = IsoTime(*request.from);
+  if (request.to) outcome.subject.to = IsoTime(*request.to);
+  outcome.path = path;
+  return outcome;
+}
+
+ExportOutcome CannotWrite(ExportOutcome outcome, std::error_code error) {
+  outcome.status = ExportStatus::cannot_write;
+  outcome.detail = port::WriteErrorText(error);
+  return outcome;
 }
 
 // A stream that failed leaves errno from the system call that failed.
@@ -48,25 +61,29 @@ std::uint64_t WriteRecords(const archive::Archive& archive, archive::SeriesId se
 }
 
 // Through `Writer` (TMeasurementExport or CsvExport) into `part`.
+// `written` is the outcome it ends with when all goes well, its file the
+// one `part` puts in place.
 template <typename Writer>
 ExportOutcome WriteFile(const archive::Archive& archive, const archive::SeriesInfo& series,
                         const archive::TimeRange& range, logger::DisplayMode mode,
-                        logger::PartFile& part) {
-  const std::filesystem::path& path = part.FinalPath();
+                        logger::PartFile& part, ExportOutcome written) {
+  written.path = part.FinalPath();  // a link's target
   Writer writer(mode);
   errno = 0;
-  if (!writer.Open(part.TemporaryPath().string()))
-    return Outcome(ExportStatus::cannot_write, path, WriteError(errno));
-  ExportOutcome written = Outcome(ExportStatus::written, path);
+  if (!writer.Open(part.TemporaryPath().string())) return CannotWrite(written, WriteError(errno));
   try {
-    written.rows = WriteRecords(archive, series.id, series.masks, range, writer);
+    written.records = WriteRecords(archive, series.id, series.masks, range, writer);
   } catch (const WriteStopped& stopped) {
-    return Outcome(ExportStatus::cannot_write, path, WriteError(stopped.error));
+    return CannotWrite(written, WriteError(stopped.error));
   }
   errno = 0;
-  if (!writer.Close()) return Outcome(ExportStatus::cannot_write, path, WriteError(errno));
-  if (written.rows == 0) return Outcome(ExportStatus::no_records, path);
-  if (!part.Commit()) return Outcome(ExportStatus::cannot_write, path, part.Error());
+  if (!writer.Close()) return CannotWrite(written, WriteError(errno));
+  if (written.records == 0) {
+    written.status = ExportStatus::no_records;
+    return written;
+  }
+  if (!part.Commit()) return CannotWrite(written, part.Error());
+  written.paths.push_back(written.path);
   return written;
 }
 
@@ -88,18 +105,20 @@ std::filesystem::path ExportPath(const std::filesystem::path& output, const arch
 
 ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest& request) {
   const std::optional<archive::SeriesInfo> series = archive.GetSeries(request.series);
-  if (!series) return Outcome(ExportStatus::unknown_series);
-  const std::filesystem::path path = ExportPath(request.output, series->key, request.format);
+  if (!series) return Outcome(request, archive, ExportStatus::unknown);
+  const ExportOutcome written = Outcome(request, archive, ExportStatus::written,
+                                        ExportPath(request.output, series->key, request.format));
   const std::optional<archive::TimeRange> range = CountsShownBetween(request.from, request.to);
-  if (!range) return Outcome(ExportStatus::no_records, path);
-  const auto target = ExportTarget(path, archive.Location());
+  if (!range) return Outcome(request, archive, ExportStatus::no_records, written.path);
+  const auto target = ExportTarget(written.path, archive.Location());
   if (const auto* refused = std::get_if<std::error_code>(&target))
-    return Outcome(ExportStatus::cannot_write, path, *refused);
+    return CannotWrite(written, *refused);
   logger::PartFile part(std::get<std::filesystem::path>(target));
-  if (!part.Created()) return Outcome(ExportStatus::cannot_write, path, part.Error());
+  if (!part.Created()) return CannotWrite(written, part.Error());
   return request.format == ExportFormat::csv
-             ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part)
-             : WriteFile<logger::TMeasurementExport>(archive, *series, *range, request.mode, part);
+             ? WriteFile<CsvExport>(archive, *series, *range, request.mode, part, written)
+             : WriteFile<logger::TMeasurementExport>(archive, *series, *range, request.mode, part,
+                                                     written);
 }
 
 }  // namespace exports

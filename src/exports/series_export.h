@@ -5,13 +5,12 @@
 // value words.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "archive/archive.h"
+#include "exports/export_outcome.h"
 #include "logger/measurement_quantity.h"
 #include "port/clock.h"
 
@@ -40,21 +39,8 @@ struct ExportRequest {
   std::filesystem::path output = ".";  // a file, or an existing folder
 };
 
-enum class ExportStatus {
-  written,
-  unknown_series,  // the archive has no series of that id
-  no_records,      // none lies in the range
-  cannot_write,    // the file could not be created, written or put in place
-};
-
-struct ExportOutcome {
-  ExportStatus status = ExportStatus::written;
-  std::filesystem::path path;  // the file written, or the one that could not be
-  std::uint64_t rows = 0;
-  std::error_code error;  // why it could not be written
-};
-
-// Writes the file whole, or nothing: unless it is written, a file already
+// Writes the file whole, or nothing (the outcome names the series by its
+// number, its bounds as the file shows them): unless it is written, a file already
 // at its place is left as it was. An ArchiveError of a read passes through,
 // with the same guarantee.
 ExportOutcome ExportSeries(const archive::Archive& archive, const ExportRequest& request);

@@ -20,17 +20,19 @@ namespace formats {
 namespace {
 
 namespace fs = std::filesystem;
+using exports::ExportOutcome;
+using exports::ExportStatus;
 
-FilesOutcome Outcome(FilesStatus status, const fs::path& path = {}, std::string detail = {}) {
-  FilesOutcome outcome;
+ExportOutcome Outcome(ExportStatus status, const fs::path& path = {}, std::string detail = {}) {
+  ExportOutcome outcome;
   outcome.status = status;
   outcome.path = path;
   outcome.detail = std::move(detail);
   return outcome;
 }
 
-FilesOutcome CannotWrite(const fs::path& path, std::string why) {
-  return Outcome(FilesStatus::cannot_write, path, std::move(why));
+ExportOutcome CannotWrite(const fs::path& path, std::string why) {
+  return Outcome(ExportStatus::cannot_write, path, std::move(why));
 }
 
 // The working file of `path`, where an export may write: a regular file or
@@ -61,9 +63,9 @@ fs::path FilePath(const ExportMetadata& metadata, const FilesRequest& request) {
 }
 
 // Puts every written file in place, in the order given.
-FilesOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
-                       std::uint64_t records) {
-  FilesOutcome written = Outcome(FilesStatus::written);
+ExportOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
+                        std::uint64_t records) {
+  ExportOutcome written = Outcome(ExportStatus::written);
   for (const auto& part : parts) {
     if (!part->Commit()) return CannotWrite(part->FinalPath(), port::WriteErrorText(part->Error()));
     written.paths.push_back(part->FinalPath());
@@ -72,8 +74,8 @@ FilesOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
   return written;
 }
 
-FilesOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
-                      const FilesRequest& request) {
+ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
+                       const FilesRequest& request) {
   const fs::path path = FilePath(metadata, request);
   std::vector<std::unique_ptr<logger::PartFile>> parts;
   std::string why;
@@ -89,7 +91,7 @@ FilesOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
     ++rows;
   }
   if (!file.Close()) return CannotWrite(path, file.Error());
-  if (rows == 0) return Outcome(FilesStatus::no_records);
+  if (rows == 0) return Outcome(ExportStatus::no_records);
   return CommitAll(parts, rows);
 }
 
@@ -102,12 +104,12 @@ std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* lo
   return title;
 }
 
-FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
-                         const FilesRequest& request) {
+ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
+                          const FilesRequest& request) {
   const std::size_t loggers = metadata.loggers.size();
   const bool one_file = loggers == 1 || request.stack_loggers;
   if (!one_file && !IsFolder(request.output))
-    return Outcome(FilesStatus::needs_folder, request.output);
+    return Outcome(ExportStatus::needs_folder, request.output);
   // The files, each with its loggers.
   std::vector<std::vector<std::size_t>> of_file;
   if (one_file) {
@@ -149,7 +151,7 @@ FilesOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     // A logger without a record in the span gets no file.
     if (counts[f] > 0) written.push_back(std::move(parts[f]));
   }
-  if (total == 0) return Outcome(FilesStatus::no_records);
+  if (total == 0) return Outcome(ExportStatus::no_records);
   return CommitAll(written, total);
 }
 
@@ -215,12 +217,12 @@ class IsmnWriter {
     return true;
   }
 
-  FilesOutcome Finish(std::uint64_t records) {
+  ExportOutcome Finish(std::uint64_t records) {
     if (failed_) return *failed_;
     if (missing_.Any()) {
       std::string names;
       for (const std::string& name : missing_.Names()) names += (names.empty() ? "" : ", ") + name;
-      return Outcome(FilesStatus::missing_metadata, {}, names);
+      return Outcome(ExportStatus::missing_metadata, {}, names);
     }
     std::vector<std::unique_ptr<logger::PartFile>> written;
     std::set<std::string> names;
@@ -235,7 +237,7 @@ class IsmnWriter {
                            "two channels of the same quantity, depth and sensor would share it");
       written.push_back(std::move(open.part));
     }
-    if (written.empty()) return Outcome(FilesStatus::no_records);
+    if (written.empty()) return Outcome(ExportStatus::no_records);
     committed_ = true;
     return CommitAll(written, records);
   }
@@ -280,7 +282,7 @@ class IsmnWriter {
   fs::path folder_;
   std::vector<fs::path> made_;  // the folders the export makes
   bool committed_ = false;
-  std::optional<FilesOutcome> failed_;
+  std::optional<ExportOutcome> failed_;
   IsmnMissing missing_;
   std::vector<IsmnChannel> channels_;
   std::vector<std::vector<std::size_t>> of_logger_;  // its channels, per logger
@@ -290,8 +292,8 @@ class IsmnWriter {
   std::vector<Open> files_;
 };
 
-FilesOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
-                       const FilesRequest& request) {
+ExportOutcome WriteIsmn(const ExportMetadata& metadata, RecordStream& records,
+                        const FilesRequest& request) {
   IsmnWriter writer(metadata, request);
   std::uint64_t total = 0;
   while (const StreamRecord* record = records.Next()) {
@@ -310,14 +312,18 @@ std::string ExportName(const ExportMetadata& metadata, FileFormat format) {
   return SafeNamePart(name) + (format == FileFormat::netcdf ? ".nc" : ".csv");
 }
 
-FilesOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
-                              const FilesRequest& request) {
+ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
+                               const FilesRequest& request) {
+  ExportOutcome outcome = Outcome(ExportStatus::cannot_write);
   switch (request.format) {
-    case FileFormat::csv: return WriteCsv(metadata, records, request);
-    case FileFormat::netcdf: return WriteNetcdf(metadata, records, request);
-    case FileFormat::ismn: return WriteIsmn(metadata, records, request);
+    case FileFormat::csv: outcome = WriteCsv(metadata, records, request); break;
+    case FileFormat::netcdf: outcome = WriteNetcdf(metadata, records, request); break;
+    case FileFormat::ismn: outcome = WriteIsmn(metadata, records, request); break;
   }
-  return Outcome(FilesStatus::cannot_write);
+  // What the written end names: its one file, or the folder of several.
+  if (outcome.status == ExportStatus::written)
+    outcome.path = outcome.paths.size() == 1 ? outcome.paths.front() : request.output;
+  return outcome;
 }
 
 }  // namespace formats

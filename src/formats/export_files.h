@@ -6,11 +6,10 @@
 // file are sanitised: nothing lands outside `output`.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "exports/export_outcome.h"
 #include "formats/netcdf_file.h"
 #include "formats/record_stream.h"
 
@@ -34,27 +33,12 @@ struct FilesRequest {
   FileRoom room{};
 };
 
-enum class FilesStatus {
-  written,
-  no_records,        // none in the span: nothing written
-  missing_metadata,  // ISMN without coordinates or depths: `detail` names them
-  needs_folder,      // a station's loggers in netCDF files, `output` not a folder
-  cannot_write,      // `path` could not be written: `detail` says why
-};
-
-struct FilesOutcome {
-  FilesStatus status = FilesStatus::written;
-  std::vector<std::filesystem::path> paths;  // the files written
-  std::uint64_t records = 0;
-  std::filesystem::path path;  // the one that could not be written
-  std::string detail;
-};
-
 // The name of the export's file in a folder: the station's name (or the
 // logger's, for one logger), sanitised, with ".csv" or ".nc".
 std::string ExportName(const ExportMetadata& metadata, FileFormat format);
 
-FilesOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
-                              const FilesRequest& request);
+// The outcome's subject is left to the caller, who knows what was asked.
+exports::ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
+                                        const FilesRequest& request);
 
 }  // namespace formats

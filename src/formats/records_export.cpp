@@ -8,17 +8,6 @@
 namespace formats {
 namespace {
 
-RecordsExportStatus StatusOf(FilesStatus status) {
-  switch (status) {
-    case FilesStatus::written: return RecordsExportStatus::written;
-    case FilesStatus::no_records: return RecordsExportStatus::no_records;
-    case FilesStatus::missing_metadata: return RecordsExportStatus::missing_metadata;
-    case FilesStatus::needs_folder: return RecordsExportStatus::needs_folder;
-    case FilesStatus::cannot_write: break;
-  }
-  return RecordsExportStatus::cannot_write;
-}
-
 // A logger with the offsets of its visits.
 LoggerSource SourceOf(const archive::Archive& archive, const std::string& logger) {
   LoggerSource source;
@@ -67,45 +56,28 @@ ExportSelection LoggerSelection(const archive::Archive& archive, const std::stri
 
 using Of = RecordsExportRequest::Of;
 
-std::string RecordsText(const RecordsExportRequest& request) {
-  switch (request.of) {
-    case Of::logger: return "logger " + request.name;
-    case Of::station: return "station " + request.name;
-    case Of::series: break;
-  }
-  return "series " + std::to_string(request.series);
+bool Given(const TimeBound& bound) { return bound.utc || bound.shown; }
+
+// What was asked, as the outcome's sentences name it.
+exports::ExportSubject SubjectOf(const RecordsExportRequest& request, const std::string& archive) {
+  exports::ExportSubject subject{request.of, request.name, "", "", archive};
+  if (request.of == Of::series) subject.name = std::to_string(request.series);
+  if (Given(request.from)) subject.from = BoundText(request.from);
+  if (Given(request.to)) subject.to = BoundText(request.to);
+  return subject;
 }
 
-bool Given(const TimeBound& bound) { return bound.utc || bound.shown; }
+// The files' outcome with what was asked.
+exports::ExportOutcome Told(exports::ExportOutcome files, const RecordsExportRequest& request,
+                            const std::string& archive) {
+  files.subject = SubjectOf(request, archive);
+  return files;
+}
 
 }  // namespace
 
 std::string BoundText(const TimeBound& bound) {
   return bound.utc ? logger::UtcText(*bound.utc) : exports::IsoTime(*bound.shown);
-}
-
-std::string NotWrittenText(const RecordsExportRequest& request, const RecordsExportOutcome& outcome,
-                           const std::string& location) {
-  const std::string what = RecordsText(request);
-  switch (outcome.status) {
-    case RecordsExportStatus::written: break;
-    case RecordsExportStatus::unknown:
-      return "archive " + location + (request.of == Of::station ? " knows no " : " holds no ") +
-             what;
-    case RecordsExportStatus::no_records:
-      return what + " holds no record" +
-             (Given(request.from) ? " from " + BoundText(request.from) : "") +
-             (Given(request.to) ? " to " + BoundText(request.to) : "") + "; nothing written";
-    case RecordsExportStatus::missing_metadata:
-      return "ismn needs the station file's " + outcome.files.detail + " of " + what +
-             "; nothing written";
-    case RecordsExportStatus::needs_folder:
-      return what + " has several loggers: its netcdf files need a folder, not " +
-             outcome.files.path.string();
-    case RecordsExportStatus::cannot_write:
-      return "cannot write " + outcome.files.path.string() + ": " + outcome.files.detail;
-  }
-  return "";
 }
 
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
@@ -120,8 +92,10 @@ std::optional<ExportSelection> StationOf(const archive::Archive& archive,
   return selection;
 }
 
-RecordsExportOutcome ExportRecords(const archive::Archive& archive,
-                                   const RecordsExportRequest& request) {
+exports::ExportOutcome ExportRecords(const archive::Archive& archive,
+                                     const RecordsExportRequest& request) {
+  exports::ExportOutcome unknown;
+  unknown.status = exports::ExportStatus::unknown;
   std::optional<ExportSelection> selection;
   switch (request.of) {
     case RecordsExportRequest::Of::station: selection = StationOf(archive, request.name); break;
@@ -135,12 +109,12 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
       }
       break;
   }
-  if (!selection) return {RecordsExportStatus::unknown, {}};
+  if (!selection) return Told(unknown, request, archive.Location());
   selection->mode = request.mode;
   selection->from = request.from;
   selection->to = request.to;
   std::optional<ExportSource> source = OpenExportSource(archive, *selection);
-  if (!source) return {RecordsExportStatus::unknown, {}};
+  if (!source) return Told(unknown, request, archive.Location());
   FilesRequest files_request = request.files;
   files_request.archive_location = archive.Location();
   if (files_request.format == FileFormat::netcdf && source->metadata.loggers.size() > 1) {
@@ -150,15 +124,15 @@ RecordsExportOutcome ExportRecords(const archive::Archive& archive,
     InStepStream in_step(*source->records, source->metadata.loggers.size());
     files_request.stack_loggers = true;
     try {
-      FilesOutcome files = WriteExportFiles(source->metadata, in_step, files_request);
-      return {StatusOf(files.status), std::move(files)};
+      return Told(WriteExportFiles(source->metadata, in_step, files_request), request,
+                  archive.Location());
     } catch (const NotInStep&) {
       files_request.stack_loggers = false;
       source = OpenExportSource(archive, *selection);
     }
   }
-  FilesOutcome files = WriteExportFiles(source->metadata, *source->records, files_request);
-  return {StatusOf(files.status), std::move(files)};
+  return Told(WriteExportFiles(source->metadata, *source->records, files_request), request,
+              archive.Location());
 }
 
 }  // namespace formats

@@ -253,8 +253,7 @@ void SeriesDialog::ExportClicked() {
     return;
   }
   if (!info) {
-    Tell(Utf8(app::ExportOutcomeText({exports::ExportStatus::unknown_series, {}, 0, {}}, *series)),
-         true);
+    Tell(Utf8(exports::ExportText(exports::UnknownSeries(*series, archive_->Location()))), true);
     return;
   }
   const std::string station = SelectedStation();
@@ -311,8 +310,7 @@ void SeriesDialog::ExportClicked() {
   request.output = PathOf(chosen);
   const std::optional<exports::ExportOutcome> outcome = Export(request);
   if (!outcome) return;
-  Tell(Utf8(app::ExportOutcomeText(*outcome, *series)),
-       outcome->status != exports::ExportStatus::written);
+  Tell(Utf8(exports::ExportText(*outcome)), outcome->status != exports::ExportStatus::written);
 }
 
 void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
@@ -321,25 +319,14 @@ void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
   request.files.netcdf.history =
       logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
       " the window's export";
-  formats::RecordsExportOutcome outcome;
+  exports::ExportOutcome outcome;
   try {
     outcome = formats::ExportRecords(*archive_, request);
   } catch (const archive::ArchiveError& error) {
     Tell(Utf8(error.what()), true);
     return;
   }
-  if (outcome.status != formats::RecordsExportStatus::written) {
-    Tell(Utf8(formats::NotWrittenText(request, outcome, archive_->Location())), true);
-    return;
-  }
-  const std::uint64_t records = outcome.files.records;
-  const std::vector<std::filesystem::path>& paths = outcome.files.paths;
-  const std::string files = paths.size() == 1 ? paths.front().string()
-                                              : std::to_string(paths.size()) + " files into " +
-                                                    request.files.output.string();
-  Tell(Utf8("written " + files + " (" + std::to_string(records) +
-            (records == 1 ? " record)" : " records)")),
-       false);
+  Tell(Utf8(exports::ExportText(outcome)), outcome.status != exports::ExportStatus::written);
 }
 
 void SeriesDialog::PlotClicked() {
@@ -359,7 +346,7 @@ void SeriesDialog::PlotClicked() {
   const std::optional<exports::ExportOutcome> outcome = Export(request);
   if (!outcome) return;
   if (outcome->status != exports::ExportStatus::written) {
-    Tell(Utf8(app::ExportOutcomeText(*outcome, *series)), true);
+    Tell(Utf8(exports::ExportText(*outcome)), true);
     return;
   }
   status_->clear();

@@ -71,11 +71,6 @@ formats::RecordsExportRequest ExportRequestOf(const DownloadRequest& request,
   return export_request;
 }
 
-// A download that is not made, and why.
-LoggerDownload NotMade(DownloadStatus status, std::string failure = {}) {
-  return {status, -1, {}, std::move(failure), nullptr};
-}
-
 char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
 
 }  // namespace
@@ -86,24 +81,15 @@ LoggerDownload WriteLoggerDownload(const archive::Archive& archive, const Downlo
   const std::shared_ptr<DownloadSpace::Share> share = space.Open();
   formats::RecordsExportRequest export_request = ExportRequestOf(request, folder.Path());
   export_request.files.room = [&share](std::uint64_t bytes) { return share->Grow(bytes); };
-  const formats::RecordsExportOutcome outcome = formats::ExportRecords(archive, export_request);
-  using formats::RecordsExportStatus;
-  switch (outcome.status) {
-    case RecordsExportStatus::written: break;
-    case RecordsExportStatus::unknown: return NotMade(DownloadStatus::unknown_logger);
-    case RecordsExportStatus::no_records: return NotMade(DownloadStatus::no_records);
-    default:
-      if (share->Refused()) return NotMade(DownloadStatus::no_space);
-      return NotMade(DownloadStatus::cannot_write,
-                     formats::NotWrittenText(export_request, outcome, archive.Location()));
-  }
+  exports::ExportOutcome outcome = formats::ExportRecords(archive, export_request);
+  if (outcome.status != exports::ExportStatus::written) return {std::move(outcome), -1, {}, share};
   // One logger gives one file.
-  const std::filesystem::path& path = outcome.files.paths.front();
+  const std::filesystem::path path = outcome.path;
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) Fail("cannot open the download " + path.string());
   struct stat status {};
   if (fstat(file, &status) == 0) share->Settle(static_cast<std::uint64_t>(status.st_blocks) * 512);
-  return {DownloadStatus::written, file, path.filename().string(), {}, share};
+  return {std::move(outcome), file, path.filename().string(), share};
 }
 
 std::string AttachmentDisposition(std::string_view name) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "archive/archive.h"
+#include "exports/export_outcome.h"
 #include "serve/download_space.h"
 
 namespace serve {
@@ -28,20 +29,13 @@ struct DownloadRequest {
   std::optional<std::int64_t> to;
 };
 
-enum class DownloadStatus {
-  written,
-  unknown_logger,
-  no_records,
-  no_space,  // the downloads in progress hold all the space they are given
-  cannot_write,
-};
-
+// The export's outcome, and when written its file.
 struct LoggerDownload {
-  DownloadStatus status = DownloadStatus::written;
-  int file = -1;        // open, at its start, when written; the caller closes it
-  std::string name;     // the file's name as `export` gives it
-  std::string failure;  // why it could not be written, for the operator's log
-  // The file's part of the space, held until the file is sent.
+  exports::ExportOutcome outcome;
+  int file = -1;     // open, at its start, when written; the caller closes it
+  std::string name;  // the file's name as `export` gives it
+  // The file's part of the space, held until the file is sent; Refused()
+  // when the downloads in progress hold all the space they are given.
   std::shared_ptr<DownloadSpace::Share> share;
 };
 

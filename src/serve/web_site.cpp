@@ -11,6 +11,7 @@
 
 #include "collect/logger_status.h"
 #include "collect/status_metrics.h"
+#include "exports/export_outcome.h"
 #include "formats/record_versions.h"
 #include "serve/logger_download.h"
 #include "serve/logger_records.h"
@@ -292,15 +293,16 @@ HttpReply WebSite::Export(archive::Archive& archive, const std::string& logger,
   LoggerDownload download = WriteLoggerDownload(
       archive, {logger, netcdf ? DownloadFormat::netcdf : DownloadFormat::csv, from, to},
       downloads_);
-  switch (download.status) {
-    case DownloadStatus::written: break;
-    case DownloadStatus::unknown_logger: return UnknownLogger();
-    case DownloadStatus::no_records: return Line(404, "no record in the span");
-    case DownloadStatus::no_space:
-      return Line(503, "the downloads in progress hold all the space the server gives them; try "
-                       "again when one has ended");
-    case DownloadStatus::cannot_write:
-      Tell(download.failure);
+  switch (download.outcome.status) {
+    case exports::ExportStatus::written: break;
+    case exports::ExportStatus::unknown: return UnknownLogger();
+    case exports::ExportStatus::no_records: return Line(404, "no record in the span");
+    default:
+      if (download.share->Refused())
+        return Line(503,
+                    "the downloads in progress hold all the space the server gives them; try "
+                    "again when one has ended");
+      Tell(exports::ExportText(download.outcome));
       return Line(503, "the download cannot be made now");
   }
   HttpReply reply =

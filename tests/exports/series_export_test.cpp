@@ -19,6 +19,7 @@
 #include "archive/archive.h"
 #include "exports/shown_time.h"
 #include "logger/clock.h"
+#include "port/write_error.h"
 #include "support/e2e.h"
 #include "support/form_fixture.h"
 #include "support/measurement_file_model.h"
@@ -141,7 +142,7 @@ TEST(SeriesExport, StoredRecordsExportToTheReadoutsFileByteForByteInBothModes) {
                 testing_support::ExpectedMeasurementFile(c.series.masks, {&c.series}, mode));
       const auto outcome = stored.Export({.series = id, .mode = mode});
       ASSERT_EQ(outcome.status, ExportStatus::written);
-      EXPECT_EQ(outcome.rows, c.series.records.size());
+      EXPECT_EQ(outcome.records, c.series.records.size());
       EXPECT_EQ(FileContents(outcome.path.string()), expected);
     }
   }
@@ -242,7 +243,7 @@ TEST(SeriesExport, FromAndToCutAnUnbrokenStretchOfTheReadoutsFile) {
     if (c.to) request.to = exports::ParseIsoTime(c.to);
     const auto outcome = stored.Export(request);
     ASSERT_EQ(outcome.status, ExportStatus::written);
-    EXPECT_EQ(outcome.rows, c.rows);
+    EXPECT_EQ(outcome.records, c.rows);
     const std::string file = FileContents(outcome.path.string());
     EXPECT_EQ(file, Stretch(readout, c.first_row, c.last_row));
     const auto lines = Lines(file);
@@ -333,10 +334,7 @@ TEST_F(ExportFile, AWrittenExportReplacesAFileAndOneThatWritesNothingLeavesItAsI
        {.series = id_, .to = port::LocalDateTime{1999, 1, 1, 0, 0, 0}, .output = file},
        ExportStatus::no_records,
        false},
-      {"an unknown series",
-       {.series = id_ + 1, .output = file},
-       ExportStatus::unknown_series,
-       false},
+      {"an unknown series", {.series = id_ + 1, .output = file}, ExportStatus::unknown, false},
       {"written", {.series = id_, .output = file}, ExportStatus::written, true},
   };
   for (const auto& c : cases) {
@@ -388,7 +386,8 @@ TEST_F(ExportFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoPartOfTheNew) {
       outcome = Export({.series = big, .format = format, .output = file});
     }
     EXPECT_EQ(outcome.status, ExportStatus::cannot_write);
-    EXPECT_EQ(outcome.error, std::errc::file_too_large) << outcome.error.message();
+    EXPECT_EQ(outcome.detail,
+              port::WriteErrorText(std::make_error_code(std::errc::file_too_large)));
     EXPECT_EQ(FileContents(file.string()), kOld);
     EXPECT_EQ(Folder(out), std::vector<std::string>{"series.txt"});
   }
@@ -399,7 +398,8 @@ TEST_F(ExportFile, AFolderThatIsNotThereIsReportedAndNothingIsCreated) {
   const auto outcome = Export({.series = id_, .output = missing});
   EXPECT_EQ(outcome.status, ExportStatus::cannot_write);
   EXPECT_EQ(outcome.path, missing);
-  EXPECT_EQ(outcome.error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(outcome.detail,
+            port::WriteErrorText(std::make_error_code(std::errc::no_such_file_or_directory)));
   EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 

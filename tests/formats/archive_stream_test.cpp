@@ -155,25 +155,24 @@ TEST_P(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
   request.name = "T12345FE";
   request.files.format = formats::FileFormat::csv;
   request.files.output = dir_.path();
-  formats::RecordsExportOutcome written = formats::ExportRecords(*store_, request);
-  ASSERT_EQ(written.status, formats::RecordsExportStatus::written) << written.files.detail;
-  EXPECT_EQ(written.files.records, 10050u);
-  EXPECT_EQ(written.files.paths, std::vector<std::filesystem::path>{dir_.path() / "T12345FE.csv"});
+  exports::ExportOutcome written = formats::ExportRecords(*store_, request);
+  ASSERT_EQ(written.status, exports::ExportStatus::written) << written.detail;
+  EXPECT_EQ(written.records, 10050u);
+  EXPECT_EQ(written.paths, std::vector<std::filesystem::path>{dir_.path() / "T12345FE.csv"});
 
   request.of = formats::RecordsExportRequest::Of::series;
   request.series = 2;
   request.files.output = dir_.path() / "second.csv";
   written = formats::ExportRecords(*store_, request);
-  ASSERT_EQ(written.status, formats::RecordsExportStatus::written) << written.files.detail;
-  EXPECT_EQ(written.files.records, 50u);
+  ASSERT_EQ(written.status, exports::ExportStatus::written) << written.detail;
+  EXPECT_EQ(written.records, 50u);
   EXPECT_EQ(dir_.Read("second.csv").substr(0, 40), "time,time_utc,M1 [%],M2 [%],errors\r\n2006");
 
   for (const auto& [of, name] : {std::pair{formats::RecordsExportRequest::Of::station, "T12345FE"},
                                  std::pair{formats::RecordsExportRequest::Of::logger, "T9"}}) {
     request.of = of;
     request.name = name;
-    EXPECT_EQ(formats::ExportRecords(*store_, request).status,
-              formats::RecordsExportStatus::unknown);
+    EXPECT_EQ(formats::ExportRecords(*store_, request).status, exports::ExportStatus::unknown);
   }
 }
 

@@ -20,15 +20,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using exports::ExportStatus;
 using formats::FileFormat;
-using formats::FilesStatus;
 
 using formats_test::FilesBelow;
 
 class ExportFiles : public ::testing::Test {
  protected:
-  formats::FilesOutcome Write(const formats::ExportMetadata& metadata, FileFormat format,
-                              const fs::path& output) {
+  exports::ExportOutcome Write(const formats::ExportMetadata& metadata, FileFormat format,
+                               const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
     return formats::WriteExportFiles(metadata, *records,
                                      {.format = format, .output = output, .netcdf = {}});
@@ -37,9 +37,9 @@ class ExportFiles : public ::testing::Test {
 };
 
 TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
-  const formats::FilesOutcome outcome =
+  const exports::ExportOutcome outcome =
       Write(formats_test::Station(), FileFormat::ismn, dir_.path() / "ismn");
-  ASSERT_EQ(outcome.status, FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   EXPECT_EQ(outcome.records, 4u);
   const std::map<std::string, std::string> expected = formats_test::StationIsmnFiles();
   EXPECT_EQ(FilesBelow(dir_.path() / "ismn"), expected);
@@ -51,8 +51,8 @@ TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
   station.loggers[0].versions[0].station.latitude.reset();
   station.loggers[0].versions[0].places[1].depth.reset();
   station.loggers[1].versions[0].places[0].depth.reset();
-  const formats::FilesOutcome outcome = Write(station, FileFormat::ismn, dir_.path() / "ismn");
-  EXPECT_EQ(outcome.status, FilesStatus::missing_metadata);
+  const exports::ExportOutcome outcome = Write(station, FileFormat::ismn, dir_.path() / "ismn");
+  EXPECT_EQ(outcome.status, ExportStatus::missing_metadata);
   EXPECT_EQ(outcome.detail, "latitude, depths (T12345FE: M2, T2: T1)");
   EXPECT_FALSE(fs::exists(dir_.path() / "ismn"));
 }
@@ -64,7 +64,7 @@ TEST_F(ExportFiles, IsmnNamesWhatTheVersionsOfTheRecordsLack) {
   formats::LoggerVersion later = station.loggers[0].versions[0];
   later.places[2].depth.reset();
   station.loggers[0].versions.push_back(later);
-  EXPECT_EQ(Write(station, FileFormat::ismn, dir_.path() / "unused").status, FilesStatus::written);
+  EXPECT_EQ(Write(station, FileFormat::ismn, dir_.path() / "unused").status, ExportStatus::written);
 
   const auto at = [&](std::size_t version) {
     formats_test::HeldRecord record =
@@ -73,9 +73,9 @@ TEST_F(ExportFiles, IsmnNamesWhatTheVersionsOfTheRecordsLack) {
     return record;
   };
   formats_test::HeldStream records({at(0), at(1)});
-  const formats::FilesOutcome outcome = formats::WriteExportFiles(
+  const exports::ExportOutcome outcome = formats::WriteExportFiles(
       station, records, {.format = FileFormat::ismn, .output = dir_.path() / "used", .netcdf = {}});
-  EXPECT_EQ(outcome.status, FilesStatus::missing_metadata);
+  EXPECT_EQ(outcome.status, ExportStatus::missing_metadata);
   EXPECT_EQ(outcome.detail, "depths (T12345FE: T1)");
   EXPECT_FALSE(fs::exists(dir_.path() / "used"));
 }
@@ -84,8 +84,8 @@ TEST_F(ExportFiles, NamesFromOutsideStayInTheOutputFolder) {
   formats::ExportMetadata station = formats_test::Station();
   station.station.name = "../up/Karo linenfeld";
   station.loggers[0].versions[0].places[0].sensor = "../../x";
-  ASSERT_EQ(Write(station, FileFormat::ismn, dir_.path() / "out").status, FilesStatus::written);
-  ASSERT_EQ(Write(station, FileFormat::csv, dir_.path() / "out").status, FilesStatus::written);
+  ASSERT_EQ(Write(station, FileFormat::ismn, dir_.path() / "out").status, ExportStatus::written);
+  ASSERT_EQ(Write(station, FileFormat::csv, dir_.path() / "out").status, ExportStatus::written);
   for (const auto& [name, bytes] : FilesBelow(dir_.path())) {
     SCOPED_TRACE(name);
     EXPECT_EQ(name.rfind("out/", 0), 0u);
@@ -97,9 +97,9 @@ TEST_F(ExportFiles, NamesFromOutsideStayInTheOutputFolder) {
 }
 
 TEST_F(ExportFiles, CsvOfAStationIsOneFileInTheFolder) {
-  const formats::FilesOutcome outcome =
+  const exports::ExportOutcome outcome =
       Write(formats_test::Station(), FileFormat::csv, dir_.path());
-  ASSERT_EQ(outcome.status, FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   ASSERT_EQ(outcome.paths.size(), 1u);
   EXPECT_EQ(outcome.paths[0], dir_.path() / "Karolinenfeld.csv");
   EXPECT_EQ(dir_.Read("Karolinenfeld.csv"),
@@ -145,10 +145,10 @@ TEST_F(ExportFiles, NothingIsLeftUnderAFinalNameWhenNothingIsWritten) {
     EXPECT_EQ(
         formats::WriteExportFiles(one, none, {.format = format, .output = folder, .netcdf = {}})
             .status,
-        FilesStatus::no_records);
+        ExportStatus::no_records);
     EXPECT_TRUE(FilesBelow(folder).empty());
     if (format != FileFormat::ismn) {  // ISMN makes its folders
-      EXPECT_EQ(Write(one, format, folder / "missing" / "x").status, FilesStatus::cannot_write);
+      EXPECT_EQ(Write(one, format, folder / "missing" / "x").status, ExportStatus::cannot_write);
     }
 
     // The file of the same name as one written before stays as it was.
@@ -159,12 +159,12 @@ TEST_F(ExportFiles, NothingIsLeftUnderAFinalNameWhenNothingIsWritten) {
             : folder / formats::ExportName(one, format);
     std::ofstream(earlier) << "as it was";
     one.station.name = "T12345FE";
-    formats::FilesOutcome full;
+    exports::ExportOutcome full;
     {
       const FileSizeLimit limit(100);
       full = Write(one, format, folder);
     }
-    EXPECT_EQ(full.status, FilesStatus::cannot_write);
+    EXPECT_EQ(full.status, ExportStatus::cannot_write);
     EXPECT_NE(full.detail, "");
     const auto left = FilesBelow(folder);
     EXPECT_EQ(left.size(), 1u);
@@ -173,9 +173,9 @@ TEST_F(ExportFiles, NothingIsLeftUnderAFinalNameWhenNothingIsWritten) {
 }
 
 TEST_F(ExportFiles, NetcdfOfSeveralLoggersNeedsAFolder) {
-  const formats::FilesOutcome outcome =
+  const exports::ExportOutcome outcome =
       Write(formats_test::Station(), FileFormat::netcdf, dir_.path() / "station.nc");
-  EXPECT_EQ(outcome.status, FilesStatus::needs_folder);
+  EXPECT_EQ(outcome.status, ExportStatus::needs_folder);
   EXPECT_FALSE(fs::exists(dir_.path() / "station.nc"));
 }
 

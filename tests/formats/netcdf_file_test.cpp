@@ -24,7 +24,7 @@ using formats_test::ReadBack;
 
 class NetcdfFile : public ::testing::Test {
  protected:
-  formats::FilesOutcome Write(const formats::ExportMetadata& metadata, const fs::path& output) {
+  exports::ExportOutcome Write(const formats::ExportMetadata& metadata, const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
     const formats::FilesRequest request{
         .format = formats::FileFormat::netcdf,
@@ -39,8 +39,8 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   formats::ExportMetadata one = formats_test::Station();
   one.of_station = false;
   one.loggers.pop_back();
-  const formats::FilesOutcome outcome = Write(one, dir_.path());
-  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  const exports::ExportOutcome outcome = Write(one, dir_.path());
+  ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
   ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / "T12345FE.nc"});
   const json file = ReadBack(outcome.paths[0]);
 
@@ -115,8 +115,8 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
 
 TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   formats::ExportMetadata station = formats_test::Station();
-  const formats::FilesOutcome outcome = Write(station, dir_.path());
-  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  const exports::ExportOutcome outcome = Write(station, dir_.path());
+  ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
   ASSERT_EQ(outcome.paths, (std::vector<fs::path>{dir_.path() / "Karolinenfeld_T12345FE.nc",
                                                   dir_.path() / "Karolinenfeld_T2.nc"}));
   const json second = ReadBack(outcome.paths[1]);
@@ -136,7 +136,7 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
           one, back,
           {.format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}})
           .status,
-      formats::FilesStatus::written);
+      exports::ExportStatus::written);
   const json v = ReadBack(dir_.path() / "back.nc")["variables"];
   EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777611600.0}));
   EXPECT_EQ(v["M1_flag"]["values"], json({0, 2}));
@@ -170,13 +170,13 @@ TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
   EXPECT_THROW(in_step.Next(), formats::NotInStep);
 
   records = shared();
-  const formats::FilesOutcome outcome =
+  const exports::ExportOutcome outcome =
       formats::WriteExportFiles(station, records,
                                 {.format = formats::FileFormat::netcdf,
                                  .output = dir_.path(),
                                  .stack_loggers = true,
                                  .netcdf = {}});
-  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
   ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / "Karolinenfeld.nc"});
   const json file = ReadBack(outcome.paths[0]);
   EXPECT_EQ(file["dimensions"], json({{"station", 2}, {"time", 2}}));
@@ -212,13 +212,13 @@ TEST_F(NetcdfFile, AStackedChannelWhoseDepthChangedHasADepthPerRecord) {
       At(station, 1, {2026, 5, 1, 6, 10, 0}, {3800})};
   held[2].version = 1;
   formats_test::HeldStream records(std::move(held));
-  const formats::FilesOutcome outcome =
+  const exports::ExportOutcome outcome =
       formats::WriteExportFiles(station, records,
                                 {.format = formats::FileFormat::netcdf,
                                  .output = dir_.path() / "station.nc",
                                  .stack_loggers = true,
                                  .netcdf = {}});
-  ASSERT_EQ(outcome.status, formats::FilesStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
   const json v = ReadBack(dir_.path() / "station.nc")["variables"];
   EXPECT_EQ(v["T1_depth"]["dimensions"], json({"station", "time"}));
   EXPECT_EQ(v["T1_depth"]["values"], json({{0.05f, 0.3f}, {0.1f, 0.1f}}));

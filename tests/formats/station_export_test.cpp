@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using exports::ExportStatus;
 using formats::FileFormat;
 using formats::RecordsExportRequest;
-using formats::RecordsExportStatus;
 using nlohmann::json;
 
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
@@ -115,8 +115,8 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
     store_->NameLogger("T12345FE", "Karolinenfeld");
   }
 
-  formats::RecordsExportOutcome Export(const std::string& station, FileFormat format,
-                                       const fs::path& output) {
+  exports::ExportOutcome Export(const std::string& station, FileFormat format,
+                                const fs::path& output) {
     RecordsExportRequest request;
     request.of = RecordsExportRequest::Of::station;
     request.name = station;
@@ -132,22 +132,25 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
 
 TEST_P(StationExport, IsmnFilesTakeTheStationsKeysLineByLine) {
   StoreKarolinenfeld();
-  const formats::RecordsExportOutcome outcome =
+  const exports::ExportOutcome outcome =
       Export("Karolinenfeld", FileFormat::ismn, dir_.path() / "ismn");
-  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
-  EXPECT_EQ(outcome.files.records, 4u);
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+  EXPECT_EQ(outcome.records, 4u);
   EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"), formats_test::StationIsmnFiles());
+  // Its files are told as the folder they went into.
+  EXPECT_EQ(exports::ExportText(outcome), "written " + std::to_string(outcome.paths.size()) +
+                                              " files into " + (dir_.path() / "ismn").string() +
+                                              " (4 records)");
 }
 
 TEST_P(StationExport, NetcdfFilesTakeTheStationsKeysAndEachLoggersOffset) {
   StoreKarolinenfeld();
-  const formats::RecordsExportOutcome outcome =
-      Export("Karolinenfeld", FileFormat::netcdf, dir_.path());
-  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
-  ASSERT_EQ(outcome.files.paths, (std::vector<fs::path>{dir_.path() / "Karolinenfeld_T12345FE.nc",
-                                                        dir_.path() / "Karolinenfeld_T2.nc"}));
-  const json first = formats_test::ReadBack(outcome.files.paths[0]);
-  const json second = formats_test::ReadBack(outcome.files.paths[1]);
+  const exports::ExportOutcome outcome = Export("Karolinenfeld", FileFormat::netcdf, dir_.path());
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths, (std::vector<fs::path>{dir_.path() / "Karolinenfeld_T12345FE.nc",
+                                                  dir_.path() / "Karolinenfeld_T2.nc"}));
+  const json first = formats_test::ReadBack(outcome.paths[0]);
+  const json second = formats_test::ReadBack(outcome.paths[1]);
   // Two instances of one station, each with an id of its own.
   EXPECT_EQ(first["variables"]["station_name"]["values"], "Karolinenfeld T12345FE");
   EXPECT_EQ(second["variables"]["station_name"]["values"], "Karolinenfeld T2");
@@ -170,9 +173,9 @@ TEST_P(StationExport, NetcdfFilesTakeTheStationsKeysAndEachLoggersOffset) {
 
 TEST_P(StationExport, CsvNamesEachRecordsLoggerWithItsUtcTime) {
   StoreKarolinenfeld();
-  const formats::RecordsExportOutcome outcome =
+  const exports::ExportOutcome outcome =
       Export("Karolinenfeld", FileFormat::csv, dir_.path() / "station.csv");
-  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   EXPECT_EQ(dir_.Read("station.csv"),
             "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n"
             "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"
@@ -183,14 +186,14 @@ TEST_P(StationExport, CsvNamesEachRecordsLoggerWithItsUtcTime) {
 
 TEST_P(StationExport, AStationNeverNotedIsUnknown) {
   StoreKarolinenfeld();
-  EXPECT_EQ(Export("Moosham", FileFormat::csv, dir_.path()).status, RecordsExportStatus::unknown);
+  EXPECT_EQ(Export("Moosham", FileFormat::csv, dir_.path()).status, ExportStatus::unknown);
 }
 
 TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
   StoreReinstalled();
 
   const auto ismn = Export("Karolinenfeld", FileFormat::ismn, dir_.path() / "ismn");
-  ASSERT_EQ(ismn.status, RecordsExportStatus::written) << ismn.files.detail;
+  ASSERT_EQ(ismn.status, ExportStatus::written) << ismn.detail;
   const std::string folder = "datalogger/Karolinenfeld/datalogger_datalogger_Karolinenfeld_";
   const std::string before = "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 0.050000 ";
   const std::string after = "datalogger datalogger Karolinenfeld 47.8912 12.1234 476 0.100000 ";
@@ -215,7 +218,7 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
             }));
 
   const auto netcdf = Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc");
-  ASSERT_EQ(netcdf.status, RecordsExportStatus::written) << netcdf.files.detail;
+  ASSERT_EQ(netcdf.status, ExportStatus::written) << netcdf.detail;
   const json v = formats_test::ReadBack(dir_.path() / "station.nc")["variables"];
   for (const char* depth : {"M1_depth", "T1_depth"}) {
     SCOPED_TRACE(depth);
@@ -237,7 +240,7 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
   request.to.utc = k0600 + 1199;
   request.files.format = FileFormat::netcdf;
   request.files.output = dir_.path() / "before.nc";
-  ASSERT_EQ(formats::ExportRecords(*store_, request).status, RecordsExportStatus::written);
+  ASSERT_EQ(formats::ExportRecords(*store_, request).status, ExportStatus::written);
   const json first = formats_test::ReadBack(dir_.path() / "before.nc")["variables"];
   EXPECT_EQ(first["M1_depth"]["dimensions"], json::array());
   EXPECT_EQ(first["M1_depth"]["values"], 0.05f);
@@ -254,8 +257,8 @@ TEST_P(StationExport, ALoggersNetcdfTakesThePlacesOfItsStationAtItsRecordsTimes)
   request.name = "T12345FE";
   request.files.format = FileFormat::netcdf;
   request.files.output = dir_.path() / "logger.nc";
-  const formats::RecordsExportOutcome outcome = formats::ExportRecords(*store_, request);
-  ASSERT_EQ(outcome.status, RecordsExportStatus::written) << outcome.files.detail;
+  const exports::ExportOutcome outcome = formats::ExportRecords(*store_, request);
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   const json file = formats_test::ReadBack(dir_.path() / "logger.nc");
   const json& v = file["variables"];
   EXPECT_EQ(v["lat"]["values"], 47.8912);
@@ -268,7 +271,7 @@ TEST_P(StationExport, ALoggersNetcdfTakesThePlacesOfItsStationAtItsRecordsTimes)
   EXPECT_EQ(file["attributes"]["title"], "Soil measurements of logger T12345FE");
 
   ASSERT_EQ(Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc").status,
-            RecordsExportStatus::written);
+            ExportStatus::written);
   EXPECT_EQ(v, formats_test::ReadBack(dir_.path() / "station.nc")["variables"]);
 }
 
@@ -290,7 +293,7 @@ TEST_P(StationExport, ALoggersOffsetChangedBetweenVisitsGivesEachRecordItsVisits
   request.name = "T5";
   request.files.format = FileFormat::csv;
   request.files.output = dir_.path() / "t5.csv";
-  ASSERT_EQ(formats::ExportRecords(*store_, request).status, RecordsExportStatus::written);
+  ASSERT_EQ(formats::ExportRecords(*store_, request).status, ExportStatus::written);
   EXPECT_EQ(dir_.Read("t5.csv"),
             "time,time_utc,M1 [%],errors\r\n"
             "2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,\r\n"
@@ -299,7 +302,7 @@ TEST_P(StationExport, ALoggersOffsetChangedBetweenVisitsGivesEachRecordItsVisits
 
   request.files.format = FileFormat::netcdf;
   request.files.output = dir_.path() / "t5.nc";
-  ASSERT_EQ(formats::ExportRecords(*store_, request).status, RecordsExportStatus::written);
+  ASSERT_EQ(formats::ExportRecords(*store_, request).status, ExportStatus::written);
   EXPECT_EQ(formats_test::ReadBack(dir_.path() / "t5.nc")["variables"]["time"]["values"],
             json({k0600, k0600 + 9000, k0600 + 14400}));
 
@@ -312,9 +315,9 @@ TEST_P(StationExport, ALoggersOffsetChangedBetweenVisitsGivesEachRecordItsVisits
     SCOPED_TRACE(span.from - k0600);
     request.from.utc = span.from;
     request.to.utc = span.to;
-    const formats::RecordsExportOutcome outcome = formats::ExportRecords(*store_, request);
-    ASSERT_EQ(outcome.status, RecordsExportStatus::written);
-    EXPECT_EQ(outcome.files.records, span.records);
+    const exports::ExportOutcome outcome = formats::ExportRecords(*store_, request);
+    ASSERT_EQ(outcome.status, ExportStatus::written);
+    EXPECT_EQ(outcome.records, span.records);
   }
 }
 
@@ -343,19 +346,19 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
   EXPECT_EQ(times, written);
 
   ASSERT_EQ(Export("Moosham", FileFormat::csv, dir_.path() / "moosham.csv").status,
-            RecordsExportStatus::written);
+            ExportStatus::written);
   const std::string csv = dir_.Read("moosham.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kAhead + kBack);
 
   const auto netcdf = Export("Moosham", FileFormat::netcdf, dir_.path() / "moosham.nc");
-  ASSERT_EQ(netcdf.status, RecordsExportStatus::written) << netcdf.files.detail;
+  ASSERT_EQ(netcdf.status, ExportStatus::written) << netcdf.detail;
   const json file = formats_test::ReadBack(dir_.path() / "moosham.nc");
   EXPECT_EQ(file["dimensions"]["time"], kAhead + kBack);
   EXPECT_EQ(file["variables"]["M1_flag"]["values"][kAhead], 2);  // time_not_increasing
 
   const auto ismn = Export("Moosham", FileFormat::ismn, dir_.path() / "ismn");
-  ASSERT_EQ(ismn.status, RecordsExportStatus::written) << ismn.files.detail;
-  ASSERT_EQ(ismn.files.paths.size(), 1u);
+  ASSERT_EQ(ismn.status, ExportStatus::written) << ismn.detail;
+  ASSERT_EQ(ismn.paths.size(), 1u);
   const std::string stm = formats_test::FilesBelow(dir_.path() / "ismn").begin()->second;
   EXPECT_EQ(std::count(stm.begin(), stm.end(), '\n'), 1 + kAhead + kBack);
 }

@@ -36,7 +36,8 @@ std::chrono::system_clock::time_point At(std::int64_t utc) {
 std::vector<std::int64_t> CsvTimes(const archive::Archive& store) {
   serve::DownloadSpace space(serve::kDefaultDownloadSpace);
   const serve::LoggerDownload download = serve::WriteLoggerDownload(store, {"T9"}, space);
-  EXPECT_EQ(download.status, serve::DownloadStatus::written) << download.failure;
+  EXPECT_EQ(download.outcome.status, exports::ExportStatus::written)
+      << exports::ExportText(download.outcome);
   std::string csv;
   char buffer[4096];
   for (ssize_t got; (got = ::read(download.file, buffer, sizeof buffer)) > 0;)
