@@ -232,6 +232,10 @@ class TForm1 {
 
   // --- The archive (form_archive.cpp), beyond the 49 handlers ----------
   const std::string& ArchiveLocation() const;
+  // Makes `location` the archive that the menu "Archive" syncs into and
+  // lists from now on, once it opens for writing (a new file is made);
+  // else keeps the one in use and gives the archive's message.
+  std::optional<std::string> OpenArchive(const std::string& location);
   // Syncs the logger at the current address (the one TDR_adr sets), or
   // every logger the bus search finds, into the archive: every series each
   // lists. The stop is asked of the window services between two blocks;

@@ -10,6 +10,13 @@
 
 namespace app {
 
+std::optional<std::string> TForm1::OpenArchive(const std::string& location) {
+  const OpenedArchive opened = OpenArchiveAt(location);
+  if (!opened.archive) return opened.failure;
+  impl_->options_.archive = location;
+  return std::nullopt;
+}
+
 void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
   impl_->last_sync_ = ArchiveSync{scope, "", {}, false};
   ArchiveSync& sync = *impl_->last_sync_;

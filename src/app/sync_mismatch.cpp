@@ -11,11 +11,14 @@ std::string MismatchAdvice(const collect::SeriesSync& series) {
                          : "a series of " + series.logger;
   if (series.first_time) text += " (first record " + ShownTime(*series.first_time) + ")";
   text +=
-      ": the logger no longer holds what the archive stored of it. Nothing was stored over it; "
-      "the archive keeps its " +
+      ": the logger no longer holds what the archive stored of it (its memory was rewritten, or "
+      "it was cleared and its clock set back). Nothing was stored over it; the archive keeps its " +
       std::to_string(series.records_total) +
-      " records. To collect what the logger holds now, sync it into another archive (datalogger "
-      "--archive NEW.sqlite); see \"When a sync reports archive mismatch\" in sync.md.";
+      " records. To collect what the logger holds now, choose another archive (Archive > Open "
+      "archive..., a new file) and sync the logger again: there it is a series of its own, and "
+      "nothing of this archive is touched; for a shared archive, ask who keeps it for another "
+      "one. Then read the logger's clock (Read Date / Time) and set it (Set Date / Time) before "
+      "it records again, so that its next series is told apart.";
   return text;
 }
 

@@ -98,8 +98,13 @@ void FollowLink(QTextBrowser& text, const QUrl& link) {
           .arg(DocumentationFolder(), url.fileName()));
 }
 
-void ShowHelp(FormView& view) {
+}  // namespace
+
+void ShowHelp(FormView& view, const QUrl& page) {
   if (auto* open = view.findChild<QDialog*>(QStringLiteral("Help"))) {
+    if (page != HelpHome())
+      open->findChild<QTextBrowser*>(QStringLiteral("HelpText"))
+          ->setSource(page, QTextDocument::MarkdownResource);
     open->raise();
     open->activateWindow();
     return;
@@ -116,6 +121,8 @@ void ShowHelp(FormView& view) {
   QObject::connect(text, &QTextBrowser::sourceChanged, text, [text] { FitPictures(*text); });
   new PictureFitter(*text);
   text->setSource(HelpHome(), QTextDocument::MarkdownResource);
+  // Home stays the help's first page.
+  if (page != HelpHome()) text->setSource(page, QTextDocument::MarkdownResource);
   auto* back = new QPushButton(QObject::tr("&Back"));
   back->setObjectName(QStringLiteral("HelpBack"));
   back->setEnabled(false);
@@ -138,6 +145,8 @@ void ShowHelp(FormView& view) {
   dialog->resize(640, 560);
   dialog->show();
 }
+
+namespace {
 
 void ShowAbout(FormView& view, const QString& archive) {
   const AboutFacts facts{ProgramVersion(),

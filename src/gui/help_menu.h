@@ -28,6 +28,9 @@ QUrl HelpHome();
 // Where the program's documentation is installed: the command line's
 // pages, which the help links but does not carry.
 QString DocumentationFolder();
+// The help window at `page` (a page of the help, with its anchor), or the
+// open one turned to it.
+void ShowHelp(FormView& view, const QUrl& page = HelpHome());
 // The program's version.
 QString ProgramVersion();
 

@@ -71,10 +71,10 @@ std::optional<int> Answer(int argc, char** argv) {
   return std::nullopt;
 }
 
-// The archive of --archive A (the last one given), else the default one;
-// "" without either.
+// The archive of --archive A (the last one given), else the one the
+// window chose last, else the default one; "" without any.
 std::string ArchiveLocation(int argc, char** argv) {
-  std::string location = DefaultArchive();
+  std::string location = gui::KeptArchive().value_or(DefaultArchive());
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string_view(argv[i]) == "--archive") location = argv[++i];
   return location;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include "app/form.h"
 #include "app/sync_mismatch.h"
 #include "gui/form_view.h"
+#include "gui/help_menu.h"
 #include "gui/series_dialog.h"
 #include "gui/table_cell.h"
 
@@ -55,6 +57,14 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   advice_->setWordWrap(true);
   advice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   advice_->hide();
+  help_ = new QLabel(tr("<a href=\"qrc:/help/help-sync.md\">What an archive mismatch means and "
+                        "what to do</a>"));
+  help_->setObjectName(QStringLiteral("SyncAdviceHelp"));
+  help_->hide();
+  open_archive_ = new QPushButton(tr("&Open another archive..."));
+  open_archive_->setObjectName(QStringLiteral("SyncOpenArchive"));
+  open_archive_->setAutoDefault(false);
+  open_archive_->hide();
   cancel_ = new QPushButton(tr("Cancel"));
   cancel_->setObjectName(QStringLiteral("SyncCancel"));
   cancel_->setToolTip(tr("stop the sync after the current block (Esc)"));
@@ -66,6 +76,7 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(open_archive_);
   buttons->addStretch(1);
   buttons->addWidget(cancel_);
   buttons->addWidget(close_);
@@ -76,6 +87,7 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   layout->addWidget(series_, 1);
   layout->addWidget(end_);
   layout->addWidget(advice_);
+  layout->addWidget(help_);
   layout->addLayout(buttons);
   resize(560, 300);
 }
@@ -124,6 +136,8 @@ void SyncDialog::Finish(const app::ArchiveSync& sync) {
   }
   advice_->setText(advice.join(QLatin1Char('\n')));
   advice_->setVisible(!advice.isEmpty());
+  help_->setVisible(!advice.isEmpty());
+  open_archive_->setVisible(!advice.isEmpty());
   stage_->setText(sync.failure.empty() ? tr("Sync ended") : tr("Sync did not start"));
   gauge_->hide();
   pace_->hide();
@@ -155,6 +169,11 @@ void RunSync(FormView& view, app::SyncScope scope) {
   QObject::connect(dialog->CancelButton(), &QPushButton::clicked, &view,
                    [&view] { view.RequestStop(); });
   view.AddStopButton(dialog->CancelButton());
+  QObject::connect(dialog->OpenArchiveButton(), &QPushButton::clicked, &view, [&view] {
+    if (auto* open = view.findChild<QAction*>(QStringLiteral("OpenArchive"))) open->trigger();
+  });
+  QObject::connect(dialog->HelpLink(), &QLabel::linkActivated, &view,
+                   [&view](const QString& page) { ShowHelp(view, QUrl(page)); });
   dialog->show();
   app::TForm1& form = view.Form();
   view.Run([&] {

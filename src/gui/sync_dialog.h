@@ -23,6 +23,9 @@ class SyncDialog final : public QDialog {
   SyncDialog(app::SyncScope scope, QWidget* parent);
 
   QPushButton* CancelButton() const { return cancel_; }
+  // Shown after an "archive mismatch": another archive, and the help's page.
+  QPushButton* OpenArchiveButton() const { return open_archive_; }
+  QLabel* HelpLink() const { return help_; }
   // The hooks that show the sync under way.
   app::SyncWatch Watch();
   // The sync's end: its series (again, whole) and how it ended.
@@ -44,6 +47,8 @@ class SyncDialog final : public QDialog {
   QTableWidget* series_ = nullptr;
   QLabel* end_ = nullptr;
   QLabel* advice_ = nullptr;  // what to do after an "archive mismatch"
+  QLabel* help_ = nullptr;
+  QPushButton* open_archive_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* close_ = nullptr;
 };

@@ -19,6 +19,7 @@ constexpr const char* kPortDevice = "port/device";
 constexpr const char* kDialogFolder = "folders/dialogs";
 constexpr const char* kMeasurementFolder = "folders/measurements";
 constexpr const char* kGeometry = "window/geometry";
+constexpr const char* kArchive = "archive/location";
 
 fs::path CurrentFolder() {
   std::error_code ec;
@@ -44,6 +45,18 @@ void EnterKeptFolder(const QSettings& settings) {
 QString SettingsFile() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/datalogger/datalogger.conf");
+}
+
+std::optional<std::string> KeptArchive(const QString& file) {
+  const QString kept = QSettings(file, QSettings::IniFormat).value(kArchive).toString();
+  if (kept.isEmpty()) return std::nullopt;
+  return Bytes(kept);
+}
+
+void KeepArchive(const std::string& location, const QString& file) {
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(kArchive, QFile::decodeName(location.c_str()));
+  settings.sync();
 }
 
 WindowMemory::WindowMemory(FormView& view, QString file) : view_(view), file_(std::move(file)) {

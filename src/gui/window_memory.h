@@ -8,6 +8,11 @@
 //                            of com5 (a com item through its name's link)
 //   folders/dialogs          the folder of the last file chosen in a dialog
 //   folders/measurements     the folder of the last measurement file
+//   archive/location         the archive chosen last (Archive > Open
+//                            archive...); start-up takes it when no
+//                            --archive is given
+//   station/file             the station file chosen last (Archive >
+//                            Station...); the window's sync notes its station
 //   window/geometry          size and place
 //
 // The window starts in the dialogs' folder (else the measurements'): the
@@ -25,6 +30,11 @@ namespace gui {
 class FormView;
 
 QString SettingsFile();
+
+// What Archive > Open archive... chose last; none before a choice.
+std::optional<std::string> KeptArchive(const QString& file = SettingsFile());
+// Kept at once: the choice holds for the next start, however this run ends.
+void KeepArchive(const std::string& location, const QString& file = SettingsFile());
 
 class WindowMemory {
  public:

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "app/sync_mismatch.h"
@@ -36,7 +37,9 @@
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
 #include "gui/sync_dialog.h"
+#include "gui/window_memory.h"
 #include "gui/window_menus.h"
+#include "logger/flash_block.h"
 #include "logger/utc_time.h"
 #include "plotview/plot_charts.h"
 #include "plotview/plot_window.h"
@@ -151,7 +154,8 @@ TEST(ArchiveMenu, SitsBetweenViewAndHelpWithItsItems) {
   QStringList items;
   for (QAction* item : archive->actions()) items << (item->isSeparator() ? "-" : item->text());
   EXPECT_EQ(items, (QStringList{"&Sync logger", "Sync &all devices on the bus", "-",
-                                "S&eries in the archive...", "S&tation status..."}));
+                                "&Open archive...", "-", "S&eries in the archive...",
+                                "S&tation status..."}));
 }
 
 // While the sync runs the dialog shows the series under way, its blocks
@@ -257,6 +261,76 @@ TEST(ArchiveMenu, AnArchiveMismatchSaysWhatToDoNext) {
   ASSERT_NE(advice, nullptr);
   EXPECT_FALSE(advice->isHidden());
   EXPECT_EQ(advice->text().toStdString(), "archive mismatch in " + app::MismatchAdvice(mismatch));
+}
+
+// The file dialog that `open` brings up, answered with `chosen` as an
+// operator types it; false when none came.
+bool ChooseFile(const std::function<void()>& open, const fs::path& chosen) {
+  bool answered = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (answered || chooser == nullptr || !chooser->isVisible()) return;
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) return;
+    answered = true;
+    name->setText(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  answer.start(10);
+  open();
+  answer.stop();
+  return answered;
+}
+
+// A sync that meets a series the logger no longer holds as stored shows
+// the way on in the window: another archive, chosen in the dialog, is the
+// one the next sync and the series table use, and the next start too.
+TEST(ArchiveMenu, AnArchiveMismatchOffersAnotherArchiveThatTheWindowThenUses) {
+  ArchiveWindow w;
+  w.Sync("SyncLogger")->close();
+  // A value of the first series' last stored record changes on the flash.
+  constexpr std::size_t kRecordWords = 15;
+  const std::size_t last_word = logger::kFirstRecordWord + kRecordWords * 199;
+  w.device.flash.Bytes()[2 * (last_word + 3)] ^= 0x01;
+
+  QDialog* dialog = w.Sync("SyncLogger");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Rows(w.In<QTableWidget>(dialog, "SyncSeries"))[0][4], "archive mismatch");
+  const QString advice = w.In<QLabel>(dialog, "SyncAdvice")->text();
+  EXPECT_TRUE(advice.contains("choose another archive (Archive > Open archive..."))
+      << advice.toStdString();
+  EXPECT_FALSE(advice.contains(".md")) << advice.toStdString();
+  auto* help = w.In<QLabel>(dialog, "SyncAdviceHelp");
+  EXPECT_FALSE(help->isHidden());
+  emit help->linkActivated(QStringLiteral("qrc:/help/help-sync.md"));
+  auto* page = w.view->findChild<QTextBrowser*>(QStringLiteral("HelpText"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->source(), QUrl("qrc:/help/help-sync.md"));
+  EXPECT_TRUE(page->toPlainText().contains("When a sync reports archive mismatch"));
+
+  const fs::path other = w.folder.path() / "other" / "logger-2006.sqlite";
+  fs::create_directories(other.parent_path());
+  // The table of the series, open meanwhile, shows the new archive.
+  ASSERT_EQ(w.SeriesTable()->rowCount(), 2);
+  auto* open_other = w.In<QPushButton>(dialog, "SyncOpenArchive");
+  EXPECT_FALSE(open_other->isHidden());
+  ASSERT_TRUE(ChooseFile([&] { QTest::mouseClick(open_other, Qt::LeftButton); }, other));
+  dialog->close();
+  EXPECT_EQ(w.form->ArchiveLocation(), other.string());
+  EXPECT_EQ(gui::KeptArchive(), other.string());
+  QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 0);
+
+  dialog = w.Sync("SyncLogger");
+  EXPECT_EQ(w.In<QLabel>(dialog, "SyncEnd")->text(), "2 series, 350 records new");
+  EXPECT_EQ(w.In<QLabel>(dialog, "SyncAdvice")->isHidden(), true);
+  EXPECT_EQ(table->rowCount(), 2);
+  const auto moved = archive::OpenArchive(other.string(), {.access = archive::Access::kRead});
+  EXPECT_EQ(moved->ListSeries().size(), 2u);
+  // The first archive keeps what it had.
+  EXPECT_EQ(w.Archive()->ListSeries().front().records, 200u);
 }
 
 // What the operator does to stop a sync.
