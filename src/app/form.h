@@ -50,6 +50,9 @@ struct FormOptions {
   // The archive that the menu "Archive" syncs into and lists: a file path
   // or a postgresql:// URI; "" when there is none.
   std::string archive;
+  // The station file whose first station the window's sync notes in the
+  // archive, as `collect` does; "" for none.
+  std::string station_file;
 };
 
 class TForm1 {
@@ -236,6 +239,9 @@ class TForm1 {
   // lists from now on, once it opens for writing (a new file is made);
   // else keeps the one in use and gives the archive's message.
   std::optional<std::string> OpenArchive(const std::string& location);
+  // The station file the sync notes from now on ("" none).
+  const std::string& StationFile() const;
+  void SetStationFile(const std::string& path);
   // Syncs the logger at the current address (the one TDR_adr sets), or
   // every logger the bus search finds, into the archive: every series each
   // lists. The stop is asked of the window services between two blocks;

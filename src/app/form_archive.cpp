@@ -6,6 +6,8 @@
 #include "app/archive_open.h"
 #include "app/form.h"
 #include "app/form_impl.h"
+#include "app/station_note.h"
+#include "app/window_station.h"
 #include "collect/sync.h"
 
 namespace app {
@@ -16,6 +18,9 @@ std::optional<std::string> TForm1::OpenArchive(const std::string& location) {
   impl_->options_.archive = location;
   return std::nullopt;
 }
+
+const std::string& TForm1::StationFile() const { return impl_->options_.station_file; }
+void TForm1::SetStationFile(const std::string& path) { impl_->options_.station_file = path; }
 
 void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
   impl_->last_sync_ = ArchiveSync{scope, "", {}, false};
@@ -31,6 +36,17 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
     sync.failure = sync_msg::kPortClosed;
     return;
   }
+  // The station is read before the sync, so that a fault of its file is
+  // told before anything is collected without it.
+  std::optional<stations::Station> station;
+  if (!impl_->options_.station_file.empty()) {
+    StationFileRead read = ReadStationFile(impl_->options_.station_file);
+    if (!read.failure.empty()) {
+      sync.failure = read.failure;
+      return;
+    }
+    station = std::move(read.stations.front());
+  }
   const OpenedArchive opened = OpenArchiveAt(location);
   if (!opened.archive) {
     sync.failure = opened.failure;
@@ -38,6 +54,11 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
   }
   const std::uint8_t address = impl_->link_.Address();
   collect::SyncOptions options;
+  // As collect visits the station; the window's line keeps its own times.
+  if (station) {
+    options.utc_offset_s = station->utc_offset_s;
+    options.clock_max_drift = station->clock_max_drift;
+  }
   // Everything the logger still holds, the older series too.
   options.all_series = true;
   if (scope == SyncScope::current_device) options.addresses = {address};
@@ -55,6 +76,13 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
   sync.report = collect::Sync(impl_->link_, *opened.archive, options, hooks);
   // The sync addressed each logger in turn.
   impl_->link_.SetAddress(address);
+  if (station && !sync.report.targets.empty()) {
+    try {
+      NoteStation(*opened.archive, *station, sync.report);
+    } catch (const archive::ArchiveError& error) {
+      sync.failure = error.what();
+    }
+  }
   for (const collect::LoggerSync& logger : sync.report.loggers) impl_->holdings_.Take(logger);
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/archive_open.h"
 #include "app/port_messages.h"
+#include "app/station_note.h"
 #include "cli/interrupt.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
@@ -107,26 +108,6 @@ std::optional<std::string> FirstFailure(const collect::SyncReport& report) {
   return std::nullopt;
 }
 
-// The station's keys as this run's file gives them, kept in the archive
-// (a change from the last run's as a new version), and the loggers synced
-// named under it. A logger of the file given by its address is named as
-// the search named that address.
-void NoteStation(archive::Archive& store, const stations::Station& station,
-                 const collect::SyncReport& report) {
-  archive::StationInfo info{
-      station.name,      station.port,         station.latitude,        station.longitude,
-      station.elevation, station.utc_offset_s, station.clock_max_drift, {}};
-  for (const stations::StationLogger& logger : station.loggers) {
-    info.loggers.push_back(
-        {logger.entry ? *logger.entry : collect::LoggerIdentity(report.entries, *logger.address),
-         {logger.depths.begin(), logger.depths.end()},
-         logger.sensors});
-  }
-  store.NoteStation(info, std::chrono::system_clock::now());
-  for (const collect::SyncTarget& target : report.targets)
-    store.NameLogger(target.logger, info.name);
-}
-
 // The loggers a visit of the station visits: those it names, by entry or
 // by address (named as the archive last knew that address at the station,
 // else "address-N"), then the others the archive knows at it; each once.
@@ -204,7 +185,7 @@ StationResult CollectStation(const StationJob& job, SharedLines& lines) {
   link.Close();
   if (report.targets.empty()) return unreached("no logger answered the search");
   try {
-    NoteStation(*opened.archive, job.station, report);
+    app::NoteStation(*opened.archive, job.station, report);
   } catch (const archive::ArchiveError& error) {
     return fail(error.what());
   }

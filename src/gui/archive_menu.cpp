@@ -14,6 +14,7 @@
 #include "app/window_texts.h"
 #include "gui/form_view.h"
 #include "gui/series_dialog.h"
+#include "gui/station_dialog.h"
 #include "gui/status_dialog.h"
 #include "gui/sync_dialog.h"
 #include "gui/window_memory.h"
@@ -76,6 +77,10 @@ QMenu* AddArchiveMenu(FormView& view) {
   QAction* open = menu->addAction(QObject::tr("&Open archive..."));
   open->setObjectName(QStringLiteral("OpenArchive"));
   open->setStatusTip(QObject::tr("sync into and list another archive, from now on"));
+  QAction* station = menu->addAction(QObject::tr("Statio&n..."));
+  station->setObjectName(QStringLiteral("StationFile"));
+  station->setStatusTip(
+      QObject::tr("where the loggers are, at which depths their probes: noted at every sync"));
   menu->addSeparator();
   QAction* series = menu->addAction(QObject::tr("S&eries in the archive..."));
   series->setObjectName(QStringLiteral("ArchiveSeries"));
@@ -88,6 +93,7 @@ QMenu* AddArchiveMenu(FormView& view) {
   QObject::connect(bus, &QAction::triggered, &view,
                    [&view] { RunSync(view, app::SyncScope::whole_bus); });
   QObject::connect(open, &QAction::triggered, &view, [&view] { OpenAnotherArchive(view); });
+  QObject::connect(station, &QAction::triggered, &view, [&view] { ShowStation(view); });
   QObject::connect(series, &QAction::triggered, &view, [&view] { ShowArchiveSeries(view); });
   QObject::connect(status, &QAction::triggered, &view, [&view] { ShowStationStatus(view); });
   return menu;

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     app::FormOptions options;
     options.port_search = port::DiscoveryRootsFromEnvironment();
     options.archive = ArchiveLocation(argc, argv);
+    options.station_file = gui::KeptStationFile().value_or("");
     app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
     gui::FormView view(form, services);
     services.SetView(&view);

@@ -20,6 +20,7 @@ constexpr const char* kDialogFolder = "folders/dialogs";
 constexpr const char* kMeasurementFolder = "folders/measurements";
 constexpr const char* kGeometry = "window/geometry";
 constexpr const char* kArchive = "archive/location";
+constexpr const char* kStationFile = "station/file";
 
 fs::path CurrentFolder() {
   std::error_code ec;
@@ -40,6 +41,18 @@ void EnterKeptFolder(const QSettings& settings) {
   }
 }
 
+std::optional<std::string> KeptPath(const QString& file, const char* key) {
+  const QString kept = QSettings(file, QSettings::IniFormat).value(key).toString();
+  if (kept.isEmpty()) return std::nullopt;
+  return Bytes(kept);
+}
+
+void KeepPath(const QString& file, const char* key, const std::string& path) {
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(key, QFile::decodeName(path.c_str()));
+  settings.sync();
+}
+
 }  // namespace
 
 QString SettingsFile() {
@@ -47,16 +60,15 @@ QString SettingsFile() {
          QStringLiteral("/datalogger/datalogger.conf");
 }
 
-std::optional<std::string> KeptArchive(const QString& file) {
-  const QString kept = QSettings(file, QSettings::IniFormat).value(kArchive).toString();
-  if (kept.isEmpty()) return std::nullopt;
-  return Bytes(kept);
-}
-
+std::optional<std::string> KeptArchive(const QString& file) { return KeptPath(file, kArchive); }
 void KeepArchive(const std::string& location, const QString& file) {
-  QSettings settings(file, QSettings::IniFormat);
-  settings.setValue(kArchive, QFile::decodeName(location.c_str()));
-  settings.sync();
+  KeepPath(file, kArchive, location);
+}
+std::optional<std::string> KeptStationFile(const QString& file) {
+  return KeptPath(file, kStationFile);
+}
+void KeepStationFile(const std::string& path, const QString& file) {
+  KeepPath(file, kStationFile, path);
 }
 
 WindowMemory::WindowMemory(FormView& view, QString file) : view_(view), file_(std::move(file)) {

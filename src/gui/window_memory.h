@@ -35,6 +35,9 @@ QString SettingsFile();
 std::optional<std::string> KeptArchive(const QString& file = SettingsFile());
 // Kept at once: the choice holds for the next start, however this run ends.
 void KeepArchive(const std::string& location, const QString& file = SettingsFile());
+// What Archive > Station... opened or saved last, kept likewise.
+std::optional<std::string> KeptStationFile(const QString& file = SettingsFile());
+void KeepStationFile(const std::string& path, const QString& file = SettingsFile());
 
 class WindowMemory {
  public:

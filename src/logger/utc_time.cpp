@@ -120,6 +120,14 @@ std::optional<UtcOffset> ParseUtcOffset(std::string_view text) {
   return text[0] == '-' ? -seconds : seconds;
 }
 
+std::string UtcOffsetText(UtcOffset offset) {
+  const UtcOffset minutes = (offset < 0 ? -offset : offset) / 60;
+  char text[8];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+  return text;
+}
+
 UtcOffset PcStandardOffset(std::chrono::system_clock::time_point at) {
   // Summer time adds to the standard offset, north and south alike, and
   // half a year away from any time one of the two is standard time.

@@ -55,6 +55,8 @@ std::optional<std::int64_t> ParseUtcTime(std::string_view text);
 // "+01:00", "-03:30", "+00:00": the offset; nullopt for any other text
 // (hours up to 14, minutes up to 59).
 std::optional<UtcOffset> ParseUtcOffset(std::string_view text);
+// The text ParseUtcOffset reads: "+01:00", "-03:30" (whole minutes).
+std::string UtcOffsetText(UtcOffset offset);
 
 // The standard (winter) offset of the PC's time zone (TZ) around `at`.
 UtcOffset PcStandardOffset(std::chrono::system_clock::time_point at);

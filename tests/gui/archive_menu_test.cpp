@@ -47,6 +47,7 @@
 #include "port/memory_port.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_flash.h"
+#include "stations/station_file.h"
 #include "support/e2e.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
@@ -154,7 +155,8 @@ TEST(ArchiveMenu, SitsBetweenViewAndHelpWithItsItems) {
   QStringList items;
   for (QAction* item : archive->actions()) items << (item->isSeparator() ? "-" : item->text());
   EXPECT_EQ(items, (QStringList{"&Sync logger", "Sync &all devices on the bus", "-",
-                                "&Open archive...", "-", "S&eries in the archive...",
+                                "&Open archive...", "Statio&n...", "-",
+                                "S&eries in the archive...",
                                 "S&tation status..."}));
 }
 
@@ -715,6 +717,66 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
     EXPECT_GT(files.begin()->second.size(), 1000u);
     EXPECT_TRUE(files == Written(by_cli, netcdf)) << files.begin()->first;
   }
+}
+
+// A station made in the window's dialog is saved as a station file that
+// the station file's reader takes, kept for the next start, and noted by
+// the next sync: the table's export offers the station, and its netCDF
+// file carries its name and its probes' depths.
+TEST(ArchiveMenu, AStationMadeInTheWindowIsNotedByTheSyncAndCarriedByTheExport) {
+  ArchiveWindow w;
+  w.Action("StationFile")->trigger();
+  QDialog* dialog = w.Dialog("Station");
+  ASSERT_NE(dialog, nullptr);
+  for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
+           {"StationName", "Karolinenfeld"},
+           {"StationLatitude", "47.8912"},
+           {"StationLongitude", "12.1234"},
+           {"StationElevation", "475"},
+           {"StationUtcOffset", "+01:00"}})
+    QTest::keyClicks(w.In<QLineEdit>(dialog, field), QString::fromUtf8(text));
+  QTest::mouseClick(w.In<QPushButton>(dialog, "StationAddLogger"), Qt::LeftButton);
+  auto* loggers = w.In<QTableWidget>(dialog, "StationLoggers");
+  ASSERT_EQ(loggers->rowCount(), 1);
+  loggers->setItem(0, 0, new QTableWidgetItem("T12345FE"));
+  loggers->setItem(0, 1, new QTableWidgetItem("0.05, 0.10, 0.20, 0.50"));
+  loggers->setItem(0, 2, new QTableWidgetItem("TDR-1, TDR-2, TDR-3, TDR-4"));
+  const fs::path file = w.folder.path() / "site" / "station.toml";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(ChooseFile(
+      [&] { QTest::mouseClick(w.In<QPushButton>(dialog, "StationSave"), Qt::LeftButton); }, file));
+  EXPECT_TRUE(w.In<QLabel>(dialog, "StationMessage")->text().startsWith("saved "))
+      << w.In<QLabel>(dialog, "StationMessage")->text().toStdString();
+  EXPECT_EQ(gui::KeptStationFile(), file.string());
+  const stations::StationFile read = stations::ParseStationFile(
+      FileText(file), file.string(), [](const std::string& port) { return port; });
+  EXPECT_EQ(read.errors, std::vector<std::string>{});
+  ASSERT_EQ(read.stations.size(), 1u);
+  EXPECT_EQ(read.stations[0].name, "Karolinenfeld");
+  EXPECT_EQ(read.stations[0].port, testing_support::kTestDevice);
+  EXPECT_EQ(read.stations[0].latitude, 47.8912);
+  EXPECT_EQ(read.stations[0].utc_offset_s, 3600);
+  ASSERT_EQ(read.stations[0].loggers.size(), 1u);
+  EXPECT_EQ(read.stations[0].loggers[0].entry, "T12345FE");
+  EXPECT_EQ(read.stations[0].loggers[0].depths, (std::vector<double>{0.05, 0.10, 0.20, 0.50}));
+  dialog->close();
+
+  w.Sync("SyncLogger")->close();
+  QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->item(0, 1)->text(), "Karolinenfeld");
+  const fs::path csv = w.folder.path() / "station.csv";
+  const WindowExport as_csv = ExportFromWindow(w, 5, csv);
+  EXPECT_EQ(as_csv.proposed, "Karolinenfeld.csv");
+  EXPECT_EQ(as_csv.told, "");
+  EXPECT_TRUE(FileText(csv).starts_with("logger")) << FileText(csv).substr(0, 80);
+  const fs::path nc = w.folder.path() / "station.nc";
+  const WindowExport as_netcdf = ExportFromWindow(w, 6, nc);
+  EXPECT_EQ(as_netcdf.proposed, "Karolinenfeld.nc");
+  const std::string dump = NetcdfContent(nc);
+  EXPECT_NE(dump.find("station_name = \"Karolinenfeld T12345FE\" ;"), std::string::npos);
+  EXPECT_NE(dump.find("M1_depth = 0.05 ;"), std::string::npos);
+  EXPECT_NE(dump.find("lat = 47.8912"), std::string::npos);
 }
 
 // A station without the coordinates ISMN needs: the window tells why in
