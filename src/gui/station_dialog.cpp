@@ -82,7 +82,8 @@ class StationDialog final : public QDialog {
     message_->setObjectName(QStringLiteral("StationMessage"));
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    connect(add, &QPushButton::clicked, this, [this] { loggers_->insertRow(loggers_->rowCount()); });
+    connect(add, &QPushButton::clicked, this,
+            [this] { loggers_->insertRow(loggers_->rowCount()); });
     connect(remove, &QPushButton::clicked, this, [this] {
       if (loggers_->currentRow() >= 0) loggers_->removeRow(loggers_->currentRow());
     });
@@ -193,7 +194,8 @@ class StationDialog final : public QDialog {
       if (text.isEmpty()) return QString();
       bool ok = false;
       value = text.toDouble(&ok);
-      return ok ? QString() : tr("the %1 must be a number, such as %2").arg(what, field->placeholderText());
+      return ok ? QString()
+                : tr("the %1 must be a number, such as %2").arg(what, field->placeholderText());
     };
     station.name = Utf8(name_->text().trimmed());
     if (station.name.empty()) station.name = station.port;

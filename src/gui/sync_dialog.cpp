@@ -57,8 +57,9 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   advice_->setWordWrap(true);
   advice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   advice_->hide();
-  help_ = new QLabel(tr("<a href=\"qrc:/help/help-sync.md\">What an archive mismatch means and "
-                        "what to do</a>"));
+  help_ =
+      new QLabel(tr("<a href=\"qrc:/help/help-sync.md\">What an archive mismatch means and "
+                    "what to do</a>"));
   help_->setObjectName(QStringLiteral("SyncAdviceHelp"));
   help_->hide();
   open_archive_ = new QPushButton(tr("&Open another archive..."));

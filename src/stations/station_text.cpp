@@ -42,7 +42,8 @@ toml::table StationTable(const Station& station) {
   if (station.latitude) table.insert("latitude", *station.latitude);
   if (station.longitude) table.insert("longitude", *station.longitude);
   if (station.elevation) table.insert("elevation", *station.elevation);
-  if (station.utc_offset_s) table.insert("utc_offset", logger::UtcOffsetText(*station.utc_offset_s));
+  if (station.utc_offset_s)
+    table.insert("utc_offset", logger::UtcOffsetText(*station.utc_offset_s));
   if (station.clock_max_drift != 0) table.insert("clock_max_drift", station.clock_max_drift);
   if (!station.loggers.empty()) {
     toml::array loggers;

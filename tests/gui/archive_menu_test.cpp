@@ -154,10 +154,9 @@ TEST(ArchiveMenu, SitsBetweenViewAndHelpWithItsItems) {
   ASSERT_NE(archive, nullptr);
   QStringList items;
   for (QAction* item : archive->actions()) items << (item->isSeparator() ? "-" : item->text());
-  EXPECT_EQ(items, (QStringList{"&Sync logger", "Sync &all devices on the bus", "-",
-                                "&Open archive...", "Statio&n...", "-",
-                                "S&eries in the archive...",
-                                "S&tation status..."}));
+  EXPECT_EQ(items,
+            (QStringList{"&Sync logger", "Sync &all devices on the bus", "-", "&Open archive...",
+                         "Statio&n...", "-", "S&eries in the archive...", "S&tation status..."}));
 }
 
 // While the sync runs the dialog shows the series under way, its blocks
@@ -728,12 +727,12 @@ TEST(ArchiveMenu, AStationMadeInTheWindowIsNotedByTheSyncAndCarriedByTheExport) 
   w.Action("StationFile")->trigger();
   QDialog* dialog = w.Dialog("Station");
   ASSERT_NE(dialog, nullptr);
-  for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
-           {"StationName", "Karolinenfeld"},
-           {"StationLatitude", "47.8912"},
-           {"StationLongitude", "12.1234"},
-           {"StationElevation", "475"},
-           {"StationUtcOffset", "+01:00"}})
+  for (const auto& [field, text] :
+       std::vector<std::pair<const char*, const char*>>{{"StationName", "Karolinenfeld"},
+                                                        {"StationLatitude", "47.8912"},
+                                                        {"StationLongitude", "12.1234"},
+                                                        {"StationElevation", "475"},
+                                                        {"StationUtcOffset", "+01:00"}})
     QTest::keyClicks(w.In<QLineEdit>(dialog, field), QString::fromUtf8(text));
   QTest::mouseClick(w.In<QPushButton>(dialog, "StationAddLogger"), Qt::LeftButton);
   auto* loggers = w.In<QTableWidget>(dialog, "StationLoggers");

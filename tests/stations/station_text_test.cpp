@@ -42,9 +42,10 @@ Station Karolinenfeld() {
   station.line_delay_ms = 400;
   station.addresses = {11, 254};
   station.archive = "/srv/archive.sqlite";
-  station.loggers = {StationLogger{std::nullopt, "T12345FE", {0.05, 0.1, 0.2, 0.5},
-                                   {"TDR-1", "TDR-2", "TDR-3", "TDR-4"}},
-                     StationLogger{11, std::nullopt, {0, 100}, {}}};
+  station.loggers = {
+      StationLogger{
+          std::nullopt, "T12345FE", {0.05, 0.1, 0.2, 0.5}, {"TDR-1", "TDR-2", "TDR-3", "TDR-4"}},
+      StationLogger{11, std::nullopt, {0, 100}, {}}};
   return station;
 }
 
