@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -425,7 +426,10 @@ TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
   {
     const auto store = archive::OpenArchive(w.archive_path.string());
     const auto now = std::chrono::system_clock::now();
-    store->LogSync({now, now, "address-11", std::nullopt, 0, 1, false, "no answer"});
+    archive::SyncLogEntry visit{now, now, "address-11", std::nullopt, 0, 1, false, "no answer"};
+    // A clock that restarted at count 0.
+    visit.clock_drift = -83401081;
+    store->LogSync(visit);
     store->NameLogger("address-11", "Karolinenfeld");
   }
   w.Action("StationStatus")->trigger();
@@ -439,11 +443,42 @@ TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
   EXPECT_EQ(rows[0][1], "address-11");
   EXPECT_EQ(rows[0][2], "failing: no answer");
   EXPECT_EQ(rows[0][4], "1");
+  EXPECT_EQ(rows[0][7], "-965 d");
   EXPECT_EQ(rows[1][1], "T12345FE");
   EXPECT_EQ(rows[1][2], "late");
   EXPECT_EQ(rows[1][8], "350");
   EXPECT_EQ(rows[1][9], "2");
   EXPECT_NE(table->item(0, 0)->background().color(), table->item(1, 0)->background().color());
+}
+
+// The colour that most of a cell's pixels show on the screen.
+QColor ShownColour(QTableWidget* table, int row, int column) {
+  const QImage shot = table->viewport()->grab().toImage();
+  const QRect cell = table->visualRect(table->model()->index(row, column)).adjusted(1, 1, -1, -1);
+  std::map<QRgb, int> counts;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) ++counts[shot.pixel(x, y)];
+  return QColor::fromRgb(
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first);
+}
+
+TEST(ArchiveMenu, StationStatusKeepsTheStateColourOnTheSelectedRow) {
+  ArchiveWindow w;
+  w.Sync("SyncLogger")->close();
+  w.Action("StationStatus")->trigger();
+  auto* table = w.In<QTableWidget>(w.Dialog("StationStatus"), "StationStatusTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 1);
+  const QColor state = table->item(0, 1)->background().color();
+  EXPECT_EQ(ShownColour(table, 0, 1), state);
+  table->selectRow(0);
+  const QColor selected = ShownColour(table, 0, 1);
+  EXPECT_NE(selected, table->palette().color(QPalette::Highlight));
+  // The same colour a shade darker: its hue, not the selection's.
+  EXPECT_NEAR(selected.hue(), state.hue(), 5);
+  EXPECT_LT(selected.value(), state.value());
 }
 
 // The window's sync stores the PC zone's standard offset; a collect an
