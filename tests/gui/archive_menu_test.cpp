@@ -260,6 +260,48 @@ TEST(ArchiveMenu, AnArchiveMismatchSaysWhatToDoNext) {
   EXPECT_EQ(advice->text().toStdString(), "archive mismatch in " + app::MismatchAdvice(mismatch));
 }
 
+// A readout that loses the logger part way: its boxes keep the system's
+// words, say under them what to do next, and are wide enough for their title.
+TEST(Readout, TheBoxesOfAReadErrorSayWhatToDoNextUnderTheirTitle) {
+  ArchiveWindow w;
+  w.device.flash.faults.silent_after_blocks = 3;
+  struct Box {
+    std::string title, text, advice;
+    int width, title_width;
+  };
+  std::vector<Box> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
+                     box->informativeText().toStdString(), box->width(),
+                     box->fontMetrics().horizontalAdvance(box->windowTitle())});
+    box->accept();
+  });
+  answer.start(1);
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("read_info")), Qt::LeftButton);
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("read_flash")), Qt::LeftButton);
+  // Read again, as the box says: this time to its end.
+  w.device.flash.faults.silent_after_blocks.reset();
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("read_flash")), Qt::LeftButton);
+  answer.stop();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "read error");
+  EXPECT_EQ(boxes[1].text.rfind("stopped at sector ", 0), 0u) << boxes[1].text;
+  EXPECT_EQ(boxes[2].text, "read successful");
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.text);
+    EXPECT_EQ(box.title, "Data Logger 1.1");
+    // The title and the title bar's buttons beside it.
+    EXPECT_GE(box.width, box.title_width + 100);
+  }
+  for (const Box& box : {boxes[0], boxes[1]})
+    EXPECT_NE(box.advice.find("press read_flash again"), std::string::npos) << box.advice;
+  EXPECT_NE(boxes[0].advice.find("The next box names the file"), std::string::npos);
+  EXPECT_EQ(boxes[2].advice, "");
+}
+
 // What the operator does to stop a sync.
 enum class Stop { cancel, escape, close_dialog, close_window };
 
