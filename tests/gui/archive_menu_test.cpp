@@ -183,13 +183,15 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
 
   const auto* table = w.In<QTableWidget>(dialog, "SyncSeries");
   EXPECT_EQ(Heads(table), (std::vector<std::string>{"Logger", "Series", "Records new",
-                                                    "Records in all", "Outcome"}));
+                                                    "Records in all", "Outcome", "Archive id"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 2u);
+  // The series by the logger's own numbers (the older one 1), the
+  // archive's ids only under their name.
   EXPECT_EQ(Rows(table),
             (std::vector<std::vector<std::string>>{
-                {"T12345FE", std::to_string(stored[0].id), "200", "200", "complete"},
-                {"T12345FE", std::to_string(stored[1].id), "150", "150", "complete"}}));
+                {"T12345FE", "1", "200", "200", "complete", std::to_string(stored[0].id)},
+                {"T12345FE", "0", "150", "150", "complete", std::to_string(stored[1].id)}}));
   EXPECT_EQ(w.In<QLabel>(dialog, "SyncEnd")->text(), "2 series, 350 records new");
   EXPECT_FALSE(w.In<QPushButton>(dialog, "SyncCancel")->isVisible());
   EXPECT_FALSE(w.In<QProgressBar>(dialog, "SyncGauge")->isVisible());
@@ -201,19 +203,36 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
 }
 
 // After a sync the archive's table names each series by the logger's own
-// number too, and the window's series list tells each series' records.
+// number, the archive's id only under its name; a series no sync of this
+// run met is told by its first sector and record, not by a number made up.
+// The window's series list tells each series' records.
 TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   ArchiveWindow w;
   w.view->Run([&] { w.form->search.Click(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->ComboBox1.Text() == "T12345FE"; }, 30'000));
   w.Sync("SyncLogger")->close();
-  const QTableWidget* table = w.SeriesTable();
-  ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->rowCount(), 2);
-  EXPECT_EQ(table->verticalHeaderItem(0)->text(), "logger 1");  // the older series
-  EXPECT_EQ(table->verticalHeaderItem(1)->text(), "logger 0");
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 2u);
+  {
+    // A series of another logger, stored by an earlier run.
+    const auto store = archive::OpenArchive(w.archive_path.string());
+    store->AddSeries({"T0000009", 7, kSecondStart}, {});
+  }
+  QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  const auto heads = Heads(table);
+  ASSERT_EQ(heads.size(), 11u);
+  EXPECT_EQ(heads[0], "Series");
+  EXPECT_EQ(heads[9], "First sector");
+  EXPECT_EQ(heads[10], "Archive id");
+  const auto rows = Rows(table);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<std::string>> numbering{
+      {"1", "0", std::to_string(stored[0].id)},  // the older series
+      {"0", "1", std::to_string(stored[1].id)},
+      {"-", "7", std::to_string(stored[1].id + 1)}};
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    EXPECT_EQ((std::vector<std::string>{rows[r][0], rows[r][9], rows[r][10]}), numbering[r]);
 
   w.view->Run([&] { w.form->read_info.Click(); });
   auto* series = qobject_cast<QComboBox*>(w.view->Widget("memory"));
@@ -221,7 +240,7 @@ TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   EXPECT_EQ(series->itemData(0, Qt::ToolTipRole).toString().toStdString(),
             "series 0 of T12345FE: from sector 1, " +
                 std::to_string(w.form->RecordedSeries()[0].BlockCount) +
-                " blocks\nin the archive as series " + std::to_string(stored[1].id) +
+                " blocks\nin the archive (archive id " + std::to_string(stored[1].id) + ")" +
                 ": 2006-03-24 07:20:00 to 2006-03-25 08:10:00, 150 records");
   EXPECT_TRUE(series->itemData(1, Qt::ToolTipRole)
                   .toString()
@@ -399,7 +418,8 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Heads(table),
             (std::vector<std::string>{"Series", "Station", "Logger", "First record", "Last record",
-                                      "UTC", "Records", "Interval", "In the logger"}));
+                                      "UTC", "Records", "Interval", "In the logger", "First sector",
+                                      "Archive id"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 3u);
   // In UTC by the PC zone's standard offset, which the visit used too.
@@ -408,18 +428,18 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
     return logger::UtcText(logger::UtcOfCount(first, offset)) + " - " +
            logger::UtcText(logger::UtcOfCount(last, offset));
   };
-  EXPECT_EQ(Rows(table),
-            (std::vector<std::vector<std::string>>{
-                {std::to_string(stored[0].id), "", "T0000009", "2006-01-10 08:00:00",
-                 "2006-01-10 12:00:00", span(190195200, 190209600), "4", "1 h", "unknown"},
-                {std::to_string(stored[1].id), "", "T12345FE", "2006-03-18 12:00:00",
-                 "2006-03-19 21:10:00", span(stored[1].key.first_time, *stored[1].last_time), "200",
-                 "10 min", "yes"},
-                {std::to_string(stored[2].id), "", "T12345FE", "2006-03-24 07:20:00",
-                 "2006-03-25 08:10:00", span(stored[2].key.first_time, *stored[2].last_time), "150",
-                 "10 min", "yes"}}));
+  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
+                             {"-", "", "T0000009", "2006-01-10 08:00:00", "2006-01-10 12:00:00",
+                              span(190195200, 190209600), "4", "1 h", "unknown", "7",
+                              std::to_string(stored[0].id)},
+                             {"1", "", "T12345FE", "2006-03-18 12:00:00", "2006-03-19 21:10:00",
+                              span(stored[1].key.first_time, *stored[1].last_time), "200", "10 min",
+                              "yes", "0", std::to_string(stored[1].id)},
+                             {"0", "", "T12345FE", "2006-03-24 07:20:00", "2006-03-25 08:10:00",
+                              span(stored[2].key.first_time, *stored[2].last_time), "150", "10 min",
+                              "yes", "1", std::to_string(stored[2].id)}}));
   // The newest series is chosen.
-  ASSERT_EQ(table->selectedItems().size(), 9);
+  ASSERT_EQ(table->selectedItems().size(), 11);
   EXPECT_EQ(table->selectedItems().front()->row(), 2);
 }
 
@@ -700,7 +720,9 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
                     ->text()
                     .startsWith("written "));
 
-    const std::string series = table->item(table->rowCount() - 1, 0)->text().toStdString();
+    // `export SERIES` takes the archive's id, which the table names as such.
+    ASSERT_EQ(Heads(table).back(), "Archive id");
+    const std::string series = table->item(table->rowCount() - 1, 10)->text().toStdString();
     const fs::path by_cli = w.folder.path() / "cli-export";
     std::vector<std::string> args{"export"};
     switch (c.of) {
