@@ -78,6 +78,7 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
         series.id, series.key.logger, times.empty() ? std::string() : ShownTime(times.front()),
         series.last_time ? ShownTime(*series.last_time) : std::string(), series.records,
         IntervalText(TypicalInterval(times)), holdings.Held(series)});
+    row.first_sector = series.key.first_sector;
     if (const auto station = stations.find(series.key.logger); station != stations.end())
       row.station = station->second;
     if (!times.empty() && series.last_time) {

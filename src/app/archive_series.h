@@ -40,6 +40,9 @@ struct SeriesRow {
   Holding held = Holding::unknown;
   std::string station{};   // the station a collect named its logger under; "" for none
   std::string utc_span{};  // "2006-03-18T11:00:00Z - 2006-03-19T20:10:00Z"; "" before a record
+  // The sector of the logger's flash it started in: with its first record,
+  // what tells the series in the logger when the logger's number is not known.
+  std::uint8_t first_sector = 0;
 };
 
 // Every series of the archive, oldest first; the UTC span of its first and

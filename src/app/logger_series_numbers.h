@@ -15,8 +15,7 @@
 namespace app {
 
 // The logger's own number of each series of the archive that `sync` worked
-// on. A sync works through a logger's listed series oldest first, so the
-// i-th of n listed is the logger's n - 1 - i.
+// on, as the logger's sector table gave it at the sync's visit.
 std::map<archive::SeriesId, int> LoggerSeriesNumbers(const ArchiveSync& sync);
 
 // The tooltip of each entry of the series list `listed` of logger `logger`
@@ -25,7 +24,7 @@ std::map<archive::SeriesId, int> LoggerSeriesNumbers(const ArchiveSync& sync);
 // archive:
 //
 //   series 0 of T12345FE: from sector 3, 352 blocks
-//   in the archive as series 4: 2006-03-18 12:00:00 to 2006-04-08 08:50:00, 3000 records
+//   in the archive (archive id 4): 2006-03-18 12:00:00 to 2006-04-08 08:50:00, 3000 records
 std::vector<std::string> SeriesTips(const std::vector<logger::TRecordedSeries>& listed,
                                     const std::string& logger,
                                     const std::optional<ArchiveSync>& sync);

@@ -13,15 +13,16 @@ namespace {
 
 constexpr const char* kCannotCreateFile = "cannot create the file ";
 constexpr const char* kLineGone = "the line is gone";
+constexpr const char* kStoppedAt = "stopped at";
+constexpr const char* kStoppedBefore = "readout stopped before";
 constexpr const char* kWholeFlashRead = "read the whole flash (32 sectors) without an end mark";
 
 // Where a readout stopped short, why (`cause`, or the file's `write_error`),
 // and which file keeps its rows, by its full path.
 std::string StopText(const logger::TReadoutResult& result, const logger::TFileEnd& file,
                      const std::string& write_error, const std::string& cause) {
-  std::string text = result.Status == devlink::Outcome::cancelled
-                         ? std::string("readout stopped before")
-                         : std::string("stopped at");
+  std::string text = result.Status == devlink::Outcome::cancelled ? std::string(kStoppedBefore)
+                                                                  : std::string(kStoppedAt);
   text +=
       " sector " + std::to_string(result.At.Sector) + ", block " + std::to_string(result.At.Block);
   if (result.Status == logger::ReadoutEnd::write_failed && !write_error.empty())
@@ -81,6 +82,19 @@ std::vector<std::string> EndMessages(const logger::TFileReadout& done, const log
   const std::string stop = StopText(result, end, done.WriteError, cause);
   if (result.Status == devlink::Outcome::cancelled) return {stop};
   return {msg::kReadError, stop};
+}
+
+std::string EndAdvice(const std::string& box) {
+  const auto starts = [&box](const char* head) { return box.rfind(head, 0) == 0; };
+  if (box == msg::kReadError)
+    return "Check the cable and that the logger has power, then press read_flash again. "
+           "The next box names the file that keeps the rows read so far.";
+  if (starts(kStoppedAt))
+    return "Check the cable and the logger, then press read_flash again: "
+           "the series is read from its start into a new file.";
+  if (starts(kStoppedBefore))
+    return "Press read_flash to read the series again from its start into a new file.";
+  return "";
 }
 
 }  // namespace app

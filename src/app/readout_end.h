@@ -59,4 +59,9 @@ class ReadoutGauge {
 std::vector<std::string> EndMessages(const logger::TFileReadout& done, const logger::TFileEnd& end,
                                      const devlink::TDeviceLink& link);
 
+// What the operator does next after an end box of a failed or cancelled
+// readout (`box`, one of EndMessages' texts), for the window to add below
+// the box's own words; "" for the others.
+std::string EndAdvice(const std::string& box);
+
 }  // namespace app

@@ -1,15 +1,23 @@
 #include "app/sync_mismatch.h"
 
+#include <vector>
+
 #include "app/archive_series.h"
 
 namespace app {
 
 std::string MismatchAdvice(const collect::SeriesSync& series) {
   if (series.error != collect::SyncEnd::archive_mismatch) return "";
-  std::string text = series.series
-                         ? "series " + std::to_string(*series.series) + " of " + series.logger
+  // The logger's own number, as the window's series list shows it; the
+  // archive's id named as such, for `datalogger-cli export`.
+  std::string text = series.number
+                         ? "series " + std::to_string(*series.number) + " of " + series.logger
                          : "a series of " + series.logger;
-  if (series.first_time) text += " (first record " + ShownTime(*series.first_time) + ")";
+  std::vector<std::string> known;
+  if (series.series) known.push_back("archive id " + std::to_string(*series.series));
+  if (series.first_time) known.push_back("first record " + ShownTime(*series.first_time));
+  for (std::size_t i = 0; i < known.size(); ++i) text += (i == 0 ? " (" : ", ") + known[i];
+  if (!known.empty()) text += ")";
   text +=
       ": the logger no longer holds what the archive stored of it (its memory was rewritten, or "
       "it was cleared and its clock set back). Nothing was stored over it; the archive keeps its " +

@@ -11,11 +11,12 @@ namespace app {
 
 // The series, what became of it and what to do; "" for any other outcome.
 //
-//   series 4 of T12345FE (first record 2006-03-18 12:00:00): the logger no
-//   longer holds what the archive stored of it (...). Nothing was stored
-//   over it; the archive keeps its 200 records. To collect what the logger
-//   holds now, choose another archive (Archive > Open archive..., a new
-//   file) and sync the logger again: ... Then read the logger's clock ...
+//   series 1 of T12345FE (archive id 4, first record 2006-03-18 12:00:00):
+//   the logger no longer holds what the archive stored of it (...). Nothing
+//   was stored over it; the archive keeps its 200 records. To collect what
+//   the logger holds now, choose another archive (Archive > Open
+//   archive..., a new file) and sync the logger again: ... Then read the
+//   logger's clock ...
 std::string MismatchAdvice(const collect::SeriesSync& series);
 
 }  // namespace app

@@ -58,6 +58,7 @@ class SeriesSyncRun {
         sectors_(SectorCount(task.listed)) {
     result_.logger = task.logger;
     result_.first_sector = task.listed.FirstSector;
+    result_.number = task.listed.Number;
     expected_ = task.listed.BlockCount + 1;
   }
 

@@ -53,6 +53,9 @@ struct SeriesSync {
   // record's time.
   std::optional<std::uint8_t> first_sector;
   std::optional<std::uint32_t> first_time;
+  // The logger's own number of the series at this visit: its place in the
+  // logger's sector table, 0 the newest, as the window's series list counts.
+  std::optional<int> number;
   std::optional<std::uint32_t> last_time;  // of the archive's last record of it
   std::uint64_t records_new = 0;
   std::uint64_t records_total = 0;  // the archive's, after the sync

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
@@ -84,6 +85,13 @@ QWidget* FitTable(QWidget* widget, int column_width) {
 }
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+// The buttons keep the width their caption needs as their column grows: a
+// button across half a screen reads as a bar, not as a button.
+void KeepButtonsNarrow(QWidget* panel) {
+  for (QPushButton* button : panel->findChildren<QPushButton*>())
+    button->setSizePolicy(QSizePolicy::Maximum, button->sizePolicy().verticalPolicy());
+}
 
 // "CH1" .. "CH5", "dl_1wch1" .. : the names of a numbered run of controls.
 void AddNumbered(std::vector<std::string>& names, const std::string& stem, int first, int last) {
@@ -258,15 +266,16 @@ QWidget* FormView::BuildMainPanel() {
   sensors->addWidget(Heading(tr("pressure sensors")), 3, 0, 1, 8);
   QGroupBox* sensor_group = Group(tr("AUX SENSORS SERIAL NUMBER"), sensors);
 
-  // The lists and grids take the room first; what they cannot use is
-  // shared above and below, so that a maximised window stays one block.
+  // The lists and grids take the room first; what they cannot use stays
+  // below, so that a maximised window keeps one block at its top, where
+  // the menus and the title are.
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(4, 4, 4, 2);
   layout->setSpacing(kSpacing);
-  layout->addStretch(1);
   layout->addWidget(top_block_, 1000);
   layout->addWidget(sensor_group);
   layout->addStretch(1);
+  KeepButtonsNarrow(panel);
   tab_order_.push_back(MainPanelTabOrder());
   return panel;
 }

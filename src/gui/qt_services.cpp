@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "app/form.h"
 #include "app/port_state.h"
+#include "app/readout_end.h"
 #include "gui/file_filter.h"
 #include "gui/form_view.h"
 
@@ -19,6 +22,19 @@ namespace gui {
 namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
+
+// Room for the window's title and the title bar's buttons beside it.
+constexpr int kTitleBarButtons = 150;
+
+// A box as wide as its title needs: a box of two words would cut
+// "Data Logger 1.1" to "Da...1".
+void FitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 }  // namespace
 
@@ -31,6 +47,10 @@ void QtServices::ShowMessage(const std::string& text) {
   if (text == app::msg::kPortUsed && view_ != nullptr)
     box.setInformativeText(
         QString::fromLocal8Bit(app::PortStatusText(view_->Form().CurrentPortStatus())));
+  // The system's own words stay as they are; what to do next goes below.
+  if (const std::string advice = app::EndAdvice(text); !advice.empty())
+    box.setInformativeText(Utf8(advice));
+  FitTitle(box);
   box.exec();
 }
 
@@ -39,6 +59,7 @@ bool QtServices::Confirm(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::NoIcon, Utf8(title), Utf8(text), QMessageBox::Yes | QMessageBox::No,
                   view_);
   box.setDefaultButton(QMessageBox::Yes);
+  FitTitle(box);
   return box.exec() == QMessageBox::Yes;
 }
 
@@ -46,6 +67,7 @@ void QtServices::ShowError(const std::string& message) {
   FormView::ModalScope modal(view_);
   QMessageBox box(QMessageBox::Critical, Utf8(app::kApplicationTitle), Utf8(message),
                   QMessageBox::Ok, view_);
+  FitTitle(box);
   box.exec();
 }
 

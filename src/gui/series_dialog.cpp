@@ -35,6 +35,11 @@ namespace gui {
 namespace {
 
 constexpr const char* kDialogName = "SeriesInArchive";
+// The table's columns that the dialog reads back or explains.
+constexpr int kLoggerNumber = 0;
+constexpr int kFirstSector = 9;
+constexpr int kArchiveId = 10;
+constexpr int kColumns = 11;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
 // Paths are the file system's bytes.
@@ -118,16 +123,24 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   setObjectName(QString::fromLatin1(kDialogName));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(tr("Series in the archive - %1").arg(Utf8(archive_->Location())));
-  table_ = new QTableWidget(0, 9);
+  table_ = new QTableWidget(0, kColumns);
   table_->setObjectName(QStringLiteral("ArchiveSeriesTable"));
   table_->setHorizontalHeaderLabels({tr("Series"), tr("Station"), tr("Logger"), tr("First record"),
                                      tr("Last record"), tr("UTC"), tr("Records"), tr("Interval"),
-                                     tr("In the logger")});
-  // Beside the archive's number, the logger's own (0 the newest), where a
-  // sync of this run met the series.
-  table_->verticalHeader()->setToolTip(
-      tr("the logger's own number of the series: 0 the newest, as the window's series list "
-         "counts; - where no sync of this run met it"));
+                                     tr("In the logger"), tr("First sector"), tr("Archive id")});
+  // One numbering in sight: the logger's own, where a sync of this run met
+  // the series. The archive cannot know it otherwise (the logger may have
+  // written over the series since), so there the first sector and record
+  // tell the series, and the archive's id stands under its own name.
+  table_->horizontalHeaderItem(kLoggerNumber)
+      ->setToolTip(tr("the logger's own number of the series: 0 the newest, as the window's "
+                      "series list counts; - where no sync of this run met it"));
+  table_->horizontalHeaderItem(kFirstSector)
+      ->setToolTip(tr("the sector of the logger's flash the series started in"));
+  table_->horizontalHeaderItem(kArchiveId)
+      ->setToolTip(tr("the series' number in the archive, as datalogger-cli export SERIES takes "
+                      "it"));
+  table_->verticalHeader()->hide();
   // The arrows go from cell to cell; Tab leaves the table.
   table_->setTabKeyNavigation(false);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -186,13 +199,10 @@ void SeriesDialog::Reload() {
     const int row = table_->rowCount();
     table_->insertRow(row);
     const auto number = numbers.find(series.series);
-    table_->setVerticalHeaderItem(
-        row, new QTableWidgetItem(number == numbers.end()
-                                      ? QStringLiteral("logger -")
-                                      : QStringLiteral("logger %1").arg(number->second)));
-    auto* id = ShownCell(QString::number(series.series), true);
-    id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
-    table_->setItem(row, 0, id);
+    table_->setItem(
+        row, kLoggerNumber,
+        ShownCell(number == numbers.end() ? QStringLiteral("-") : QString::number(number->second),
+                  true));
     table_->setItem(row, 1, ShownCell(Utf8(series.station)));
     table_->setItem(row, 2, ShownCell(Utf8(series.logger)));
     table_->setItem(row, 3, ShownCell(Utf8(series.first)));
@@ -201,6 +211,10 @@ void SeriesDialog::Reload() {
     table_->setItem(row, 6, ShownCell(QString::number(series.records), true));
     table_->setItem(row, 7, ShownCell(Utf8(series.interval)));
     table_->setItem(row, 8, ShownCell(QString::fromLatin1(app::HoldingText(series.held))));
+    table_->setItem(row, kFirstSector, ShownCell(QString::number(series.first_sector), true));
+    auto* id = ShownCell(QString::number(series.series), true);
+    id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
+    table_->setItem(row, kArchiveId, id);
     if (selected == series.series) select = row;
   }
   table_->resizeColumnsToContents();
@@ -224,7 +238,7 @@ std::string SeriesDialog::SelectedStation() const {
 std::optional<archive::SeriesId> SeriesDialog::SelectedSeries() const {
   const QList<QTableWidgetItem*> items = table_->selectedItems();
   for (const QTableWidgetItem* item : items)
-    if (item->column() == 0) return item->data(Qt::UserRole).toLongLong();
+    if (item->column() == kArchiveId) return item->data(Qt::UserRole).toLongLong();
   return std::nullopt;
 }
 
@@ -257,7 +271,8 @@ void SeriesDialog::ExportClicked() {
     return;
   }
   const std::string station = SelectedStation();
-  QFileDialog chooser(this, tr("Export series %1").arg(*series), QDir::currentPath());
+  QFileDialog chooser(this, tr("Export the series of archive id %1").arg(*series),
+                      QDir::currentPath());
   chooser.setObjectName(QStringLiteral("ExportFile"));
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   chooser.setFileMode(QFileDialog::AnyFile);

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 #include "collect/logger_status.h"
 #include "gui/form_view.h"
 #include "gui/table_cell.h"
+#include "logger/clock_drift.h"
 #include "logger/utc_time.h"
 
 namespace gui {
@@ -47,6 +50,24 @@ QString AgeText(std::int64_t seconds) {
   return QObject::tr("%1 d %2 h").arg(minutes / 1440).arg(minutes / 60 % 24);
 }
 
+// A selected row keeps its state's colour, a shade darker, so that the
+// state still shows on the row the operator looks at.
+class StateColourDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem kept(option);
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.canConvert<QBrush>()) {
+      kept.palette.setColor(QPalette::Highlight, background.value<QBrush>().color().darker(120));
+      kept.palette.setColor(QPalette::HighlightedText, kept.palette.color(QPalette::Text));
+    }
+    QStyledItemDelegate::paint(painter, kept, index);
+  }
+};
+
 class StatusDialog final : public QDialog {
  public:
   StatusDialog(FormView& view, std::unique_ptr<archive::Archive> archive)
@@ -58,11 +79,13 @@ class StatusDialog final : public QDialog {
     table_->setObjectName(QStringLiteral("StationStatusTable"));
     table_->setHorizontalHeaderLabels({tr("Station"), tr("Logger"), tr("State"), tr("Last visit"),
                                        tr("Failed visits"), tr("Newest record"), tr("Age"),
-                                       tr("Clock drift (s)"), tr("Records"), tr("Series")});
+                                       tr("Clock drift"), tr("Records"), tr("Series")});
     table_->verticalHeader()->hide();
     // The arrows go from cell to cell; Tab leaves the table.
     table_->setTabKeyNavigation(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setItemDelegate(new StateColourDelegate(table_));
+    table_->horizontalHeaderItem(7)->setToolTip(tr("+: the logger's clock ahead of the PC's"));
     table_->horizontalHeader()->setStretchLastSection(true);
     auto* refresh = new QPushButton(tr("&Refresh"));
     refresh->setObjectName(QStringLiteral("RefreshStatus"));
@@ -109,7 +132,8 @@ class StatusDialog final : public QDialog {
       cell(4, QString::number(logger.failed_visits), true);
       cell(5, status.last_record_utc ? Utf8(logger::UtcText(*status.last_record_utc)) : QString());
       cell(6, status.record_age_s ? AgeText(*status.record_age_s) : QString(), true);
-      cell(7, logger.clock_drift ? QString::number(*logger.clock_drift) : QString(), true);
+      cell(7, logger.clock_drift ? Utf8(logger::ShortDriftText(*logger.clock_drift)) : QString(),
+           true);
       cell(8, QString::number(logger.records), true);
       cell(9, QString::number(logger.series), true);
     }

@@ -39,10 +39,15 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   gauge_->setValue(0);
   pace_ = new QLabel;
   pace_->setObjectName(QStringLiteral("SyncPace"));
-  series_ = new QTableWidget(0, 5);
+  series_ = new QTableWidget(0, 6);
   series_->setObjectName(QStringLiteral("SyncSeries"));
-  series_->setHorizontalHeaderLabels(
-      {tr("Logger"), tr("Series"), tr("Records new"), tr("Records in all"), tr("Outcome")});
+  series_->setHorizontalHeaderLabels({tr("Logger"), tr("Series"), tr("Records new"),
+                                      tr("Records in all"), tr("Outcome"), tr("Archive id")});
+  series_->horizontalHeaderItem(1)->setToolTip(
+      tr("the logger's own number of the series: 0 the newest, as the window's series list "
+         "counts"));
+  series_->horizontalHeaderItem(5)->setToolTip(
+      tr("the series' number in the archive, as datalogger-cli export SERIES takes it"));
   series_->verticalHeader()->hide();
   series_->horizontalHeader()->setStretchLastSection(true);
   // The arrows go from cell to cell; Tab leaves the table.
@@ -116,13 +121,15 @@ void SyncDialog::AddSeriesRow(const collect::SeriesSync& series) {
   series_->insertRow(row);
   series_->setItem(row, 0, ShownCell(Utf8(series.logger)));
   series_->setItem(row, 1,
-                   ShownCell(series.series ? QString::number(*series.series) : QString(), true));
+                   ShownCell(series.number ? QString::number(*series.number) : QString(), true));
   series_->setItem(row, 2, ShownCell(QString::number(series.records_new), true));
   series_->setItem(row, 3, ShownCell(QString::number(series.records_total), true));
   QTableWidgetItem* outcome =
       ShownCell(series.Complete() ? tr("complete") : Utf8(series.ErrorMessage()));
   outcome->setToolTip(Utf8(app::MismatchAdvice(series)));
   series_->setItem(row, 4, outcome);
+  series_->setItem(row, 5,
+                   ShownCell(series.series ? QString::number(*series.series) : QString(), true));
   series_->resizeColumnsToContents();
 }
 

@@ -21,4 +21,9 @@ std::optional<std::int64_t> ClockDrift(SecondsSince2000 logger_count,
 // "logger on time with the PC" within a second either way.
 std::string ClockDriftText(std::int64_t drift_s);
 
+// The drift in a table's cell, signed (+: the logger ahead) and only as
+// fine as its size needs: "+3 s" under a minute, "-2 min 5 s" under an
+// hour, "+4 h 12 min" under a day, "-965 d" beyond; "0 s" on time.
+std::string ShortDriftText(std::int64_t drift_s);
+
 }  // namespace logger

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,13 +188,15 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
 
   const auto* table = w.In<QTableWidget>(dialog, "SyncSeries");
   EXPECT_EQ(Heads(table), (std::vector<std::string>{"Logger", "Series", "Records new",
-                                                    "Records in all", "Outcome"}));
+                                                    "Records in all", "Outcome", "Archive id"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 2u);
+  // The series by the logger's own numbers (the older one 1), the
+  // archive's ids only under their name.
   EXPECT_EQ(Rows(table),
             (std::vector<std::vector<std::string>>{
-                {"T12345FE", std::to_string(stored[0].id), "200", "200", "complete"},
-                {"T12345FE", std::to_string(stored[1].id), "150", "150", "complete"}}));
+                {"T12345FE", "1", "200", "200", "complete", std::to_string(stored[0].id)},
+                {"T12345FE", "0", "150", "150", "complete", std::to_string(stored[1].id)}}));
   EXPECT_EQ(w.In<QLabel>(dialog, "SyncEnd")->text(), "2 series, 350 records new");
   EXPECT_FALSE(w.In<QPushButton>(dialog, "SyncCancel")->isVisible());
   EXPECT_FALSE(w.In<QProgressBar>(dialog, "SyncGauge")->isVisible());
@@ -205,19 +208,36 @@ TEST(ArchiveMenu, SyncLoggerShowsItsProgressThenWhatItCollected) {
 }
 
 // After a sync the archive's table names each series by the logger's own
-// number too, and the window's series list tells each series' records.
+// number, the archive's id only under its name; a series no sync of this
+// run met is told by its first sector and record, not by a number made up.
+// The window's series list tells each series' records.
 TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   ArchiveWindow w;
   w.view->Run([&] { w.form->search.Click(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->ComboBox1.Text() == "T12345FE"; }, 30'000));
   w.Sync("SyncLogger")->close();
-  const QTableWidget* table = w.SeriesTable();
-  ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->rowCount(), 2);
-  EXPECT_EQ(table->verticalHeaderItem(0)->text(), "logger 1");  // the older series
-  EXPECT_EQ(table->verticalHeaderItem(1)->text(), "logger 0");
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 2u);
+  {
+    // A series of another logger, stored by an earlier run.
+    const auto store = archive::OpenArchive(w.archive_path.string());
+    store->AddSeries({"T0000009", 7, kSecondStart}, {});
+  }
+  QTableWidget* table = w.SeriesTable();
+  ASSERT_NE(table, nullptr);
+  const auto heads = Heads(table);
+  ASSERT_EQ(heads.size(), 11u);
+  EXPECT_EQ(heads[0], "Series");
+  EXPECT_EQ(heads[9], "First sector");
+  EXPECT_EQ(heads[10], "Archive id");
+  const auto rows = Rows(table);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<std::string>> numbering{
+      {"1", "0", std::to_string(stored[0].id)},  // the older series
+      {"0", "1", std::to_string(stored[1].id)},
+      {"-", "7", std::to_string(stored[1].id + 1)}};
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    EXPECT_EQ((std::vector<std::string>{rows[r][0], rows[r][9], rows[r][10]}), numbering[r]);
 
   w.view->Run([&] { w.form->read_info.Click(); });
   auto* series = qobject_cast<QComboBox*>(w.view->Widget("memory"));
@@ -225,7 +245,7 @@ TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   EXPECT_EQ(series->itemData(0, Qt::ToolTipRole).toString().toStdString(),
             "series 0 of T12345FE: from sector 1, " +
                 std::to_string(w.form->RecordedSeries()[0].BlockCount) +
-                " blocks\nin the archive as series " + std::to_string(stored[1].id) +
+                " blocks\nin the archive (archive id " + std::to_string(stored[1].id) + ")" +
                 ": 2006-03-24 07:20:00 to 2006-03-25 08:10:00, 150 records");
   EXPECT_TRUE(series->itemData(1, Qt::ToolTipRole)
                   .toString()
@@ -332,6 +352,47 @@ TEST(ArchiveMenu, AnArchiveMismatchOffersAnotherArchiveThatTheWindowThenUses) {
   EXPECT_EQ(moved->ListSeries().size(), 2u);
   // The first archive keeps what it had.
   EXPECT_EQ(w.Archive()->ListSeries().front().records, 200u);
+
+// A readout that loses the logger part way: its boxes keep the system's
+// words, say under them what to do next, and are wide enough for their title.
+TEST(Readout, TheBoxesOfAReadErrorSayWhatToDoNextUnderTheirTitle) {
+  ArchiveWindow w;
+  w.device.flash.faults.silent_after_blocks = 3;
+  struct Box {
+    std::string title, text, advice;
+    int width, title_width;
+  };
+  std::vector<Box> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
+                     box->informativeText().toStdString(), box->width(),
+                     box->fontMetrics().horizontalAdvance(box->windowTitle())});
+    box->accept();
+  });
+  answer.start(1);
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("read_info")), Qt::LeftButton);
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("read_flash")), Qt::LeftButton);
+  // Read again, as the box says: this time to its end.
+  w.device.flash.faults.silent_after_blocks.reset();
+  QTest::mouseClick(qobject_cast<QPushButton*>(w.view->Widget("read_flash")), Qt::LeftButton);
+  answer.stop();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "read error");
+  EXPECT_EQ(boxes[1].text.rfind("stopped at sector ", 0), 0u) << boxes[1].text;
+  EXPECT_EQ(boxes[2].text, "read successful");
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.text);
+    EXPECT_EQ(box.title, "Data Logger 1.1");
+    // The title and the title bar's buttons beside it.
+    EXPECT_GE(box.width, box.title_width + 100);
+  }
+  for (const Box& box : {boxes[0], boxes[1]})
+    EXPECT_NE(box.advice.find("press read_flash again"), std::string::npos) << box.advice;
+  EXPECT_NE(boxes[0].advice.find("The next box names the file"), std::string::npos);
+  EXPECT_EQ(boxes[2].advice, "");
 }
 
 // What the operator does to stop a sync.
@@ -431,7 +492,8 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Heads(table),
             (std::vector<std::string>{"Series", "Station", "Logger", "First record", "Last record",
-                                      "UTC", "Records", "Interval", "In the logger"}));
+                                      "UTC", "Records", "Interval", "In the logger", "First sector",
+                                      "Archive id"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 3u);
   // In UTC by the PC zone's standard offset, which the visit used too.
@@ -440,18 +502,18 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
     return logger::UtcText(logger::UtcOfCount(first, offset)) + " - " +
            logger::UtcText(logger::UtcOfCount(last, offset));
   };
-  EXPECT_EQ(Rows(table),
-            (std::vector<std::vector<std::string>>{
-                {std::to_string(stored[0].id), "", "T0000009", "2006-01-10 08:00:00",
-                 "2006-01-10 12:00:00", span(190195200, 190209600), "4", "1 h", "unknown"},
-                {std::to_string(stored[1].id), "", "T12345FE", "2006-03-18 12:00:00",
-                 "2006-03-19 21:10:00", span(stored[1].key.first_time, *stored[1].last_time), "200",
-                 "10 min", "yes"},
-                {std::to_string(stored[2].id), "", "T12345FE", "2006-03-24 07:20:00",
-                 "2006-03-25 08:10:00", span(stored[2].key.first_time, *stored[2].last_time), "150",
-                 "10 min", "yes"}}));
+  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
+                             {"-", "", "T0000009", "2006-01-10 08:00:00", "2006-01-10 12:00:00",
+                              span(190195200, 190209600), "4", "1 h", "unknown", "7",
+                              std::to_string(stored[0].id)},
+                             {"1", "", "T12345FE", "2006-03-18 12:00:00", "2006-03-19 21:10:00",
+                              span(stored[1].key.first_time, *stored[1].last_time), "200", "10 min",
+                              "yes", "0", std::to_string(stored[1].id)},
+                             {"0", "", "T12345FE", "2006-03-24 07:20:00", "2006-03-25 08:10:00",
+                              span(stored[2].key.first_time, *stored[2].last_time), "150", "10 min",
+                              "yes", "1", std::to_string(stored[2].id)}}));
   // The newest series is chosen.
-  ASSERT_EQ(table->selectedItems().size(), 9);
+  ASSERT_EQ(table->selectedItems().size(), 11);
   EXPECT_EQ(table->selectedItems().front()->row(), 2);
 }
 
@@ -500,7 +562,10 @@ TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
   {
     const auto store = archive::OpenArchive(w.archive_path.string());
     const auto now = std::chrono::system_clock::now();
-    store->LogSync({now, now, "address-11", std::nullopt, 0, 1, false, "no answer"});
+    archive::SyncLogEntry visit{now, now, "address-11", std::nullopt, 0, 1, false, "no answer"};
+    // A clock that restarted at count 0.
+    visit.clock_drift = -83401081;
+    store->LogSync(visit);
     store->NameLogger("address-11", "Karolinenfeld");
   }
   w.Action("StationStatus")->trigger();
@@ -514,11 +579,42 @@ TEST(ArchiveMenu, StationStatusShowsEachLoggersStateInItsColour) {
   EXPECT_EQ(rows[0][1], "address-11");
   EXPECT_EQ(rows[0][2], "failing: no answer");
   EXPECT_EQ(rows[0][4], "1");
+  EXPECT_EQ(rows[0][7], "-965 d");
   EXPECT_EQ(rows[1][1], "T12345FE");
   EXPECT_EQ(rows[1][2], "late");
   EXPECT_EQ(rows[1][8], "350");
   EXPECT_EQ(rows[1][9], "2");
   EXPECT_NE(table->item(0, 0)->background().color(), table->item(1, 0)->background().color());
+}
+
+// The colour that most of a cell's pixels show on the screen.
+QColor ShownColour(QTableWidget* table, int row, int column) {
+  const QImage shot = table->viewport()->grab().toImage();
+  const QRect cell = table->visualRect(table->model()->index(row, column)).adjusted(1, 1, -1, -1);
+  std::map<QRgb, int> counts;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) ++counts[shot.pixel(x, y)];
+  return QColor::fromRgb(
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first);
+}
+
+TEST(ArchiveMenu, StationStatusKeepsTheStateColourOnTheSelectedRow) {
+  ArchiveWindow w;
+  w.Sync("SyncLogger")->close();
+  w.Action("StationStatus")->trigger();
+  auto* table = w.In<QTableWidget>(w.Dialog("StationStatus"), "StationStatusTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rowCount(), 1);
+  const QColor state = table->item(0, 1)->background().color();
+  EXPECT_EQ(ShownColour(table, 0, 1), state);
+  table->selectRow(0);
+  const QColor selected = ShownColour(table, 0, 1);
+  EXPECT_NE(selected, table->palette().color(QPalette::Highlight));
+  // The same colour a shade darker: its hue, not the selection's.
+  EXPECT_NEAR(selected.hue(), state.hue(), 5);
+  EXPECT_LT(selected.value(), state.value());
 }
 
 // The window's sync stores the PC zone's standard offset; a collect an
@@ -698,7 +794,9 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
                     ->text()
                     .startsWith("written "));
 
-    const std::string series = table->item(table->rowCount() - 1, 0)->text().toStdString();
+    // `export SERIES` takes the archive's id, which the table names as such.
+    ASSERT_EQ(Heads(table).back(), "Archive id");
+    const std::string series = table->item(table->rowCount() - 1, 10)->text().toStdString();
     const fs::path by_cli = w.folder.path() / "cli-export";
     std::vector<std::string> args{"export"};
     switch (c.of) {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -306,8 +307,8 @@ TEST(WindowSize, TheDescribedSizeIsTheSmallestAndLargerTheGridsAndListsGrow) {
 }
 
 // At the size of a screen the lists and grids take what shows more and
-// the rest keeps its size: the upper groups and the sensors stay one block,
-// with the spare height shared above and below it.
+// the rest keeps its size: the upper groups and the sensors stay one block
+// at the top, with the spare height below it, and the buttons stay buttons.
 TEST(WindowSize, AMaximisedWindowKeepsItsPartsTogether) {
   KeyWindow w;
   auto* list = qobject_cast<QListWidget*>(w.view.Widget("CH1"));
@@ -324,8 +325,13 @@ TEST(WindowSize, AMaximisedWindowKeepsItsPartsTogether) {
   const QRect lower(sensors->mapTo(panel, QPoint(0, 0)), sensors->size());
   EXPECT_LE(lower.top() - upper.bottom(), 12);  // one block
   const int above = upper.top(), below = panel->height() - lower.bottom();
-  EXPECT_GT(above, 50);
-  EXPECT_NEAR(above, below, 12);
+  EXPECT_LE(above, 12);
+  EXPECT_GT(below, 50);
+  for (const QPushButton* button : panel->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;  // the readout's Cancel
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_LE(button->width(), std::max(button->sizeHint().width(), button->minimumWidth()));
+  }
 }
 
 }  // namespace

@@ -28,6 +28,34 @@ TEST(ClockDrift, TextSaysHowFarAndWhichWay) {
   }
 }
 
+TEST(ClockDrift, ShortTextIsSignedAndAsFineAsItsSizeNeeds) {
+  struct Case {
+    std::int64_t drift;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0 s"},
+      {3, "+3 s"},
+      {-59, "-59 s"},
+      {60, "+1 min 0 s"},
+      {-125, "-2 min 5 s"},
+      {3599, "+59 min 59 s"},
+      {3600, "+1 h 0 min"},
+      {-(4 * 3600 + 12 * 60 + 29), "-4 h 12 min"},
+      {4 * 3600 + 12 * 60 + 30, "+4 h 13 min"},
+      {86400 - 31, "+23 h 59 min"},
+      {86400 - 30, "+1 d"},
+      {-(86400 + 12 * 3600 - 1), "-1 d"},
+      {86400 + 12 * 3600, "+2 d"},
+      // A logger whose clock restarted at count 0, read in 2026.
+      {-83401081, "-965 d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drift);
+    EXPECT_EQ(logger::ShortDriftText(c.drift), c.text);
+  }
+}
+
 TEST(ClockDrift, ComparesInTheLoggersStandardTime) {
   struct Case {
     const char* name;
