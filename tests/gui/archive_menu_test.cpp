@@ -352,6 +352,7 @@ TEST(ArchiveMenu, AnArchiveMismatchOffersAnotherArchiveThatTheWindowThenUses) {
   EXPECT_EQ(moved->ListSeries().size(), 2u);
   // The first archive keeps what it had.
   EXPECT_EQ(w.Archive()->ListSeries().front().records, 200u);
+}
 
 // A readout that loses the logger part way: its boxes keep the system's
 // words, say under them what to do next, and are wide enough for their title.
