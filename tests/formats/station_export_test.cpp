@@ -200,21 +200,21 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
   EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"),
             (std::map<std::string, std::string>{
                 {folder + "sm_0.050000_0.050000_TDR-1_20260501_20260501.stm",
-                 before + "0.050000 \"TDR-1\"\n"
-                          "2026/05/01 06:00 0.480 G OK\n"
+                 before + "0.050000 TDR-1\n"
+                          "2026/05/01 06:00 0.4800 G M\n"
                           "2026/05/01 06:10 -9999 M ERR003\n"},
                 {folder + "sm_0.100000_0.100000_TDR-2_20260501_20260501.stm",
-                 after + "0.100000 \"TDR-2\"\n"
-                         "2026/05/01 06:20 0.480 G OK\n"
-                         "2026/05/01 06:30 0.465 G OK\n"},
+                 after + "0.100000 TDR-2\n"
+                         "2026/05/01 06:20 0.4800 G M\n"
+                         "2026/05/01 06:30 0.4650 G M\n"},
                 {folder + "ts_0.050000_0.050000_TDR-1_20260501_20260501.stm",
-                 before + "0.050000 \"TDR-1\"\n"
-                          "2026/05/01 06:00 20.0 G OK\n"
+                 before + "0.050000 TDR-1\n"
+                          "2026/05/01 06:00 20.0000 G M\n"
                           "2026/05/01 06:10 -9999 M ERR00\n"},
                 {folder + "ts_0.100000_0.100000_TDR-2_20260501_20260501.stm",
-                 after + "0.100000 \"TDR-2\"\n"
-                         "2026/05/01 06:20 20.0 G OK\n"
-                         "2026/05/01 06:30 70.0 C02 OK\n"},
+                 after + "0.100000 TDR-2\n"
+                         "2026/05/01 06:20 20.0000 G M\n"
+                         "2026/05/01 06:30 70.0000 C02 M\n"},
             }));
 
   const auto netcdf = Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc");
