@@ -28,23 +28,35 @@ constexpr signed char kTimeNotIncreasing = 2;
 constexpr signed char kNoFlag = -1;
 
 struct QuantityNames {
-  const char* long_name;
+  std::string long_name;
   const char* standard_name;  // "" where CF has none
-  const char* units;          // "" where none is known
+  std::string units;          // "" where none is known
 };
 
-QuantityNames NamesOf(int quantity, logger::DisplayMode mode) {
-  switch (quantity) {
+// CF's unit of the measurement file's: its own where UDUNITS reads it.
+std::string CfUnits(const std::string& unit) {
+  return unit == "\u00B0C" ? "degree_Celsius" : unit;
+}
+
+// A quantity without a unit gives the logger's raw value: its long name
+// says so, as CF asks of a quantity whose unit is not known.
+QuantityNames NamesOf(const ChannelMetadata& channel, logger::DisplayMode mode) {
+  const std::string units = CfUnits(channel.unit);
+  const auto raw = [](const char* quantity) {
+    return QuantityNames{std::string(quantity) + ", the logger's raw value (no unit known)", "", ""};
+  };
+  switch (channel.quantity) {
     case 1:
+      // Permittivity is relative: truly dimensionless.
       return mode == logger::DisplayMode::moisture
                  ? QuantityNames{"volumetric soil moisture",
-                                 "volume_fraction_of_condensed_water_in_soil", "%"}
+                                 "volume_fraction_of_condensed_water_in_soil", units}
                  : QuantityNames{"relative dielectric permittivity of the soil", "", "1"};
-    case 2: return {"soil temperature", "soil_temperature", "degree_Celsius"};
-    case 3: return {"conductivity, as the probe counts it", "", ""};
-    case 4: return {"auxiliary temperature", "", "degree_Celsius"};
-    case 5: return {"auxiliary pressure, tenths above 10000 of the sensor's count", "", ""};
-    default: return {"channel of unknown quantity, the logger's word", "", ""};
+    case 2: return {"soil temperature", "soil_temperature", units};
+    case 3: return raw("conductivity");
+    case 4: return {"auxiliary temperature", "", units};
+    case 5: return raw("auxiliary pressure");
+    default: return raw("channel of unknown quantity");
   }
 }
 
@@ -308,7 +320,7 @@ void NetcdfFile::DefineTime() {
   v.time = DefineSeries("time", NC_DOUBLE, sizeof(double), {v.time_dim});
   Text(v.time, "standard_name", "time");
   Text(v.time, "long_name", "time of the record, UTC");
-  Text(v.time, "units", "seconds since 1970-01-01 00:00:00");
+  Text(v.time, "units", "seconds since 1970-01-01 00:00:00 UTC");
   Text(v.time, "calendar", "standard");
   Text(v.time, "axis", "T");
 }
@@ -326,16 +338,16 @@ int NetcdfFile::DefineStationName() {
 void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
   Variables& v = *variables_;
   const std::string name = NetcdfName(channel.head);
-  const QuantityNames names = NamesOf(channel.quantity, metadata_.mode);
+  const QuantityNames names = NamesOf(channel, metadata_.mode);
   const std::vector<int> dims = SeriesDims();
   const float fill = std::nanf("");
   const signed char no_flag = kNoFlag;
 
   const int value = v.value.emplace_back(DefineSeries(name, NC_FLOAT, sizeof(float), dims));
   Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
-  Text(value, "long_name", std::string(names.long_name) + ", channel " + channel.head);
+  Text(value, "long_name", names.long_name + ", channel " + channel.head);
   if (names.standard_name[0] != '\0') Text(value, "standard_name", names.standard_name);
-  if (names.units[0] != '\0') Text(value, "units", names.units);
+  if (!names.units.empty()) Text(value, "units", names.units);
   Text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
 
   const int flag = v.flag.emplace_back(DefineSeries(name + "_flag", NC_BYTE, 1, dims));
@@ -456,8 +468,10 @@ const LoggerVersion& NetcdfFile::NewestVersion(const Instance& instance) const {
 void NetcdfFile::DefinePosition() {
   Variables& v = *variables_;
   v.coordinates = "time";
+  // `alt` is the station's, not a coordinate of each channel: the depth is
+  // a channel's one vertical coordinate.
   const auto position = [&](std::optional<double> StationMetadata::*field, const char* name,
-                            const char* standard_name, const char* units) {
+                            const char* standard_name, const char* units, bool coordinate) {
     std::vector<double> values;
     for (const Instance& instance : v.instances) {
       const std::optional<double>& value = NewestVersion(instance).station.*field;
@@ -466,12 +480,13 @@ void NetcdfFile::DefinePosition() {
     }
     const int var = DefineOfStation(name, NC_DOUBLE, standard_name, units);
     doubles_.emplace_back(var, std::move(values));
-    v.coordinates += std::string(" ") + name;
+    if (coordinate) v.coordinates += std::string(" ") + name;
     return var;
   };
-  position(&StationMetadata::latitude, "lat", "latitude", "degrees_north");
-  position(&StationMetadata::longitude, "lon", "longitude", "degrees_east");
-  if (const int alt = position(&StationMetadata::elevation, "alt", "altitude", "m"); alt >= 0)
+  position(&StationMetadata::latitude, "lat", "latitude", "degrees_north", true);
+  position(&StationMetadata::longitude, "lon", "longitude", "degrees_east", true);
+  if (const int alt = position(&StationMetadata::elevation, "alt", "altitude", "m", false);
+      alt >= 0)
     Text(alt, "positive", "up");
   v.coordinates += " station_name";
 }

@@ -226,7 +226,7 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
     EXPECT_EQ(v[depth]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
     EXPECT_EQ(v[depth]["attributes"]["standard_name"], "depth");
   }
-  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon alt station_name M1_depth");
+  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon station_name M1_depth");
   EXPECT_EQ(v["M1"]["attributes"]["sensor"], "TDR-1 TDR-2");
   EXPECT_EQ(v["alt"]["values"], 476.0);  // the newest version's
   const std::string header =
@@ -266,7 +266,7 @@ TEST_P(StationExport, ALoggersNetcdfTakesThePlacesOfItsStationAtItsRecordsTimes)
   EXPECT_EQ(v["alt"]["values"], 476.0);
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
   EXPECT_EQ(v["T1_depth"]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
-  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon alt station_name M1_depth");
+  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon station_name M1_depth");
   EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld T12345FE");
   EXPECT_EQ(file["attributes"]["title"], "Soil measurements of logger T12345FE");
 
