@@ -147,16 +147,21 @@ struct NetcdfFile::Run {
 // One logger's row of the file: its block not yet written.
 struct NetcdfFile::Instance {
   std::size_t index = 0;            // along `station`
+  std::size_t member = 0;           // its logger among the file's
+  std::size_t run = 0;              // with an axis: which run of its logger's records
   std::size_t logger = 0;           // in the metadata
   std::vector<std::size_t> column;  // per channel of its logger: the file's channel
-  std::size_t written = 0;          // records in the file
+  std::size_t start = 0;            // the block's first cell along `time`
   std::optional<std::int64_t> last_utc;
   std::vector<Run> runs;  // every record's version, a run of them at a time
+  // The block: per cell along `time`, from `start` on (cells between the
+  // records of a run, of the other runs' times, empty).
   std::vector<double> times;
+  std::vector<std::int64_t> places;
   std::vector<std::vector<float>> values;  // per file channel
   std::vector<std::vector<signed char>> flags, codes;
 
-  std::size_t Records() const { return written + times.size(); }
+  std::size_t Records() const { return start + times.size(); }
   // The records of run `r`: from its first to the next one's.
   std::size_t RunEnd(std::size_t r) const {
     return r + 1 < runs.size() ? runs[r + 1].first : Records();
@@ -164,10 +169,13 @@ struct NetcdfFile::Instance {
 };
 
 struct NetcdfFile::Variables {
-  bool stacked = false;
+  bool stacked = false;  // instances along `station`
   int station_dim = -1;
   int time_dim = -1;
   int time = -1;
+  int place = -1;
+  std::size_t run = 0;                   // with an axis: the instance of the records now
+  std::optional<std::int64_t> latest;    // with an axis: the latest time of the records so far
   std::vector<FileChannel> channels;
   std::vector<int> value, flag, code;    // per file channel
   std::vector<Instance> instances;       // per logger of the file
@@ -199,6 +207,22 @@ bool ShareTimes(RecordStream& records, std::size_t loggers) {
   return check.Complete();
 }
 
+std::vector<TimeAxis> TimeAxes(RecordStream& records, std::size_t loggers) {
+  std::vector<TimeAxis> axes(loggers);
+  std::vector<std::optional<std::int64_t>> last(loggers);
+  while (const StreamRecord* record = records.Next()) {
+    TimeAxis& axis = axes[record->logger];
+    if (last[record->logger] && record->utc <= *last[record->logger]) ++axis.runs;
+    last[record->logger] = record->utc;
+    axis.times.push_back(record->utc);
+  }
+  for (TimeAxis& axis : axes) {
+    std::sort(axis.times.begin(), axis.times.end());
+    axis.times.erase(std::unique(axis.times.begin(), axis.times.end()), axis.times.end());
+  }
+  return axes;
+}
+
 const StreamRecord* InStepStream::Next() {
   const StreamRecord* record = records_.Next();
   if (record == nullptr ? !check_.Complete() : !check_.Take(*record)) throw NotInStep{};
@@ -207,10 +231,11 @@ const StreamRecord* InStepStream::Next() {
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
-                       FileRoom room)
+                       FileRoom room, const TimeAxis* axis)
     : metadata_(metadata),
       room_(std::move(room)),
       loggers_(std::move(loggers)),
+      axis_(axis),
       variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
@@ -242,8 +267,9 @@ void NetcdfFile::Text(int var, const char* name, const std::string& value) {
 
 void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   Variables& v = *variables_;
-  v.stacked = loggers_.size() > 1;
   v.channels = FileChannels(metadata_, loggers_);
+  MakeInstances();
+  v.stacked = v.instances.size() > 1;
   DefineGlobals(attributes);
   DefineDimensions();
   DefineTime();
@@ -251,12 +277,20 @@ void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   for (const FileChannel& channel : v.channels) DefineChannel(*channel.first);
   Check(nc_enddef(ncid_));
 
+  // Each instance's id; a logger's runs after its first say which they are.
   std::vector<std::string> ids;
-  for (const std::size_t l : loggers_) ids.push_back(InstanceId(metadata_, l));
+  for (const Instance& instance : v.instances)
+    ids.push_back(InstanceId(metadata_, instance.logger) +
+                  (instance.run == 0 ? "" : " #" + std::to_string(instance.run + 1)));
   std::vector<const char*> id_texts;
   for (const std::string& id : ids) id_texts.push_back(id.c_str());
   Check(nc_put_var_string(ncid_, station, id_texts.data()));
-  MakeInstances();
+  if (axis_ != nullptr && !axis_->times.empty()) {
+    const std::vector<double> times(axis_->times.begin(), axis_->times.end());
+    const std::size_t first = 0;
+    const std::size_t count = times.size();
+    Check(nc_put_vara_double(ncid_, v.time, &first, &count, times.data()));
+  }
 }
 
 void NetcdfFile::DefineGlobals(const NetcdfAttributes& attributes) {
@@ -274,7 +308,7 @@ void NetcdfFile::DefineGlobals(const NetcdfAttributes& attributes) {
 void NetcdfFile::DefineDimensions() {
   Variables& v = *variables_;
   // The instance dimension first, where there is one.
-  if (v.stacked) Check(nc_def_dim(ncid_, "station", loggers_.size(), &v.station_dim));
+  if (v.stacked) Check(nc_def_dim(ncid_, "station", v.instances.size(), &v.station_dim));
   Check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &v.time_dim));
 }
 
@@ -323,6 +357,10 @@ void NetcdfFile::DefineTime() {
   Text(v.time, "units", "seconds since 1970-01-01 00:00:00 UTC");
   Text(v.time, "calendar", "standard");
   Text(v.time, "axis", "T");
+  const long long none = -1;
+  v.place = DefineSeries("place", NC_INT64, sizeof(long long), SeriesDims());
+  Check(nc_put_att_longlong(ncid_, v.place, "_FillValue", NC_INT64, 1, &none));
+  Text(v.place, "long_name", "the record's place in its series, as the logger wrote them");
 }
 
 int NetcdfFile::DefineStationName() {
@@ -378,35 +416,73 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
 void NetcdfFile::MakeInstances() {
   Variables& v = *variables_;
   v.instance_of.assign(metadata_.loggers.size(), 0);
-  for (std::size_t i = 0; i < loggers_.size(); ++i) {
-    v.instance_of[loggers_[i]] = i;
+  // A logger's file with an axis has an instance per run of its records.
+  const std::size_t runs = axis_ != nullptr ? axis_->runs : 1;
+  for (std::size_t i = 0; i < loggers_.size() * runs; ++i) {
+    const std::size_t member = i / runs;
+    if (i % runs == 0) v.instance_of[loggers_[member]] = i;
     Instance& instance = v.instances.emplace_back();
     instance.index = i;
-    instance.logger = loggers_[i];
-    instance.column.resize(metadata_.loggers[loggers_[i]].channels.size());
+    instance.member = member;
+    instance.run = i % runs;
+    instance.logger = loggers_[member];
+    instance.column.resize(metadata_.loggers[instance.logger].channels.size());
     for (std::size_t c = 0; c < v.channels.size(); ++c)
-      if (v.channels[c].of[i]) instance.column[*v.channels[c].of[i]] = c;
+      if (v.channels[c].of[member]) instance.column[*v.channels[c].of[member]] = c;
     instance.values.resize(v.channels.size());
     instance.flags.resize(v.channels.size());
     instance.codes.resize(v.channels.size());
   }
 }
 
+// The record's instance: its logger's; with an axis, the run it belongs
+// to, a new one where its time does not follow the previous record's.
+NetcdfFile::Instance& NetcdfFile::InstanceOf(const StreamRecord& record) {
+  Variables& v = *variables_;
+  Instance* instance = &v.instances[v.instance_of[record.logger] + v.run];
+  if (!instance->last_utc || record.utc > *instance->last_utc) return *instance;
+  if (axis_ == nullptr) throw ClockSetBack{};
+  ++v.run;
+  return v.instances[v.instance_of[record.logger] + v.run];
+}
+
+// Where the record goes along `time`: with an axis, its time's place on
+// it; else after the instance's records.
+std::size_t NetcdfFile::AlongTime(const Instance& instance, const StreamRecord& record) const {
+  if (axis_ == nullptr) return instance.Records();
+  return static_cast<std::size_t>(
+      std::lower_bound(axis_->times.begin(), axis_->times.end(), record.utc) -
+      axis_->times.begin());
+}
+
 void NetcdfFile::Add(const StreamRecord& record) {
   if (!error_.empty()) return;
-  Instance& instance = variables_->instances[variables_->instance_of[record.logger]];
-  if (instance.runs.empty() || instance.runs.back().version != record.version)
-    instance.runs.push_back({instance.Records(), record.version});
-  const bool increasing = !instance.last_utc || record.utc > *instance.last_utc;
+  Variables& v = *variables_;
+  Instance& instance = InstanceOf(record);
+  const std::size_t at = AlongTime(instance, record);
+  // A block spans the cells of its run's records and those between them.
+  if (!instance.times.empty() && at >= instance.start + kBlock) WriteBlock(instance);
+  if (instance.times.empty()) instance.start = at;
+  // Every record whose time is not after every earlier one's is flagged:
+  // all those the set-back clock gave again, not the first alone.
+  const bool increasing = !v.latest || record.utc > *v.latest;
+  if (increasing) v.latest = record.utc;
   instance.last_utc = record.utc;
-  instance.times.push_back(static_cast<double>(record.utc));
-  // Every file channel gets a cell: those of the logger's channels from the
-  // record, the others none.
-  for (std::size_t c = 0; c < instance.values.size(); ++c) {
-    instance.values[c].push_back(std::nanf(""));
-    instance.flags[c].push_back(kNoFlag);
-    instance.codes[c].push_back(kNoFlag);
+  if (instance.runs.empty() || instance.runs.back().version != record.version)
+    instance.runs.push_back({at, record.version});
+  // Every cell gets its values: those of the logger's channels from the
+  // record, the others and the cells of other runs' times none.
+  while (instance.Records() <= at) {
+    instance.times.push_back(std::nan(""));
+    instance.places.push_back(-1);
+    for (std::size_t c = 0; c < instance.values.size(); ++c) {
+      instance.values[c].push_back(std::nanf(""));
+      instance.flags[c].push_back(kNoFlag);
+      instance.codes[c].push_back(kNoFlag);
+    }
   }
+  instance.times.back() = static_cast<double>(record.utc);
+  instance.places.back() = static_cast<std::int64_t>(record.place);
   for (std::size_t i = 0; i < record.cells.size(); ++i) {
     const Cell& cell = record.cells[i];
     const std::size_t c = instance.column[i];
@@ -427,15 +503,20 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   if (count == 0 || !error_.empty()) return;
   // The block's values as the file stores them: a time, and a value, flag
   // and code per channel (the header and places are small beside them).
-  const std::size_t bytes = count * (sizeof(double) + v.value.size() * (sizeof(float) + 2));
+  const std::size_t bytes =
+      count * (sizeof(double) + sizeof(std::int64_t) + v.value.size() * (sizeof(float) + 2));
   if (room_ && !room_(bytes)) {
     error_ = kNoRoom;
     return;
   }
-  // The loggers share their times: the first one writes them.
-  if (instance.index == 0)
-    Check(nc_put_vara_double(ncid_, v.time, &instance.written, &count, instance.times.data()));
-  const Slab slab = SlabOf(instance, instance.written, count);
+  // The loggers share their times: the first one writes them; an axis was
+  // written whole.
+  if (instance.index == 0 && axis_ == nullptr)
+    Check(nc_put_vara_double(ncid_, v.time, &instance.start, &count, instance.times.data()));
+  const Slab slab = SlabOf(instance, instance.start, count);
+  static_assert(sizeof(long long) == sizeof(std::int64_t));
+  Check(nc_put_vara_longlong(ncid_, v.place, slab.start.data(), slab.count.data(),
+                             reinterpret_cast<const long long*>(instance.places.data())));
   for (std::size_t c = 0; c < v.value.size(); ++c) {
     Check(nc_put_vara_float(ncid_, v.value[c], slab.start.data(), slab.count.data(),
                             instance.values[c].data()));
@@ -448,7 +529,8 @@ void NetcdfFile::WriteBlock(Instance& instance) {
     instance.codes[c].clear();
   }
   instance.times.clear();
-  instance.written += count;
+  instance.places.clear();
+  instance.start += count;
 }
 
 NetcdfFile::Slab NetcdfFile::SlabOf(const Instance& instance, std::size_t first,
@@ -507,8 +589,8 @@ void NetcdfFile::DefinePlace(std::size_t c) {
     const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
     std::optional<float> only;
     for (const Run& run : instance.runs) {
-      if (!channel.of[i]) break;
-      const ChannelPlace& place = versions[run.version].places[*channel.of[i]];
+      if (!channel.of[instance.member]) break;
+      const ChannelPlace& place = versions[run.version].places[*channel.of[instance.member]];
       const float depth = DepthOf(place.depth);
       known = known || !std::isnan(depth);
       if (only && !SameDepth(*only, depth)) changes = true;
@@ -549,8 +631,9 @@ void NetcdfFile::WriteDepthSeries(int var, std::size_t c) {
   for (std::size_t i = 0; i < v.instances.size(); ++i) {
     const Instance& instance = v.instances[i];
     const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
-    for (std::size_t r = 0; r < instance.runs.size() && channel.of[i]; ++r) {
-      const float depth = DepthOf(versions[instance.runs[r].version].places[*channel.of[i]].depth);
+    const std::optional<std::size_t>& of = channel.of[instance.member];
+    for (std::size_t r = 0; r < instance.runs.size() && of; ++r) {
+      const float depth = DepthOf(versions[instance.runs[r].version].places[*of].depth);
       for (std::size_t at = instance.runs[r].first; at < instance.RunEnd(r); at += kBlock) {
         const std::size_t count = std::min(kBlock, instance.RunEnd(r) - at);
         block.assign(count, depth);

@@ -124,24 +124,40 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   EXPECT_EQ(second["variables"]["T1"]["values"], json({10.0}));
   EXPECT_EQ(second["variables"]["T1_depth"]["values"], 0.1f);
 
-  // A clock set back: the record keeps its place, and its values say so.
+  // A clock set back: a file without the logger's axis stops at the first
+  // record out of order; with it, each run of increasing times is an
+  // instance, on one increasing axis, and the record keeps its place and
+  // says so.
   formats::ExportMetadata one = station;
   one.of_station = false;
   one.loggers.pop_back();
-  formats_test::HeldStream back(
-      {formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
-       formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})});
-  ASSERT_EQ(
-      formats::WriteExportFiles(
-          one, back,
-          {.format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}})
-          .status,
-      exports::ExportStatus::written);
+  const auto back = [&] {
+    std::vector<formats_test::HeldRecord> held{
+        formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
+        formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})};
+    held[1].place = 1;
+    return formats_test::HeldStream(std::move(held));
+  };
+  formats::FilesRequest request{
+      .format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}};
+  auto records = back();
+  EXPECT_THROW(formats::WriteExportFiles(one, records, request), formats::ClockSetBack);
+  records = back();
+  request.time_axes = formats::TimeAxes(records, 1);
+  ASSERT_EQ(request.time_axes.size(), 1u);
+  EXPECT_EQ(request.time_axes[0].runs, 2u);
+  records = back();
+  ASSERT_EQ(formats::WriteExportFiles(one, records, request).status,
+            exports::ExportStatus::written);
   const json v = ReadBack(dir_.path() / "back.nc")["variables"];
-  EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777611600.0}));
-  EXPECT_EQ(v["M1_flag"]["values"], json({0, 2}));
-  EXPECT_EQ(v["M2_flag"]["values"], json({0, 1}));
-  EXPECT_EQ(v["M2_error_code"]["values"], json({-1, 1}));
+  EXPECT_EQ(v["time"]["values"], json({1777611600.0, 1777615200.0}));
+  EXPECT_EQ(v["station_name"]["values"],
+            json({"Karolinenfeld T12345FE", "Karolinenfeld T12345FE #2"}));
+  EXPECT_EQ(v["place"]["values"], json({{-1, 0}, {1, -1}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({{-1, 0}, {2, -1}}));
+  EXPECT_EQ(v["M2_flag"]["values"], json({{-1, 0}, {1, -1}}));
+  EXPECT_EQ(v["M2_error_code"]["values"], json({{-1, -1}, {1, -1}}));
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f}));
 }
 
 // Loggers of the same times: one file, the loggers along `station`.
