@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
   # The netCDF exports, and the independent readers their tests check them with.
-  libnetcdf-dev netcdf-bin python3-netcdf4
+  libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray
   # `serve`: its HTTP server, gzip, the chart library of its pages, and the
   # browser and WebDriver of its tests.
   libmicrohttpd-dev zlib1g-dev libjs-dygraphs chromium chromium-driver python3-selenium

@@ -72,6 +72,7 @@ class SeriesStream final : public RecordStream {
     for (std::size_t i = 0; i < width; ++i)
       cells_[columns_[i].position] = i < given ? (*columns_[i].cells)[words[i]] : Cell{};
     record_.count = times_[at_];
+    record_.place = record_places_[at_];
     record_.utc = times_of_.UtcOf(record_.count);
     record_.version = times_of_.VersionAt(record_.utc);
     ++at_;
@@ -84,6 +85,7 @@ class SeriesStream final : public RecordStream {
     times_.clear();
     words_.clear();
     sizes_.clear();
+    record_places_.clear();
     at_ = 0;
     const std::size_t width = columns_.size();
     while (times_.empty() && places_ && places_->first <= places_->last) {
@@ -95,6 +97,7 @@ class SeriesStream final : public RecordStream {
             ++visited;
             if (!Within(record.time)) return;
             times_.push_back(record.time);
+            record_places_.push_back(places_->first + visited - 1);
             const std::size_t given = std::min(record.words.size(), width);
             words_.insert(words_.end(), record.words.begin(), record.words.begin() + given);
             words_.resize(words_.size() + width - given);
@@ -122,6 +125,7 @@ class SeriesStream final : public RecordStream {
   std::vector<std::uint32_t> times_;  // of the chunk
   std::vector<std::uint16_t> words_;  // of the chunk, columns_.size() a record
   std::vector<std::uint8_t> sizes_;   // words each record of the chunk gave
+  std::vector<std::uint64_t> record_places_;  // of the chunk
   std::size_t at_ = 0;
 };
 

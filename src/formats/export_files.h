@@ -25,6 +25,10 @@ struct FilesRequest {
   // netCDF of several loggers that share their times (ShareTimes,
   // InStepStream): one file, the loggers along its `station` dimension.
   bool stack_loggers = false;
+  // netCDF of loggers whose clocks were set back, each logger's (TimeAxes,
+  // ClockSetBack): a file of one logger has an instance per run of its
+  // records. Empty: every time follows its logger's previous one.
+  std::vector<TimeAxis> time_axes{};
   std::string network = "datalogger";  // ISMN
   NetcdfAttributes netcdf;             // its title is made when empty
   // The archive being read, which no file of the export may replace.

@@ -1,5 +1,7 @@
 #include "formats/ismn_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "logger/utc_time.h"
@@ -101,15 +103,21 @@ std::vector<std::string> IsmnMissing::Names() const {
   return missing;
 }
 
+std::string IsmnSensor(std::string sensor) {
+  // One word of the header's blank-separated fields.
+  std::erase(sensor, '"');
+  std::ranges::replace_if(
+      sensor, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }, '-');
+  return sensor;
+}
+
 std::string IsmnHeader(const std::string& network, const std::string& station,
                        const IsmnPlace& place) {
   const std::string net = SafeNamePart(network);
-  std::string sensor = place.sensor;
-  std::erase(sensor, '"');
   return net + " " + net + " " + SafeNamePart(station) + " " + Number(place.latitude) + " " +
          Number(place.longitude) + " " +
          (place.elevation ? Number(*place.elevation) : std::string(kFill)) + " " +
-         Depth(place.depth) + " " + Depth(place.depth) + " \"" + sensor + "\"\n";
+         Depth(place.depth) + " " + Depth(place.depth) + " " + IsmnSensor(place.sensor) + "\n";
 }
 
 std::string IsmnFileName(const std::string& network, const std::string& station,
@@ -139,20 +147,15 @@ void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, 
     out += '\n';
     return;
   }
-  const char* flag = "G";
-  if (place.variable == "sm") {
-    // The file's percent as a volume fraction: two more decimals keep it exact.
-    const double fraction = static_cast<double>(cell.value) / 100;
-    out += Fixed(fraction, 3);
-    if (fraction < 0) flag = "C01";
-    if (fraction > 0.6) flag = "C02";
-  } else {
-    out += cell.Text();
-    if (cell.value < -60 || cell.value > 60) flag = "C02";
-  }
-  out += ' ';
-  out += flag;
-  out += " OK\n";
+  // Moisture as a volume fraction: the file's percent with one decimal
+  // divided by 100 is exact to four.
+  const bool moisture = place.variable == "sm";
+  const double value = moisture ? static_cast<double>(cell.value) / 100 : cell.value;
+  const double low = moisture ? 0 : -60;
+  const double high = moisture ? 0.6 : 60;
+  out += Fixed(value, 4);
+  out += value < low ? " C01" : value > high ? " C02" : " G";
+  out += " M\n";  // the logger gave no flag of its own
 }
 
 }  // namespace formats

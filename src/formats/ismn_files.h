@@ -69,6 +69,10 @@ class IsmnMissing {
   std::vector<std::vector<bool>> depth_;  // per logger, per channel
 };
 
+// The sensor's name as the header's SENSOR field: blanks made `-`, quotes
+// dropped ("TDR 1" -> "TDR-1").
+std::string IsmnSensor(std::string sensor);
+
 std::string IsmnHeader(const std::string& network, const std::string& station,
                        const IsmnPlace& place);
 std::string IsmnFileName(const std::string& network, const std::string& station,

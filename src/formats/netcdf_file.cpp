@@ -28,23 +28,35 @@ constexpr signed char kTimeNotIncreasing = 2;
 constexpr signed char kNoFlag = -1;
 
 struct QuantityNames {
-  const char* long_name;
+  std::string long_name;
   const char* standard_name;  // "" where CF has none
-  const char* units;          // "" where none is known
+  std::string units;          // "" where none is known
 };
 
-QuantityNames NamesOf(int quantity, logger::DisplayMode mode) {
-  switch (quantity) {
+// CF's unit of the measurement file's: its own where UDUNITS reads it.
+std::string CfUnits(const std::string& unit) {
+  return unit == "\u00B0C" ? "degree_Celsius" : unit;
+}
+
+// A quantity without a unit gives the logger's raw value: its long name
+// says so, as CF asks of a quantity whose unit is not known.
+QuantityNames NamesOf(const ChannelMetadata& channel, logger::DisplayMode mode) {
+  const std::string units = CfUnits(channel.unit);
+  const auto raw = [](const char* quantity) {
+    return QuantityNames{std::string(quantity) + ", the logger's raw value (no unit known)", "", ""};
+  };
+  switch (channel.quantity) {
     case 1:
+      // Permittivity is relative: truly dimensionless.
       return mode == logger::DisplayMode::moisture
                  ? QuantityNames{"volumetric soil moisture",
-                                 "volume_fraction_of_condensed_water_in_soil", "%"}
+                                 "volume_fraction_of_condensed_water_in_soil", units}
                  : QuantityNames{"relative dielectric permittivity of the soil", "", "1"};
-    case 2: return {"soil temperature", "soil_temperature", "degree_Celsius"};
-    case 3: return {"conductivity, as the probe counts it", "", ""};
-    case 4: return {"auxiliary temperature", "", "degree_Celsius"};
-    case 5: return {"auxiliary pressure, tenths above 10000 of the sensor's count", "", ""};
-    default: return {"channel of unknown quantity, the logger's word", "", ""};
+    case 2: return {"soil temperature", "soil_temperature", units};
+    case 3: return raw("conductivity");
+    case 4: return {"auxiliary temperature", "", units};
+    case 5: return raw("auxiliary pressure");
+    default: return raw("channel of unknown quantity");
   }
 }
 
@@ -135,16 +147,21 @@ struct NetcdfFile::Run {
 // One logger's row of the file: its block not yet written.
 struct NetcdfFile::Instance {
   std::size_t index = 0;            // along `station`
+  std::size_t member = 0;           // its logger among the file's
+  std::size_t run = 0;              // with an axis: which run of its logger's records
   std::size_t logger = 0;           // in the metadata
   std::vector<std::size_t> column;  // per channel of its logger: the file's channel
-  std::size_t written = 0;          // records in the file
+  std::size_t start = 0;            // the block's first cell along `time`
   std::optional<std::int64_t> last_utc;
   std::vector<Run> runs;  // every record's version, a run of them at a time
+  // The block: per cell along `time`, from `start` on (cells between the
+  // records of a run, of the other runs' times, empty).
   std::vector<double> times;
+  std::vector<std::int64_t> places;
   std::vector<std::vector<float>> values;  // per file channel
   std::vector<std::vector<signed char>> flags, codes;
 
-  std::size_t Records() const { return written + times.size(); }
+  std::size_t Records() const { return start + times.size(); }
   // The records of run `r`: from its first to the next one's.
   std::size_t RunEnd(std::size_t r) const {
     return r + 1 < runs.size() ? runs[r + 1].first : Records();
@@ -152,10 +169,13 @@ struct NetcdfFile::Instance {
 };
 
 struct NetcdfFile::Variables {
-  bool stacked = false;
+  bool stacked = false;  // instances along `station`
   int station_dim = -1;
   int time_dim = -1;
   int time = -1;
+  int place = -1;
+  std::size_t run = 0;                   // with an axis: the instance of the records now
+  std::optional<std::int64_t> latest;    // with an axis: the latest time of the records so far
   std::vector<FileChannel> channels;
   std::vector<int> value, flag, code;    // per file channel
   std::vector<Instance> instances;       // per logger of the file
@@ -187,6 +207,22 @@ bool ShareTimes(RecordStream& records, std::size_t loggers) {
   return check.Complete();
 }
 
+std::vector<TimeAxis> TimeAxes(RecordStream& records, std::size_t loggers) {
+  std::vector<TimeAxis> axes(loggers);
+  std::vector<std::optional<std::int64_t>> last(loggers);
+  while (const StreamRecord* record = records.Next()) {
+    TimeAxis& axis = axes[record->logger];
+    if (last[record->logger] && record->utc <= *last[record->logger]) ++axis.runs;
+    last[record->logger] = record->utc;
+    axis.times.push_back(record->utc);
+  }
+  for (TimeAxis& axis : axes) {
+    std::sort(axis.times.begin(), axis.times.end());
+    axis.times.erase(std::unique(axis.times.begin(), axis.times.end()), axis.times.end());
+  }
+  return axes;
+}
+
 const StreamRecord* InStepStream::Next() {
   const StreamRecord* record = records_.Next();
   if (record == nullptr ? !check_.Complete() : !check_.Take(*record)) throw NotInStep{};
@@ -195,10 +231,11 @@ const StreamRecord* InStepStream::Next() {
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
-                       FileRoom room)
+                       FileRoom room, const TimeAxis* axis)
     : metadata_(metadata),
       room_(std::move(room)),
       loggers_(std::move(loggers)),
+      axis_(axis),
       variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
@@ -230,8 +267,9 @@ void NetcdfFile::Text(int var, const char* name, const std::string& value) {
 
 void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   Variables& v = *variables_;
-  v.stacked = loggers_.size() > 1;
   v.channels = FileChannels(metadata_, loggers_);
+  MakeInstances();
+  v.stacked = v.instances.size() > 1;
   DefineGlobals(attributes);
   DefineDimensions();
   DefineTime();
@@ -239,12 +277,20 @@ void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   for (const FileChannel& channel : v.channels) DefineChannel(*channel.first);
   Check(nc_enddef(ncid_));
 
+  // Each instance's id; a logger's runs after its first say which they are.
   std::vector<std::string> ids;
-  for (const std::size_t l : loggers_) ids.push_back(InstanceId(metadata_, l));
+  for (const Instance& instance : v.instances)
+    ids.push_back(InstanceId(metadata_, instance.logger) +
+                  (instance.run == 0 ? "" : " #" + std::to_string(instance.run + 1)));
   std::vector<const char*> id_texts;
   for (const std::string& id : ids) id_texts.push_back(id.c_str());
   Check(nc_put_var_string(ncid_, station, id_texts.data()));
-  MakeInstances();
+  if (axis_ != nullptr && !axis_->times.empty()) {
+    const std::vector<double> times(axis_->times.begin(), axis_->times.end());
+    const std::size_t first = 0;
+    const std::size_t count = times.size();
+    Check(nc_put_vara_double(ncid_, v.time, &first, &count, times.data()));
+  }
 }
 
 void NetcdfFile::DefineGlobals(const NetcdfAttributes& attributes) {
@@ -262,7 +308,7 @@ void NetcdfFile::DefineGlobals(const NetcdfAttributes& attributes) {
 void NetcdfFile::DefineDimensions() {
   Variables& v = *variables_;
   // The instance dimension first, where there is one.
-  if (v.stacked) Check(nc_def_dim(ncid_, "station", loggers_.size(), &v.station_dim));
+  if (v.stacked) Check(nc_def_dim(ncid_, "station", v.instances.size(), &v.station_dim));
   Check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &v.time_dim));
 }
 
@@ -308,9 +354,13 @@ void NetcdfFile::DefineTime() {
   v.time = DefineSeries("time", NC_DOUBLE, sizeof(double), {v.time_dim});
   Text(v.time, "standard_name", "time");
   Text(v.time, "long_name", "time of the record, UTC");
-  Text(v.time, "units", "seconds since 1970-01-01 00:00:00");
+  Text(v.time, "units", "seconds since 1970-01-01 00:00:00 UTC");
   Text(v.time, "calendar", "standard");
   Text(v.time, "axis", "T");
+  const long long none = -1;
+  v.place = DefineSeries("place", NC_INT64, sizeof(long long), SeriesDims());
+  Check(nc_put_att_longlong(ncid_, v.place, "_FillValue", NC_INT64, 1, &none));
+  Text(v.place, "long_name", "the record's place in its series, as the logger wrote them");
 }
 
 int NetcdfFile::DefineStationName() {
@@ -326,16 +376,16 @@ int NetcdfFile::DefineStationName() {
 void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
   Variables& v = *variables_;
   const std::string name = NetcdfName(channel.head);
-  const QuantityNames names = NamesOf(channel.quantity, metadata_.mode);
+  const QuantityNames names = NamesOf(channel, metadata_.mode);
   const std::vector<int> dims = SeriesDims();
   const float fill = std::nanf("");
   const signed char no_flag = kNoFlag;
 
   const int value = v.value.emplace_back(DefineSeries(name, NC_FLOAT, sizeof(float), dims));
   Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
-  Text(value, "long_name", std::string(names.long_name) + ", channel " + channel.head);
+  Text(value, "long_name", names.long_name + ", channel " + channel.head);
   if (names.standard_name[0] != '\0') Text(value, "standard_name", names.standard_name);
-  if (names.units[0] != '\0') Text(value, "units", names.units);
+  if (!names.units.empty()) Text(value, "units", names.units);
   Text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
 
   const int flag = v.flag.emplace_back(DefineSeries(name + "_flag", NC_BYTE, 1, dims));
@@ -366,35 +416,73 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
 void NetcdfFile::MakeInstances() {
   Variables& v = *variables_;
   v.instance_of.assign(metadata_.loggers.size(), 0);
-  for (std::size_t i = 0; i < loggers_.size(); ++i) {
-    v.instance_of[loggers_[i]] = i;
+  // A logger's file with an axis has an instance per run of its records.
+  const std::size_t runs = axis_ != nullptr ? axis_->runs : 1;
+  for (std::size_t i = 0; i < loggers_.size() * runs; ++i) {
+    const std::size_t member = i / runs;
+    if (i % runs == 0) v.instance_of[loggers_[member]] = i;
     Instance& instance = v.instances.emplace_back();
     instance.index = i;
-    instance.logger = loggers_[i];
-    instance.column.resize(metadata_.loggers[loggers_[i]].channels.size());
+    instance.member = member;
+    instance.run = i % runs;
+    instance.logger = loggers_[member];
+    instance.column.resize(metadata_.loggers[instance.logger].channels.size());
     for (std::size_t c = 0; c < v.channels.size(); ++c)
-      if (v.channels[c].of[i]) instance.column[*v.channels[c].of[i]] = c;
+      if (v.channels[c].of[member]) instance.column[*v.channels[c].of[member]] = c;
     instance.values.resize(v.channels.size());
     instance.flags.resize(v.channels.size());
     instance.codes.resize(v.channels.size());
   }
 }
 
+// The record's instance: its logger's; with an axis, the run it belongs
+// to, a new one where its time does not follow the previous record's.
+NetcdfFile::Instance& NetcdfFile::InstanceOf(const StreamRecord& record) {
+  Variables& v = *variables_;
+  Instance* instance = &v.instances[v.instance_of[record.logger] + v.run];
+  if (!instance->last_utc || record.utc > *instance->last_utc) return *instance;
+  if (axis_ == nullptr) throw ClockSetBack{};
+  ++v.run;
+  return v.instances[v.instance_of[record.logger] + v.run];
+}
+
+// Where the record goes along `time`: with an axis, its time's place on
+// it; else after the instance's records.
+std::size_t NetcdfFile::AlongTime(const Instance& instance, const StreamRecord& record) const {
+  if (axis_ == nullptr) return instance.Records();
+  return static_cast<std::size_t>(
+      std::lower_bound(axis_->times.begin(), axis_->times.end(), record.utc) -
+      axis_->times.begin());
+}
+
 void NetcdfFile::Add(const StreamRecord& record) {
   if (!error_.empty()) return;
-  Instance& instance = variables_->instances[variables_->instance_of[record.logger]];
-  if (instance.runs.empty() || instance.runs.back().version != record.version)
-    instance.runs.push_back({instance.Records(), record.version});
-  const bool increasing = !instance.last_utc || record.utc > *instance.last_utc;
+  Variables& v = *variables_;
+  Instance& instance = InstanceOf(record);
+  const std::size_t at = AlongTime(instance, record);
+  // A block spans the cells of its run's records and those between them.
+  if (!instance.times.empty() && at >= instance.start + kBlock) WriteBlock(instance);
+  if (instance.times.empty()) instance.start = at;
+  // Every record whose time is not after every earlier one's is flagged:
+  // all those the set-back clock gave again, not the first alone.
+  const bool increasing = !v.latest || record.utc > *v.latest;
+  if (increasing) v.latest = record.utc;
   instance.last_utc = record.utc;
-  instance.times.push_back(static_cast<double>(record.utc));
-  // Every file channel gets a cell: those of the logger's channels from the
-  // record, the others none.
-  for (std::size_t c = 0; c < instance.values.size(); ++c) {
-    instance.values[c].push_back(std::nanf(""));
-    instance.flags[c].push_back(kNoFlag);
-    instance.codes[c].push_back(kNoFlag);
+  if (instance.runs.empty() || instance.runs.back().version != record.version)
+    instance.runs.push_back({at, record.version});
+  // Every cell gets its values: those of the logger's channels from the
+  // record, the others and the cells of other runs' times none.
+  while (instance.Records() <= at) {
+    instance.times.push_back(std::nan(""));
+    instance.places.push_back(-1);
+    for (std::size_t c = 0; c < instance.values.size(); ++c) {
+      instance.values[c].push_back(std::nanf(""));
+      instance.flags[c].push_back(kNoFlag);
+      instance.codes[c].push_back(kNoFlag);
+    }
   }
+  instance.times.back() = static_cast<double>(record.utc);
+  instance.places.back() = static_cast<std::int64_t>(record.place);
   for (std::size_t i = 0; i < record.cells.size(); ++i) {
     const Cell& cell = record.cells[i];
     const std::size_t c = instance.column[i];
@@ -415,15 +503,20 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   if (count == 0 || !error_.empty()) return;
   // The block's values as the file stores them: a time, and a value, flag
   // and code per channel (the header and places are small beside them).
-  const std::size_t bytes = count * (sizeof(double) + v.value.size() * (sizeof(float) + 2));
+  const std::size_t bytes =
+      count * (sizeof(double) + sizeof(std::int64_t) + v.value.size() * (sizeof(float) + 2));
   if (room_ && !room_(bytes)) {
     error_ = kNoRoom;
     return;
   }
-  // The loggers share their times: the first one writes them.
-  if (instance.index == 0)
-    Check(nc_put_vara_double(ncid_, v.time, &instance.written, &count, instance.times.data()));
-  const Slab slab = SlabOf(instance, instance.written, count);
+  // The loggers share their times: the first one writes them; an axis was
+  // written whole.
+  if (instance.index == 0 && axis_ == nullptr)
+    Check(nc_put_vara_double(ncid_, v.time, &instance.start, &count, instance.times.data()));
+  const Slab slab = SlabOf(instance, instance.start, count);
+  static_assert(sizeof(long long) == sizeof(std::int64_t));
+  Check(nc_put_vara_longlong(ncid_, v.place, slab.start.data(), slab.count.data(),
+                             reinterpret_cast<const long long*>(instance.places.data())));
   for (std::size_t c = 0; c < v.value.size(); ++c) {
     Check(nc_put_vara_float(ncid_, v.value[c], slab.start.data(), slab.count.data(),
                             instance.values[c].data()));
@@ -436,7 +529,8 @@ void NetcdfFile::WriteBlock(Instance& instance) {
     instance.codes[c].clear();
   }
   instance.times.clear();
-  instance.written += count;
+  instance.places.clear();
+  instance.start += count;
 }
 
 NetcdfFile::Slab NetcdfFile::SlabOf(const Instance& instance, std::size_t first,
@@ -456,8 +550,10 @@ const LoggerVersion& NetcdfFile::NewestVersion(const Instance& instance) const {
 void NetcdfFile::DefinePosition() {
   Variables& v = *variables_;
   v.coordinates = "time";
+  // `alt` is the station's, not a coordinate of each channel: the depth is
+  // a channel's one vertical coordinate.
   const auto position = [&](std::optional<double> StationMetadata::*field, const char* name,
-                            const char* standard_name, const char* units) {
+                            const char* standard_name, const char* units, bool coordinate) {
     std::vector<double> values;
     for (const Instance& instance : v.instances) {
       const std::optional<double>& value = NewestVersion(instance).station.*field;
@@ -466,12 +562,13 @@ void NetcdfFile::DefinePosition() {
     }
     const int var = DefineOfStation(name, NC_DOUBLE, standard_name, units);
     doubles_.emplace_back(var, std::move(values));
-    v.coordinates += std::string(" ") + name;
+    if (coordinate) v.coordinates += std::string(" ") + name;
     return var;
   };
-  position(&StationMetadata::latitude, "lat", "latitude", "degrees_north");
-  position(&StationMetadata::longitude, "lon", "longitude", "degrees_east");
-  if (const int alt = position(&StationMetadata::elevation, "alt", "altitude", "m"); alt >= 0)
+  position(&StationMetadata::latitude, "lat", "latitude", "degrees_north", true);
+  position(&StationMetadata::longitude, "lon", "longitude", "degrees_east", true);
+  if (const int alt = position(&StationMetadata::elevation, "alt", "altitude", "m", false);
+      alt >= 0)
     Text(alt, "positive", "up");
   v.coordinates += " station_name";
 }
@@ -492,8 +589,8 @@ void NetcdfFile::DefinePlace(std::size_t c) {
     const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
     std::optional<float> only;
     for (const Run& run : instance.runs) {
-      if (!channel.of[i]) break;
-      const ChannelPlace& place = versions[run.version].places[*channel.of[i]];
+      if (!channel.of[instance.member]) break;
+      const ChannelPlace& place = versions[run.version].places[*channel.of[instance.member]];
       const float depth = DepthOf(place.depth);
       known = known || !std::isnan(depth);
       if (only && !SameDepth(*only, depth)) changes = true;
@@ -534,8 +631,9 @@ void NetcdfFile::WriteDepthSeries(int var, std::size_t c) {
   for (std::size_t i = 0; i < v.instances.size(); ++i) {
     const Instance& instance = v.instances[i];
     const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
-    for (std::size_t r = 0; r < instance.runs.size() && channel.of[i]; ++r) {
-      const float depth = DepthOf(versions[instance.runs[r].version].places[*channel.of[i]].depth);
+    const std::optional<std::size_t>& of = channel.of[instance.member];
+    for (std::size_t r = 0; r < instance.runs.size() && of; ++r) {
+      const float depth = DepthOf(versions[instance.runs[r].version].places[*of].depth);
       for (std::size_t at = instance.runs[r].first; at < instance.RunEnd(r); at += kBlock) {
         const std::size_t count = std::min(kBlock, instance.RunEnd(r) - at);
         block.assign(count, depth);

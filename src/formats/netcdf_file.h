@@ -90,19 +90,38 @@ class InStepStream final : public RecordStream {
   TimesInStep check_;
 };
 
+// A logger's times as a file whose clock was set back lays them out: its
+// records split into runs of increasing times, each an instance of the file
+// along `station`, on one `time` axis, every time a record of any run gave,
+// in order.
+struct TimeAxis {
+  std::vector<std::int64_t> times;  // sorted, each once
+  std::size_t runs = 1;
+};
+
+// Each logger's axis (by its index in the metadata), read to the stream's end.
+std::vector<TimeAxis> TimeAxes(RecordStream& records, std::size_t loggers);
+
+// Thrown by a file without an axis at the first record whose time does not
+// follow its logger's previous record: its records are to be read again
+// with their TimeAxes.
+struct ClockSetBack {};
+
 class NetcdfFile {
  public:
   // The file of `loggers` (indexes into metadata.loggers), which share
   // their times when there are several; each block of records first asks
-  // `room` for its bytes.
+  // `room` for its bytes. `axis`: of a logger's file (one logger) whose
+  // clock was set back, its runs and times.
   NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
              std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
-             FileRoom room = {});
+             FileRoom room = {}, const TimeAxis* axis = nullptr);
   ~NetcdfFile();
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
-  // Takes a record of one of its loggers.
+  // Takes a record of one of its loggers; throws ClockSetBack, without an
+  // axis, for one whose time does not follow its logger's previous one.
   void Add(const StreamRecord& record);
   // The rest written, the file closed; false with Error() when anything
   // failed, since the creation included.
@@ -134,6 +153,8 @@ class NetcdfFile {
   std::vector<int> SeriesDims() const;
   Slab SlabOf(const Instance& instance, std::size_t first, std::size_t count) const;
 
+  Instance& InstanceOf(const StreamRecord& record);
+  std::size_t AlongTime(const Instance& instance, const StreamRecord& record) const;
   void WriteBlock(Instance& instance);
 
   // At Close: what the versions the records took give.
@@ -151,6 +172,7 @@ class NetcdfFile {
   FileRoom room_;
   std::string error_;
   std::vector<std::size_t> loggers_;
+  const TimeAxis* axis_;
   std::unique_ptr<Variables> variables_;
   // The values of the variables defined at Close.
   std::vector<std::pair<int, std::vector<double>>> doubles_;

@@ -100,6 +100,7 @@ struct StreamRecord {
   std::uint32_t count = 0;      // the logger's clock: seconds since 2000, standard time
   std::span<const Cell> cells;  // one per channel of its logger
   std::size_t version = 0;      // index into its logger's versions: the one that held
+  std::uint64_t place = 0;      // in its series: the n-th record from the first, as the flash holds them
 };
 
 class RecordStream {

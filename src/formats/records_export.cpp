@@ -127,9 +127,20 @@ exports::ExportOutcome ExportRecords(const archive::Archive& archive,
       return Told(WriteExportFiles(source->metadata, in_step, files_request), request,
                   archive.Location());
     } catch (const NotInStep&) {
-      files_request.stack_loggers = false;
-      source = OpenExportSource(archive, *selection);
+    } catch (const ClockSetBack&) {  // a file each, with its runs
     }
+    files_request.stack_loggers = false;
+    source = OpenExportSource(archive, *selection);
+  }
+  try {
+    return Told(WriteExportFiles(source->metadata, *source->records, files_request), request,
+                archive.Location());
+  } catch (const ClockSetBack&) {
+    // A clock set back shows at its first record out of order: the records
+    // are read again for every time they give, then into their runs.
+    source = OpenExportSource(archive, *selection);
+    files_request.time_axes = TimeAxes(*source->records, source->metadata.loggers.size());
+    source = OpenExportSource(archive, *selection);
   }
   return Told(WriteExportFiles(source->metadata, *source->records, files_request), request,
               archive.Location());

@@ -186,7 +186,7 @@ TEST_F(ArchiveSubcommands, ExportOfAStationTakesItsKeysFromTheArchive) {
   const std::string folder = Folder() + "/ismn/datalogger/Karolinenfeld/";
   const std::string header =
       "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 "
-      "0.050000 0.050000 \"TDR-1\"\n";
+      "0.050000 0.050000 TDR-1\n";
   EXPECT_EQ(run.out, folder +
                          "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_"
                          "20061029_20061029.stm\n" +
@@ -195,7 +195,7 @@ TEST_F(ArchiveSubcommands, ExportOfAStationTakesItsKeysFromTheArchive) {
                          "20061029_20061029.stm\n");
   EXPECT_EQ(FileContents(folder + "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_"
                                   "20061029_20061029.stm"),
-            header + "2006/10/29 02:00 0.997 C02 OK\n2006/10/29 02:10 -9999 M ERR009\n");
+            header + "2006/10/29 02:00 0.9970 C02 M\n2006/10/29 02:10 -9999 M ERR009\n");
 }
 
 TEST_F(ArchiveSubcommands, NothingWrittenEndsWith1AndAUsageErrorWith2) {

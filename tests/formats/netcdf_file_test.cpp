@@ -59,7 +59,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   EXPECT_EQ(v["time"]["type"], "float64");
   EXPECT_EQ(v["time"]["attributes"], json({{"standard_name", "time"},
                                            {"long_name", "time of the record, UTC"},
-                                           {"units", "seconds since 1970-01-01 00:00:00"},
+                                           {"units", "seconds since 1970-01-01 00:00:00 UTC"},
                                            {"calendar", "standard"},
                                            {"axis", "T"}}));
   EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld T12345FE");
@@ -80,7 +80,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
                   {"long_name", "volumetric soil moisture, channel M1"},
                   {"standard_name", "volume_fraction_of_condensed_water_in_soil"},
                   {"units", "%"},
-                  {"coordinates", "time lat lon alt station_name M1_depth"},
+                  {"coordinates", "time lat lon station_name M1_depth"},
                   {"ancillary_variables", "M1_flag M1_error_code"},
                   {"sensor", "TDR-1"}}));
   EXPECT_EQ(v["M1_flag"]["values"], json({0, 1, 0}));
@@ -124,24 +124,40 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   EXPECT_EQ(second["variables"]["T1"]["values"], json({10.0}));
   EXPECT_EQ(second["variables"]["T1_depth"]["values"], 0.1f);
 
-  // A clock set back: the record keeps its place, and its values say so.
+  // A clock set back: a file without the logger's axis stops at the first
+  // record out of order; with it, each run of increasing times is an
+  // instance, on one increasing axis, and the record keeps its place and
+  // says so.
   formats::ExportMetadata one = station;
   one.of_station = false;
   one.loggers.pop_back();
-  formats_test::HeldStream back(
-      {formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
-       formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})});
-  ASSERT_EQ(
-      formats::WriteExportFiles(
-          one, back,
-          {.format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}})
-          .status,
-      exports::ExportStatus::written);
+  const auto back = [&] {
+    std::vector<formats_test::HeldRecord> held{
+        formats_test::At(one, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
+        formats_test::At(one, 0, {2026, 5, 1, 5, 0, 0}, {3600, 20001, 2932})};
+    held[1].place = 1;
+    return formats_test::HeldStream(std::move(held));
+  };
+  formats::FilesRequest request{
+      .format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}};
+  auto records = back();
+  EXPECT_THROW(formats::WriteExportFiles(one, records, request), formats::ClockSetBack);
+  records = back();
+  request.time_axes = formats::TimeAxes(records, 1);
+  ASSERT_EQ(request.time_axes.size(), 1u);
+  EXPECT_EQ(request.time_axes[0].runs, 2u);
+  records = back();
+  ASSERT_EQ(formats::WriteExportFiles(one, records, request).status,
+            exports::ExportStatus::written);
   const json v = ReadBack(dir_.path() / "back.nc")["variables"];
-  EXPECT_EQ(v["time"]["values"], json({1777615200.0, 1777611600.0}));
-  EXPECT_EQ(v["M1_flag"]["values"], json({0, 2}));
-  EXPECT_EQ(v["M2_flag"]["values"], json({0, 1}));
-  EXPECT_EQ(v["M2_error_code"]["values"], json({-1, 1}));
+  EXPECT_EQ(v["time"]["values"], json({1777611600.0, 1777615200.0}));
+  EXPECT_EQ(v["station_name"]["values"],
+            json({"Karolinenfeld T12345FE", "Karolinenfeld T12345FE #2"}));
+  EXPECT_EQ(v["place"]["values"], json({{-1, 0}, {1, -1}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({{-1, 0}, {2, -1}}));
+  EXPECT_EQ(v["M2_flag"]["values"], json({{-1, 0}, {1, -1}}));
+  EXPECT_EQ(v["M2_error_code"]["values"], json({{-1, -1}, {1, -1}}));
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f}));
 }
 
 // Loggers of the same times: one file, the loggers along `station`.
@@ -222,9 +238,61 @@ TEST_F(NetcdfFile, AStackedChannelWhoseDepthChangedHasADepthPerRecord) {
   const json v = ReadBack(dir_.path() / "station.nc")["variables"];
   EXPECT_EQ(v["T1_depth"]["dimensions"], json({"station", "time"}));
   EXPECT_EQ(v["T1_depth"]["values"], json({{0.05f, 0.3f}, {0.1f, 0.1f}}));
-  EXPECT_EQ(v["T1"]["attributes"]["coordinates"], "time lat lon alt station_name T1_depth");
+  EXPECT_EQ(v["T1"]["attributes"]["coordinates"], "time lat lon station_name T1_depth");
   EXPECT_EQ(v["M1_depth"]["dimensions"], json({"station"}));
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, "NaN"}));
+}
+
+// Every quantity as CF tools read it: a unit where the measurement file
+// knows one, else none and a long name that says it is the logger's raw
+// value; the depth the one vertical coordinate a variable names (the
+// station's `alt` stays, named by none); the time's units in UTC.
+TEST_F(NetcdfFile, EachQuantityHasItsUnitAndOneVerticalCoordinate) {
+  using formats_test::Channel;
+  formats::ExportMetadata metadata = formats_test::Station();
+  metadata.of_station = false;
+  metadata.loggers.resize(1);
+  formats::LoggerMetadata& logger = metadata.loggers[0];
+  logger.channels = {Channel("M1", "%", 1, 1),       Channel("T1", "\u00B0C", 2, 1),
+                     Channel("S1", "", 3, 1),        Channel("AUX_T1", "\u00B0C", 4, 1),
+                     Channel("AUX_P1", "", 5, 1),    Channel("6C1", "", 6, 1)};
+  logger.versions[0].places = {{0.05, ""}, {0.05, ""}, {0.05, ""}, {}, {}, {}};
+  formats_test::HeldStream records(
+      {formats_test::At(metadata, 0, {2026, 5, 1, 6, 0, 0}, {3600, 2932, 120, 2932, 10500, 7})});
+  ASSERT_EQ(formats::WriteExportFiles(metadata, records,
+                                      {.format = formats::FileFormat::netcdf,
+                                       .output = dir_.path() / "all.nc",
+                                       .netcdf = {}})
+                .status,
+            exports::ExportStatus::written);
+  const json v = ReadBack(dir_.path() / "all.nc")["variables"];
+  EXPECT_EQ(v["time"]["attributes"]["units"], "seconds since 1970-01-01 00:00:00 UTC");
+  EXPECT_EQ(v["alt"]["values"], 475.0);
+  const struct {
+    const char* name;
+    const char* units;  // "" for none
+    const char* coordinates;
+  } cases[] = {
+      {"M1", "%", "time lat lon station_name M1_depth"},
+      {"T1", "degree_Celsius", "time lat lon station_name T1_depth"},
+      {"S1", "", "time lat lon station_name S1_depth"},
+      {"AUX_T1", "degree_Celsius", "time lat lon station_name"},
+      {"AUX_P1", "", "time lat lon station_name"},
+      {"channel_6C1", "", "time lat lon station_name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json& attributes = v[c.name]["attributes"];
+    EXPECT_EQ(attributes["coordinates"], c.coordinates);
+    if (c.units[0] != '\0') {
+      EXPECT_EQ(attributes["units"], c.units);
+    } else {
+      EXPECT_FALSE(attributes.contains("units"));
+      EXPECT_NE(attributes["long_name"].get<std::string>().find("the logger's raw value"),
+                std::string::npos)
+          << attributes["long_name"];
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct HeldRecord {
   std::uint32_t count = 0;
   std::vector<formats::Cell> cells;
   std::size_t version = 0;
+  std::uint64_t place = 0;  // in its series
 };
 
 class HeldStream final : public formats::RecordStream {
@@ -27,7 +28,7 @@ class HeldStream final : public formats::RecordStream {
   const formats::StreamRecord* Next() override {
     if (at_ == records_.size()) return nullptr;
     const HeldRecord& held = records_[at_++];
-    record_ = {held.logger, held.utc, held.count, held.cells, held.version};
+    record_ = {held.logger, held.utc, held.count, held.cells, held.version, held.place};
     return &record_;
   }
 

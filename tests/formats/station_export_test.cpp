@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -200,21 +201,21 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
   EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"),
             (std::map<std::string, std::string>{
                 {folder + "sm_0.050000_0.050000_TDR-1_20260501_20260501.stm",
-                 before + "0.050000 \"TDR-1\"\n"
-                          "2026/05/01 06:00 0.480 G OK\n"
+                 before + "0.050000 TDR-1\n"
+                          "2026/05/01 06:00 0.4800 G M\n"
                           "2026/05/01 06:10 -9999 M ERR003\n"},
                 {folder + "sm_0.100000_0.100000_TDR-2_20260501_20260501.stm",
-                 after + "0.100000 \"TDR-2\"\n"
-                         "2026/05/01 06:20 0.480 G OK\n"
-                         "2026/05/01 06:30 0.465 G OK\n"},
+                 after + "0.100000 TDR-2\n"
+                         "2026/05/01 06:20 0.4800 G M\n"
+                         "2026/05/01 06:30 0.4650 G M\n"},
                 {folder + "ts_0.050000_0.050000_TDR-1_20260501_20260501.stm",
-                 before + "0.050000 \"TDR-1\"\n"
-                          "2026/05/01 06:00 20.0 G OK\n"
+                 before + "0.050000 TDR-1\n"
+                          "2026/05/01 06:00 20.0000 G M\n"
                           "2026/05/01 06:10 -9999 M ERR00\n"},
                 {folder + "ts_0.100000_0.100000_TDR-2_20260501_20260501.stm",
-                 after + "0.100000 \"TDR-2\"\n"
-                         "2026/05/01 06:20 20.0 G OK\n"
-                         "2026/05/01 06:30 70.0 C02 OK\n"},
+                 after + "0.100000 TDR-2\n"
+                         "2026/05/01 06:20 20.0000 G M\n"
+                         "2026/05/01 06:30 70.0000 C02 M\n"},
             }));
 
   const auto netcdf = Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc");
@@ -226,7 +227,7 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
     EXPECT_EQ(v[depth]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
     EXPECT_EQ(v[depth]["attributes"]["standard_name"], "depth");
   }
-  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon alt station_name M1_depth");
+  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon station_name M1_depth");
   EXPECT_EQ(v["M1"]["attributes"]["sensor"], "TDR-1 TDR-2");
   EXPECT_EQ(v["alt"]["values"], 476.0);  // the newest version's
   const std::string header =
@@ -266,7 +267,7 @@ TEST_P(StationExport, ALoggersNetcdfTakesThePlacesOfItsStationAtItsRecordsTimes)
   EXPECT_EQ(v["alt"]["values"], 476.0);
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
   EXPECT_EQ(v["T1_depth"]["values"], json({0.05f, 0.05f, 0.1f, 0.1f}));
-  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon alt station_name M1_depth");
+  EXPECT_EQ(v["M1"]["attributes"]["coordinates"], "time lat lon station_name M1_depth");
   EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld T12345FE");
   EXPECT_EQ(file["attributes"]["title"], "Soil measurements of logger T12345FE");
 
@@ -321,46 +322,88 @@ TEST_P(StationExport, ALoggersOffsetChangedBetweenVisitsGivesEachRecordItsVisits
   }
 }
 
-// A clock set back 75 hours writes its next records at times the series
-// already holds: each of them is a record of its own, in the order the
-// logger wrote them, though a series is read in chunks of fewer records.
+// A clock set back writes its next records at times the series already
+// holds: each of them is a record of its own, in the order the logger wrote
+// them, though a series is read in chunks of fewer records. netCDF keeps a
+// strictly increasing time axis: each run of increasing times is an
+// instance of its own, and every record whose time repeats or steps back is
+// flagged; xarray selects on that axis and gives the records back in the
+// logger's order (docs/export.md).
 TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) {
   constexpr std::size_t kAhead = 4500, kBack = 500;
-  std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records;
-  for (std::size_t i = 0; i < kAhead + kBack; ++i)
-    records.push_back({k0600 + 600 * static_cast<std::int64_t>(i < kAhead ? i : i - kAhead),
-                       {static_cast<std::uint16_t>(i < kAhead ? 3600 : 4000)}});
-  Store("T3", 0, {0x01}, 3600, records);
-  store_->NoteStation({"Moosham", "/dev/ttyUSB1", 47.9, 12.0, 500.0, 3600, 0, {{"T3", {0.1}, {}}}},
-                      std::chrono::system_clock::now());
-  store_->NameLogger("T3", "Moosham");
+  const struct {
+    const char* name;
+    std::size_t back;      // the intervals the clock went back
+    std::size_t repeated;  // the records of times already given
+  } cases[] = {{"75 hours", kAhead, kBack}, {"an hour", 6, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string logger = c.back == 6 ? "T4" : "T3";
+    const std::string station = c.back == 6 ? "Aschau" : "Moosham";
+    const auto interval = [&](std::size_t i) {
+      return static_cast<std::int64_t>(i < kAhead ? i : i - c.back);
+    };
+    std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records;
+    for (std::size_t i = 0; i < kAhead + kBack; ++i)
+      records.push_back({k0600 + 600 * interval(i),
+                         {static_cast<std::uint16_t>(i < kAhead ? 3600 : 4000)}});
+    Store(logger, 0, {0x01}, 3600, records);
+    store_->NoteStation({station, "/dev/ttyUSB1", 47.9, 12.0, 500.0, 3600, 0, {{logger, {0.1}, {}}}},
+                        std::chrono::system_clock::now());
+    store_->NameLogger(logger, station);
 
-  formats::ExportSelection selection = *formats::StationOf(*store_, "Moosham");
-  std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, selection);
-  ASSERT_TRUE(source);
-  std::vector<std::int64_t> times;
-  while (const formats::StreamRecord* record = source->records->Next())
-    times.push_back(record->utc);
-  std::vector<std::int64_t> written;
-  for (const auto& [utc, words] : records) written.push_back(utc);
-  EXPECT_EQ(times, written);
+    formats::ExportSelection selection = *formats::StationOf(*store_, station);
+    std::optional<formats::ExportSource> source = formats::OpenExportSource(*store_, selection);
+    ASSERT_TRUE(source);
+    std::vector<std::int64_t> times;
+    while (const formats::StreamRecord* record = source->records->Next())
+      times.push_back(record->utc);
+    std::vector<std::int64_t> written;
+    for (const auto& [utc, words] : records) written.push_back(utc);
+    EXPECT_EQ(times, written);
 
-  ASSERT_EQ(Export("Moosham", FileFormat::csv, dir_.path() / "moosham.csv").status,
-            ExportStatus::written);
-  const std::string csv = dir_.Read("moosham.csv");
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kAhead + kBack);
+    ASSERT_EQ(Export(station, FileFormat::csv, dir_.path() / "back.csv").status,
+              ExportStatus::written);
+    const std::string csv = dir_.Read("back.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kAhead + kBack);
 
-  const auto netcdf = Export("Moosham", FileFormat::netcdf, dir_.path() / "moosham.nc");
-  ASSERT_EQ(netcdf.status, ExportStatus::written) << netcdf.detail;
-  const json file = formats_test::ReadBack(dir_.path() / "moosham.nc");
-  EXPECT_EQ(file["dimensions"]["time"], kAhead + kBack);
-  EXPECT_EQ(file["variables"]["M1_flag"]["values"][kAhead], 2);  // time_not_increasing
+    const fs::path nc = dir_.path() / (station + ".nc");
+    const auto netcdf = Export(station, FileFormat::netcdf, nc);
+    ASSERT_EQ(netcdf.status, ExportStatus::written) << netcdf.detail;
+    const json file = formats_test::ReadBack(nc);
+    const std::size_t axis = std::max(kAhead, kAhead + kBack - c.back);
+    EXPECT_EQ(file["dimensions"], json({{"station", 2}, {"time", axis}}));
+    const json& v = file["variables"];
+    const json& time = v["time"]["values"];
+    EXPECT_TRUE(std::adjacent_find(time.begin(), time.end(), std::greater_equal<>()) ==
+                time.end());
+    EXPECT_EQ(v["station_name"]["values"],
+              json({station + " " + logger, station + " " + logger + " #2"}));
 
-  const auto ismn = Export("Moosham", FileFormat::ismn, dir_.path() / "ismn");
-  ASSERT_EQ(ismn.status, ExportStatus::written) << ismn.detail;
-  ASSERT_EQ(ismn.paths.size(), 1u);
-  const std::string stm = formats_test::FilesBelow(dir_.path() / "ismn").begin()->second;
-  EXPECT_EQ(std::count(stm.begin(), stm.end(), '\n'), 1 + kAhead + kBack);
+    // Every record once, at its time, with its place; the repeated ones,
+    // and those alone, flagged time_not_increasing.
+    const json read = json::parse(formats_test::Output(
+        "/usr/bin/python3 " FORMATS_TEST_DIR "/xarray_read.py '" + nc.string() +
+        "' 2026-05-01 2026-06-30"));
+    ASSERT_EQ(read.size(), kAhead + kBack);
+    std::size_t flagged = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i][0], i);
+      EXPECT_EQ(read[i][1], written[i]) << i;
+      EXPECT_EQ(read[i][2], i < kAhead ? 48.0 : static_cast<double>(53.7f)) << i;
+      const bool repeated = i >= kAhead && i < kAhead + c.repeated;
+      EXPECT_EQ(read[i][3], repeated ? 2 : 0) << i;
+      flagged += repeated;
+    }
+    EXPECT_EQ(flagged, c.repeated);
+
+    const fs::path ismn_folder = dir_.path() / ("ismn-" + logger);
+    const auto ismn = Export(station, FileFormat::ismn, ismn_folder);
+    ASSERT_EQ(ismn.status, ExportStatus::written) << ismn.detail;
+    ASSERT_EQ(ismn.paths.size(), 1u);
+    const std::string stm = formats_test::FilesBelow(ismn_folder).begin()->second;
+    EXPECT_EQ(std::count(stm.begin(), stm.end(), '\n'), 1 + kAhead + kBack);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StationExport, testing::ValuesIn(archive_test::Backends()),

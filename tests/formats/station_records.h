@@ -42,25 +42,25 @@ inline std::map<std::string, std::string> StationIsmnFiles() {
   return {
       {folder + "datalogger_datalogger_Karolinenfeld_sm_0.050000_0.050000_TDR-1_20260501_"
                 "20260502.stm",
-       header + "0.050000 0.050000 \"TDR-1\"\n"
-                "2026/05/01 06:00 0.480 G OK\n"
+       header + "0.050000 0.050000 TDR-1\n"
+                "2026/05/01 06:00 0.4800 G M\n"
                 "2026/05/01 06:10 -9999 M ERR003\n"
-                "2026/05/02 00:10 0.480 G OK\n"},
+                "2026/05/02 00:10 0.4800 G M\n"},
       {folder + "datalogger_datalogger_Karolinenfeld_sm_0.200000_0.200000_unknown_20260501_"
                 "20260501.stm",
-       header + "0.200000 0.200000 \"unknown\"\n"
-                "2026/05/01 06:00 0.997 C02 OK\n"
-                "2026/05/01 06:10 -0.052 C01 OK\n"},
+       header + "0.200000 0.200000 unknown\n"
+                "2026/05/01 06:00 0.9970 C02 M\n"
+                "2026/05/01 06:10 -0.0520 C01 M\n"},
       {folder + "datalogger_datalogger_Karolinenfeld_ts_0.050000_0.050000_TDR-1_20260501_"
                 "20260502.stm",
-       header + "0.050000 0.050000 \"TDR-1\"\n"
-                "2026/05/01 06:00 20.0 G OK\n"
+       header + "0.050000 0.050000 TDR-1\n"
+                "2026/05/01 06:00 20.0000 G M\n"
                 "2026/05/01 06:10 -9999 M ERR00\n"
-                "2026/05/02 00:10 70.0 C02 OK\n"},
+                "2026/05/02 00:10 70.0000 C02 M\n"},
       {folder + "datalogger_datalogger_Karolinenfeld_ts_0.100000_0.100000_unknown_20260501_"
                 "20260501.stm",
-       header + "0.100000 0.100000 \"unknown\"\n"
-                "2026/05/01 06:00 10.0 G OK\n"},
+       header + "0.100000 0.100000 unknown\n"
+                "2026/05/01 06:00 10.0000 G M\n"},
   };
 }
 
