@@ -43,7 +43,9 @@ struct Figures {
   std::uintmax_t bytes = 0;
 };
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // `work` in a child process; false from it is a failed run.
 Figures InChild(const std::function<bool()>& work, const fs::path& output) {
