@@ -35,7 +35,9 @@ std::chrono::system_clock::time_point At(std::int64_t utc) {
 // The UTC times of the CSV download's rows, in its order.
 std::vector<std::int64_t> CsvTimes(const archive::Archive& store) {
   serve::DownloadSpace space(serve::kDefaultDownloadSpace);
-  const serve::LoggerDownload download = serve::WriteLoggerDownload(store, {.logger = "T9"}, space);
+  serve::DownloadRequest request;
+  request.logger = "T9";
+  const serve::LoggerDownload download = serve::WriteLoggerDownload(store, request, space);
   EXPECT_EQ(download.outcome.status, exports::ExportStatus::written)
       << exports::ExportText(download.outcome);
   std::string csv;
