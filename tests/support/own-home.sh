@@ -15,6 +15,6 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 mkdir -m 700 "$root/home" "$root/config" "$root/data" "$root/cache" "$root/state" "$root/runtime"
-HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data \
+DATALOGGER_TEST_OWN_HOME=1 HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data \
   XDG_CACHE_HOME=$root/cache XDG_STATE_HOME=$root/state XDG_RUNTIME_DIR=$root/runtime \
   "$@"
