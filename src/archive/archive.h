@@ -122,14 +122,42 @@ struct SyncLogEntry {
 };
 
 // A logger's channels as a station file describes them: the depths (m
-// below the surface) and sensor names of probe channels 1, 2, ..., channel
-// k at k - 1; a channel without a depth keeps its place (none), one
-// without a sensor name too (empty).
+// below the surface), sensor names, probe serial numbers and saturations
+// of probe channels 1, 2, ..., channel k at k - 1; a channel without a
+// depth keeps its place (none), one without a sensor name or serial too
+// (empty), one without a saturation too (none).
 struct LoggerChannels {
   std::string logger;  // its identity
   std::vector<std::optional<double>> depths;
   std::vector<std::string> sensors;
+  std::vector<std::string> serials{};
+  std::vector<std::optional<double>> saturation{};  // m³/m³
+  // From when these hold (the installation's time, UTC); none: from when a
+  // collect first saw them.
+  std::optional<std::chrono::system_clock::time_point> since{};
   bool operator==(const LoggerChannels&) const = default;
+};
+
+// Who made a network's data, under which licence and how to cite it: the
+// station file's [network] table, every key optional (empty: not given).
+struct NetworkInfo {
+  std::string name;  // the network's short name
+  std::string title;
+  std::string summary;
+  std::vector<std::string> keywords;
+  std::string license;  // an SPDX identifier
+  std::string citation;
+  std::string doi;
+  std::string creator_name;
+  std::string creator_email;
+  std::string creator_url;
+  std::string institution;
+  std::string publisher_name;
+  std::string publisher_email;
+  std::string publisher_url;
+  std::string project;
+  std::string acknowledgement;
+  bool operator==(const NetworkInfo&) const = default;
 };
 
 // A station as a collect's station file gives it.
@@ -142,6 +170,8 @@ struct StationInfo {
   std::optional<std::int32_t> utc_offset_s;
   std::int64_t clock_max_drift = 0;
   std::vector<LoggerChannels> loggers;  // in the file's order
+  std::string comment{};
+  NetworkInfo network{};  // of the file the station was read from
   bool operator==(const StationInfo&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive.h"
 #include "logger/measurement_quantity.h"
 
 namespace formats {
@@ -27,6 +28,8 @@ struct StationMetadata {
   std::optional<double> latitude;
   std::optional<double> longitude;
   std::optional<double> elevation;
+  std::string comment{};
+  archive::NetworkInfo network{};
   bool operator==(const StationMetadata&) const = default;
 };
 
@@ -41,6 +44,8 @@ struct ChannelMetadata {
 struct ChannelPlace {
   std::optional<double> depth;  // metres below the surface
   std::string sensor;           // "" where the station file names none
+  std::string serial{};         // the probe's serial number, "" where none is named
+  std::optional<double> saturation{};  // m³/m³, where the station file gives one
   bool operator==(const ChannelPlace&) const = default;
 };
 

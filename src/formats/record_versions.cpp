@@ -14,6 +14,11 @@ std::int64_t SecondUp(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
+StationMetadata StationMetadataOf(const archive::StationInfo& station) {
+  return {station.name,      station.latitude, station.longitude,
+          station.elevation, station.comment,  station.network};
+}
+
 std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion>& history,
                                        std::string_view logger) {
   std::vector<StationKeys> keys;
@@ -21,13 +26,15 @@ std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion
     const archive::StationInfo& station = version.station;
     StationKeys& one = keys.emplace_back();
     one.seen = SecondUp(version.seen);
-    one.station = {station.name, station.latitude, station.longitude, station.elevation};
+    one.station = StationMetadataOf(station);
     const auto channels = std::find_if(
         station.loggers.begin(), station.loggers.end(),
         [&](const archive::LoggerChannels& listed) { return listed.logger == logger; });
     if (channels == station.loggers.end()) continue;
     one.depths = channels->depths;
     one.sensors = channels->sensors;
+    one.serials = channels->serials;
+    one.saturation = channels->saturation;
   }
   return keys;
 }
@@ -45,6 +52,8 @@ ChannelPlace PlaceOf(int quantity, int number, const StationKeys& keys) {
   if (quantity >= 1 && quantity <= 3) {
     if (k < keys.depths.size()) place.depth = keys.depths[k];
     if (k < keys.sensors.size()) place.sensor = keys.sensors[k];
+    if (k < keys.serials.size()) place.serial = keys.serials[k];
+    if (k < keys.saturation.size()) place.saturation = keys.saturation[k];
   }
   return place;
 }

@@ -30,8 +30,13 @@ struct StationKeys {
   StationMetadata station;
   std::vector<std::optional<double>> depths;  // none: the channel has no depth
   std::vector<std::string> sensors;
+  std::vector<std::string> serials{};
+  std::vector<std::optional<double>> saturation{};
   bool operator==(const StationKeys&) const = default;
 };
+
+// The station's own keys of one version.
+StationMetadata StationMetadataOf(const archive::StationInfo& station);
 
 // The station's versions, oldest first, with `logger`'s channels from each
 // (none in a version that does not list the logger).

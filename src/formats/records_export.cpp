@@ -23,7 +23,7 @@ ExportSelection StationSelection(const archive::Archive& archive,
                                  const std::vector<std::string>& loggers) {
   const archive::StationInfo& newest = history.back().station;
   ExportSelection selection;
-  selection.station = {newest.name, newest.latitude, newest.longitude, newest.elevation};
+  selection.station = StationMetadataOf(newest);
   for (const std::string& logger : loggers) {
     LoggerSource& source = selection.loggers.emplace_back(SourceOf(archive, logger));
     source.versions = StationKeysOf(history, logger);
