@@ -118,6 +118,7 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
   } else {
     for (std::size_t l = 0; l < loggers; ++l) of_file.push_back({l});
   }
+  const std::unique_lock library = LockNetcdfLibrary();
   std::vector<std::unique_ptr<logger::PartFile>> parts;
   std::vector<std::unique_ptr<NetcdfFile>> files;
   std::vector<std::size_t> file_of(loggers, 0);

@@ -229,6 +229,11 @@ const StreamRecord* InStepStream::Next() {
   return record;
 }
 
+std::unique_lock<std::mutex> LockNetcdfLibrary() {
+  static std::mutex library;
+  return std::unique_lock(library);
+}
+
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
                        FileRoom room, const TimeAxis* axis)

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,12 @@ std::vector<TimeAxis> TimeAxes(RecordStream& records, std::size_t loggers);
 // follow its logger's previous record: its records are to be read again
 // with their TimeAxes.
 struct ClockSetBack {};
+
+// The netCDF library keeps its open files in lists of its own and takes no
+// lock: one thread at a time may hold files of it open (the web page's
+// downloads run on several). Held from before the first file is made until
+// the last is closed.
+[[nodiscard]] std::unique_lock<std::mutex> LockNetcdfLibrary();
 
 class NetcdfFile {
  public:

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "read_back.h"
 #include "station_records.h"
@@ -177,6 +179,32 @@ TEST_F(ExportFiles, NetcdfOfSeveralLoggersNeedsAFolder) {
       Write(formats_test::Station(), FileFormat::netcdf, dir_.path() / "station.nc");
   EXPECT_EQ(outcome.status, ExportStatus::needs_folder);
   EXPECT_FALSE(fs::exists(dir_.path() / "station.nc"));
+}
+
+// The netCDF library keeps its open files in lists of its own: a web page's
+// downloads on several threads at once must not meet in it.
+TEST_F(ExportFiles, NetcdfExportsOnSeveralThreadsAtOnceAreEachWhole) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 10;
+  const formats::ExportMetadata station = formats_test::Station();
+  std::vector<std::vector<exports::ExportOutcome>> outcomes(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const fs::path folder = dir_.path() / (std::to_string(t) + "-" + std::to_string(i));
+        fs::create_directory(folder);
+        outcomes[t].push_back(Write(station, FileFormat::netcdf, folder));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& of_thread : outcomes) {
+    for (const exports::ExportOutcome& outcome : of_thread) {
+      ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+      EXPECT_EQ(outcome.records, 4u);
+    }
+  }
 }
 
 }  // namespace
