@@ -1,5 +1,7 @@
 #include "archive/sqlite_connection.h"
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -15,6 +17,17 @@ bool NotWritable(int system_errno) {
   return system_errno == EROFS || system_errno == EACCES || system_errno == EPERM;
 }
 
+// A write refused by a file-size limit (`ulimit -f`): SQLite keeps the
+// EFBIG of its failed write only until the next system call, so a write
+// error while a limit is in force is taken for it.
+bool OverFileSizeLimit(int result_code, int system_errno) {
+  if (result_code != SQLITE_IOERR_WRITE && result_code != SQLITE_FULL) return false;
+  if (system_errno == EFBIG) return true;
+  rlimit limit{};
+  return system_errno == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+         limit.rlim_cur != RLIM_INFINITY;
+}
+
 }  // namespace
 
 ArchiveError ErrorOf(const std::string& location, int result_code, int system_errno,
@@ -23,6 +36,8 @@ ArchiveError ErrorOf(const std::string& location, int result_code, int system_er
     return ArchiveError(cause, Message(location, what));
   };
   const std::string detail(sqlite_text);
+  if (OverFileSizeLimit(result_code, system_errno))
+    return error(Cause::kFull, "the archive would exceed the file size limit");
   switch (result_code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return error(Cause::kBusy, BusyText(busy_timeout));

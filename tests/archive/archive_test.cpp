@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -731,6 +733,59 @@ void FullDisk(const Context& c) {
   EXPECT_EQ(archive->GetPosition(id), reached);
 }
 
+// Under a file-size limit (`ulimit -f`, its signal ignored as the programs
+// do) a write past it fails as on a full disk, in words that say so, and
+// every batch committed before it stays.
+void FileSizeLimit(const Context& c) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{256 * 1024, 256 * 1024};
+    std::string got = "no error";
+    int batches = 0;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    try {
+      auto archive = archive::OpenArchive(c.location);
+      const SeriesId id = archive->AddSeries(kSeries, kMasks);
+      for (; batches < 1000; ++batches) {
+        const Batch batch = MakeBatch(batches, 200);
+        archive->CommitBlocks(id, batch.records, batch.reached);
+      }
+    } catch (const ArchiveError& e) {
+      got = std::to_string(static_cast<int>(e.cause())) + " " + std::to_string(batches) + " " +
+            e.what();
+    }
+    [[maybe_unused]] const ssize_t n = write(pipe_fds[1], got.data(), got.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  waitpid(child, nullptr, 0);
+  std::istringstream words(got);
+  int cause = -1;
+  int batches = 0;
+  words >> cause >> batches;
+  EXPECT_EQ(cause, static_cast<int>(Cause::kFull)) << got;
+  EXPECT_NE(got.find("the archive would exceed the file size limit"), std::string::npos) << got;
+  ASSERT_GT(batches, 0) << got;
+  auto archive = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+  const SeriesId id = archive->FindSeries(kSeries.logger).at(0).id;
+  std::vector<Record> committed;
+  for (int index = 0; index < batches; ++index) {
+    const Batch batch = MakeBatch(index, 200);
+    committed.insert(committed.end(), batch.records.begin(), batch.records.end());
+  }
+  EXPECT_EQ(ReadAll(*archive, id), committed);
+}
+
 // The records of the version 1 fixture (version_1.h).
 std::vector<Record> Version1Records(int count) {
   std::vector<Record> records;
@@ -943,6 +998,7 @@ const Case kCases[] = {
     {"ReadOnlyArchive", ReadOnlyArchive, true},
     {"ReadableWithoutTheFolder", ReadableWithoutTheFolder, true},
     {"FullDisk", FullDisk, true},
+    {"FileSizeLimit", FileSizeLimit, true},
 };
 
 // Every case with every back end it applies to.
