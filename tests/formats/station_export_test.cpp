@@ -382,9 +382,10 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
 
     // Every record once, at its time, with its place; the repeated ones,
     // and those alone, flagged time_not_increasing.
-    const json read = json::parse(formats_test::Output(
+    const json back = json::parse(formats_test::Output(
         "/usr/bin/python3 " FORMATS_TEST_DIR "/xarray_read.py '" + nc.string() +
         "' 2026-05-01 2026-06-30"));
+    const json& read = back["records"];
     ASSERT_EQ(read.size(), kAhead + kBack);
     std::size_t flagged = 0;
     for (std::size_t i = 0; i < read.size(); ++i) {
@@ -396,6 +397,23 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
       flagged += repeated;
     }
     EXPECT_EQ(flagged, c.repeated);
+    // `resample` on the axis: the hourly means of the good values, one
+    // value a time.
+    std::map<std::int64_t, std::pair<double, int>> hours;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (read[i][3] != 0) continue;
+      auto& [sum, count] = hours[read[i][1].get<std::int64_t>() / 3600 * 3600];
+      sum += read[i][2].get<double>();
+      ++count;
+    }
+    json hourly = json::array();
+    for (const auto& [hour, sum_count] : hours)
+      hourly.push_back({hour, sum_count.first / sum_count.second});
+    ASSERT_EQ(back["hourly"].size(), hourly.size());
+    for (std::size_t h = 0; h < hourly.size(); ++h) {
+      EXPECT_EQ(back["hourly"][h][0], hourly[h][0]) << h;
+      EXPECT_NEAR(back["hourly"][h][1].get<double>(), hourly[h][1].get<double>(), 1e-4) << h;
+    }
 
     const fs::path ismn_folder = dir_.path() / ("ismn-" + logger);
     const auto ismn = Export(station, FileFormat::ismn, ismn_folder);
