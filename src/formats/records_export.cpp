@@ -121,10 +121,13 @@ exports::ExportOutcome ExportRecords(const archive::Archive& archive,
     // One file of the loggers stacked while their records come in step. A
     // station whose loggers record apart shows it at its first records;
     // one whose loggers go apart later is walked again, into a file each.
+    // Means are in step where the loggers' periods are, which their writer
+    // checks.
     InStepStream in_step(*source->records, source->metadata.loggers.size());
+    RecordStream& stacked = files_request.mean ? *source->records : in_step;
     files_request.stack_loggers = true;
     try {
-      return Told(WriteExportFiles(source->metadata, in_step, files_request), request,
+      return Told(WriteExportFiles(source->metadata, stacked, files_request), request,
                   archive.Location());
     } catch (const NotInStep&) {
     } catch (const ClockSetBack&) {  // a file each, with its runs
