@@ -1,8 +1,8 @@
 """Hourly or daily means computed from a CSV export of the records with
 pandas, by the recipe of docs/export.md, beside the means CSV the export
 wrote of the same records. Prints both as JSON, each a list of rows
-[logger, period start, [mean, count] per channel], means rounded to nine
-decimals; a count left empty (a channel its logger lacks) is 0, as pandas
+[logger, period start, [mean, count] per channel], means rounded to the
+export's six decimals; a count left empty (a channel its logger lacks) is 0, as pandas
 counts it.
 
     period_means.py RECORDS.csv MEANS.csv hour|day
@@ -49,7 +49,7 @@ def written(path):
 
 
 def plain(value):
-    return None if math.isnan(value) else round(float(value), 9)
+    return None if math.isnan(value) else round(float(value), 6)
 
 
 def count(value):

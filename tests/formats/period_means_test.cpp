@@ -105,12 +105,15 @@ TEST_P(PeriodMeans, EachHourAndDayOfUtcIsTheMeanOfItsGoodValues) {
     EXPECT_EQ(means["written"], means["expected"]);
     EXPECT_EQ(Counts(means["written"]), c.counts);
   }
-  // A channel its logger lacks has both cells empty; a mean is written in
-  // full.
+  // A channel its logger lacks has both cells empty; a mean has six
+  // decimals, its trailing zeros dropped.
   const std::string csv = dir_.Read("hour.csv");
   EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
             "logger,time_utc,M1 [%],M1_n,T1 [\u00B0C],T1_n\r\n");
-  EXPECT_NE(csv.find("\r\nT6,2026-05-01T20:00:00Z,,,10,1\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nT6,2026-05-01T20:00:00Z,,,10,1\r\n"
+                     "T5,2026-05-01T22:00:00Z,49.85,2,24.833333,3\r\n"),
+            std::string::npos)
+      << csv;
 }
 
 TEST_P(PeriodMeans, NetcdfGivesEachPeriodItsBoundsMeansAndCounts) {
