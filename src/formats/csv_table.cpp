@@ -1,7 +1,6 @@
 #include "formats/csv_table.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "exports/csv_export.h"
 #include "exports/shown_time.h"
@@ -11,18 +10,6 @@ namespace formats {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-// A mean to six decimals, far finer than the values it takes (one or two),
-// its trailing zeros dropped; a "." whatever the locale.
-void AppendMean(double value, std::string& out) {
-  char text[64];
-  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
-  while (end[-1] == '0') --end;
-  if (end[-1] == '.') --end;
-  // A sum's rounding left below zero is no negative mean.
-  const std::string_view mean(text, static_cast<std::size_t>(end - text));
-  out += mean == "-0" ? "0" : mean;
-}
 
 }  // namespace
 
@@ -108,7 +95,7 @@ void CsvTable::AppendMeanRow(const PeriodMean& mean, std::string& out) const {
   for (std::size_t i = 0; i < mean.means.size(); ++i) {
     for (; column < columns[i]; ++column) out += ",,";
     out += ',';
-    if (mean.counts[i] > 0) AppendMean(mean.means[i], out);
+    if (mean.counts[i] > 0) out += MeanText(mean.means[i]);
     out += ',';
     out += std::to_string(mean.counts[i]);
     ++column;

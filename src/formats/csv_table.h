@@ -7,8 +7,8 @@
 // Of means (period_means.h): "time_utc", the period's start ("...Z"), then
 // per channel its mean, empty where no value counted, and "<head>_n", the
 // count of the values it takes; a station's first column "logger" again,
-// both cells of a channel its logger lacks empty. A mean has six decimals,
-// trailing zeros dropped.
+// both cells of a channel its logger lacks empty. A mean as MeanText
+// writes it.
 #pragma once
 
 #include <string>

@@ -20,6 +20,16 @@ double ValueOf(const Cell& cell) {
 
 }  // namespace
 
+std::string MeanText(double mean) {
+  char text[64];
+  const char* end = std::to_chars(text, text + sizeof text, mean, std::chars_format::fixed, 6).ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  std::string shown(text, static_cast<std::size_t>(end - text));
+  // A sum's rounding left below zero is no negative mean.
+  return shown == "-0" ? "0" : shown;
+}
+
 std::optional<MeanPeriod> MeanPeriodOf(std::string_view text) {
   if (text == "hour") return MeanPeriod::hour;
   if (text == "day") return MeanPeriod::day;

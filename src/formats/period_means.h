@@ -15,6 +15,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::optional<MeanPeriod> MeanPeriodOf(std::string_view text);
 std::int64_t PeriodSeconds(MeanPeriod period);
 // The start of the period that holds `utc` (seconds since 1970, UTC).
 std::int64_t PeriodStart(std::int64_t utc, MeanPeriod period);
+// A mean as the exports write it: six decimals, far finer than the one or
+// two of the values it takes, trailing zeros dropped ("49.85", "10"); a
+// "." whatever the locale.
+std::string MeanText(double mean);
 
 struct PeriodMean {
   std::size_t logger = 0;  // index into ExportMetadata::loggers
