@@ -36,9 +36,7 @@ std::optional<MeanPeriod> MeanPeriodOf(std::string_view text) {
   return std::nullopt;
 }
 
-std::int64_t PeriodSeconds(MeanPeriod period) {
-  return period == MeanPeriod::hour ? 3600 : 86400;
-}
+std::int64_t PeriodSeconds(MeanPeriod period) { return period == MeanPeriod::hour ? 3600 : 86400; }
 
 std::int64_t PeriodStart(std::int64_t utc, MeanPeriod period) {
   const std::int64_t length = PeriodSeconds(period);

@@ -37,9 +37,9 @@ std::int64_t PeriodStart(std::int64_t utc, MeanPeriod period);
 std::string MeanText(double mean);
 
 struct PeriodMean {
-  std::size_t logger = 0;  // index into ExportMetadata::loggers
-  std::int64_t start = 0;  // UTC seconds since 1970
-  std::int64_t end = 0;    // the next period's start: excluded
+  std::size_t logger = 0;   // index into ExportMetadata::loggers
+  std::int64_t start = 0;   // UTC seconds since 1970
+  std::int64_t end = 0;     // the next period's start: excluded
   std::size_t version = 0;  // the station file's version of the period's first record
   // Per channel of its logger: the mean, NaN where no value counted; and
   // the count of the values it takes.

@@ -8,8 +8,7 @@
 namespace serve {
 
 std::optional<LoggerMeans> ReadLoggerMeans(const archive::Archive& archive,
-                                           const std::string& logger,
-                                           const LoggerStation& station,
+                                           const std::string& logger, const LoggerStation& station,
                                            const formats::RecordTimes& times,
                                            const RecordsQuery& query, formats::MeanPeriod period) {
   formats::ExportSelection selection = formats::LoggerSelection(archive, logger);
@@ -19,8 +18,7 @@ std::optional<LoggerMeans> ReadLoggerMeans(const archive::Archive& archive,
   if (!source) return std::nullopt;
   LoggerMeans means;
   means.period = period;
-  const std::vector<formats::ChannelMetadata>& channels =
-      source->metadata.loggers.front().channels;
+  const std::vector<formats::ChannelMetadata>& channels = source->metadata.loggers.front().channels;
   for (const formats::ChannelMetadata& channel : channels) {
     means.heads.push_back(channel.head);
     means.units.push_back(channel.unit);
@@ -29,10 +27,10 @@ std::optional<LoggerMeans> ReadLoggerMeans(const archive::Archive& archive,
   while (const formats::PeriodMean* mean = stream.Next()) means.periods.push_back(*mean);
   // Named by the versions of the records the means take, as the records'
   // lines are.
-  means.names = means.periods.empty() ? means.heads
-                                      : LineNames(channels, station, times,
-                                                  means.periods.front().start,
-                                                  means.periods.back().end - 1);
+  means.names = means.periods.empty()
+                    ? means.heads
+                    : LineNames(channels, station, times, means.periods.front().start,
+                                means.periods.back().end - 1);
   return means;
 }
 
@@ -40,8 +38,7 @@ std::string MeansJson(const LoggerMeans& means) {
   std::string json = "{\"heads\":" + nlohmann::json(means.heads).dump() +
                      ",\"units\":" + nlohmann::json(means.units).dump() +
                      ",\"names\":" + nlohmann::json(means.names).dump() + ",\"mean\":\"" +
-                     (means.period == formats::MeanPeriod::day ? "day" : "hour") +
-                     "\",\"time\":[";
+                     (means.period == formats::MeanPeriod::day ? "day" : "hour") + "\",\"time\":[";
   for (std::size_t i = 0; i < means.periods.size(); ++i)
     json += (i > 0 ? "," : "") + std::to_string(means.periods[i].start);
   // A channel's list for each: the mean's text, or its count.

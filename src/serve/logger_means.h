@@ -26,8 +26,7 @@ struct LoggerMeans {
 // The means of the records whose UTC time lies in the span of `query`
 // (its points aside); nullopt when the archive holds no series of `logger`.
 std::optional<LoggerMeans> ReadLoggerMeans(const archive::Archive& archive,
-                                           const std::string& logger,
-                                           const LoggerStation& station,
+                                           const std::string& logger, const LoggerStation& station,
                                            const formats::RecordTimes& times,
                                            const RecordsQuery& query, formats::MeanPeriod period);
 

@@ -33,15 +33,32 @@ class PeriodMeans : public formats_test::ArchiveStation {
   void StoreAschau() {
     const auto at = [](std::int64_t minutes) { return k2000 + 60 * minutes; };
     Store("T5", 0, {0x01, 0x01}, 3600,
-          {{at(0), {3600, 2932}},   {at(20), {3700, 2832}},  {at(120), {3650, 2950}},
-           {at(140), {20003, 2990}}, {at(160), {3800, 3001}}, {at(190), {3900, 2900}},
-           {at(210), {4000, 2850}},  {at(240), {4123, 2870}}, {at(260), {3950, 2880}},
-           {at(245), {3000, 2000}},  {at(250), {3010, 2010}}, {at(270), {3700, 2900}},
+          {{at(0), {3600, 2932}},
+           {at(20), {3700, 2832}},
+           {at(120), {3650, 2950}},
+           {at(140), {20003, 2990}},
+           {at(160), {3800, 3001}},
+           {at(190), {3900, 2900}},
+           {at(210), {4000, 2850}},
+           {at(240), {4123, 2870}},
+           {at(260), {3950, 2880}},
+           {at(245), {3000, 2000}},
+           {at(250), {3010, 2010}},
+           {at(270), {3700, 2900}},
            {at(300), {3600, 2932}}});
     Store("T6", 0, {0x00, 0x01}, 3600,
-          {{at(5), {2832}}, {at(125), {2900}}, {at(195), {2950}}, {at(245), {3001}},
+          {{at(5), {2832}},
+           {at(125), {2900}},
+           {at(195), {2950}},
+           {at(245), {3001}},
            {at(305), {2850}}});
-    store_->NoteStation({"Aschau", "/dev/ttyUSB1", 47.9, 12.0, 500.0, 3600, 0,
+    store_->NoteStation({"Aschau",
+                         "/dev/ttyUSB1",
+                         47.9,
+                         12.0,
+                         500.0,
+                         3600,
+                         0,
                          {{"T5", {0.1, 0.1}, {}}, {"T6", {0.3}, {}}}},
                         formats_test::Seen(k2000 - 86400));
     store_->NameLogger("T5", "Aschau");
@@ -55,10 +72,9 @@ class PeriodMeans : public formats_test::ArchiveStation {
     EXPECT_EQ(Export("Aschau", FileFormat::csv, records).status, ExportStatus::written);
     EXPECT_EQ(Export("Aschau", FileFormat::csv, means, formats::MeanPeriodOf(period)).status,
               ExportStatus::written);
-    return json::parse(formats_test::Output("/usr/bin/python3 " FORMATS_TEST_DIR
-                                            "/period_means.py '" +
-                                            records.string() + "' '" + means.string() + "' " +
-                                            period));
+    return json::parse(
+        formats_test::Output("/usr/bin/python3 " FORMATS_TEST_DIR "/period_means.py '" +
+                             records.string() + "' '" + means.string() + "' " + period));
   }
 };
 
@@ -108,8 +124,7 @@ TEST_P(PeriodMeans, EachHourAndDayOfUtcIsTheMeanOfItsGoodValues) {
   // A channel its logger lacks has both cells empty; a mean has six
   // decimals, its trailing zeros dropped.
   const std::string csv = dir_.Read("hour.csv");
-  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-            "logger,time_utc,M1 [%],M1_n,T1 [\u00B0C],T1_n\r\n");
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "logger,time_utc,M1 [%],M1_n,T1 [\u00B0C],T1_n\r\n");
   EXPECT_NE(csv.find("\r\nT6,2026-05-01T20:00:00Z,,,10,1\r\n"
                      "T5,2026-05-01T22:00:00Z,49.85,2,24.833333,3\r\n"),
             std::string::npos)
@@ -119,8 +134,7 @@ TEST_P(PeriodMeans, EachHourAndDayOfUtcIsTheMeanOfItsGoodValues) {
 TEST_P(PeriodMeans, NetcdfGivesEachPeriodItsBoundsMeansAndCounts) {
   StoreAschau();
   const fs::path nc = dir_.path() / "Aschau.nc";
-  const exports::ExportOutcome outcome =
-      Export("Aschau", FileFormat::netcdf, nc, MeanPeriod::hour);
+  const exports::ExportOutcome outcome = Export("Aschau", FileFormat::netcdf, nc, MeanPeriod::hour);
   ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   EXPECT_EQ(outcome.records, 18u);
   const json means = MeansBesidePandas("hour");
@@ -140,7 +154,8 @@ TEST_P(PeriodMeans, NetcdfGivesEachPeriodItsBoundsMeansAndCounts) {
   EXPECT_EQ(v["time_bnds"]["dimensions"], json({"time", "nv"}));
   EXPECT_EQ(v["time_bnds"]["values"].flatten().size(), bounds.size());
   std::vector<double> flat;
-  for (const json& cell : v["time_bnds"]["values"]) flat.insert(flat.end(), cell.begin(), cell.end());
+  for (const json& cell : v["time_bnds"]["values"])
+    flat.insert(flat.end(), cell.begin(), cell.end());
   EXPECT_EQ(flat, bounds);
   for (const char* channel : {"M1", "T1"}) {
     SCOPED_TRACE(channel);
@@ -168,6 +183,32 @@ TEST_P(PeriodMeans, NetcdfGivesEachPeriodItsBoundsMeansAndCounts) {
       else
         EXPECT_NEAR(cell.get<double>(), csv[0].get<double>(), 1e-4) << r << " " << c;
     }
+}
+
+TEST_P(PeriodMeans, LoggersOfOtherPeriodsGetANetcdfFileEach) {
+  // T8 has no record in T7's second hour.
+  Store("T7", 0, {0x01}, 3600, {{k2000, {3600}}, {k2000 + 3600, {3700}}});
+  Store("T8", 0, {0x01}, 3600, {{k2000 + 300, {3800}}});
+  store_->NoteStation({"Moosham", "/dev/ttyUSB2", 47.9, 12.0, 500.0, 3600, 0, {}},
+                      formats_test::Seen(k2000 - 86400));
+  store_->NameLogger("T7", "Moosham");
+  store_->NameLogger("T8", "Moosham");
+  EXPECT_EQ(
+      Export("Moosham", FileFormat::netcdf, dir_.path() / "Moosham.nc", MeanPeriod::hour).status,
+      ExportStatus::needs_folder);
+  const exports::ExportOutcome outcome =
+      Export("Moosham", FileFormat::netcdf, dir_.path(), MeanPeriod::hour);
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+  ASSERT_EQ(outcome.paths.size(), 2u);
+  for (const auto& [logger, counts] : {std::pair{"T7", json({1, 1})}, std::pair{"T8", json({1})}}) {
+    SCOPED_TRACE(logger);
+    const json file =
+        formats_test::ReadBack(dir_.path() / ("Moosham_" + std::string(logger) + ".nc"));
+    EXPECT_EQ(file["variables"]["M1_n"]["values"], counts);
+    EXPECT_EQ(
+        file["attributes"]["title"],
+        "Hourly means of the soil measurements of station Moosham, logger " + std::string(logger));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PeriodMeans, testing::ValuesIn(archive_test::Backends()),
