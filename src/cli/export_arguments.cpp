@@ -67,8 +67,7 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
             err, "unknown format '" + parsed.format + "' (measurement, csv, netcdf or ismn)");
     } else if (word == "--mean") {
       parsed.mean = formats::MeanPeriodOf(args[++i]);
-      if (!parsed.mean)
-        return RefuseExport(err, "--mean takes hour or day, not '" + args[i] + "'");
+      if (!parsed.mean) return RefuseExport(err, "--mean takes hour or day, not '" + args[i] + "'");
     } else if (word == "--from") {
       parsed.from = args[++i];
     } else if (word == "--to") {

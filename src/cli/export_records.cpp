@@ -51,8 +51,9 @@ std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArgume
   if (arguments.mean && format != "csv" && format != "netcdf")
     return RefuseExport(err, "--mean is for --format csv or netcdf, not " + format);
   if (arguments.mean && arguments.of == ExportOf::series)
-    return RefuseExport(err, "--mean takes a whole logger or station (--logger L, --station S), "
-                             "not one series");
+    return RefuseExport(err,
+                        "--mean takes a whole logger or station (--logger L, --station S), "
+                        "not one series");
   request.files.mean = arguments.mean;
   if (format == "measurement")
     return RefuseExport(err,

@@ -108,7 +108,7 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
 // The file's title: of the station, and of its one logger.
 std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger,
                         std::optional<MeanPeriod> mean) {
-  std::string title = !mean                      ? "Soil measurements of "
+  std::string title = !mean                       ? "Soil measurements of "
                       : *mean == MeanPeriod::hour ? "Hourly means of the soil measurements of "
                                                   : "Daily means of the soil measurements of ";
   if (metadata.of_station) title += "station " + metadata.station.name;
@@ -145,9 +145,8 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     if (!part) return CannotWrite(path, why);
     NetcdfAttributes attributes = request.netcdf;
     if (attributes.title.empty())
-      attributes.title =
-          NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first],
-                      request.mean);
+      attributes.title = NetcdfTitle(
+          metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first], request.mean);
     const TimeAxis* axis = request.time_axes.empty() || of_file[f].size() > 1
                                ? nullptr
                                : &request.time_axes[first];

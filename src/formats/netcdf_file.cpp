@@ -161,8 +161,8 @@ struct NetcdfFile::Instance {
   std::vector<std::int64_t> places;
   std::vector<std::vector<float>> values;  // per file channel
   std::vector<std::vector<signed char>> flags, codes;
-  std::vector<double> bounds;              // of means: each cell's start and end
-  std::vector<std::vector<int>> counts;    // of means: per file channel
+  std::vector<double> bounds;            // of means: each cell's start and end
+  std::vector<std::vector<int>> counts;  // of means: per file channel
 
   std::size_t Records() const { return start + times.size(); }
   // The records of run `r`: from its first to the next one's.
@@ -406,8 +406,7 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
 
   const int value = v.value.emplace_back(DefineSeries(name, NC_FLOAT, sizeof(float), dims));
   Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
-  Text(value, "long_name",
-       (mean_ ? "mean " : "") + names.long_name + ", channel " + channel.head);
+  Text(value, "long_name", (mean_ ? "mean " : "") + names.long_name + ", channel " + channel.head);
   if (names.standard_name[0] != '\0') Text(value, "standard_name", names.standard_name);
   if (!names.units.empty()) Text(value, "units", names.units);
   if (mean_) {

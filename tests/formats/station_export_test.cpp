@@ -75,7 +75,6 @@ class StationExport : public formats_test::ArchiveStation {
     store_->NoteStation(station, Seen(k0600 + 1200));
     store_->NameLogger("T12345FE", "Karolinenfeld");
   }
-
 };
 
 TEST_P(StationExport, IsmnFilesTakeTheStationsKeysLineByLine) {
