@@ -12,8 +12,9 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   libsqlite3-dev libpq-dev postgresql libtomlplusplus-dev
-  # The netCDF exports, and the independent readers their tests check them with.
-  libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray
+  # The netCDF exports, and the independent readers (and pandas, the means)
+  # their tests check them with.
+  libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-pandas
   # `serve`: its HTTP server, gzip, the chart library of its pages, and the
   # browser and WebDriver of its tests.
   libmicrohttpd-dev zlib1g-dev libjs-dygraphs chromium chromium-driver python3-selenium

@@ -63,7 +63,7 @@ _datalogger_cli_options() {
     archive | collect) echo --archive ;;
     serve) echo --archive --listen --download-space ;;
     status) echo --archive --max-age --format ;;
-    export) echo --archive --logger --station --format --network --eps --from --to --output ;;
+    export) echo --archive --logger --station --format --network --mean --eps --from --to --output ;;
   esac
   echo --help
 }
@@ -77,6 +77,7 @@ _datalogger_cli_value() {
     --format) if [[ $command == status ]]; then _datalogger_cli_offer json prometheus; else _datalogger_cli_offer measurement csv netcdf ismn; fi ;;
     --output) if [[ $command == download ]]; then _datalogger_cli_folders; else _datalogger_cli_files; fi ;;
     --archive | --png) _datalogger_cli_files ;;
+    --mean) _datalogger_cli_offer hour day ;;
     # Numbers and times: nothing to offer, but no file either.
     --address | --retries | --line-delay | --width | --height | --from | --to | --listen | --download-space) ;;
     # Names of the archive's loggers and stations: nothing to offer, but no file either.

@@ -14,7 +14,8 @@ bool HoldsControlCharacter(const std::string& text) {
 
 bool TakesValue(const std::string& word) {
   return word == "--archive" || word == "--format" || word == "--from" || word == "--to" ||
-         word == "--output" || word == "--logger" || word == "--station" || word == "--network";
+         word == "--output" || word == "--logger" || word == "--station" || word == "--network" ||
+         word == "--mean";
 }
 
 }  // namespace
@@ -64,6 +65,9 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
           parsed.format != "ismn")
         return RefuseExport(
             err, "unknown format '" + parsed.format + "' (measurement, csv, netcdf or ismn)");
+    } else if (word == "--mean") {
+      parsed.mean = formats::MeanPeriodOf(args[++i]);
+      if (!parsed.mean) return RefuseExport(err, "--mean takes hour or day, not '" + args[i] + "'");
     } else if (word == "--from") {
       parsed.from = args[++i];
     } else if (word == "--to") {
@@ -92,8 +96,8 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
 }
 
 bool IsRecordsExport(const ExportArguments& arguments) {
-  return arguments.of != ExportOf::series || arguments.network || arguments.format == "netcdf" ||
-         arguments.format == "ismn";
+  return arguments.of != ExportOf::series || arguments.network || arguments.mean ||
+         arguments.format == "netcdf" || arguments.format == "ismn";
 }
 
 }  // namespace cli

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "formats/period_means.h"
 
 namespace cli {
 
@@ -29,6 +30,7 @@ struct ExportArguments {
   std::optional<std::string> to;
   std::optional<std::filesystem::path> output;
   std::optional<std::string> network;
+  std::optional<formats::MeanPeriod> mean;
 };
 
 // The series' number as `archive list` shows it: a positive decimal.
@@ -39,7 +41,7 @@ std::optional<ExportArguments> ParseExportArguments(const std::vector<std::strin
                                                     std::ostream& err);
 
 // Whether the arguments name a logger or station, a format of the field
-// (netcdf, ismn) or its network.
+// (netcdf, ismn), its network or means.
 bool IsRecordsExport(const ExportArguments& arguments);
 
 // Tells `err` the line that names what `export` does not take.

@@ -48,6 +48,13 @@ std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArgume
   const std::string& format = arguments.format;
   if (arguments.network && format != "ismn")
     return RefuseExport(err, "--network is for --format ismn");
+  if (arguments.mean && format != "csv" && format != "netcdf")
+    return RefuseExport(err, "--mean is for --format csv or netcdf, not " + format);
+  if (arguments.mean && arguments.of == ExportOf::series)
+    return RefuseExport(err,
+                        "--mean takes a whole logger or station (--logger L, --station S), "
+                        "not one series");
+  request.files.mean = arguments.mean;
   if (format == "measurement")
     return RefuseExport(err,
                         "the measurement file takes one series, not a whole logger or station");

@@ -138,7 +138,7 @@ void AddArchiveSubcommands(SubcommandTable& table) {
       "a series, or a logger's or station's series merged, into files, printing\n"
       "                            their paths; options: --archive A, --eps,\n"
       "                            --format measurement|csv|netcdf|ismn, --network N,\n"
-      "                            --from TIME, --to TIME, --output PATH",
+      "                            --mean hour|day, --from TIME, --to TIME, --output PATH",
       ExportCommand,
       {{"SERIES", "", "the series' number, as `archive list` gives it (or --logger, --station)",
         true}},
@@ -147,6 +147,9 @@ void AddArchiveSubcommands(SubcommandTable& table) {
        {"--station", "S", "every series of the station's loggers, merged in time order"},
        {"--format", "F", "measurement (the default; one series), csv, netcdf or ismn"},
        {"--network", "N", "the network's name in the ismn folder and files (default datalogger)"},
+       {"--mean", "P",
+        "hour or day: each channel's mean per hour or day of UTC (csv, netcdf; a logger or "
+        "station)"},
        {"--eps", "", "permittivity instead of moisture"},
        {"--from", "TIME",
         "the first record time kept (ISO 8601: as the file shows it, or UTC with Z)"},

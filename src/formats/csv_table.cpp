@@ -76,4 +76,32 @@ void CsvTable::AppendRow(const StreamRecord& record, std::string& out) const {
   out += kLineEnd;
 }
 
+std::string CsvTable::MeansHeaderRow() const {
+  std::string row = metadata_.of_station ? "logger,time_utc" : "time_utc";
+  for (const Column& column : columns_)
+    row += "," + exports::CsvField(column.head) + "," + exports::CsvField(column.code_head + "_n");
+  return row += kLineEnd;
+}
+
+void CsvTable::AppendMeanRow(const PeriodMean& mean, std::string& out) const {
+  if (metadata_.of_station) {
+    out += exports::CsvField(metadata_.loggers[mean.logger].logger);
+    out += ',';
+  }
+  out += logger::UtcText(mean.start);
+  // Two cells a column, in column order as the logger's channels.
+  const std::vector<std::size_t>& columns = column_of_[mean.logger];
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < mean.means.size(); ++i) {
+    for (; column < columns[i]; ++column) out += ",,";
+    out += ',';
+    if (mean.counts[i] > 0) out += MeanText(mean.means[i]);
+    out += ',';
+    out += std::to_string(mean.counts[i]);
+    ++column;
+  }
+  for (; column < columns_.size(); ++column) out += ",,";
+  out += kLineEnd;
+}
+
 }  // namespace formats

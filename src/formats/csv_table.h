@@ -3,11 +3,18 @@
 // first column "logger" in a station's. The channels are the union of the
 // loggers' channels in channel order; a record's cell of a channel its
 // series does not record is empty.
+//
+// Of means (period_means.h): "time_utc", the period's start ("...Z"), then
+// per channel its mean, empty where no value counted, and "<head>_n", the
+// count of the values it takes; a station's first column "logger" again,
+// both cells of a channel its logger lacks empty. A mean as MeanText
+// writes it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "formats/period_means.h"
 #include "formats/record_stream.h"
 
 namespace formats {
@@ -20,6 +27,9 @@ class CsvTable {
   std::string HeaderRow() const;
   // Appends the record's row, with its CR LF.
   void AppendRow(const StreamRecord& record, std::string& out) const;
+
+  std::string MeansHeaderRow() const;
+  void AppendMeanRow(const PeriodMean& mean, std::string& out) const;
 
  private:
   struct Column {

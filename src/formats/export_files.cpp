@@ -83,12 +83,22 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   if (!part) return CannotWrite(path, why);
   TextFile file(part->TemporaryPath(), request.room);
   const CsvTable table(metadata);
-  file.Buffer() += table.HeaderRow();
   std::uint64_t rows = 0;
-  while (const StreamRecord* record = records.Next()) {
-    table.AppendRow(*record, file.Buffer());
-    file.Written();
-    ++rows;
+  if (request.mean) {
+    file.Buffer() += table.MeansHeaderRow();
+    MeanStream means(records, metadata, *request.mean);
+    while (const PeriodMean* mean = means.Next()) {
+      table.AppendMeanRow(*mean, file.Buffer());
+      file.Written();
+    }
+    rows = means.Records();
+  } else {
+    file.Buffer() += table.HeaderRow();
+    while (const StreamRecord* record = records.Next()) {
+      table.AppendRow(*record, file.Buffer());
+      file.Written();
+      ++rows;
+    }
   }
   if (!file.Close()) return CannotWrite(path, file.Error());
   if (rows == 0) return Outcome(ExportStatus::no_records);
@@ -96,8 +106,11 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
 }
 
 // The file's title: of the station, and of its one logger.
-std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger) {
-  std::string title = "Soil measurements of ";
+std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger,
+                        std::optional<MeanPeriod> mean) {
+  std::string title = !mean                       ? "Soil measurements of "
+                      : *mean == MeanPeriod::hour ? "Hourly means of the soil measurements of "
+                                                  : "Daily means of the soil measurements of ";
   if (metadata.of_station) title += "station " + metadata.station.name;
   if (metadata.of_station && logger != nullptr) title += ", ";
   if (logger != nullptr) title += "logger " + logger->logger;
@@ -133,21 +146,33 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     if (!part) return CannotWrite(path, why);
     NetcdfAttributes attributes = request.netcdf;
     if (attributes.title.empty())
-      attributes.title =
-          NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
+      attributes.title = NetcdfTitle(
+          metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first], request.mean);
     const TimeAxis* axis = request.time_axes.empty() || of_file[f].size() > 1
                                ? nullptr
                                : &request.time_axes[first];
     files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
-                                                 attributes, request.room, axis));
+                                                 attributes, request.room, axis, request.mean));
     for (const std::size_t l : of_file[f]) file_of[l] = f;
   }
   std::vector<std::uint64_t> counts(files.size(), 0);
   std::uint64_t total = 0;
-  while (const StreamRecord* record = records.Next()) {
-    files[file_of[record->logger]]->Add(*record);
-    ++counts[file_of[record->logger]];
-    ++total;
+  if (request.mean) {
+    MeanStream means(records, metadata, *request.mean);
+    TimesInStep in_step(loggers);
+    while (const PeriodMean* mean = means.Next()) {
+      if (request.stack_loggers && !in_step.Take(mean->logger, mean->start)) throw NotInStep{};
+      files[file_of[mean->logger]]->AddMean(*mean);
+      ++counts[file_of[mean->logger]];
+    }
+    if (request.stack_loggers && !in_step.Complete()) throw NotInStep{};
+    total = means.Records();
+  } else {
+    while (const StreamRecord* record = records.Next()) {
+      files[file_of[record->logger]]->Add(*record);
+      ++counts[file_of[record->logger]];
+      ++total;
+    }
   }
   std::vector<std::unique_ptr<logger::PartFile>> written;
   for (std::size_t f = 0; f < files.size(); ++f) {
@@ -322,7 +347,10 @@ ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& rec
   switch (request.format) {
     case FileFormat::csv: outcome = WriteCsv(metadata, records, request); break;
     case FileFormat::netcdf: outcome = WriteNetcdf(metadata, records, request); break;
-    case FileFormat::ismn: outcome = WriteIsmn(metadata, records, request); break;
+    case FileFormat::ismn:
+      outcome = request.mean ? CannotWrite(request.output, "ISMN takes the records, not means")
+                             : WriteIsmn(metadata, records, request);
+      break;
   }
   // What the written end names: its one file, or the folder of several.
   if (outcome.status == ExportStatus::written)

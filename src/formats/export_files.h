@@ -11,6 +11,7 @@
 
 #include "exports/export_outcome.h"
 #include "formats/netcdf_file.h"
+#include "formats/period_means.h"
 #include "formats/record_stream.h"
 
 namespace formats {
@@ -29,6 +30,10 @@ struct FilesRequest {
   // ClockSetBack): a file of one logger has an instance per run of its
   // records. Empty: every time follows its logger's previous one.
   std::vector<TimeAxis> time_axes{};
+  // CSV and netCDF: the means of each hour or day (period_means.h) in
+  // place of the records. A stacked netCDF file of them needs the loggers'
+  // periods in step, else WriteExportFiles throws NotInStep.
+  std::optional<MeanPeriod> mean{};
   std::string network = "datalogger";  // ISMN
   NetcdfAttributes netcdf;             // its title is made when empty
   // The archive being read, which no file of the export may replace.
@@ -42,6 +47,7 @@ struct FilesRequest {
 std::string ExportName(const ExportMetadata& metadata, FileFormat format);
 
 // The outcome's subject is left to the caller, who knows what was asked.
+// Its count of records is of those read, also for means.
 exports::ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& records,
                                         const FilesRequest& request);
 

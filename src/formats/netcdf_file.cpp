@@ -26,6 +26,7 @@ constexpr signed char kGood = 0;
 constexpr signed char kErrorCode = 1;
 constexpr signed char kTimeNotIncreasing = 2;
 constexpr signed char kNoFlag = -1;
+constexpr int kNoCount = -1;  // a count where the instance lacks the channel
 
 struct QuantityNames {
   std::string long_name;
@@ -160,6 +161,8 @@ struct NetcdfFile::Instance {
   std::vector<std::int64_t> places;
   std::vector<std::vector<float>> values;  // per file channel
   std::vector<std::vector<signed char>> flags, codes;
+  std::vector<double> bounds;            // of means: each cell's start and end
+  std::vector<std::vector<int>> counts;  // of means: per file channel
 
   std::size_t Records() const { return start + times.size(); }
   // The records of run `r`: from its first to the next one's.
@@ -172,12 +175,15 @@ struct NetcdfFile::Variables {
   bool stacked = false;  // instances along `station`
   int station_dim = -1;
   int time_dim = -1;
+  int bounds_dim = -1;  // of means
   int time = -1;
+  int bounds = -1;
   int place = -1;
   std::size_t run = 0;                   // with an axis: the instance of the records now
-  std::optional<std::int64_t> latest;    // with an axis: the latest time of the records so far
+  RecordFlags checks{0};                 // of records: each value's flags
   std::vector<FileChannel> channels;
-  std::vector<int> value, flag, code;    // per file channel
+  std::vector<int> value, flag, code;    // per file channel; of means, `count` in place of
+  std::vector<int> count;                // flag and code
   std::vector<Instance> instances;       // per logger of the file
   std::vector<std::size_t> instance_of;  // by the logger's index in the metadata
   std::string coordinates;               // of every channel, before its depth
@@ -188,11 +194,11 @@ std::string NetcdfName(const std::string& head) {
   return "channel_" + head;
 }
 
-bool TimesInStep::Take(const StreamRecord& record) {
-  if (counts_[record.logger] != at_) return false;
-  if (given_ == 0) time_ = record.utc;
-  if (record.utc != time_) return false;
-  ++counts_[record.logger];
+bool TimesInStep::Take(std::size_t logger, std::int64_t utc) {
+  if (counts_[logger] != at_) return false;
+  if (given_ == 0) time_ = utc;
+  if (utc != time_) return false;
+  ++counts_[logger];
   if (++given_ == counts_.size()) {
     given_ = 0;
     ++at_;
@@ -203,7 +209,7 @@ bool TimesInStep::Take(const StreamRecord& record) {
 bool ShareTimes(RecordStream& records, std::size_t loggers) {
   TimesInStep check(loggers);
   while (const StreamRecord* record = records.Next())
-    if (!check.Take(*record)) return false;
+    if (!check.Take(record->logger, record->utc)) return false;
   return check.Complete();
 }
 
@@ -225,7 +231,8 @@ std::vector<TimeAxis> TimeAxes(RecordStream& records, std::size_t loggers) {
 
 const StreamRecord* InStepStream::Next() {
   const StreamRecord* record = records_.Next();
-  if (record == nullptr ? !check_.Complete() : !check_.Take(*record)) throw NotInStep{};
+  if (record == nullptr ? !check_.Complete() : !check_.Take(record->logger, record->utc))
+    throw NotInStep{};
   return record;
 }
 
@@ -236,11 +243,12 @@ std::unique_lock<std::mutex> LockNetcdfLibrary() {
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
-                       FileRoom room, const TimeAxis* axis)
+                       FileRoom room, const TimeAxis* axis, std::optional<MeanPeriod> mean)
     : metadata_(metadata),
       room_(std::move(room)),
       loggers_(std::move(loggers)),
       axis_(axis),
+      mean_(mean),
       variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
@@ -273,6 +281,7 @@ void NetcdfFile::Text(int var, const char* name, const std::string& value) {
 void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   Variables& v = *variables_;
   v.channels = FileChannels(metadata_, loggers_);
+  v.checks = RecordFlags(metadata_.loggers.size());
   MakeInstances();
   v.stacked = v.instances.size() > 1;
   DefineGlobals(attributes);
@@ -315,6 +324,7 @@ void NetcdfFile::DefineDimensions() {
   // The instance dimension first, where there is one.
   if (v.stacked) Check(nc_def_dim(ncid_, "station", v.instances.size(), &v.station_dim));
   Check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &v.time_dim));
+  if (mean_) Check(nc_def_dim(ncid_, "nv", 2, &v.bounds_dim));
 }
 
 std::vector<int> NetcdfFile::StationDims() const {
@@ -358,14 +368,27 @@ void NetcdfFile::DefineTime() {
   Variables& v = *variables_;
   v.time = DefineSeries("time", NC_DOUBLE, sizeof(double), {v.time_dim});
   Text(v.time, "standard_name", "time");
-  Text(v.time, "long_name", "time of the record, UTC");
+  Text(v.time, "long_name", mean_ ? "middle of the period, UTC" : "time of the record, UTC");
   Text(v.time, "units", "seconds since 1970-01-01 00:00:00 UTC");
   Text(v.time, "calendar", "standard");
   Text(v.time, "axis", "T");
+  if (mean_) return DefineBounds();
   const long long none = -1;
   v.place = DefineSeries("place", NC_INT64, sizeof(long long), SeriesDims());
   Check(nc_put_att_longlong(ncid_, v.place, "_FillValue", NC_INT64, 1, &none));
   Text(v.place, "long_name", "the record's place in its series, as the logger wrote them");
+}
+
+// The periods' starts and ends, CF's bounds of `time`: a period's start
+// belongs to it, its end to the next.
+void NetcdfFile::DefineBounds() {
+  Variables& v = *variables_;
+  Text(v.time, "bounds", "time_bnds");
+  const int dims[] = {v.time_dim, v.bounds_dim};
+  const std::size_t chunk[] = {kBlock, 2};
+  Check(nc_def_var(ncid_, "time_bnds", NC_DOUBLE, 2, dims, &v.bounds));
+  Check(nc_def_var_chunking(ncid_, v.bounds, NC_CHUNKED, chunk));
+  Check(nc_set_var_chunk_cache(ncid_, v.bounds, kBlock * 2 * sizeof(double), 1, 1.0f));
 }
 
 int NetcdfFile::DefineStationName() {
@@ -388,9 +411,21 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
 
   const int value = v.value.emplace_back(DefineSeries(name, NC_FLOAT, sizeof(float), dims));
   Check(nc_put_att_float(ncid_, value, "_FillValue", NC_FLOAT, 1, &fill));
-  Text(value, "long_name", names.long_name + ", channel " + channel.head);
+  Text(value, "long_name", (mean_ ? "mean " : "") + names.long_name + ", channel " + channel.head);
   if (names.standard_name[0] != '\0') Text(value, "standard_name", names.standard_name);
   if (!names.units.empty()) Text(value, "units", names.units);
+  if (mean_) {
+    Text(value, "cell_methods", "time: mean");
+    Text(value, "ancillary_variables", name + "_n");
+    const int count = v.count.emplace_back(DefineSeries(name + "_n", NC_INT, sizeof(int), dims));
+    Check(nc_put_att_int(ncid_, count, "_FillValue", NC_INT, 1, &kNoCount));
+    Text(count, "long_name",
+         "count of the values of " + channel.head +
+             " the mean takes: those without an error code or a quality flag");
+    Text(count, "standard_name", "number_of_observations");
+    Text(count, "units", "1");
+    return;
+  }
   Text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
 
   const int flag = v.flag.emplace_back(DefineSeries(name + "_flag", NC_BYTE, 1, dims));
@@ -437,6 +472,7 @@ void NetcdfFile::MakeInstances() {
     instance.values.resize(v.channels.size());
     instance.flags.resize(v.channels.size());
     instance.codes.resize(v.channels.size());
+    instance.counts.resize(v.channels.size());
   }
 }
 
@@ -468,13 +504,9 @@ void NetcdfFile::Add(const StreamRecord& record) {
   // A block spans the cells of its run's records and those between them.
   if (!instance.times.empty() && at >= instance.start + kBlock) WriteBlock(instance);
   if (instance.times.empty()) instance.start = at;
-  // Every record whose time is not after every earlier one's is flagged:
-  // all those the set-back clock gave again, not the first alone.
-  const bool increasing = !v.latest || record.utc > *v.latest;
-  if (increasing) v.latest = record.utc;
+  const std::span<const QualityFlags> flags = v.checks.Take(record);
   instance.last_utc = record.utc;
-  if (instance.runs.empty() || instance.runs.back().version != record.version)
-    instance.runs.push_back({at, record.version});
+  NoteVersion(instance, at, record.version);
   // Every cell gets its values: those of the logger's channels from the
   // record, the others and the cells of other runs' times none.
   while (instance.Records() <= at) {
@@ -496,8 +528,34 @@ void NetcdfFile::Add(const StreamRecord& record) {
       instance.codes[c].back() = static_cast<signed char>(cell.code);
     } else if (cell.kind == CellKind::value) {
       instance.values[c].back() = cell.value;
-      instance.flags[c].back() = increasing ? kGood : kTimeNotIncreasing;
+      instance.flags[c].back() =
+          (flags[i] & kTimeNotIncreasingFlag) != 0 ? kTimeNotIncreasing : kGood;
     }
+  }
+  if (instance.times.size() == kBlock) WriteBlock(instance);
+}
+
+void NetcdfFile::NoteVersion(Instance& instance, std::size_t at, std::size_t version) {
+  if (instance.runs.empty() || instance.runs.back().version != version)
+    instance.runs.push_back({at, version});
+}
+
+void NetcdfFile::AddMean(const PeriodMean& mean) {
+  if (!error_.empty()) return;
+  Variables& v = *variables_;
+  Instance& instance = v.instances[v.instance_of[mean.logger]];
+  NoteVersion(instance, instance.Records(), mean.version);
+  instance.times.push_back(static_cast<double>(mean.start + mean.end) / 2);
+  instance.bounds.push_back(static_cast<double>(mean.start));
+  instance.bounds.push_back(static_cast<double>(mean.end));
+  for (std::size_t c = 0; c < instance.values.size(); ++c) {
+    instance.values[c].push_back(std::nanf(""));
+    instance.counts[c].push_back(kNoCount);
+  }
+  for (std::size_t i = 0; i < mean.means.size(); ++i) {
+    const std::size_t c = instance.column[i];
+    instance.values[c].back() = static_cast<float>(mean.means[i]);
+    instance.counts[c].back() = static_cast<int>(mean.counts[i]);
   }
   if (instance.times.size() == kBlock) WriteBlock(instance);
 }
@@ -518,23 +576,36 @@ void NetcdfFile::WriteBlock(Instance& instance) {
   // written whole.
   if (instance.index == 0 && axis_ == nullptr)
     Check(nc_put_vara_double(ncid_, v.time, &instance.start, &count, instance.times.data()));
+  if (instance.index == 0 && mean_) {
+    const std::size_t start[] = {instance.start, 0};
+    const std::size_t counts[] = {count, 2};
+    Check(nc_put_vara_double(ncid_, v.bounds, start, counts, instance.bounds.data()));
+  }
   const Slab slab = SlabOf(instance, instance.start, count);
   static_assert(sizeof(long long) == sizeof(std::int64_t));
-  Check(nc_put_vara_longlong(ncid_, v.place, slab.start.data(), slab.count.data(),
-                             reinterpret_cast<const long long*>(instance.places.data())));
+  if (!mean_)
+    Check(nc_put_vara_longlong(ncid_, v.place, slab.start.data(), slab.count.data(),
+                               reinterpret_cast<const long long*>(instance.places.data())));
   for (std::size_t c = 0; c < v.value.size(); ++c) {
     Check(nc_put_vara_float(ncid_, v.value[c], slab.start.data(), slab.count.data(),
                             instance.values[c].data()));
-    Check(nc_put_vara_schar(ncid_, v.flag[c], slab.start.data(), slab.count.data(),
-                            instance.flags[c].data()));
-    Check(nc_put_vara_schar(ncid_, v.code[c], slab.start.data(), slab.count.data(),
-                            instance.codes[c].data()));
+    if (mean_) {
+      Check(nc_put_vara_int(ncid_, v.count[c], slab.start.data(), slab.count.data(),
+                            instance.counts[c].data()));
+    } else {
+      Check(nc_put_vara_schar(ncid_, v.flag[c], slab.start.data(), slab.count.data(),
+                              instance.flags[c].data()));
+      Check(nc_put_vara_schar(ncid_, v.code[c], slab.start.data(), slab.count.data(),
+                              instance.codes[c].data()));
+    }
     instance.values[c].clear();
     instance.flags[c].clear();
     instance.codes[c].clear();
+    instance.counts[c].clear();
   }
   instance.times.clear();
   instance.places.clear();
+  instance.bounds.clear();
   instance.start += count;
 }
 

@@ -22,17 +22,26 @@
 // Records are written in blocks as they come; the station's position and
 // the channels' depths and sensors at Close, from the versions the records
 // took. The file is whole only after Close.
+//
+// A file of means (period_means.h) has, in place of the records, one cell
+// along `time` per period: `time` its middle with `time_bnds` (its start
+// and end, CF bounds), each channel its mean (`cell_methods = "time:
+// mean"`, NaN where no value counted) with `<channel>_n`, the count of the
+// values the mean takes; it has no flags, error codes nor places. Its
+// depths are those of the versions of the periods' first records.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "formats/file_room.h"
+#include "formats/period_means.h"
 #include "formats/record_stream.h"
 
 namespace formats {
@@ -60,8 +69,9 @@ std::string InstanceId(const ExportMetadata& metadata, std::size_t logger);
 class TimesInStep {
  public:
   explicit TimesInStep(std::size_t loggers) : counts_(loggers, 0) {}
-  // False from the first record out of step on.
-  bool Take(const StreamRecord& record);
+  // False from the first record out of step on: a record, or a period's
+  // means at its start.
+  bool Take(std::size_t logger, std::int64_t utc);
   // After the last record: whether every logger gave it.
   bool Complete() const { return given_ == 0; }
 
@@ -119,10 +129,12 @@ class NetcdfFile {
   // The file of `loggers` (indexes into metadata.loggers), which share
   // their times when there are several; each block of records first asks
   // `room` for its bytes. `axis`: of a logger's file (one logger) whose
-  // clock was set back, its runs and times.
+  // clock was set back, its runs and times. `mean`: a file of the means
+  // of that period, which takes AddMean in place of Add.
   NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
              std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
-             FileRoom room = {}, const TimeAxis* axis = nullptr);
+             FileRoom room = {}, const TimeAxis* axis = nullptr,
+             std::optional<MeanPeriod> mean = std::nullopt);
   ~NetcdfFile();
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
@@ -130,6 +142,8 @@ class NetcdfFile {
   // Takes a record of one of its loggers; throws ClockSetBack, without an
   // axis, for one whose time does not follow its logger's previous one.
   void Add(const StreamRecord& record);
+  // Takes a period of one of its loggers, after that logger's earlier ones.
+  void AddMean(const PeriodMean& mean);
   // The rest written, the file closed; false with Error() when anything
   // failed, since the creation included.
   bool Close();
@@ -149,6 +163,7 @@ class NetcdfFile {
   void DefineGlobals(const NetcdfAttributes& attributes);
   void DefineDimensions();
   void DefineTime();
+  void DefineBounds();
   int DefineStationName();
   void DefineChannel(const ChannelMetadata& channel);
   void MakeInstances();
@@ -162,6 +177,7 @@ class NetcdfFile {
 
   Instance& InstanceOf(const StreamRecord& record);
   std::size_t AlongTime(const Instance& instance, const StreamRecord& record) const;
+  void NoteVersion(Instance& instance, std::size_t at, std::size_t version);
   void WriteBlock(Instance& instance);
 
   // At Close: what the versions the records took give.
@@ -180,6 +196,7 @@ class NetcdfFile {
   std::string error_;
   std::vector<std::size_t> loggers_;
   const TimeAxis* axis_;
+  std::optional<MeanPeriod> mean_;
   std::unique_ptr<Variables> variables_;
   // The values of the variables defined at Close.
   std::vector<std::pair<int, std::vector<double>>> doubles_;

@@ -40,20 +40,6 @@ std::optional<std::string> StationNaming(const archive::Archive& archive,
   return std::nullopt;
 }
 
-// A logger with the keys of the station it was collected at, as that
-// station's export gives them; one without a station file's keys is a
-// station of its own name.
-ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger) {
-  if (const std::optional<std::string> station = StationNaming(archive, logger)) {
-    const std::vector<archive::StationVersion> history = archive.StationHistory(*station);
-    if (!history.empty()) return StationSelection(archive, history, {logger});
-  }
-  ExportSelection selection;
-  selection.station.name = logger;
-  selection.loggers.push_back(SourceOf(archive, logger));
-  return selection;
-}
-
 using Of = RecordsExportRequest::Of;
 
 bool Given(const TimeBound& bound) { return bound.utc || bound.shown; }
@@ -78,6 +64,17 @@ exports::ExportOutcome Told(exports::ExportOutcome files, const RecordsExportReq
 
 std::string BoundText(const TimeBound& bound) {
   return bound.utc ? logger::UtcText(*bound.utc) : exports::IsoTime(*bound.shown);
+}
+
+ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger) {
+  if (const std::optional<std::string> station = StationNaming(archive, logger)) {
+    const std::vector<archive::StationVersion> history = archive.StationHistory(*station);
+    if (!history.empty()) return StationSelection(archive, history, {logger});
+  }
+  ExportSelection selection;
+  selection.station.name = logger;
+  selection.loggers.push_back(SourceOf(archive, logger));
+  return selection;
 }
 
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
@@ -121,10 +118,13 @@ exports::ExportOutcome ExportRecords(const archive::Archive& archive,
     // One file of the loggers stacked while their records come in step. A
     // station whose loggers record apart shows it at its first records;
     // one whose loggers go apart later is walked again, into a file each.
+    // Means are in step where the loggers' periods are, which their writer
+    // checks.
     InStepStream in_step(*source->records, source->metadata.loggers.size());
+    RecordStream& stacked = files_request.mean ? *source->records : in_step;
     files_request.stack_loggers = true;
     try {
-      return Told(WriteExportFiles(source->metadata, in_step, files_request), request,
+      return Told(WriteExportFiles(source->metadata, stacked, files_request), request,
                   archive.Location());
     } catch (const NotInStep&) {
     } catch (const ClockSetBack&) {  // a file each, with its runs

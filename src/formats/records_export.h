@@ -33,6 +33,12 @@ struct RecordsExportRequest {
 std::optional<ExportSelection> StationOf(const archive::Archive& archive,
                                          const std::string& station);
 
+// A logger with the keys of the station a collect named it under, as that
+// station's export gives them; one no collect named is a station of its
+// own name. Its records come from OpenExportSource, none where the
+// archive holds no series of it.
+ExportSelection LoggerSelection(const archive::Archive& archive, const std::string& logger);
+
 // Writes the files whole or nothing; the outcome names what was asked, its
 // bounds as given. ArchiveError passes through, with the same guarantee.
 exports::ExportOutcome ExportRecords(const archive::Archive& archive,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "formats/period_means.h"
 #include "formats/record_versions.h"
 #include "serve/logger_station.h"
 #include "serve/record_buckets.h"
@@ -25,6 +26,9 @@ struct RecordsQuery {
   std::optional<std::int64_t> from;  // UTC seconds, inclusive; none: the first record
   std::optional<std::int64_t> to;    // the last record
   std::int64_t points = kDefaultPoints;
+  // The means of each day in place of the records (logger_means.h), which
+  // take no points.
+  std::optional<formats::MeanPeriod> mean{};
 };
 
 struct LoggerRecords {

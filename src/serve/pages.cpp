@@ -128,6 +128,7 @@ std::string LoggerPage(const LoggerFacts& facts) {
     page += "<p class=\"station\">Station " + HtmlEscaped(*facts.station) + "</p>\n";
   page += R"(<nav class="spans">
 <button data-span="day">Day</button><button data-span="week">Week</button><button data-span="month">Month</button><button data-span="year">Year</button><button data-span="all">All</button>
+<label class="daily" title="For spans over a month"><input type="checkbox" id="daily" disabled> Daily means</label>
 </nav>
 <p class="span-line"><span id="span"></span> <span class="hint">Drag across a chart to zoom; double-click to go back.</span></p>
 <p class="downloads">Download this span: <a id="download-csv" href="#">CSV</a> · <a id="download-netcdf" href="#">netCDF</a></p>

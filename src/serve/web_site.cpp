@@ -14,6 +14,7 @@
 #include "exports/export_outcome.h"
 #include "formats/record_versions.h"
 #include "serve/logger_download.h"
+#include "serve/logger_means.h"
 #include "serve/logger_records.h"
 #include "serve/logger_station.h"
 #include "serve/pages.h"
@@ -98,8 +99,9 @@ std::string RecordsKey(const std::string& logger, const formats::RecordTimes& ti
     if (i > 0) offsets += '@' + std::to_string(times.Reaches()[i - 1]) + ',';
     offsets += std::to_string(times.Offsets()[i]);
   }
-  return bound(query.from) + ' ' + bound(query.to) + ' ' + std::to_string(query.points) + ' ' +
-         offsets + ' ' + VersionsKey(versions) + '\n' + logger;
+  const std::string size = query.mean ? "day" : std::to_string(query.points);
+  return bound(query.from) + ' ' + bound(query.to) + ' ' + size + ' ' + offsets + ' ' +
+         VersionsKey(versions) + '\n' + logger;
 }
 
 // The state of the logger's records: each series with how many records it
@@ -149,6 +151,14 @@ std::int64_t PointsParameter(const HttpRequest& request) {
       points > kMostPoints)
     throw BadParameter{"points: a whole number from 1 to " + std::to_string(kMostPoints)};
   return points;
+}
+
+// "day": the daily means in place of the records.
+std::optional<formats::MeanPeriod> MeanParameter(const HttpRequest& request) {
+  const auto found = request.query.find("mean");
+  if (found == request.query.end()) return std::nullopt;
+  if (found->second != "day") throw BadParameter{"mean: day"};
+  return formats::MeanPeriod::day;
 }
 
 // The span's bounds, checked against each other.
@@ -265,7 +275,7 @@ HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) 
 HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
                            const HttpRequest& request) const {
   const auto [from, to] = SpanParameters(request);
-  const RecordsQuery query{from, to, PointsParameter(request)};
+  const RecordsQuery query{from, to, PointsParameter(request), MeanParameter(request)};
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return UnknownLogger();
   const LoggerStation station = StationOfLogger(archive, logger, std::chrono::system_clock::now());
@@ -275,7 +285,13 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
   const std::string tag = EntityTag({instance_, key, state});
   if (request.if_none_match == tag) return Tagged(Fresh(304, "application/json", {}, false), tag);
   std::shared_ptr<const std::string> json = records_cache_.Find(key, state);
-  if (!json) {
+  if (!json && query.mean) {
+    const std::optional<LoggerMeans> means =
+        ReadLoggerMeans(archive, logger, station, times, query, *query.mean);
+    if (!means) return UnknownLogger();
+    json = std::make_shared<const std::string>(MeansJson(*means));
+    records_cache_.Keep(key, state, json);
+  } else if (!json) {
     json = std::make_shared<const std::string>(
         RecordsJson(ReadSeriesRecords(archive, series, station, times, query)));
     records_cache_.Keep(key, state, json);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/backends.h"
+#include "archive_station.h"
 #include "formats/archive_stream.h"
 #include "formats/records_export.h"
 #include "logger/utc_time.h"
@@ -32,50 +32,10 @@ using nlohmann::json;
 
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
 
-std::chrono::system_clock::time_point Seen(std::int64_t utc) {
-  return std::chrono::system_clock::time_point(std::chrono::seconds(utc));
-}
+using formats_test::Seen;
 
-class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
+class StationExport : public formats_test::ArchiveStation {
  protected:
-  void SetUp() override {
-    if (!GetParam().unavailable.empty()) GTEST_SKIP() << GetParam().unavailable;
-    places_ = GetParam().places(dir_.path());
-    store_ = archive::OpenArchive(places_->New());
-  }
-
-  // A series of `logger` holding `records` (times as UTC, made counts of
-  // a clock `offset` ahead of it), and a visit now that stored that offset.
-  void Store(const std::string& logger, std::uint8_t sector, const archive::ChannelMasks& masks,
-             logger::UtcOffset offset,
-             std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records) {
-    std::vector<archive::Record> stored;
-    for (const auto& [utc, words] : records)
-      stored.push_back({static_cast<std::uint32_t>(logger::CountOfUtc(utc, offset)), words});
-    const archive::SeriesId series = StoreSeries(logger, sector, masks, stored);
-    Visit(logger, series, std::chrono::system_clock::now(), offset);
-  }
-
-  archive::SeriesId StoreSeries(const std::string& logger, std::uint8_t sector,
-                                const archive::ChannelMasks& masks,
-                                const std::vector<archive::Record>& records) {
-    const archive::SeriesId series =
-        store_->AddSeries({logger, sector, records.front().time}, masks);
-    store_->CommitBlocks(series, records, {sector, 0, records.size(), records.back().time});
-    return series;
-  }
-
-  void Visit(const std::string& logger, archive::SeriesId series,
-             std::chrono::system_clock::time_point at, logger::UtcOffset offset) {
-    archive::SyncLogEntry visit;
-    visit.started = visit.ended = at;
-    visit.logger = logger;
-    visit.series = series;
-    visit.complete = true;
-    visit.utc_offset_s = offset;
-    store_->LogSync(visit);
-  }
-
   // The station of station_records.h as collect notes it: T12345FE with
   // M1, M2 and T1 (a second series without M2), an hour ahead of UTC; T2
   // with T1, two hours ahead. The station's first keys are replaced by
@@ -115,20 +75,6 @@ class StationExport : public ::testing::TestWithParam<archive_test::Backend> {
     store_->NoteStation(station, Seen(k0600 + 1200));
     store_->NameLogger("T12345FE", "Karolinenfeld");
   }
-
-  exports::ExportOutcome Export(const std::string& station, FileFormat format,
-                                const fs::path& output) {
-    RecordsExportRequest request;
-    request.of = RecordsExportRequest::Of::station;
-    request.name = station;
-    request.files.format = format;
-    request.files.output = output;
-    return formats::ExportRecords(*store_, request);
-  }
-
-  testing_support::TempCurrentDir dir_;
-  std::unique_ptr<archive_test::Places> places_;
-  std::unique_ptr<archive::Archive> store_;
 };
 
 TEST_P(StationExport, IsmnFilesTakeTheStationsKeysLineByLine) {

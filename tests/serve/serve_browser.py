@@ -181,6 +181,40 @@ def error_codes_are_counted_over_the_span_not_the_reply(server):
     assert notes == ["Error codes: M2 in %d records, marked in red (first: M2=ERR009)" % coded], notes
 
 
+def spans_over_a_month_offer_their_daily_means(server):
+    """The daily view: offered over a month, drawn from ?mean=day, a point a
+    day at its middle, without error marks; untaken, the records again."""
+    d = PAGE.driver
+    d.get(server.url + "logger/T12345FE")
+    PAGE.drawn()
+    d.find_element(By.CSS_SELECTOR, "button[data-span=week]").click()
+    PAGE.drawn()
+    daily = d.find_element(By.ID, "daily")
+    assert not daily.is_enabled(), "offered for a week"
+    d.find_element(By.CSS_SELECTOR, "button[data-span=all]").click()
+    PAGE.drawn()
+    assert daily.is_enabled(), "not offered for all records"
+    asked = len(d.execute_script("return window.recordsRequests"))
+    daily.click()
+    PAGE.wait(lambda: len(d.execute_script("return window.recordsRequests")) > asked)
+    PAGE.drawn()
+    url = d.execute_script("return window.recordsRequests")[-1]
+    assert urllib.parse.parse_qs(urllib.parse.urlparse(url).query) == {"mean": ["day"]}, url
+    with urllib.request.urlopen(server.url + "api/logger/T12345FE/records?mean=day") as reply:
+        means = json.load(reply)
+    drawn = d.execute_script("""
+        const g = window.shownCharts[0];
+        return [...Array(g.numRows()).keys()].map((r) => [g.getValue(r, 0) / 1000, g.getValue(r, 1)]);""")
+    assert drawn == [[t + 43200, v] for t, v in zip(means["time"], means["values"][0])], drawn
+    assert d.find_elements(By.CSS_SELECTOR, ".error-note") == [], "error codes of means"
+    assert "Daily means" in d.find_element(By.CSS_SELECTOR, ".means-note").text
+    daily.click()
+    PAGE.wait(lambda: "points=" in d.execute_script("return window.recordsRequests")[-1])
+    PAGE.drawn()
+    assert d.find_elements(By.CSS_SELECTOR, ".error-note") != [], "the records' codes"
+    assert PAGE.refused() == [], PAGE.refused()
+
+
 def narrow_screen_keeps_the_page_readable(server):
     d = PAGE.driver
     d.set_window_size(390, 844)
@@ -225,6 +259,7 @@ if __name__ == "__main__":
                        logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api,
                        legend_swatches_have_their_lines_colours_and_the_policy_refuses_nothing,
                        error_codes_are_counted_over_the_span_not_the_reply,
+                       spans_over_a_month_offer_their_daily_means,
                        narrow_screen_keeps_the_page_readable,
                        csv_download_equals_export], args)
     finally:

@@ -8,9 +8,12 @@ exit 0.
 
 usage: serve_http.py DATALOGGER_CLI SERVE_FIXTURE"""
 
+import calendar
+import csv
 import gzip
 import hashlib
 import http.client
+import io
 import json
 import os
 import re
@@ -95,7 +98,7 @@ def bad_parameters_are_400_in_one_line(server):
     for query in ("from=yesterday", "to=2026-13-01T00:00:00Z", "from=2026-05-01T00:00:00",
                   "points=0", "points=20001", "points=abc", "points=5%27%20OR%201=1",
                   "from=2026-05-02T00:00:00Z&to=2026-05-01T00:00:00Z", "points=10%00",
-                  "from=2026-05-01T00:00:00Z%00garbage"):
+                  "from=2026-05-01T00:00:00Z%00garbage", "mean=week", "mean=hour", "mean="):
         check_one_line(*get(server, base + query), 400)
     check_one_line(*get(server, "/export/T12345FE?format=xls"), 400)
     check_one_line(*get(server, "/export/T12345FE?from=now"), 400)
@@ -193,6 +196,39 @@ def metrics_are_the_status_command_in_prometheus_format(server):
         'station="",logger="' + odd + '"}': 0}, states
     assert served[("datalogger_clock_drift_seconds",
                    'station="Karolinenfeld",logger="T12345FE"}')] == -3, served
+
+
+def daily_means_are_those_export_writes(server):
+    """?mean=day gives each channel's daily means and counts, those that
+    `export --logger L --format csv --mean day` writes, of all records and of
+    a span; the lines named as the records' are."""
+    records = json.loads(get(server, "/api/logger/T12345FE/records?points=10")[1])
+    for span in ((), half_a_day_before_yesterday()):
+        query = "mean=day" + ("&from=%s&to=%s" % span if span else "")
+        reply, body = get(server, "/api/logger/T12345FE/records?" + query)
+        assert reply.status == 200 and reply.getheader("Content-Type") == "application/json"
+        data = json.loads(body)
+        assert data["mean"] == "day" and "errors" not in data, data.keys()
+        assert data["heads"] == records["heads"] and data["units"] == records["units"]
+        if not span:
+            assert data["names"] == records["names"], (data["names"], records["names"])
+            whole = data
+        extra = ("--from", span[0], "--to", span[1]) if span else ()
+        rows = list(csv.reader(io.StringIO(
+            server.export_csv("T12345FE", "--mean", "day", *extra).decode())))
+        assert rows[0][1::2] == [h + " [" + u + "]" for h, u in zip(data["heads"], data["units"])]
+        days = rows[1:]
+        # The fixture's 29 days end now: 30 or 31 days of UTC; the span, 1 or 2.
+        assert len(days) == len(data["time"]), (len(days), len(data["time"]))
+        assert len(days) in ((1, 2) if span else (30, 31)), len(days)
+        assert data["time"] == [calendar.timegm(time.strptime(d[0], "%Y-%m-%dT%H:%M:%SZ"))
+                                for d in days]
+        for c in range(len(data["heads"])):
+            assert data["values"][c] == [float(d[1 + 2 * c]) if d[1 + 2 * c] else None
+                                         for d in days], data["heads"][c]
+            assert data["counts"][c] == [int(d[2 + 2 * c]) for d in days], data["heads"][c]
+    # M2's error codes count in none of its days.
+    assert sum(whole["counts"][1]) < sum(whole["counts"][0]), whole["counts"]
 
 
 def records_are_in_utc_by_the_offset_the_visits_stored(server):
@@ -591,6 +627,7 @@ if __name__ == "__main__":
         status_equals_the_status_command,
         metrics_are_the_status_command_in_prometheus_format,
         records_are_in_utc_by_the_offset_the_visits_stored,
+        daily_means_are_those_export_writes,
         bad_parameters_are_400_in_one_line,
         unknown_paths_and_loggers_are_404,
         names_with_slashes_quotes_and_sql_are_only_names,

@@ -3,23 +3,28 @@
 // API for the narrower span, so a zoom shows the records the wide view had
 // thinned. A gap of more than three intervals leaves the line open; times
 // where the logger wrote an error code are marked in red. Each line is named
-// as the reply names it: its depth and sensor in the span shown.
+// as the reply names it: its depth and sensor in the span shown. A span over
+// a month may be shown as its daily means instead (mean=day), each drawn at
+// its day's middle.
 (function () {
   "use strict";
 
   const facts = JSON.parse(document.getElementById("logger-facts").textContent);
   const POINTS = 2000;
   const SPANS = { day: 86400, week: 7 * 86400, month: 30 * 86400, year: 365 * 86400 };
+  const MONTH = 31 * 86400;  // the daily view is offered for longer spans
   const QUANTITIES = {
     M: "Moisture", E: "Permittivity", T: "Temperature", S: "Conductivity",
     AUX_T: "Auxiliary temperature", AUX_P: "Auxiliary pressure",
   };
   const charts = document.getElementById("charts");
   const message = document.getElementById("message");
+  const daily = document.getElementById("daily");
   // Every records request this page made, for whoever checks the page.
   window.recordsRequests = [];
   let shown = [];  // the charts drawn, to zoom them together
   let asked = 0;   // the newest request: an older answer is dropped
+  let span = { from: null, to: null };  // the span shown
 
   function utcText(seconds) {
     return new Date(seconds * 1000).toISOString().replace(/\.\d{3}Z$/, "Z");
@@ -54,15 +59,17 @@
 
   // Rows for one chart: [Date, value of each channel], with an empty row
   // wherever the records leave a gap over three intervals.
+  // Daily means have no error codes: their days' are left out of them.
   function rowsOf(data, columns, gap) {
     const rows = [];
     const errors = [];
+    const middle = data.mean === "day" ? 43200 : 0;
     for (let i = 0; i < data.time.length; ++i) {
-      const t = data.time[i];
-      if (i > 0 && t - data.time[i - 1] > gap)
-        rows.push([new Date((data.time[i - 1] + 1) * 1000)].concat(columns.map(() => null)));
+      const t = data.time[i] + middle;
+      if (i > 0 && data.time[i] - data.time[i - 1] > gap)
+        rows.push([new Date((data.time[i - 1] + middle + 1) * 1000)].concat(columns.map(() => null)));
       rows.push([new Date(t * 1000)].concat(columns.map((c) => data.values[c][i])));
-      if (columns.some((c) => data.errors[c][i] !== null)) {
+      if (data.errors && columns.some((c) => data.errors[c][i] !== null)) {
         errors.push({
           time: t * 1000,
           codes: columns.filter((c) => data.errors[c][i] !== null)
@@ -146,7 +153,14 @@
       legend.className = "legend";
       box.append(title, chart, legend);
       const { rows, errors } = rowsOf(data, columns, gap);
-      const counted = errorCounts(data, columns);
+      const counted = data.mean ? "" : errorCounts(data, columns);
+      if (data.mean === "day") {
+        const note = document.createElement("p");
+        note.className = "means-note";
+        note.textContent = "Daily means (UTC days) of the values without an error code or " +
+          "quality flag, drawn at each day's middle";
+        box.append(note);
+      }
       if (counted !== "") {
         const note = document.createElement("p");
         note.className = "error-note";
@@ -179,7 +193,11 @@
   }
 
   function load(from, to) {
-    const query = new URLSearchParams({ points: String(POINTS) });
+    span = { from: from, to: to };
+    const long = from === null || to - from > MONTH;
+    daily.disabled = !long;
+    const query = long && daily.checked ? new URLSearchParams({ mean: "day" })
+                                         : new URLSearchParams({ points: String(POINTS) });
     if (from !== null) { query.set("from", utcText(from)); query.set("to", utcText(to)); }
     const url = facts.records + "?" + query.toString();
     window.recordsRequests.push(url);
@@ -204,6 +222,7 @@
 
   for (const button of document.querySelectorAll("nav.spans button"))
     button.addEventListener("click", () => choose(button.dataset.span));
+  daily.addEventListener("change", () => load(span.from, span.to));
   // The double-click of a zoomed chart gives back the chosen span.
   charts.addEventListener("dblclick", () => {
     const chosen = document.querySelector("nav.spans button.chosen");
