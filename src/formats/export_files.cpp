@@ -131,12 +131,12 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     auto& part = parts.emplace_back(PartFileFor(path, request, why));
     if (!part) return CannotWrite(path, why);
     NetcdfAttributes attributes = request.netcdf;
+    if (attributes.title.empty()) attributes.title = metadata.station.network.title;
     if (attributes.title.empty())
       attributes.title =
           NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
-    const TimeAxis* axis = request.time_axes.empty() || of_file[f].size() > 1
-                               ? nullptr
-                               : &request.time_axes[first];
+    const TimeAxis* axis =
+        request.time_axes.empty() || of_file[f].size() > 1 ? nullptr : &request.time_axes[first];
     files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
                                                  attributes, request.room, axis));
     for (const std::size_t l : of_file[f]) file_of[l] = f;

@@ -63,11 +63,13 @@ formats::RecordsExportRequest ExportRequestOf(const DownloadRequest& request,
                                     ? formats::FileFormat::netcdf
                                     : formats::FileFormat::csv;
   export_request.files.output = folder;
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   export_request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
+  export_request.files.netcdf.created = now;
   export_request.files.netcdf.history =
-      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
-      " datalogger-cli serve: " + ExportCommand(request);
+      logger::UtcText(now) + " datalogger-cli serve: " + ExportCommand(request);
   return export_request;
 }
 
