@@ -146,7 +146,9 @@ void AddArchiveSubcommands(SubcommandTable& table) {
        {"--logger", "L", "every series of the logger, merged in time order"},
        {"--station", "S", "every series of the station's loggers, merged in time order"},
        {"--format", "F", "measurement (the default; one series), csv, netcdf or ismn"},
-       {"--network", "N", "the network's name in the ismn folder and files (default datalogger)"},
+       {"--network", "N",
+        "the network's name in the ismn folder and files (default: the station\n"
+        "                            file's network name, else datalogger)"},
        {"--eps", "", "permittivity instead of moisture"},
        {"--from", "TIME",
         "the first record time kept (ISO 8601: as the file shows it, or UTC with Z)"},

@@ -29,8 +29,8 @@ struct FilesRequest {
   // ClockSetBack): a file of one logger has an instance per run of its
   // records. Empty: every time follows its logger's previous one.
   std::vector<TimeAxis> time_axes{};
-  std::string network = "datalogger";  // ISMN
-  NetcdfAttributes netcdf;             // its title is made when empty
+  std::string network{};    // ISMN; empty: the station file's (NetworkName)
+  NetcdfAttributes netcdf;  // its title is made when empty
   // The archive being read, which no file of the export may replace.
   std::string archive_location{};
   // The space the files may take; empty: as far as the disk takes.

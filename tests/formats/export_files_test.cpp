@@ -46,6 +46,59 @@ TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
   EXPECT_EQ(outcome.paths.size(), expected.size());
 }
 
+// Two probes of one quantity, depth and sensor name: a file each, numbered
+// after the sensor's name as the hub numbers replicates. After the clock
+// was set back, the records whose time repeats or steps back are kept and
+// not called good: U, or the range's code. The folder and files take the
+// network's name, unless --network gives one.
+TEST_F(ExportFiles, IsmnGivesReplicatesFilesOfTheirOwnAndNoSetBackRecordIsGood) {
+  formats::ExportMetadata station = formats_test::Station();
+  station.station.network.name = "SoilNet";
+  station.of_station = false;
+  station.loggers.pop_back();
+  formats::LoggerMetadata& logger = station.loggers[0];
+  logger.channels.pop_back();  // M1 and M2, both TDR-1 at 0.05 m
+  logger.versions[0] = {station.station, {{0.05, "TDR-1"}, {0.05, "TDR-1"}}};
+  const auto records = [&] {
+    using formats_test::At;
+    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000}),
+                                     At(station, 0, {2026, 5, 1, 6, 5, 0}, {20003, 3600}),
+                                     At(station, 0, {2026, 5, 1, 6, 20, 0}, {3600, 3600})});
+  };
+  auto stream = records();
+  const exports::ExportOutcome outcome = formats::WriteExportFiles(
+      station, stream, {.format = FileFormat::ismn, .output = dir_.path() / "a", .netcdf = {}});
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+  const std::string name =
+      "SoilNet/Karolinenfeld/SoilNet_SoilNet_Karolinenfeld_sm_0.050000_0.050000_TDR-1_";
+  const std::string header =
+      "SoilNet SoilNet Karolinenfeld 47.8912 12.1234 475 0.050000 0.050000 TDR-1\n";
+  EXPECT_EQ(FilesBelow(dir_.path() / "a"),
+            (std::map<std::string, std::string>{
+                {name + "1_20260501_20260501.stm", header + "2026/05/01 06:00 0.4800 G M\n"
+                                                            "2026/05/01 06:10 0.4800 G M\n"
+                                                            "2026/05/01 06:10 0.4800 U M\n"
+                                                            "2026/05/01 06:05 -9999 M ERR003\n"
+                                                            "2026/05/01 06:20 0.4800 G M\n"},
+                {name + "2_20260501_20260501.stm", header + "2026/05/01 06:00 0.4800 G M\n"
+                                                            "2026/05/01 06:10 0.9970 C02 M\n"
+                                                            "2026/05/01 06:10 0.9970 C02 M\n"
+                                                            "2026/05/01 06:05 0.4800 U M\n"
+                                                            "2026/05/01 06:20 0.4800 G M\n"}}));
+
+  stream = records();
+  ASSERT_EQ(formats::WriteExportFiles(station, stream,
+                                      {.format = FileFormat::ismn,
+                                       .output = dir_.path() / "b",
+                                       .network = "Other",
+                                       .netcdf = {}})
+                .status,
+            ExportStatus::written);
+  EXPECT_EQ(FilesBelow(dir_.path() / "b").begin()->first.substr(0, 6), "Other/");
+}
+
 TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
   formats::ExportMetadata station = formats_test::Station();
   station.loggers[0].versions[0].station.latitude.reset();

@@ -667,7 +667,7 @@ TEST(ArchiveMenu, TheTablesUtcTimesAreTheExportsAfterVisitsOfTwoOffsets) {
 }
 
 // netCDF as ncdump shows it, but for the lines that tell which program
-// made it when: its name, `source` and `history`.
+// made it when: its name, `source`, `history` and `date_created`.
 std::string NetcdfContent(const fs::path& file) {
   const testing_support::CliResult dump =
       testing_support::RunCli("/usr/bin/ncdump", {{file.string()}, "", {}});
@@ -676,7 +676,8 @@ std::string NetcdfContent(const fs::path& file) {
   std::string kept;
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("netcdf ", 0) != 0 && line.find(":source = ") == std::string::npos &&
-        line.find(":history = ") == std::string::npos)
+        line.find(":history = ") == std::string::npos &&
+        line.find(":date_created = ") == std::string::npos)
       kept += line + "\n";
   return kept;
 }
