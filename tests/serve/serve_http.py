@@ -245,10 +245,11 @@ def csv_download_equals_export(server):
 
 def netcdf_contents(path):
     """Every dimension, variable (its attributes and values) and global attribute but the
-    history, which holds the time the file was made."""
+    history and date_created, which hold the time the file was made."""
     with netCDF4.Dataset(path) as data:
         data.set_auto_mask(False)
-        attributes = {k: str(data.getncattr(k)) for k in data.ncattrs() if k != "history"}
+        attributes = {k: str(data.getncattr(k)) for k in data.ncattrs()
+                      if k not in ("history", "date_created")}
         dimensions = {name: len(d) for name, d in data.dimensions.items()}
         variables = {}
         for name, variable in data.variables.items():
