@@ -83,7 +83,7 @@ int ExportRecordsCommand(PlainSession& session, const std::vector<std::string>& 
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
   request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
-  request.files.netcdf.created = now;
+  request.files.created = now;
   request.files.netcdf.history = logger::UtcText(now) + " " + command;
   exports::ExportOutcome outcome;
   try {

@@ -11,6 +11,7 @@
 
 #include "exports/export_target.h"
 #include "formats/csv_table.h"
+#include "formats/data_package.h"
 #include "formats/ismn_files.h"
 #include "formats/name_part.h"
 #include "formats/network_metadata.h"
@@ -76,6 +77,32 @@ ExportOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
   return written;
 }
 
+// The export's title: of the station, and of its one logger.
+std::string ExportTitle(const ExportMetadata& metadata, const LoggerMetadata* logger) {
+  std::string title = "Soil measurements of ";
+  if (metadata.of_station) title += "station " + metadata.station.name;
+  if (metadata.of_station && logger != nullptr) title += ", ";
+  if (logger != nullptr) title += "logger " + logger->logger;
+  return title;
+}
+
+// The data package beside the CSV file `csv`, put in place with it.
+std::optional<ExportOutcome> WriteDataPackage(
+    const ExportMetadata& metadata, const CsvTable& table, const fs::path& csv,
+    const FilesRequest& request, std::vector<std::unique_ptr<logger::PartFile>>& parts) {
+  const fs::path path = DataPackagePath(csv);
+  std::string why;
+  const auto& part = parts.emplace_back(PartFileFor(path, request, why));
+  if (!part) return CannotWrite(path, why);
+  TextFile file(part->TemporaryPath(), request.room);
+  const LoggerMetadata* logger = metadata.of_station ? nullptr : &metadata.loggers.front();
+  file.Buffer() += DataPackageJson(
+      metadata, table, {csv.filename().string(), ExportTitle(metadata, logger), request.created});
+  file.Written();
+  if (!file.Close()) return CannotWrite(path, file.Error());
+  return std::nullopt;
+}
+
 ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
                        const FilesRequest& request) {
   const fs::path path = FilePath(metadata, request);
@@ -94,16 +121,10 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   }
   if (!file.Close()) return CannotWrite(path, file.Error());
   if (rows == 0) return Outcome(ExportStatus::no_records);
+  // Beside the file the CSV lands in (a link's target), named after it.
+  const fs::path csv = parts.front()->FinalPath();
+  if (auto failed = WriteDataPackage(metadata, table, csv, request, parts)) return *failed;
   return CommitAll(parts, rows);
-}
-
-// The file's title: of the station, and of its one logger.
-std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger) {
-  std::string title = "Soil measurements of ";
-  if (metadata.of_station) title += "station " + metadata.station.name;
-  if (metadata.of_station && logger != nullptr) title += ", ";
-  if (logger != nullptr) title += "logger " + logger->logger;
-  return title;
 }
 
 ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
@@ -136,7 +157,8 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     if (attributes.title.empty()) attributes.title = metadata.station.network.title;
     if (attributes.title.empty())
       attributes.title =
-          NetcdfTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
+          ExportTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
+    attributes.created = request.created;
     const TimeAxis* axis =
         request.time_axes.empty() || of_file[f].size() > 1 ? nullptr : &request.time_axes[first];
     files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
@@ -354,9 +376,12 @@ ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& rec
     case FileFormat::netcdf: outcome = WriteNetcdf(metadata, records, request); break;
     case FileFormat::ismn: outcome = WriteIsmn(metadata, records, request); break;
   }
-  // What the written end names: its one file, or the folder of several.
+  // What the written end names: its one file, or the folder of several
+  // (a CSV file's too, where its data package lies).
   if (outcome.status == ExportStatus::written)
-    outcome.path = outcome.paths.size() == 1 ? outcome.paths.front() : request.output;
+    outcome.path = outcome.paths.size() == 1  ? outcome.paths.front()
+                   : IsFolder(request.output) ? request.output
+                                              : outcome.paths.front().parent_path();
   return outcome;
 }
 

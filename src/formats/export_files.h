@@ -6,7 +6,9 @@
 // file are sanitised: nothing lands outside `output`.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "exports/export_outcome.h"
@@ -30,7 +32,10 @@ struct FilesRequest {
   // records. Empty: every time follows its logger's previous one.
   std::vector<TimeAxis> time_axes{};
   std::string network{};    // ISMN; empty: the station file's (NetworkName)
-  NetcdfAttributes netcdf;  // its title is made when empty
+  NetcdfAttributes netcdf;  // its title is made when empty, its date_created is `created`
+  // When the export is made (UTC seconds): the netCDF file's date_created,
+  // the data package's `created`.
+  std::optional<std::int64_t> created{};
   // The archive being read, which no file of the export may replace.
   std::string archive_location{};
   // The space the files may take; empty: as far as the disk takes.

@@ -333,7 +333,7 @@ void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
   request.files.netcdf.source = "datalogger " DATALOGGER_VERSION;
-  request.files.netcdf.created = now;
+  request.files.created = now;
   request.files.netcdf.history = logger::UtcText(now) + " the window's export";
   exports::ExportOutcome outcome;
   try {

@@ -380,13 +380,13 @@ TEST_F(NetcdfFile, AStationsAndALoggersFileCarryTheNetworksDiscoveryAttributes) 
       records = formats_test::HeldStream(
           {formats_test::At(logger, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
            formats_test::At(logger, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801})});
-    const exports::ExportOutcome outcome =
-        formats::WriteExportFiles(*c.metadata, records,
-                                  {.format = formats::FileFormat::netcdf,
-                                   .output = dir_.path(),
-                                   .stack_loggers = true,
-                                   .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test",
-                                              1798718400}});  // 2026-12-31T12:00:00Z
+    const exports::ExportOutcome outcome = formats::WriteExportFiles(
+        *c.metadata, records,
+        {.format = formats::FileFormat::netcdf,
+         .output = dir_.path(),
+         .stack_loggers = true,
+         .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"},
+         .created = 1798718400});  // 2026-12-31T12:00:00Z
     ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
     ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / c.file});
     const json by_netcdf = ReadBack(outcome.paths[0]);
