@@ -153,6 +153,18 @@ def status_equals_the_status_command(server):
     assert lines[0]["clock_drift"] == -3 and lines[2]["error"] == "no answer", lines
 
 
+def the_overview_shows_each_stations_position(server):
+    """The station's position as its newest station file gives it, under its name; none for
+    the loggers of no station."""
+    reply, body = get(server, "/")
+    assert reply.status == 200, (reply.status, body)
+    page = body.decode()
+    assert ('<h2>Karolinenfeld</h2>\n<p class="position" data-latitude="47.8912" '
+            'data-longitude="12.1234">47.8912\u00b0 N, 12.1234\u00b0 E, 475 m above sea level</p>'
+            in page), page
+    assert page.count('class="position"') == 1, page
+
+
 def metric_samples(text):
     """{(family, labels): value} of the Prometheus text format; each family's HELP and TYPE once."""
     samples, typed = {}, []
@@ -590,6 +602,7 @@ if __name__ == "__main__":
     sys.exit(main([
         records_api_answers_and_thins,
         status_equals_the_status_command,
+        the_overview_shows_each_stations_position,
         metrics_are_the_status_command_in_prometheus_format,
         records_are_in_utc_by_the_offset_the_visits_stored,
         bad_parameters_are_400_in_one_line,
