@@ -267,9 +267,10 @@ class IsmnWriter {
       // Named first, so that a failure names the file it would have been.
       open.part->Rename(name);
       if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
-      // Left for a channel whose station moved and came back within a day.
+      // Left for a channel whose station's position changed within a day.
       if (!names.insert(name).second)
-        return CannotWrite(open.part->FinalPath(), "two files of the same place would share it");
+        return CannotWrite(open.part->FinalPath(),
+                           "a channel's files of two station positions would share it");
       written.push_back(std::move(open.part));
     }
     if (written.empty()) return Outcome(ExportStatus::no_records);
