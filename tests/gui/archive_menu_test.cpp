@@ -815,6 +815,22 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
     ASSERT_FALSE(files.empty());
     EXPECT_GT(files.begin()->second.size(), 1000u);
     EXPECT_TRUE(files == Written(by_cli, netcdf)) << files.begin()->first;
+    if (std::string(c.format) == "csv" && c.of != Of::series) {
+      // The same data package beside the CSV, but for its file's name and
+      // the time it was made.
+      const auto package = [](const fs::path& csv) {
+        std::istringstream lines(FileText(csv.string() + ".datapackage.json"));
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find("\"created\": ") != std::string::npos) continue;
+          const std::size_t name = line.find("\"" + csv.filename().string() + "\"");
+          kept += (name == std::string::npos ? line : line.substr(0, name) + "NAME") + "\n";
+        }
+        return kept;
+      };
+      EXPECT_EQ(package(written), package(by_cli));
+      EXPECT_NE(package(written).find("\"schema\""), std::string::npos);
+    }
   }
 }
 
