@@ -159,8 +159,9 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
       attributes.title =
           ExportTitle(metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first]);
     attributes.created = request.created;
-    const TimeAxis* axis =
-        request.time_axes.empty() || of_file[f].size() > 1 ? nullptr : &request.time_axes[first];
+    const TimeAxis* axis = request.time_axes.empty() || of_file[f].size() > 1
+                               ? nullptr
+                               : &request.time_axes[first];
     files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
                                                  attributes, request.room, axis));
     for (const std::size_t l : of_file[f]) file_of[l] = f;

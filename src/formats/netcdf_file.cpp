@@ -37,15 +37,16 @@ struct QuantityNames {
 };
 
 // CF's unit of the measurement file's: its own where UDUNITS reads it.
-std::string CfUnits(const std::string& unit) { return unit == "\u00B0C" ? "degree_Celsius" : unit; }
+std::string CfUnits(const std::string& unit) {
+  return unit == "\u00B0C" ? "degree_Celsius" : unit;
+}
 
 // A quantity without a unit gives the logger's raw value: its long name
 // says so, as CF asks of a quantity whose unit is not known.
 QuantityNames NamesOf(const ChannelMetadata& channel, logger::DisplayMode mode) {
   const std::string units = CfUnits(channel.unit);
   const auto raw = [](const char* quantity) {
-    return QuantityNames{std::string(quantity) + ", the logger's raw value (no unit known)", "",
-                         ""};
+    return QuantityNames{std::string(quantity) + ", the logger's raw value (no unit known)", "", ""};
   };
   switch (channel.quantity) {
     case 1:
