@@ -86,11 +86,12 @@ int ExportRecordsCommand(PlainSession& session, const std::vector<std::string>& 
   formats::RecordsExportRequest& request = *parsed;
   std::string command = "datalogger-cli export";
   for (const std::string& arg : args) command += " " + arg;
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
-  request.files.netcdf.history =
-      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + " " +
-      command;
+  request.files.created = now;
+  request.files.netcdf.history = logger::UtcText(now) + " " + command;
   exports::ExportOutcome outcome;
   try {
     outcome = formats::ExportRecords(*store, request);

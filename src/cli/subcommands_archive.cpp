@@ -146,7 +146,9 @@ void AddArchiveSubcommands(SubcommandTable& table) {
        {"--logger", "L", "every series of the logger, merged in time order"},
        {"--station", "S", "every series of the station's loggers, merged in time order"},
        {"--format", "F", "measurement (the default; one series), csv, netcdf or ismn"},
-       {"--network", "N", "the network's name in the ismn folder and files (default datalogger)"},
+       {"--network", "N",
+        "the network's name in the ismn folder and files (default: the station\n"
+        "                            file's network name, else datalogger)"},
        {"--mean", "P",
         "hour or day: each channel's mean per hour or day of UTC (csv, netcdf; a logger or "
         "station)"},

@@ -22,7 +22,7 @@ CsvTable::CsvTable(const ExportMetadata& metadata) : metadata_(metadata) {
       if (at != columns_.end()) continue;
       const std::string head =
           channel.unit.empty() ? channel.head : channel.head + " [" + channel.unit + "]";
-      columns_.push_back({channel.quantity, channel.number, head, channel.head});
+      columns_.push_back({channel.quantity, channel.number, head, channel.head, channel.unit});
     }
   std::sort(columns_.begin(), columns_.end(), [](const Column& a, const Column& b) {
     return a.quantity != b.quantity ? a.quantity < b.quantity : a.number < b.number;
@@ -40,10 +40,28 @@ CsvTable::CsvTable(const ExportMetadata& metadata) : metadata_(metadata) {
   }
 }
 
+std::vector<CsvColumn> CsvTable::Columns() const {
+  std::vector<CsvColumn> columns;
+  if (metadata_.of_station)
+    columns.push_back({"logger", "string", "", "the logger that recorded the row"});
+  columns.push_back({"time", "datetime", "%Y-%m-%dT%H:%M:%S",
+                     "the time the logger showed, as the measurement file shows it (no zone)"});
+  columns.push_back({"time_utc", "datetime", "", "the record's time, UTC"});
+  for (const Column& column : columns_)
+    columns.push_back({column.head, "number", "",
+                       "channel " + column.code_head +
+                           (column.unit.empty() ? ", the logger's raw value (no unit known)"
+                                                : ", unit: " + column.unit)});
+  columns.push_back({"errors", "string", "",
+                     "the error codes the logger wrote in place of values, CHANNEL=CODE, "
+                     "separated by blanks"});
+  return columns;
+}
+
 std::string CsvTable::HeaderRow() const {
-  std::string row = metadata_.of_station ? "logger,time,time_utc" : "time,time_utc";
-  for (const Column& column : columns_) row += "," + exports::CsvField(column.head);
-  row += ",errors";
+  std::string row;
+  for (const CsvColumn& column : Columns())
+    row += (row.empty() ? "" : ",") + exports::CsvField(column.name);
   return row += kLineEnd;
 }
 

@@ -19,10 +19,20 @@
 
 namespace formats {
 
+// A column as the table's schema describes it (a Table Schema field).
+struct CsvColumn {
+  std::string name;         // as the header row gives it, unquoted
+  std::string type;         // "string", "datetime" or "number"
+  std::string format;       // the type's pattern; "" for its default
+  std::string description;  // with the unit, where one is known
+};
+
 class CsvTable {
  public:
   explicit CsvTable(const ExportMetadata& metadata);
 
+  // The columns in the order of the header row.
+  std::vector<CsvColumn> Columns() const;
   // The header row, with its CR LF.
   std::string HeaderRow() const;
   // Appends the record's row, with its CR LF.
@@ -37,6 +47,7 @@ class CsvTable {
     int number;
     std::string head;       // "M1 [%]"
     std::string code_head;  // "M1", as the errors column names it
+    std::string unit;       // "%", "" where none is known
   };
   const ExportMetadata& metadata_;
   std::vector<Column> columns_;

@@ -1,5 +1,6 @@
 #include "formats/export_files.h"
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,8 +11,10 @@
 
 #include "exports/export_target.h"
 #include "formats/csv_table.h"
+#include "formats/data_package.h"
 #include "formats/ismn_files.h"
 #include "formats/name_part.h"
+#include "formats/network_metadata.h"
 #include "formats/text_file.h"
 #include "logger/part_file.h"
 #include "port/write_error.h"
@@ -74,6 +77,37 @@ ExportOutcome CommitAll(std::vector<std::unique_ptr<logger::PartFile>>& parts,
   return written;
 }
 
+// The export's title: of the station, and of its one logger; of their
+// records, or of their means.
+std::string ExportTitle(const ExportMetadata& metadata, const LoggerMetadata* logger,
+                        std::optional<MeanPeriod> mean) {
+  std::string title = !mean                       ? "Soil measurements of "
+                      : *mean == MeanPeriod::hour ? "Hourly means of the soil measurements of "
+                                                  : "Daily means of the soil measurements of ";
+  if (metadata.of_station) title += "station " + metadata.station.name;
+  if (metadata.of_station && logger != nullptr) title += ", ";
+  if (logger != nullptr) title += "logger " + logger->logger;
+  return title;
+}
+
+// The data package beside the CSV file `csv`, put in place with it.
+std::optional<ExportOutcome> WriteDataPackage(
+    const ExportMetadata& metadata, const CsvTable& table, const fs::path& csv,
+    const FilesRequest& request, std::vector<std::unique_ptr<logger::PartFile>>& parts) {
+  const fs::path path = DataPackagePath(csv);
+  std::string why;
+  const auto& part = parts.emplace_back(PartFileFor(path, request, why));
+  if (!part) return CannotWrite(path, why);
+  TextFile file(part->TemporaryPath(), request.room);
+  const LoggerMetadata* logger = metadata.of_station ? nullptr : &metadata.loggers.front();
+  file.Buffer() += DataPackageJson(
+      metadata, table, {csv.filename().string(), ExportTitle(metadata, logger, request.mean),
+                                                request.created});
+  file.Written();
+  if (!file.Close()) return CannotWrite(path, file.Error());
+  return std::nullopt;
+}
+
 ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
                        const FilesRequest& request) {
   const fs::path path = FilePath(metadata, request);
@@ -102,19 +136,10 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   }
   if (!file.Close()) return CannotWrite(path, file.Error());
   if (rows == 0) return Outcome(ExportStatus::no_records);
+  // Beside the file the CSV lands in (a link's target), named after it.
+  const fs::path csv = parts.front()->FinalPath();
+  if (auto failed = WriteDataPackage(metadata, table, csv, request, parts)) return *failed;
   return CommitAll(parts, rows);
-}
-
-// The file's title: of the station, and of its one logger.
-std::string NetcdfTitle(const ExportMetadata& metadata, const LoggerMetadata* logger,
-                        std::optional<MeanPeriod> mean) {
-  std::string title = !mean                       ? "Soil measurements of "
-                      : *mean == MeanPeriod::hour ? "Hourly means of the soil measurements of "
-                                                  : "Daily means of the soil measurements of ";
-  if (metadata.of_station) title += "station " + metadata.station.name;
-  if (metadata.of_station && logger != nullptr) title += ", ";
-  if (logger != nullptr) title += "logger " + logger->logger;
-  return title;
 }
 
 ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
@@ -145,9 +170,11 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
     auto& part = parts.emplace_back(PartFileFor(path, request, why));
     if (!part) return CannotWrite(path, why);
     NetcdfAttributes attributes = request.netcdf;
+    if (attributes.title.empty()) attributes.title = metadata.station.network.title;
     if (attributes.title.empty())
-      attributes.title = NetcdfTitle(
+      attributes.title = ExportTitle(
           metadata, one_file && loggers > 1 ? nullptr : &metadata.loggers[first], request.mean);
+    attributes.created = request.created;
     const TimeAxis* axis = request.time_axes.empty() || of_file[f].size() > 1
                                ? nullptr
                                : &request.time_axes[first];
@@ -201,11 +228,12 @@ class IsmnWriter {
   IsmnWriter(const ExportMetadata& metadata, const FilesRequest& request)
       : metadata_(metadata),
         request_(request),
-        folder_(request.output / SafeNamePart(request.network) /
-                SafeNamePart(metadata.station.name)),
+        network_(request.network.empty() ? NetworkName(metadata.station.network) : request.network),
+        folder_(request.output / SafeNamePart(network_) / SafeNamePart(metadata.station.name)),
         made_(MissingFolders(folder_)),
         missing_(metadata),
-        of_logger_(metadata.loggers.size()) {
+        of_logger_(metadata.loggers.size()),
+        latest_(metadata.loggers.size()) {
     for (const IsmnChannel& channel : IsmnChannels(metadata)) {
       of_logger_[channel.logger].push_back(channels_.size());
       std::vector<std::optional<IsmnPlace>>& places = places_.emplace_back();
@@ -227,6 +255,11 @@ class IsmnWriter {
 
   // False when a file cannot be made: Finish tells why.
   bool Add(const StreamRecord& record) {
+    // A record whose time is not after every earlier one of its logger's
+    // (a clock set back) is kept, and not called good.
+    std::optional<std::int64_t>& latest = latest_[record.logger];
+    const bool increasing = !latest || record.utc > *latest;
+    if (increasing) latest = record.utc;
     for (const std::size_t c : of_logger_[record.logger]) {
       const Cell& cell = record.cells[channels_[c].channel];
       if (cell.kind == CellKind::absent) continue;
@@ -240,7 +273,7 @@ class IsmnWriter {
       Open& open = files_[*at];
       if (!open.first) open.first = record.utc;
       open.last = record.utc;
-      AppendIsmnLine(record.utc, cell, *place, open.file->Buffer());
+      AppendIsmnLine(record.utc, cell, *place, !increasing, open.file->Buffer());
       open.file->Written();
     }
     return true;
@@ -255,15 +288,18 @@ class IsmnWriter {
     }
     std::vector<std::unique_ptr<logger::PartFile>> written;
     std::set<std::string> names;
-    for (Open& open : files_) {
-      const std::string name = IsmnFileName(request_.network, metadata_.station.name, open.place,
-                                            *open.first, *open.last);
+    const std::vector<std::size_t> replicates = Replicates();
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+      Open& open = files_[f];
+      const std::string name = IsmnFileName(network_, metadata_.station.name, open.place,
+                                            replicates[f], *open.first, *open.last);
       // Named first, so that a failure names the file it would have been.
       open.part->Rename(name);
       if (!open.file->Close()) return CannotWrite(open.part->FinalPath(), open.file->Error());
+      // Left for a channel whose station's position changed within a day.
       if (!names.insert(name).second)
         return CannotWrite(open.part->FinalPath(),
-                           "two channels of the same quantity, depth and sensor would share it");
+                           "a channel's files of two station positions would share it");
       written.push_back(std::move(open.part));
     }
     if (written.empty()) return Outcome(ExportStatus::no_records);
@@ -279,6 +315,25 @@ class IsmnWriter {
     std::unique_ptr<TextFile> file;
     std::optional<std::int64_t> first, last;
   };
+
+  // Each file's number among the replicates of its place (channels of the
+  // same quantity, depth and sensor name), 1, 2, ... in the channels' order;
+  // 0 for a channel alone at its place.
+  std::vector<std::size_t> Replicates() const {
+    const auto same = [](const IsmnPlace& a, const IsmnPlace& b) {
+      return a.variable == b.variable && a.depth == b.depth && a.sensor == b.sensor;
+    };
+    std::vector<std::size_t> numbers(files_.size(), 0);
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+      std::set<std::size_t> channels;  // of the same place, by their order
+      for (const Open& other : files_)
+        if (same(other.place, files_[f].place)) channels.insert(other.channel);
+      if (channels.size() > 1)
+        numbers[f] = static_cast<std::size_t>(
+            std::distance(channels.begin(), channels.find(files_[f].channel)) + 1);
+    }
+    return numbers;
+  }
 
   // The file of the channel's records at `place`: one of an earlier
   // version of the same place, or a new one.
@@ -301,13 +356,14 @@ class IsmnWriter {
       return std::nullopt;
     }
     auto file = std::make_unique<TextFile>(part->TemporaryPath(), request_.room);
-    file->Buffer() += IsmnHeader(request_.network, metadata_.station.name, place);
+    file->Buffer() += IsmnHeader(network_, metadata_.station.name, place);
     files_.push_back({channel, place, std::move(part), std::move(file), {}, {}});
     return files_.size() - 1;
   }
 
   const ExportMetadata& metadata_;
   const FilesRequest& request_;
+  std::string network_;
   fs::path folder_;
   std::vector<fs::path> made_;  // the folders the export makes
   bool committed_ = false;
@@ -315,6 +371,7 @@ class IsmnWriter {
   IsmnMissing missing_;
   std::vector<IsmnChannel> channels_;
   std::vector<std::vector<std::size_t>> of_logger_;  // its channels, per logger
+  std::vector<std::optional<std::int64_t>> latest_;  // per logger: its latest time so far
   // Per channel, per version of its logger: its place, and its file.
   std::vector<std::vector<std::optional<IsmnPlace>>> places_;
   std::vector<std::vector<std::optional<std::size_t>>> file_of_;
@@ -352,9 +409,12 @@ ExportOutcome WriteExportFiles(const ExportMetadata& metadata, RecordStream& rec
                              : WriteIsmn(metadata, records, request);
       break;
   }
-  // What the written end names: its one file, or the folder of several.
+  // What the written end names: its one file, or the folder of several
+  // (a CSV file's too, where its data package lies).
   if (outcome.status == ExportStatus::written)
-    outcome.path = outcome.paths.size() == 1 ? outcome.paths.front() : request.output;
+    outcome.path = outcome.paths.size() == 1  ? outcome.paths.front()
+                   : IsFolder(request.output) ? request.output
+                                              : outcome.paths.front().parent_path();
   return outcome;
 }
 

@@ -6,7 +6,9 @@
 // file are sanitised: nothing lands outside `output`.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "exports/export_outcome.h"
@@ -34,8 +36,11 @@ struct FilesRequest {
   // place of the records. A stacked netCDF file of them needs the loggers'
   // periods in step, else WriteExportFiles throws NotInStep.
   std::optional<MeanPeriod> mean{};
-  std::string network = "datalogger";  // ISMN
-  NetcdfAttributes netcdf;             // its title is made when empty
+  std::string network{};    // ISMN; empty: the station file's (NetworkName)
+  NetcdfAttributes netcdf;  // its title is made when empty, its date_created is `created`
+  // When the export is made (UTC seconds): the netCDF file's date_created,
+  // the data package's `created`.
+  std::optional<std::int64_t> created{};
   // The archive being read, which no file of the export may replace.
   std::string archive_location{};
   // The space the files may take; empty: as far as the disk takes.

@@ -121,14 +121,17 @@ std::string IsmnHeader(const std::string& network, const std::string& station,
 }
 
 std::string IsmnFileName(const std::string& network, const std::string& station,
-                         const IsmnPlace& place, std::int64_t first_utc, std::int64_t last_utc) {
+                         const IsmnPlace& place, std::size_t replicate, std::int64_t first_utc,
+                         std::int64_t last_utc) {
   const std::string net = SafeNamePart(network);
   return net + "_" + net + "_" + SafeNamePart(station) + "_" + place.variable + "_" +
          Depth(place.depth) + "_" + Depth(place.depth) + "_" + SafeNamePart(place.sensor) + "_" +
-         Date(first_utc) + "_" + Date(last_utc) + ".stm";
+         (replicate > 0 ? std::to_string(replicate) + "_" : "") + Date(first_utc) + "_" +
+         Date(last_utc) + ".stm";
 }
 
-void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, std::string& out) {
+void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place,
+                    bool time_not_increasing, std::string& out) {
   const port::LocalDateTime t = logger::UtcFields(utc);
   Digits(out, t.year, 4);
   out += '/';
@@ -154,7 +157,9 @@ void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, 
   const double low = moisture ? 0 : -60;
   const double high = moisture ? 0.6 : 60;
   out += Fixed(value, 4);
-  out += value < low ? " C01" : value > high ? " C02" : " G";
+  // The hub has no code of a clock set back: U, its mark of a quality
+  // not known, where no range check flags the value.
+  out += value < low ? " C01" : value > high ? " C02" : time_not_increasing ? " U" : " G";
   out += " M\n";  // the logger gave no flag of its own
 }
 

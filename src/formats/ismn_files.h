@@ -6,7 +6,8 @@
 // (CSE is the network), then per record of the channel, in UTC:
 //   YYYY/MM/DD HH:MM VALUE FLAG PROVIDER_FLAG
 // FLAG: G good, M an error code (VALUE -9999), C01 moisture below 0, C02
-// moisture above 0.6 m³/m³ or temperature beyond ±60 °C; PROVIDER_FLAG the
+// moisture above 0.6 m³/m³ or temperature beyond ±60 °C, U otherwise
+// where the record's time repeats or steps back; PROVIDER_FLAG the
 // logger's code ("ERR003") or OK. A channel whose depth, sensor or
 // station changed between versions of the station file gets a file per
 // place, each record in the file of its version's place.
@@ -75,9 +76,15 @@ std::string IsmnSensor(std::string sensor);
 
 std::string IsmnHeader(const std::string& network, const std::string& station,
                        const IsmnPlace& place);
+// `replicate`: the file's number among replicate sensors of its place, put
+// after the sensor's name as the hub numbers them ("TDR-1_2"); 0 for none.
 std::string IsmnFileName(const std::string& network, const std::string& station,
-                         const IsmnPlace& place, std::int64_t first_utc, std::int64_t last_utc);
+                         const IsmnPlace& place, std::size_t replicate, std::int64_t first_utc,
+                         std::int64_t last_utc);
 // Appends the line of a cell (a value or an error code), with its LF.
-void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, std::string& out);
+// `time_not_increasing`: the record's time repeats or steps back; a value
+// no range check flags is then U, not G.
+void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place,
+                    bool time_not_increasing, std::string& out);
 
 }  // namespace formats

@@ -10,10 +10,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "formats/network_metadata.h"
+#include "logger/utc_time.h"
 #include "port/write_error.h"
 
 namespace formats {
@@ -131,6 +134,12 @@ std::string NetcdfErrorText(int status, int last_errno) {
   return system_errno != 0 ? port::WriteErrorText(system_errno) : nc_strerror(status);
 }
 
+// The shortest text that reads back as the same double.
+std::string NumberText(double value) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
 }  // namespace
 
 std::string InstanceId(const ExportMetadata& metadata, std::size_t logger) {
@@ -181,6 +190,10 @@ struct NetcdfFile::Variables {
   int place = -1;
   std::size_t run = 0;                   // with an axis: the instance of the records now
   RecordFlags checks{0};                 // of records: each value's flags
+  std::optional<std::int64_t> latest;    // the latest time of the records so far
+  std::optional<std::int64_t> earliest;  // and the earliest
+  // The steps from each record to the next of its instance, by how often.
+  std::map<std::int64_t, std::uint64_t> steps;
   std::vector<FileChannel> channels;
   std::vector<int> value, flag, code;    // per file channel; of means, `count` in place of
   std::vector<int> count;                // flag and code
@@ -262,6 +275,7 @@ NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& 
     ncid_ = -1;
     return;
   }
+  created_ = attributes.created;
   Define(attributes);
 }
 
@@ -308,15 +322,49 @@ void NetcdfFile::Define(const NetcdfAttributes& attributes) {
 }
 
 void NetcdfFile::DefineGlobals(const NetcdfAttributes& attributes) {
-  Text(NC_GLOBAL, "Conventions", "CF-1.8");
+  Text(NC_GLOBAL, "Conventions", "CF-1.8, ACDD-1.3");
   Text(NC_GLOBAL, "featureType", "timeSeries");
+  Text(NC_GLOBAL, "cdm_data_type", "Station");
   Text(NC_GLOBAL, "title", attributes.title);
+  // The station's file holds all of its loggers; any other, one logger.
+  const bool of_station = metadata_.of_station && loggers_.size() == metadata_.loggers.size();
+  Text(NC_GLOBAL, "id",
+       DatasetId(metadata_, of_station ? nullptr : &metadata_.loggers[loggers_.front()]));
   Text(NC_GLOBAL, "source", attributes.source);
   Text(NC_GLOBAL, "history", attributes.history);
+  if (created_) Text(NC_GLOBAL, "date_created", logger::UtcText(*created_));
+  Text(NC_GLOBAL, "standard_name_vocabulary", "CF Standard Name Table");
+  DefineNetwork();
   std::string logger_names;
   for (const std::size_t l : loggers_)
     logger_names += (logger_names.empty() ? "" : " ") + metadata_.loggers[l].logger;
   Text(NC_GLOBAL, "logger", logger_names);
+}
+
+// The network's keys and the station's comment, those given only.
+void NetcdfFile::DefineNetwork() {
+  const archive::NetworkInfo& network = metadata_.station.network;
+  std::string keywords;  // ACDD: separated by commas
+  for (const std::string& keyword : network.keywords)
+    keywords += (keywords.empty() ? "" : ", ") + keyword;
+  const std::pair<const char*, std::string> texts[] = {
+      {"summary", network.summary},
+      {"keywords", keywords},
+      {"license", network.license},
+      {"references", References(network)},
+      {"creator_name", network.creator_name},
+      {"creator_email", network.creator_email},
+      {"creator_url", network.creator_url},
+      {"institution", network.institution},
+      {"publisher_name", network.publisher_name},
+      {"publisher_email", network.publisher_email},
+      {"publisher_url", network.publisher_url},
+      {"project", network.project.empty() ? network.name : network.project},
+      {"acknowledgement", network.acknowledgement},
+      {"comment", metadata_.station.comment},
+  };
+  for (const auto& [name, value] : texts)
+    if (!value.empty()) Text(NC_GLOBAL, name, value);
 }
 
 void NetcdfFile::DefineDimensions() {
@@ -372,11 +420,13 @@ void NetcdfFile::DefineTime() {
   Text(v.time, "units", "seconds since 1970-01-01 00:00:00 UTC");
   Text(v.time, "calendar", "standard");
   Text(v.time, "axis", "T");
+  Text(v.time, "coverage_content_type", "coordinate");
   if (mean_) return DefineBounds();
   const long long none = -1;
   v.place = DefineSeries("place", NC_INT64, sizeof(long long), SeriesDims());
   Check(nc_put_att_longlong(ncid_, v.place, "_FillValue", NC_INT64, 1, &none));
   Text(v.place, "long_name", "the record's place in its series, as the logger wrote them");
+  Text(v.place, "coverage_content_type", "auxiliaryInformation");
 }
 
 // The periods' starts and ends, CF's bounds of `time`: a period's start
@@ -387,6 +437,7 @@ void NetcdfFile::DefineBounds() {
   const int dims[] = {v.time_dim, v.bounds_dim};
   const std::size_t chunk[] = {kBlock, 2};
   Check(nc_def_var(ncid_, "time_bnds", NC_DOUBLE, 2, dims, &v.bounds));
+  Text(v.bounds, "coverage_content_type", "coordinate");
   Check(nc_def_var_chunking(ncid_, v.bounds, NC_CHUNKED, chunk));
   Check(nc_set_var_chunk_cache(ncid_, v.bounds, kBlock * 2 * sizeof(double), 1, 1.0f));
 }
@@ -396,6 +447,7 @@ int NetcdfFile::DefineStationName() {
   Text(station, "cf_role", "timeseries_id");
   const bool own_station = InstanceId(metadata_, loggers_.front()) == metadata_.station.name;
   Text(station, "long_name", own_station ? "station" : "station and logger");
+  Text(station, "coverage_content_type", "referenceInformation");
   return station;
 }
 
@@ -414,6 +466,7 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
   Text(value, "long_name", (mean_ ? "mean " : "") + names.long_name + ", channel " + channel.head);
   if (names.standard_name[0] != '\0') Text(value, "standard_name", names.standard_name);
   if (!names.units.empty()) Text(value, "units", names.units);
+  Text(value, "coverage_content_type", "physicalMeasurement");
   if (mean_) {
     Text(value, "cell_methods", "time: mean");
     Text(value, "ancillary_variables", name + "_n");
@@ -424,6 +477,7 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
              " the mean takes: those without an error code or a quality flag");
     Text(count, "standard_name", "number_of_observations");
     Text(count, "units", "1");
+    Text(count, "coverage_content_type", "auxiliaryInformation");
     return;
   }
   Text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
@@ -436,10 +490,12 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
   const signed char flag_values[] = {kGood, kErrorCode, kTimeNotIncreasing};
   Check(nc_put_att_schar(ncid_, flag, "flag_values", NC_BYTE, 3, flag_values));
   Text(flag, "flag_meanings", "good error_code time_not_increasing");
+  Text(flag, "coverage_content_type", "qualityInformation");
 
   const int code = v.code.emplace_back(DefineSeries(name + "_error_code", NC_BYTE, 1, dims));
   Check(nc_put_att_schar(ncid_, code, "_FillValue", NC_BYTE, 1, &no_flag));
   Text(code, "long_name", "error code the logger wrote for " + channel.head);
+  Text(code, "coverage_content_type", "qualityInformation");
   const std::vector<std::string> codes = ErrorCodes(channel.quantity, metadata_.mode);
   std::vector<signed char> numbers;
   std::string meanings;
@@ -505,6 +561,10 @@ void NetcdfFile::Add(const StreamRecord& record) {
   if (!instance.times.empty() && at >= instance.start + kBlock) WriteBlock(instance);
   if (instance.times.empty()) instance.start = at;
   const std::span<const QualityFlags> flags = v.checks.Take(record);
+  if (!v.latest || record.utc > *v.latest) v.latest = record.utc;
+  if (!v.earliest || record.utc < *v.earliest) v.earliest = record.utc;
+  if (instance.last_utc && record.utc > *instance.last_utc)
+    ++v.steps[record.utc - *instance.last_utc];
   instance.last_utc = record.utc;
   NoteVersion(instance, at, record.version);
   // Every cell gets its values: those of the logger's channels from the
@@ -545,6 +605,10 @@ void NetcdfFile::AddMean(const PeriodMean& mean) {
   Variables& v = *variables_;
   Instance& instance = v.instances[v.instance_of[mean.logger]];
   NoteVersion(instance, instance.Records(), mean.version);
+  // The coverage is that of the periods, whole.
+  if (!v.earliest || mean.start < *v.earliest) v.earliest = mean.start;
+  if (!v.latest || mean.end > *v.latest) v.latest = mean.end;
+  ++v.steps[mean.end - mean.start];
   instance.times.push_back(static_cast<double>(mean.start + mean.end) / 2);
   instance.bounds.push_back(static_cast<double>(mean.start));
   instance.bounds.push_back(static_cast<double>(mean.end));
@@ -637,6 +701,7 @@ void NetcdfFile::DefinePosition() {
       values.push_back(*value);
     }
     const int var = DefineOfStation(name, NC_DOUBLE, standard_name, units);
+    Text(var, "coverage_content_type", "coordinate");
     doubles_.emplace_back(var, std::move(values));
     if (coordinate) v.coordinates += std::string(" ") + name;
     return var;
@@ -656,7 +721,7 @@ void NetcdfFile::DefinePlace(std::size_t c) {
   const FileChannel& channel = v.channels[c];
   const std::string name = NetcdfName(channel.first->head);
   std::string coordinates = v.coordinates;
-  std::vector<std::string> sensors;
+  std::vector<std::string> sensors, serials;
   bool known = false;
   bool changes = false;
   std::vector<float> depths;  // per instance, where it never changed
@@ -671,9 +736,10 @@ void NetcdfFile::DefinePlace(std::size_t c) {
       known = known || !std::isnan(depth);
       if (only && !SameDepth(*only, depth)) changes = true;
       only = depth;
-      if (!place.sensor.empty() &&
-          std::find(sensors.begin(), sensors.end(), place.sensor) == sensors.end())
-        sensors.push_back(place.sensor);
+      for (auto [names, one] :
+           {std::pair{&sensors, &place.sensor}, std::pair{&serials, &place.serial}})
+        if (!one->empty() && std::find(names->begin(), names->end(), *one) == names->end())
+          names->push_back(*one);
     }
     depths.push_back(only.value_or(std::nanf("")));
   }
@@ -687,6 +753,7 @@ void NetcdfFile::DefinePlace(std::size_t c) {
       Check(nc_put_att_float(ncid_, depth, "_FillValue", NC_FLOAT, 1, &fill));
     Text(depth, "positive", "down");
     Text(depth, "axis", "Z");
+    Text(depth, "coverage_content_type", "coordinate");
     if (changes)
       depth_series_.push_back({depth, c});
     else
@@ -694,9 +761,66 @@ void NetcdfFile::DefinePlace(std::size_t c) {
     coordinates += " " + name + "_depth";
   }
   Text(v.value[c], "coordinates", coordinates);
-  std::string sensor;
-  for (const std::string& one : sensors) sensor += (sensor.empty() ? "" : " ") + one;
-  if (!sensor.empty()) Text(v.value[c], "sensor", sensor);
+  for (const auto& [attribute, names] :
+       {std::pair{"sensor", &sensors}, std::pair{"serial_number", &serials}}) {
+    std::string text;
+    for (const std::string& one : *names) text += (text.empty() ? "" : " ") + one;
+    if (!text.empty()) Text(v.value[c], attribute, text);
+  }
+}
+
+// What the records cover: their span of time, their most frequent step,
+// the positions and the channels' depths of the versions they took.
+void NetcdfFile::DefineCoverage() {
+  const Variables& v = *variables_;
+  if (v.earliest) {
+    Text(NC_GLOBAL, "time_coverage_start", logger::UtcText(*v.earliest));
+    Text(NC_GLOBAL, "time_coverage_end", logger::UtcText(*v.latest));
+    Text(NC_GLOBAL, "time_coverage_duration", IsoDuration(*v.latest - *v.earliest));
+  }
+  const auto most =
+      std::max_element(v.steps.begin(), v.steps.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most != v.steps.end()) Text(NC_GLOBAL, "time_coverage_resolution", IsoDuration(most->first));
+  std::vector<double> lat, lon, depth;
+  std::vector<std::pair<double, double>> points;  // each position once
+  for (const Instance& instance : v.instances) {
+    const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
+    for (const Run& run : instance.runs) {
+      const LoggerVersion& version = versions[run.version];
+      if (version.station.latitude) lat.push_back(*version.station.latitude);
+      if (version.station.longitude) lon.push_back(*version.station.longitude);
+      const std::pair point{version.station.latitude.value_or(NAN),
+                            version.station.longitude.value_or(NAN)};
+      if (version.station.latitude && version.station.longitude &&
+          std::find(points.begin(), points.end(), point) == points.end())
+        points.push_back(point);
+      for (const FileChannel& channel : v.channels)
+        if (const auto& of = channel.of[instance.member]; of && version.places[*of].depth)
+          depth.push_back(*version.places[*of].depth);
+    }
+  }
+  const auto range = [&](const std::vector<double>& values, const char* name, const char* units) {
+    if (values.empty()) return;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const std::string prefix = std::string("geospatial_") + name;
+    Check(nc_put_att_double(ncid_, NC_GLOBAL, (prefix + "_min").c_str(), NC_DOUBLE, 1, &*low));
+    Check(nc_put_att_double(ncid_, NC_GLOBAL, (prefix + "_max").c_str(), NC_DOUBLE, 1, &*high));
+    Text(NC_GLOBAL, (prefix + "_units").c_str(), units);
+  };
+  range(lat, "lat", "degrees_north");
+  range(lon, "lon", "degrees_east");
+  range(depth, "vertical", "m");
+  if (!depth.empty()) Text(NC_GLOBAL, "geospatial_vertical_positive", "down");
+  if (points.empty()) return;
+  // Well-Known Text in EPSG:4326's order: latitude, then longitude.
+  std::string wkt;
+  for (const auto& [latitude, longitude] : points)
+    wkt += (wkt.empty() ? "" : ", ") + std::string(points.size() > 1 ? "(" : "") +
+           NumberText(latitude) + " " + NumberText(longitude) + (points.size() > 1 ? ")" : "");
+  Text(NC_GLOBAL, "geospatial_bounds",
+       (points.size() > 1 ? "MULTIPOINT (" : "POINT (") + wkt + ")");
+  Text(NC_GLOBAL, "geospatial_bounds_crs", "EPSG:4326");
 }
 
 // A depth along `time`: each run of records its version's depth.
@@ -726,6 +850,7 @@ void NetcdfFile::WriteDepthSeries(int var, std::size_t c) {
 void NetcdfFile::WritePlaces() {
   Check(nc_redef(ncid_));
   DefinePosition();
+  DefineCoverage();
   for (std::size_t c = 0; c < variables_->channels.size(); ++c) DefinePlace(c);
   Check(nc_enddef(ncid_));
   for (const auto& [var, values] : doubles_) Check(nc_put_var_double(ncid_, var, values.data()));

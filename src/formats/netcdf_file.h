@@ -19,6 +19,12 @@
 // each record's depth. `lat`, `lon` and `alt` are those of the newest
 // version the records took.
 //
+// The global attributes follow ACDD-1.3 as well: the network's keys
+// (title, summary, keywords, license, references, creator_*, institution,
+// publisher_*, project, acknowledgement) and the station's comment, each
+// where given, and at Close what the records give: the time and space they
+// cover. Every variable says its coverage_content_type.
+//
 // Records are written in blocks as they come; the station's position and
 // the channels' depths and sensors at Close, from the versions the records
 // took. The file is whole only after Close.
@@ -48,8 +54,9 @@ namespace formats {
 
 struct NetcdfAttributes {
   std::string title;
-  std::string source;   // the program and its version
-  std::string history;  // when and how the file was made
+  std::string source;                     // the program and its version
+  std::string history;                    // when and how the file was made
+  std::optional<std::int64_t> created{};  // UTC seconds: `date_created`
 };
 
 // The variable's name for a channel's head: the head itself ("M1",
@@ -161,6 +168,7 @@ class NetcdfFile {
   // The file's header, in steps: what the records need before they come.
   void Define(const NetcdfAttributes& attributes);
   void DefineGlobals(const NetcdfAttributes& attributes);
+  void DefineNetwork();
   void DefineDimensions();
   void DefineTime();
   void DefineBounds();
@@ -183,6 +191,7 @@ class NetcdfFile {
   // At Close: what the versions the records took give.
   void WritePlaces();
   void DefinePosition();
+  void DefineCoverage();
   void DefinePlace(std::size_t channel);
   void WriteDepthSeries(int var, std::size_t channel);
   const LoggerVersion& NewestVersion(const Instance& instance) const;
@@ -197,6 +206,7 @@ class NetcdfFile {
   std::vector<std::size_t> loggers_;
   const TimeAxis* axis_;
   std::optional<MeanPeriod> mean_;
+  std::optional<std::int64_t> created_;
   std::unique_ptr<Variables> variables_;
   // The values of the variables defined at Close.
   std::vector<std::pair<int, std::vector<double>>> doubles_;

@@ -329,11 +329,12 @@ void SeriesDialog::ExportClicked() {
 }
 
 void SeriesDialog::ExportRecords(formats::RecordsExportRequest request) {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   request.files.netcdf.source = "datalogger " DATALOGGER_VERSION;
-  request.files.netcdf.history =
-      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
-      " the window's export";
+  request.files.created = now;
+  request.files.netcdf.history = logger::UtcText(now) + " the window's export";
   exports::ExportOutcome outcome;
   try {
     outcome = formats::ExportRecords(*archive_, request);

@@ -63,11 +63,13 @@ formats::RecordsExportRequest ExportRequestOf(const DownloadRequest& request,
                                     ? formats::FileFormat::netcdf
                                     : formats::FileFormat::csv;
   export_request.files.output = folder;
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   export_request.files.netcdf.source = "datalogger-cli " DATALOGGER_VERSION;
+  export_request.files.created = now;
   export_request.files.netcdf.history =
-      logger::UtcText(std::chrono::duration_cast<std::chrono::seconds>(now).count()) +
-      " datalogger-cli serve: " + ExportCommand(request);
+      logger::UtcText(now) + " datalogger-cli serve: " + ExportCommand(request);
   return export_request;
 }
 
@@ -83,8 +85,9 @@ LoggerDownload WriteLoggerDownload(const archive::Archive& archive, const Downlo
   export_request.files.room = [&share](std::uint64_t bytes) { return share->Grow(bytes); };
   exports::ExportOutcome outcome = formats::ExportRecords(archive, export_request);
   if (outcome.status != exports::ExportStatus::written) return {std::move(outcome), -1, {}, share};
-  // One logger gives one file.
-  const std::filesystem::path path = outcome.path;
+  // One logger gives one file: its CSV, or netCDF (a CSV's data package
+  // beside it is not downloaded).
+  const std::filesystem::path path = outcome.paths.front();
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) Fail("cannot open the download " + path.string());
   struct stat status {};

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "logger/utc_time.h"
@@ -56,6 +59,55 @@ std::string LoggerRow(const collect::StatusRow& row) {
   return html;
 }
 
+// The shortest text that reads back as `value`.
+std::string Number(double value) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+// "47.8912° N, 12.1234° E, 475 m above sea level"; "" where the station
+// file gives no position.
+std::string PositionText(const StationPlace& place) {
+  std::string text;
+  if (place.latitude && place.longitude)
+    text = Number(std::abs(*place.latitude)) + "\u00B0 " + (*place.latitude < 0 ? "S" : "N") +
+           ", " + Number(std::abs(*place.longitude)) + "\u00B0 " +
+           (*place.longitude < 0 ? "W" : "E");
+  if (place.elevation)
+    text += (text.empty() ? "" : ", ") + Number(*place.elevation) + " m above sea level";
+  return text;
+}
+
+std::string StationPosition(const SiteFacts& site, const std::string& station) {
+  const auto place = std::find_if(site.stations.begin(), site.stations.end(),
+                                  [&](const StationPlace& one) { return one.station == station; });
+  if (place == site.stations.end()) return "";
+  const std::string text = PositionText(*place);
+  if (text.empty()) return "";
+  std::string html = "<p class=\"position\"";
+  if (place->latitude && place->longitude)
+    html += " data-latitude=\"" + Number(*place->latitude) + "\" data-longitude=\"" +
+            Number(*place->longitude) + "\"";
+  return html + ">" + HtmlEscaped(text) + "</p>\n";
+}
+
+// The data's licence and how to cite it; nothing where the station file
+// gives neither.
+std::string Footer(const DataTerms& terms) {
+  if (terms.license.empty() && terms.citation.empty() && terms.doi_address.empty()) return "";
+  std::string html = "<footer>\n";
+  if (!terms.license.empty())
+    html += "<p class=\"license\">Licence: " + HtmlEscaped(terms.license) + "</p>\n";
+  if (!terms.citation.empty() || !terms.doi_address.empty()) {
+    html += "<p class=\"citation\">Cite as: " + HtmlEscaped(terms.citation);
+    if (!terms.doi_address.empty())
+      html += std::string(terms.citation.empty() ? "" : " ") + "<a href=\"" +
+              HtmlEscaped(terms.doi_address) + "\">" + HtmlEscaped(terms.doi_address) + "</a>";
+    html += "</p>\n";
+  }
+  return html + "</footer>\n";
+}
+
 }  // namespace
 
 std::string HtmlEscaped(std::string_view text) {
@@ -88,7 +140,7 @@ std::string PathSegment(std::string_view text) {
   return segment;
 }
 
-std::string OverviewPage(const std::vector<collect::StatusRow>& loggers) {
+std::string OverviewPage(const std::vector<collect::StatusRow>& loggers, const SiteFacts& site) {
   std::string page(kHead);
   page += "<title>Stations</title>\n</head>\n<body>\n<h1>Stations</h1>\n";
   if (loggers.empty()) page += "<p class=\"none\">The archive holds no logger yet.</p>\n";
@@ -97,20 +149,22 @@ std::string OverviewPage(const std::vector<collect::StatusRow>& loggers) {
     const std::optional<std::string>& station = row.logger.station;
     if (previous == nullptr || previous->logger.station != station) {
       if (previous != nullptr) page += "</tbody></table></div>\n";
-      page += "<h2>" + (station ? HtmlEscaped(*station) : "Loggers of no station") +
-              "</h2>\n<div class=\"table\"><table class=\"loggers\"><thead><tr><th>Logger</th>"
-              "<th>State</th><th>Last visit</th><th>Newest record</th><th>Age</th>"
-              "<th>Clock drift</th><th>Records</th></tr></thead><tbody>\n";
+      page += "<h2>" + (station ? HtmlEscaped(*station) : "Loggers of no station") + "</h2>\n";
+      if (station) page += StationPosition(site, *station);
+      page +=
+          "<div class=\"table\"><table class=\"loggers\"><thead><tr><th>Logger</th>"
+          "<th>State</th><th>Last visit</th><th>Newest record</th><th>Age</th>"
+          "<th>Clock drift</th><th>Records</th></tr></thead><tbody>\n";
     }
     page += LoggerRow(row);
     previous = &row;
   }
   if (previous != nullptr) page += "</tbody></table></div>\n";
-  page += "</body>\n</html>\n";
+  page += Footer(site.terms) + "</body>\n</html>\n";
   return page;
 }
 
-std::string LoggerPage(const LoggerFacts& facts) {
+std::string LoggerPage(const LoggerFacts& facts, const DataTerms& terms) {
   nlohmann::json data{{"logger", facts.logger},
                       {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
                                                         : nlohmann::json(nullptr)},
@@ -136,9 +190,9 @@ std::string LoggerPage(const LoggerFacts& facts) {
 <div id="charts"></div>
 <script id="logger-facts" type="application/json">)";
   page += json;
-  page +=
-      "</script>\n<script src=\"/assets/dygraph.min.js\"></script>\n"
-      "<script src=\"/assets/logger.js\"></script>\n</body>\n</html>\n";
+  page += "</script>\n" + Footer(terms) +
+          "<script src=\"/assets/dygraph.min.js\"></script>\n"
+          "<script src=\"/assets/logger.js\"></script>\n</body>\n</html>\n";
   return page;
 }
 

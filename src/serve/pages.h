@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collect/logger_status.h"
+#include "serve/site_facts.h"
 
 namespace serve {
 
@@ -17,8 +18,9 @@ std::string HtmlEscaped(std::string_view text);
 // The text as one segment of a URL path: all but letters, digits and -._~ as %XX.
 std::string PathSegment(std::string_view text);
 
-// The loggers as `status` gives them, under their stations.
-std::string OverviewPage(const std::vector<collect::StatusRow>& loggers);
+// The loggers as `status` gives them, under their stations, each station
+// with its position; the footer with the data's licence and citation.
+std::string OverviewPage(const std::vector<collect::StatusRow>& loggers, const SiteFacts& site);
 
 struct LoggerFacts {
   std::string logger;
@@ -26,6 +28,6 @@ struct LoggerFacts {
   std::optional<std::int64_t> last_record;  // UTC seconds
 };
 
-std::string LoggerPage(const LoggerFacts& facts);
+std::string LoggerPage(const LoggerFacts& facts, const DataTerms& terms);
 
 }  // namespace serve

@@ -18,6 +18,7 @@
 #include "serve/logger_records.h"
 #include "serve/logger_station.h"
 #include "serve/pages.h"
+#include "serve/site_facts.h"
 
 namespace serve {
 namespace {
@@ -240,7 +241,8 @@ void WebSite::Tell(const std::string& failure) const {
 
 HttpReply WebSite::Overview(archive::Archive& archive) const {
   return Page(OverviewPage(
-      collect::StatusRows(archive, std::chrono::system_clock::now(), collect::kDefaultMaxAge)));
+      collect::StatusRows(archive, std::chrono::system_clock::now(), collect::kDefaultMaxAge),
+      SiteFactsOf(archive)));
 }
 
 HttpReply WebSite::StatusList(archive::Archive& archive) const {
@@ -269,7 +271,7 @@ HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) 
     const std::int64_t last = logger::UtcOfCount(*one.last_time, station.offset);
     facts.last_record = std::max(facts.last_record.value_or(last), last);
   }
-  return Page(LoggerPage(facts));
+  return Page(LoggerPage(facts, SiteFactsOf(archive).terms));
 }
 
 HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,

@@ -118,7 +118,8 @@ TEST_F(ArchiveSubcommands, ExportOfALoggerGivesItsRecordsInTheFieldsFormats) {
   CliResult run =
       Run({"export", "--logger", "T12345FE", "--format", "csv", "--archive", archive_}, berlin);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, (dir_.path() / "T12345FE.csv").string() + "\n");
+  EXPECT_EQ(run.out, (dir_.path() / "T12345FE.csv").string() + "\n" +
+                         (dir_.path() / "T12345FE.datapackage.json").string() + "\n");
   EXPECT_EQ(FileContents((dir_.path() / "T12345FE.csv").string()),
             "time,time_utc,M1 [%],T1 [\u00B0C],errors\r\n"
             "2006-10-29T04:00:00,2006-10-29T03:00:00Z,99.7,0.0,\r\n"
@@ -409,7 +410,10 @@ TEST_F(ArchiveSubcommands, ExportWritesOnlyARegularFileNeverTheArchive) {
       const CliResult run = Run(args);
       if (c.message.empty()) {
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, c.written.string() + "\n");
+        // A CSV of the field's formats has its data package beside it.
+        const std::string package =
+            words[1] == "1" ? "" : c.written.string() + ".datapackage.json\n";
+        EXPECT_EQ(run.out, c.written.string() + "\n" + package);
         EXPECT_NE(FileContents(c.written.string()).find("M1"), std::string::npos);
         EXPECT_TRUE(fs::is_symlink(c.output));
       } else {

@@ -158,7 +158,9 @@ TEST_P(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
   exports::ExportOutcome written = formats::ExportRecords(*store_, request);
   ASSERT_EQ(written.status, exports::ExportStatus::written) << written.detail;
   EXPECT_EQ(written.records, 10050u);
-  EXPECT_EQ(written.paths, std::vector<std::filesystem::path>{dir_.path() / "T12345FE.csv"});
+  EXPECT_EQ(written.paths,
+            (std::vector<std::filesystem::path>{dir_.path() / "T12345FE.csv",
+                                                dir_.path() / "T12345FE.datapackage.json"}));
 
   request.of = formats::RecordsExportRequest::Of::series;
   request.series = 2;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -46,6 +47,59 @@ TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
   const std::map<std::string, std::string> expected = formats_test::StationIsmnFiles();
   EXPECT_EQ(FilesBelow(dir_.path() / "ismn"), expected);
   EXPECT_EQ(outcome.paths.size(), expected.size());
+}
+
+// Two probes of one quantity, depth and sensor name: a file each, numbered
+// after the sensor's name as the hub numbers replicates. After the clock
+// was set back, the records whose time repeats or steps back are kept and
+// not called good: U, or the range's code. The folder and files take the
+// network's name, unless --network gives one.
+TEST_F(ExportFiles, IsmnGivesReplicatesFilesOfTheirOwnAndNoSetBackRecordIsGood) {
+  formats::ExportMetadata station = formats_test::Station();
+  station.station.network.name = "SoilNet";
+  station.of_station = false;
+  station.loggers.pop_back();
+  formats::LoggerMetadata& logger = station.loggers[0];
+  logger.channels.pop_back();  // M1 and M2, both TDR-1 at 0.05 m
+  logger.versions[0] = {station.station, {{0.05, "TDR-1"}, {0.05, "TDR-1"}}};
+  const auto records = [&] {
+    using formats_test::At;
+    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000}),
+                                     At(station, 0, {2026, 5, 1, 6, 5, 0}, {20003, 3600}),
+                                     At(station, 0, {2026, 5, 1, 6, 20, 0}, {3600, 3600})});
+  };
+  auto stream = records();
+  const exports::ExportOutcome outcome = formats::WriteExportFiles(
+      station, stream, {.format = FileFormat::ismn, .output = dir_.path() / "a", .netcdf = {}});
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+  const std::string name =
+      "SoilNet/Karolinenfeld/SoilNet_SoilNet_Karolinenfeld_sm_0.050000_0.050000_TDR-1_";
+  const std::string header =
+      "SoilNet SoilNet Karolinenfeld 47.8912 12.1234 475 0.050000 0.050000 TDR-1\n";
+  EXPECT_EQ(FilesBelow(dir_.path() / "a"),
+            (std::map<std::string, std::string>{
+                {name + "1_20260501_20260501.stm", header + "2026/05/01 06:00 0.4800 G M\n"
+                                                            "2026/05/01 06:10 0.4800 G M\n"
+                                                            "2026/05/01 06:10 0.4800 U M\n"
+                                                            "2026/05/01 06:05 -9999 M ERR003\n"
+                                                            "2026/05/01 06:20 0.4800 G M\n"},
+                {name + "2_20260501_20260501.stm", header + "2026/05/01 06:00 0.4800 G M\n"
+                                                            "2026/05/01 06:10 0.9970 C02 M\n"
+                                                            "2026/05/01 06:10 0.9970 C02 M\n"
+                                                            "2026/05/01 06:05 0.4800 U M\n"
+                                                            "2026/05/01 06:20 0.4800 G M\n"}}));
+
+  stream = records();
+  ASSERT_EQ(formats::WriteExportFiles(station, stream,
+                                      {.format = FileFormat::ismn,
+                                       .output = dir_.path() / "b",
+                                       .network = "Other",
+                                       .netcdf = {}})
+                .status,
+            ExportStatus::written);
+  EXPECT_EQ(FilesBelow(dir_.path() / "b").begin()->first.substr(0, 6), "Other/");
 }
 
 TEST_F(ExportFiles, IsmnWithoutCoordinatesOrDepthsNamesThemAndWritesNothing) {
@@ -102,14 +156,114 @@ TEST_F(ExportFiles, CsvOfAStationIsOneFileInTheFolder) {
   const exports::ExportOutcome outcome =
       Write(formats_test::Station(), FileFormat::csv, dir_.path());
   ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
-  ASSERT_EQ(outcome.paths.size(), 1u);
+  ASSERT_EQ(outcome.paths.size(), 2u);
   EXPECT_EQ(outcome.paths[0], dir_.path() / "Karolinenfeld.csv");
+  EXPECT_EQ(outcome.paths[1], dir_.path() / "Karolinenfeld.datapackage.json");
   EXPECT_EQ(dir_.Read("Karolinenfeld.csv"),
             "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n"
             "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"
             "T2,2026-05-01T08:00:00,2026-05-01T06:00:00Z,,,10.0,\r\n"
             "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00\r\n"
             "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,\r\n");
+}
+
+// Beside the CSV, its Frictionless Data Package: the CSV as a tabular
+// resource whose schema names the header's columns in order, and the
+// network's licence, title, citation and contributors where the station
+// file gives them (nothing of them where it does not).
+TEST_F(ExportFiles, CsvHasItsDataPackageBesideIt) {
+  formats::ExportMetadata station = formats_test::Station();
+  formats::ExportMetadata logger = station;
+  logger.of_station = false;
+  logger.loggers.pop_back();
+  archive::NetworkInfo& network = station.station.network;
+  network.title = "SoilNet-Alpen soil moisture";
+  network.license = "CC-BY-4.0";
+  network.citation = "SoilNet-Alpen (2026)";
+  network.doi = "10.5281/zenodo.1234567";
+  network.creator_name = "A. Creator";
+  network.creator_email = "creator@example.org";
+  network.institution = "Alpine Institute";
+  network.publisher_name = "B. Publisher";
+  const struct {
+    const char* name;
+    const formats::ExportMetadata* metadata;
+    fs::path output;
+    const char* csv;
+    const char* package;
+  } cases[] = {
+      {"station", &station, dir_.path(), "Karolinenfeld.csv", "Karolinenfeld.datapackage.json"},
+      {"logger", &logger, dir_.path() / "soil.csv", "soil.csv", "soil.datapackage.json"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto records = formats_test::StationRecords(*c.metadata);
+    const exports::ExportOutcome outcome = formats::WriteExportFiles(
+        *c.metadata, *records,
+        {.format = FileFormat::csv, .output = c.output, .netcdf = {}, .created = 1798718400});
+    ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+    ASSERT_EQ(outcome.paths, (std::vector<fs::path>{dir_.path() / c.csv, dir_.path() / c.package}));
+    const nlohmann::json package = nlohmann::json::parse(dir_.Read(c.package));
+    ASSERT_EQ(package["resources"].size(), 1u);
+    const nlohmann::json& resource = package["resources"][0];
+    EXPECT_EQ(resource["path"], c.csv);
+    EXPECT_EQ(resource["profile"], "tabular-data-resource");
+    EXPECT_EQ(resource["format"], "csv");
+    EXPECT_EQ(resource["encoding"], "utf-8");
+    EXPECT_EQ(resource["dialect"]["delimiter"], ",");
+    EXPECT_EQ(resource["dialect"]["lineTerminator"], "\r\n");
+    // The fields are the header's columns, in order.
+    const std::string csv = dir_.Read(c.csv);
+    std::string header;
+    for (const auto& field : resource["schema"]["fields"])
+      header += (header.empty() ? "" : ",") + field["name"].get<std::string>();
+    EXPECT_EQ(header + "\r\n", csv.substr(0, csv.find('\n') + 1));
+    for (const auto& field : resource["schema"]["fields"]) {
+      const std::string name = field["name"];
+      SCOPED_TRACE(name);
+      const std::string type = field["type"];
+      EXPECT_EQ(type, name.starts_with("time")               ? "datetime"
+                      : name == "logger" || name == "errors" ? "string"
+                                                             : "number");
+      // "M1 [%]": the unit in the description.
+      if (const std::size_t open = name.find(" ["); open != std::string::npos) {
+        const std::string unit = name.substr(open + 2, name.size() - open - 3);
+        EXPECT_NE(field["description"].get<std::string>().find("unit: " + unit), std::string::npos);
+      }
+    }
+    if (c.metadata == &logger) {
+      // No [network] table: a title of the export's own, nothing invented.
+      EXPECT_EQ(package["title"], "Soil measurements of logger T12345FE");
+      for (const char* key : {"licenses", "sources", "contributors", "id"})
+        EXPECT_FALSE(package.contains(key)) << key;
+      continue;
+    }
+    EXPECT_EQ(package["profile"], "tabular-data-package");
+    EXPECT_EQ(package["name"], "karolinenfeld");
+    EXPECT_EQ(package["title"], "SoilNet-Alpen soil moisture");
+    EXPECT_EQ(package["created"], "2026-12-31T12:00:00Z");
+    EXPECT_EQ(package["id"], "https://doi.org/10.5281/zenodo.1234567");
+    using nlohmann::json;
+    EXPECT_EQ(package["licenses"], json::array({{{"name", "CC-BY-4.0"}}}));
+    EXPECT_EQ(package["sources"],
+              json::array({{{"title", "SoilNet-Alpen (2026)"},
+                            {"path", "https://doi.org/10.5281/zenodo.1234567"}}}));
+    EXPECT_EQ(package["contributors"],
+              json::array({{{"title", "A. Creator"},
+                            {"role", "author"},
+                            {"email", "creator@example.org"},
+                            {"organization", "Alpine Institute"}},
+                           {{"title", "B. Publisher"}, {"role", "publisher"}}}));
+  }
+
+  // A package that cannot be written fails the export, which leaves no CSV.
+  fs::create_directory(dir_.path() / "blocked.datapackage.json");
+  const auto records = formats_test::StationRecords(logger);
+  const exports::ExportOutcome blocked = formats::WriteExportFiles(
+      logger, *records,
+      {.format = FileFormat::csv, .output = dir_.path() / "blocked.csv", .netcdf = {}});
+  EXPECT_EQ(blocked.status, ExportStatus::cannot_write);
+  EXPECT_EQ(blocked.path, dir_.path() / "blocked.datapackage.json");
+  EXPECT_FALSE(fs::exists(dir_.path() / "blocked.csv"));
 }
 
 // Writes fail past `bytes` in a file while it lives, as on a full disk.

@@ -35,7 +35,7 @@ IsmnPlace PlaceOf(const char* variable) { return {variable, 0.05, "TDR-1", 47.9,
 
 std::string Line(const Cell& cell, const char* variable) {
   std::string out;
-  formats::AppendIsmnLine(kMay1, cell, PlaceOf(variable), out);
+  formats::AppendIsmnLine(kMay1, cell, PlaceOf(variable), false, out);
   return out;
 }
 

@@ -45,12 +45,32 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   const json file = ReadBack(outcome.paths[0]);
 
   EXPECT_EQ(file["format"], "NETCDF4");
-  EXPECT_EQ(file["attributes"], json({{"Conventions", "CF-1.8"},
+  // Without a [network] table: what the records and the station give.
+  EXPECT_EQ(file["attributes"], json({{"Conventions", "CF-1.8, ACDD-1.3"},
                                       {"featureType", "timeSeries"},
+                                      {"cdm_data_type", "Station"},
                                       {"title", "Soil measurements of logger T12345FE"},
+                                      {"id", "datalogger.Karolinenfeld.T12345FE"},
                                       {"source", "datalogger-cli 1.1"},
                                       {"history", "2026-12-31T12:00:00Z test"},
-                                      {"logger", "T12345FE"}}));
+                                      {"standard_name_vocabulary", "CF Standard Name Table"},
+                                      {"logger", "T12345FE"},
+                                      {"time_coverage_start", "2026-05-01T06:00:00Z"},
+                                      {"time_coverage_end", "2026-05-02T00:10:00Z"},
+                                      {"time_coverage_duration", "PT18H10M"},
+                                      {"time_coverage_resolution", "PT10M"},
+                                      {"geospatial_lat_min", 47.8912},
+                                      {"geospatial_lat_max", 47.8912},
+                                      {"geospatial_lat_units", "degrees_north"},
+                                      {"geospatial_lon_min", 12.1234},
+                                      {"geospatial_lon_max", 12.1234},
+                                      {"geospatial_lon_units", "degrees_east"},
+                                      {"geospatial_vertical_min", 0.05},
+                                      {"geospatial_vertical_max", 0.2},
+                                      {"geospatial_vertical_units", "m"},
+                                      {"geospatial_vertical_positive", "down"},
+                                      {"geospatial_bounds", "POINT (47.8912 12.1234)"},
+                                      {"geospatial_bounds_crs", "EPSG:4326"}}));
   EXPECT_EQ(file["dimensions"], json({{"time", 3}}));
   EXPECT_EQ(file["unlimited"], json({"time"}));
   const json& v = file["variables"];
@@ -61,12 +81,14 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
                                            {"long_name", "time of the record, UTC"},
                                            {"units", "seconds since 1970-01-01 00:00:00 UTC"},
                                            {"calendar", "standard"},
-                                           {"axis", "T"}}));
+                                           {"axis", "T"},
+                                           {"coverage_content_type", "coordinate"}}));
   EXPECT_EQ(v["station_name"]["values"], "Karolinenfeld T12345FE");
   EXPECT_EQ(v["station_name"]["attributes"]["cf_role"], "timeseries_id");
   EXPECT_EQ(v["lat"]["values"], 47.8912);
-  EXPECT_EQ(v["lat"]["attributes"],
-            json({{"standard_name", "latitude"}, {"units", "degrees_north"}}));
+  EXPECT_EQ(v["lat"]["attributes"], json({{"standard_name", "latitude"},
+                                          {"units", "degrees_north"},
+                                          {"coverage_content_type", "coordinate"}}));
   EXPECT_EQ(v["lon"]["values"], 12.1234);
   EXPECT_EQ(v["alt"]["values"], 475.0);
   EXPECT_EQ(v["alt"]["attributes"]["positive"], "up");
@@ -82,6 +104,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
                   {"units", "%"},
                   {"coordinates", "time lat lon station_name M1_depth"},
                   {"ancillary_variables", "M1_flag M1_error_code"},
+                  {"coverage_content_type", "physicalMeasurement"},
                   {"sensor", "TDR-1"}}));
   EXPECT_EQ(v["M1_flag"]["values"], json({0, 1, 0}));
   EXPECT_EQ(v["M1_flag"]["type"], "int8");
@@ -91,9 +114,11 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   EXPECT_EQ(v["M1_error_code"]["attributes"]["flag_meanings"],
             "ERR000 ERR001 ERR002 ERR003 ERR004 ERR005 ERR006 ERR007 ERR008 ERR009 ERR00X");
   EXPECT_EQ(v["M1_depth"]["values"], 0.05f);
-  EXPECT_EQ(
-      v["M1_depth"]["attributes"],
-      json({{"standard_name", "depth"}, {"units", "m"}, {"positive", "down"}, {"axis", "Z"}}));
+  EXPECT_EQ(v["M1_depth"]["attributes"], json({{"standard_name", "depth"},
+                                               {"units", "m"},
+                                               {"positive", "down"},
+                                               {"axis", "Z"},
+                                               {"coverage_content_type", "coordinate"}}));
   EXPECT_EQ(v["M2"]["values"], json({99.7f, -5.2f, "NaN"}));
   EXPECT_EQ(v["M2_flag"]["values"], json({0, 0, -1}));
   EXPECT_EQ(v["T1"]["values"], json({20.0, "NaN", 70.0}));
@@ -107,7 +132,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   for (const char* line :
        {"time = UNLIMITED ; // (3 currently)", "double time(time) ;", "string station_name ;",
         "float M1(time) ;", "M1:_FillValue = NaNf ;", "byte M1_flag(time) ;",
-        ":Conventions = \"CF-1.8\" ;", ":featureType = \"timeSeries\" ;"}) {
+        ":Conventions = \"CF-1.8, ACDD-1.3\" ;", ":featureType = \"timeSeries\" ;"}) {
     SCOPED_TRACE(line);
     EXPECT_NE(header.find(line), std::string::npos) << header;
   }
@@ -160,16 +185,19 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f}));
 }
 
+// The test station's loggers, both at 06:00 and 06:10 UTC.
+formats_test::HeldStream SharedTimes(const formats::ExportMetadata& station) {
+  using formats_test::At;
+  return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+                                   At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
+                                   At(station, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}),
+                                   At(station, 1, {2026, 5, 1, 6, 10, 0}, {3800})});
+}
+
 // Loggers of the same times: one file, the loggers along `station`.
 TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
   const formats::ExportMetadata station = formats_test::Station();
-  const auto shared = [&] {
-    using formats_test::At;
-    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
-                                     At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832}),
-                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801}),
-                                     At(station, 1, {2026, 5, 1, 6, 10, 0}, {3800})});
-  };
+  const auto shared = [&] { return SharedTimes(station); };
   auto records = shared();
   EXPECT_TRUE(formats::ShareTimes(records, 2));
   auto own_times = formats_test::StationRecords(station);
@@ -253,18 +281,18 @@ TEST_F(NetcdfFile, EachQuantityHasItsUnitAndOneVerticalCoordinate) {
   metadata.of_station = false;
   metadata.loggers.resize(1);
   formats::LoggerMetadata& logger = metadata.loggers[0];
-  logger.channels = {Channel("M1", "%", 1, 1),       Channel("T1", "\u00B0C", 2, 1),
-                     Channel("S1", "", 3, 1),        Channel("AUX_T1", "\u00B0C", 4, 1),
-                     Channel("AUX_P1", "", 5, 1),    Channel("6C1", "", 6, 1)};
+  logger.channels = {Channel("M1", "%", 1, 1),    Channel("T1", "\u00B0C", 2, 1),
+                     Channel("S1", "", 3, 1),     Channel("AUX_T1", "\u00B0C", 4, 1),
+                     Channel("AUX_P1", "", 5, 1), Channel("6C1", "", 6, 1)};
   logger.versions[0].places = {{0.05, ""}, {0.05, ""}, {0.05, ""}, {}, {}, {}};
   formats_test::HeldStream records(
       {formats_test::At(metadata, 0, {2026, 5, 1, 6, 0, 0}, {3600, 2932, 120, 2932, 10500, 7})});
-  ASSERT_EQ(formats::WriteExportFiles(metadata, records,
-                                      {.format = formats::FileFormat::netcdf,
-                                       .output = dir_.path() / "all.nc",
-                                       .netcdf = {}})
-                .status,
-            exports::ExportStatus::written);
+  ASSERT_EQ(
+      formats::WriteExportFiles(
+          metadata, records,
+          {.format = formats::FileFormat::netcdf, .output = dir_.path() / "all.nc", .netcdf = {}})
+          .status,
+      exports::ExportStatus::written);
   const json v = ReadBack(dir_.path() / "all.nc")["variables"];
   EXPECT_EQ(v["time"]["attributes"]["units"], "seconds since 1970-01-01 00:00:00 UTC");
   EXPECT_EQ(v["alt"]["values"], 475.0);
@@ -292,6 +320,105 @@ TEST_F(NetcdfFile, EachQuantityHasItsUnitAndOneVerticalCoordinate) {
                 std::string::npos)
           << attributes["long_name"];
     }
+  }
+}
+
+// ACDD-1.3's highly recommended and recommended global attributes of
+// those the program can know: every one is there when the station file's
+// [network] table gives its keys, in a station's file and in a logger's,
+// as the netCDF library and xarray read them; every variable says its
+// coverage_content_type.
+TEST_F(NetcdfFile, AStationsAndALoggersFileCarryTheNetworksDiscoveryAttributes) {
+  formats::ExportMetadata station = formats_test::Station();
+  station.station.network = {"SoilNet-Alpen",
+                             "Soil moisture of the SoilNet-Alpen stations",
+                             "Ten-minute TDR soil moisture and temperature",
+                             {"soil moisture", "soil temperature", "TDR"},
+                             "CC-BY-4.0",
+                             "SoilNet-Alpen (2026): soil moisture",
+                             "10.5281/zenodo.1234567",
+                             "A. Creator",
+                             "creator@example.org",
+                             "https://creator.example.org",
+                             "Alpine Institute",
+                             "B. Publisher",
+                             "publisher@example.org",
+                             "https://publisher.example.org",
+                             "",
+                             "Funded by the test"};
+  station.station.comment = "on the meadow";
+  for (formats::LoggerMetadata& logger : station.loggers)
+    for (formats::LoggerVersion& version : logger.versions) version.station = station.station;
+  station.loggers[0].versions[0].places[0].serial = "S-0001";
+  formats::ExportMetadata logger = station;
+  logger.of_station = false;
+  logger.loggers.pop_back();
+
+  const std::vector<std::string> acdd = {
+      // highly recommended
+      "title", "summary", "keywords", "Conventions",
+      // recommended, but naming_authority and processing_level, which no key gives
+      "id", "cdm_data_type", "history", "source", "comment", "acknowledgement", "license",
+      "standard_name_vocabulary", "date_created", "creator_name", "creator_email", "creator_url",
+      "institution", "project", "publisher_name", "publisher_email", "publisher_url",
+      "geospatial_bounds", "geospatial_bounds_crs", "geospatial_lat_min", "geospatial_lat_max",
+      "geospatial_lon_min", "geospatial_lon_max", "geospatial_vertical_min",
+      "geospatial_vertical_max", "geospatial_vertical_positive", "time_coverage_start",
+      "time_coverage_end", "time_coverage_duration", "time_coverage_resolution"};
+  const struct {
+    const char* name;
+    const formats::ExportMetadata* metadata;
+    const char* file;
+    const char* id;
+  } cases[] = {{"station", &station, "Karolinenfeld.nc", "SoilNet-Alpen.Karolinenfeld"},
+               {"logger", &logger, "T12345FE.nc", "SoilNet-Alpen.Karolinenfeld.T12345FE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // T12345FE's records at the times both loggers give.
+    formats_test::HeldStream records = SharedTimes(station);
+    if (c.metadata == &logger)
+      records = formats_test::HeldStream(
+          {formats_test::At(logger, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+           formats_test::At(logger, 0, {2026, 5, 1, 6, 10, 0}, {20003, 100, 3801})});
+    const exports::ExportOutcome outcome = formats::WriteExportFiles(
+        *c.metadata, records,
+        {.format = formats::FileFormat::netcdf,
+         .output = dir_.path(),
+         .stack_loggers = true,
+         .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"},
+         .created = 1798718400});  // 2026-12-31T12:00:00Z
+    ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
+    ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / c.file});
+    const json by_netcdf = ReadBack(outcome.paths[0]);
+    const json by_xarray =
+        json::parse(Output("/usr/bin/python3 " FORMATS_TEST_DIR "/xarray_attributes.py '" +
+                           outcome.paths[0].string() + "'"));
+    for (const json* read : {&by_netcdf["attributes"], &by_xarray["attributes"]}) {
+      for (const std::string& name : acdd) EXPECT_TRUE(read->contains(name)) << name;
+      const json& a = *read;
+      EXPECT_EQ(a["id"], c.id);
+      EXPECT_EQ(a["title"], "Soil moisture of the SoilNet-Alpen stations");
+      EXPECT_EQ(a["keywords"], "soil moisture, soil temperature, TDR");
+      EXPECT_EQ(a["references"],
+                "SoilNet-Alpen (2026): soil moisture\nhttps://doi.org/10.5281/zenodo.1234567");
+      EXPECT_EQ(a["project"], "SoilNet-Alpen");  // the name, where no project is given
+      EXPECT_EQ(a["comment"], "on the meadow");
+      EXPECT_EQ(a["date_created"], "2026-12-31T12:00:00Z");
+      EXPECT_EQ(a["time_coverage_start"], "2026-05-01T06:00:00Z");
+      EXPECT_EQ(a["time_coverage_duration"], "PT10M");
+      EXPECT_EQ(a["time_coverage_resolution"], "PT10M");
+      EXPECT_EQ(a["geospatial_vertical_min"], 0.05);
+      EXPECT_EQ(a["geospatial_vertical_max"], 0.2);
+      EXPECT_EQ(a["geospatial_vertical_positive"], "down");
+    }
+    for (const auto& [name, type] : by_xarray["coverage"].items())
+      EXPECT_TRUE(type.is_string()) << name;
+    const json& v = by_netcdf["variables"];
+    for (const auto& [name, variable] : v.items())
+      EXPECT_TRUE(variable["attributes"].contains("coverage_content_type")) << name;
+    EXPECT_EQ(v["M1"]["attributes"]["serial_number"], "S-0001");
+    EXPECT_FALSE(v["M2"]["attributes"].contains("serial_number"));
+    EXPECT_EQ(v["M1_flag"]["attributes"]["coverage_content_type"], "qualityInformation");
   }
 }
 

@@ -667,7 +667,7 @@ TEST(ArchiveMenu, TheTablesUtcTimesAreTheExportsAfterVisitsOfTwoOffsets) {
 }
 
 // netCDF as ncdump shows it, but for the lines that tell which program
-// made it when: its name, `source` and `history`.
+// made it when: its name, `source`, `history` and `date_created`.
 std::string NetcdfContent(const fs::path& file) {
   const testing_support::CliResult dump =
       testing_support::RunCli("/usr/bin/ncdump", {{file.string()}, "", {}});
@@ -676,7 +676,8 @@ std::string NetcdfContent(const fs::path& file) {
   std::string kept;
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("netcdf ", 0) != 0 && line.find(":source = ") == std::string::npos &&
-        line.find(":history = ") == std::string::npos)
+        line.find(":history = ") == std::string::npos &&
+        line.find(":date_created = ") == std::string::npos)
       kept += line + "\n";
   return kept;
 }
@@ -814,6 +815,22 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
     ASSERT_FALSE(files.empty());
     EXPECT_GT(files.begin()->second.size(), 1000u);
     EXPECT_TRUE(files == Written(by_cli, netcdf)) << files.begin()->first;
+    if (std::string(c.format) == "csv" && c.of != Of::series) {
+      // The same data package beside the CSV, but for its file's name and
+      // the time it was made.
+      const auto package = [](const fs::path& csv) {
+        std::istringstream lines(FileText(csv.string() + ".datapackage.json"));
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find("\"created\": ") != std::string::npos) continue;
+          const std::size_t name = line.find("\"" + csv.filename().string() + "\"");
+          kept += (name == std::string::npos ? line : line.substr(0, name) + "NAME") + "\n";
+        }
+        return kept;
+      };
+      EXPECT_EQ(package(written), package(by_cli));
+      EXPECT_NE(package(written).find("\"schema\""), std::string::npos);
+    }
   }
 }
 

@@ -156,6 +156,18 @@ def status_equals_the_status_command(server):
     assert lines[0]["clock_drift"] == -3 and lines[2]["error"] == "no answer", lines
 
 
+def the_overview_shows_each_stations_position(server):
+    """The station's position as its newest station file gives it, under its name; none for
+    the loggers of no station."""
+    reply, body = get(server, "/")
+    assert reply.status == 200, (reply.status, body)
+    page = body.decode()
+    assert ('<h2>Karolinenfeld</h2>\n<p class="position" data-latitude="47.8912" '
+            'data-longitude="12.1234">47.8912\u00b0 N, 12.1234\u00b0 E, 475 m above sea level</p>'
+            in page), page
+    assert page.count('class="position"') == 1, page
+
+
 def metric_samples(text):
     """{(family, labels): value} of the Prometheus text format; each family's HELP and TYPE once."""
     samples, typed = {}, []
@@ -281,10 +293,11 @@ def csv_download_equals_export(server):
 
 def netcdf_contents(path):
     """Every dimension, variable (its attributes and values) and global attribute but the
-    history, which holds the time the file was made."""
+    history and date_created, which hold the time the file was made."""
     with netCDF4.Dataset(path) as data:
         data.set_auto_mask(False)
-        attributes = {k: str(data.getncattr(k)) for k in data.ncattrs() if k != "history"}
+        attributes = {k: str(data.getncattr(k)) for k in data.ncattrs()
+                      if k not in ("history", "date_created")}
         dimensions = {name: len(d) for name, d in data.dimensions.items()}
         variables = {}
         for name, variable in data.variables.items():
@@ -625,6 +638,7 @@ if __name__ == "__main__":
     sys.exit(main([
         records_api_answers_and_thins,
         status_equals_the_status_command,
+        the_overview_shows_each_stations_position,
         metrics_are_the_status_command_in_prometheus_format,
         records_are_in_utc_by_the_offset_the_visits_stored,
         daily_means_are_those_export_writes,
