@@ -11,15 +11,15 @@
 #include "logger/utc_time.h"
 
 namespace cli {
-namespace {
 
-// A --from or --to: UTC with a "Z", else as the logger showed it.
 std::optional<formats::TimeBound> TimeBoundOf(const std::string& text) {
   if (const auto utc = logger::ParseUtcTime(text)) return formats::TimeBound{utc, std::nullopt};
   if (const auto shown = exports::ParseIsoTime(text))
     return formats::TimeBound{std::nullopt, shown};
   return std::nullopt;
 }
+
+namespace {
 
 // nullopt after telling `err` what the field's formats do not take.
 std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArguments& arguments,
