@@ -224,8 +224,8 @@ struct OperatorFlag : NewFlag {
 // Whose flags: of one logger, of the loggers a collect named under one
 // station, or (neither) of every logger.
 struct FlagSelection {
-  std::optional<std::string> logger;
-  std::optional<std::string> station;
+  std::optional<std::string> logger{};
+  std::optional<std::string> station{};
 };
 
 class ArchiveError : public std::runtime_error {

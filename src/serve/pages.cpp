@@ -110,6 +110,26 @@ std::string OverviewPage(const std::vector<collect::StatusRow>& loggers) {
   return page;
 }
 
+namespace {
+
+// The operator's flags under the charts, each with its span (UTC), its
+// channels and its reason; nothing without any.
+std::string FlagsList(const std::vector<archive::OperatorFlag>& flags) {
+  if (flags.empty()) return {};
+  std::string list = "<h2>Operator's flags</h2>\n<ul class=\"flags\">\n";
+  for (const archive::OperatorFlag& flag : flags) {
+    std::string channels;
+    for (const std::string& head : flag.channels) channels += (channels.empty() ? "" : " ") + head;
+    list += "<li>" + std::to_string(flag.id) + ": " + logger::UtcText(flag.from_utc) + " to " +
+            logger::UtcText(flag.to_utc) + ", " +
+            HtmlEscaped(channels.empty() ? "every channel" : channels) + ": " +
+            HtmlEscaped(flag.reason) + " (" + HtmlEscaped(flag.by) + ")</li>\n";
+  }
+  return list + "</ul>\n";
+}
+
+}  // namespace
+
 std::string LoggerPage(const LoggerFacts& facts) {
   nlohmann::json data{{"logger", facts.logger},
                       {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
@@ -133,7 +153,9 @@ std::string LoggerPage(const LoggerFacts& facts) {
 <p class="downloads">Download this span: <a id="download-csv" href="#">CSV</a> · <a id="download-netcdf" href="#">netCDF</a></p>
 <p id="message" class="none"></p>
 <div id="charts"></div>
-<script id="logger-facts" type="application/json">)";
+)";
+  page += FlagsList(facts.flags);
+  page += R"(<script id="logger-facts" type="application/json">)";
   page += json;
   page +=
       "</script>\n<script src=\"/assets/dygraph.min.js\"></script>\n"
