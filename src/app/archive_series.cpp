@@ -57,14 +57,6 @@ std::string ShownTime(std::uint32_t count) {
   return text;
 }
 
-std::string FlagText(const archive::OperatorFlag& flag) {
-  std::string channels;
-  for (const std::string& head : flag.channels) channels += (channels.empty() ? "" : " ") + head;
-  return std::to_string(flag.id) + " " + flag.reason + ": " +
-         (channels.empty() ? "every channel" : channels) + ", " + logger::UtcText(flag.from_utc) +
-         " - " + logger::UtcText(flag.to_utc);
-}
-
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings) {
   std::map<std::string, std::vector<archive::OperatorFlag>> flags;
   for (archive::OperatorFlag& flag : archive.FlagsInForce({}))

@@ -48,9 +48,6 @@ struct SeriesRow {
   std::vector<archive::OperatorFlag> flags{};
 };
 
-// "7 mowing: M1 T1, 2026-05-01T06:00:00Z - 2026-05-01T09:30:00Z" (no
-// heads: "every channel").
-std::string FlagText(const archive::OperatorFlag& flag);
 
 // Every series of the archive, oldest first; the UTC span of its first and
 // last record as the exports give them (exports/record_times.h), and the

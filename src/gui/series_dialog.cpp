@@ -24,6 +24,7 @@
 #include "app/archive_series.h"
 #include "app/form.h"
 #include "app/logger_series_numbers.h"
+#include "exports/flag_text.h"
 #include "exports/series_export.h"
 #include "formats/name_part.h"
 #include "gui/form_view.h"
@@ -221,7 +222,7 @@ void SeriesDialog::Reload() {
     id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
     table_->setItem(row, kArchiveId, id);
     QStringList flags;
-    for (const archive::OperatorFlag& flag : series.flags) flags << Utf8(app::FlagText(flag));
+    for (const archive::OperatorFlag& flag : series.flags) flags << Utf8(exports::FlagText(flag));
     auto* flagged = ShownCell(flags.join(QStringLiteral("; ")));
     flagged->setToolTip(flags.join(QLatin1Char('\n')));
     table_->setItem(row, kFlags, flagged);

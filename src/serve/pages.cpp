@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "exports/flag_text.h"
 #include "logger/utc_time.h"
 
 namespace serve {
@@ -117,14 +118,8 @@ namespace {
 std::string FlagsList(const std::vector<archive::OperatorFlag>& flags) {
   if (flags.empty()) return {};
   std::string list = "<h2>Operator's flags</h2>\n<ul class=\"flags\">\n";
-  for (const archive::OperatorFlag& flag : flags) {
-    std::string channels;
-    for (const std::string& head : flag.channels) channels += (channels.empty() ? "" : " ") + head;
-    list += "<li>" + std::to_string(flag.id) + ": " + logger::UtcText(flag.from_utc) + " to " +
-            logger::UtcText(flag.to_utc) + ", " +
-            HtmlEscaped(channels.empty() ? "every channel" : channels) + ": " +
-            HtmlEscaped(flag.reason) + " (" + HtmlEscaped(flag.by) + ")</li>\n";
-  }
+  for (const archive::OperatorFlag& flag : flags)
+    list += "<li>" + HtmlEscaped(exports::FlagText(flag)) + " (" + HtmlEscaped(flag.by) + ")</li>\n";
   return list + "</ul>\n";
 }
 
