@@ -13,7 +13,6 @@
 #include "archive/archive.h"
 #include "cli/export_arguments.h"
 #include "cli/subcommands.h"
-#include "formats/archive_stream.h"
 
 namespace cli {
 
@@ -21,10 +20,6 @@ namespace cli {
 // nullptr after telling why not.
 using ArchiveOpener =
     std::function<std::unique_ptr<archive::Archive>(const std::optional<std::string>& given)>;
-
-// A --from or --to as the field's formats and the flags take it: UTC with
-// a "Z", else as the logger showed it; nullopt for any other text.
-std::optional<formats::TimeBound> TimeBoundOf(const std::string& text);
 
 // Writes the files and prints their paths; the exit status. `args` as
 // given, for the netCDF file's history.

@@ -14,13 +14,13 @@
 #include "app/archive_open.h"
 #include "archive/archive.h"
 #include "cli/export_arguments.h"
-#include "cli/export_records.h"
 #include "cli/json.h"
 #include "cli/subcommand_steps.h"
 #include "cli/subcommands.h"
 #include "exports/record_times.h"
 #include "exports/series_channels.h"
 #include "exports/shown_time.h"
+#include "formats/archive_stream.h"
 #include "formats/records_export.h"
 #include "logger/utc_time.h"
 #include "stations/station_file.h"
@@ -109,7 +109,7 @@ bool TakeOption(FlagArguments& parsed, const std::vector<std::string>& args, std
       return RefuseFlag(err, "one --logger or one --station, not both or twice"), false;
     (word == "--logger" ? parsed.logger : parsed.station) = *value;
   } else if (word == "--from" || word == "--to") {
-    const auto bound = TimeBoundOf(*value);
+    const auto bound = formats::TimeBoundOf(*value);
     if (!bound)
       return RefuseFlag(err, word +
                                  " takes a time such as 2006-03-18T12:00:00 (or UTC, "
