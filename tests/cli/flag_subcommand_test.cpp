@@ -1,6 +1,8 @@
 // datalogger-cli flag add|list|remove against an archive of three loggers,
 // two of them at station Alpha, all at UTC+1.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -65,7 +67,9 @@ TEST_F(FlagSubcommand, AddsListsAndRemovesFlags) {
   EXPECT_EQ(line["to"], "2026-05-01T06:00:00Z");
   EXPECT_EQ(line["reason"], "mowing, probe 1 bared");
   EXPECT_EQ(line["made"].get<std::string>().back(), 'Z');
-  EXPECT_FALSE(line["by"].get<std::string>().empty());
+  // The user of the effective uid made it.
+  const passwd* user = getpwuid(geteuid());
+  EXPECT_EQ(line["by"], user ? std::string(user->pw_name) : "uid " + std::to_string(geteuid()));
   const std::int64_t first = line["flag"];
 
   // Shown times (summer time, UTC+2 on 1 May): one flag per logger of the station.
