@@ -150,9 +150,8 @@ CREATE TABLE datalogger.logger_channel (
 UPDATE datalogger.schema_version SET version = 2;
 )sql";
 
-// Version 2 to 3: the operator's flags, kept when removed (with when and
-// by whom); nothing of version 2 changes.
-constexpr const char* kUpgradeFrom2 = R"sql(
+// The operator's flags, kept when removed (with when and by whom).
+constexpr const char* kOperatorFlagTables = R"sql(
 CREATE TABLE datalogger.operator_flag (
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
   logger_id bigint NOT NULL REFERENCES datalogger.logger(id),
@@ -167,8 +166,12 @@ CREATE TABLE datalogger.operator_flag (
   CHECK ((removed IS NULL) = (removed_by IS NULL))
 );
 CREATE INDEX operator_flag_in_force ON datalogger.operator_flag(logger_id) WHERE removed IS NULL;
-UPDATE datalogger.schema_version SET version = 3;
 )sql";
+
+// Version 2 to 3: the operator's flags' tables; nothing of version 2 changes.
+std::string UpgradeFrom2() {
+  return std::string(kOperatorFlagTables) + "UPDATE datalogger.schema_version SET version = 3;\n";
+}
 
 // Whether the schema is there, how many tables and functions it holds, and
 // the columns of its version table, if it has one.
@@ -404,7 +407,7 @@ std::int64_t PrepareArchive(const Connection& db, Access access) {
             {kApplication});
   }
   if (found < kPlacedVersion) db.Script(kUpgradeFrom1);
-  if (found < kSchemaVersion) db.Script(kUpgradeFrom2);
+  if (found < kSchemaVersion) db.Script(UpgradeFrom2().c_str());
   transaction.Commit();
   return kSchemaVersion;
 }
