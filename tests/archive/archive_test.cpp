@@ -765,6 +765,7 @@ void UpgradesAVersion1Archive(const Context& c) {
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].records, static_cast<std::uint64_t>(kRecords));
     EXPECT_TRUE(summaries[0].last_visit_complete);
+    EXPECT_TRUE(reader->FlagsInForce({}).empty());
   }
   EXPECT_EQ(c.backend.contents(c.location), before);
   EXPECT_EQ(c.backend.schema_version(c.location), 1);
