@@ -51,6 +51,12 @@ std::nullopt_t RefuseFlag(std::ostream& err, const std::string& why) {
   return std::nullopt;
 }
 
+// RefuseFlag for a step that says whether it went well: false.
+bool Refused(std::ostream& err, const std::string& why) {
+  RefuseFlag(err, why);
+  return false;
+}
+
 // Every head the measurement file gives a channel: "M1" to "M8", "T1", ...
 const std::set<std::string>& KnownHeads() {
   static const std::set<std::string> heads = [] {
@@ -66,11 +72,15 @@ const std::set<std::string>& KnownHeads() {
 std::optional<std::string> Utf8Fault(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                             : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || i + length > text.size()) return "--reason is not UTF-8 text";
     for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return "--reason is not UTF-8 text";
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
+        return "--reason is not UTF-8 text";
     }
     i += length;
   }
@@ -87,7 +97,8 @@ std::optional<std::string> ReasonFault(const std::string& reason) {
 // telling `err` when there is none.
 std::optional<std::string> ValueOf(const std::vector<std::string>& args, std::size_t& i,
                                    std::ostream& err) {
-  if (i + 1 == args.size() || args[i + 1].empty()) return RefuseFlag(err, args[i] + " needs a value");
+  if (i + 1 == args.size() || args[i + 1].empty())
+    return RefuseFlag(err, args[i] + " needs a value");
   return args[++i];
 }
 
@@ -98,34 +109,35 @@ bool TakeOption(FlagArguments& parsed, const std::vector<std::string>& args, std
   const bool adding = parsed.action == "add";
   const bool naming = parsed.action != "remove";
   if (word != "--archive" && !(naming && (word == "--logger" || word == "--station")) &&
-      !(adding && (word == "--from" || word == "--to" || word == "--channel" || word == "--reason")))
-    return RefuseFlag(err, "flag " + parsed.action + " does not take '" + word + "'"), false;
+      !(adding &&
+        (word == "--from" || word == "--to" || word == "--channel" || word == "--reason")))
+    return Refused(err, "flag " + parsed.action + " does not take '" + word + "'");
   const auto value = ValueOf(args, i, err);
   if (!value) return false;
   if (word == "--archive") {
     parsed.archive = *value;
   } else if (word == "--logger" || word == "--station") {
     if (parsed.logger || parsed.station)
-      return RefuseFlag(err, "one --logger or one --station, not both or twice"), false;
+      return Refused(err, "one --logger or one --station, not both or twice");
     (word == "--logger" ? parsed.logger : parsed.station) = *value;
   } else if (word == "--from" || word == "--to") {
     const auto bound = formats::TimeBoundOf(*value);
     if (!bound)
-      return RefuseFlag(err, word +
-                                 " takes a time such as 2006-03-18T12:00:00 (or UTC, "
-                                 "2006-03-18T11:00:00Z), not '" +
-                                 *value + "'"),
-             false;
+      return Refused(err, word +
+                              " takes a time such as 2006-03-18T12:00:00 (or UTC, "
+                              "2006-03-18T11:00:00Z), not '" +
+                              *value + "'");
     (word == "--from" ? parsed.from : parsed.to) = *bound;
   } else if (word == "--channel") {
     if (!KnownHeads().contains(*value))
-      return RefuseFlag(err, "--channel takes a head of the measurement file such as M1 or T2, "
-                             "not '" + *value + "'"),
-             false;
+      return Refused(err,
+                     "--channel takes a head of the measurement file such as M1 or T2, "
+                     "not '" +
+                         *value + "'");
     if (std::find(parsed.channels.begin(), parsed.channels.end(), *value) == parsed.channels.end())
       parsed.channels.push_back(*value);
   } else {
-    if (const auto fault = ReasonFault(*value)) return RefuseFlag(err, *fault), false;
+    if (const auto fault = ReasonFault(*value)) return Refused(err, *fault);
     parsed.reason = *value;
   }
   return true;
@@ -143,16 +155,19 @@ std::optional<FlagArguments> ParseFlag(const std::vector<std::string>& args, std
       if (!TakeOption(parsed, args, i, err)) return std::nullopt;
     } else if (parsed.action == "remove" && !has_id) {
       const auto id = SeriesNumber(args[i]);
-      if (!id) return RefuseFlag(err, "a flag is a number as `flag list` shows it, not '" + args[i] + "'");
+      if (!id)
+        return RefuseFlag(err, "a flag is a number as `flag list` shows it, not '" + args[i] + "'");
       parsed.id = *id;
       has_id = true;
     } else {
       return RefuseFlag(err, "unexpected '" + args[i] + "'");
     }
   }
-  if (parsed.action == "remove" && !has_id) return RefuseFlag(err, "flag remove needs the flag's ID");
+  if (parsed.action == "remove" && !has_id)
+    return RefuseFlag(err, "flag remove needs the flag's ID");
   if (parsed.action != "add") return parsed;
-  if (!parsed.logger && !parsed.station) return RefuseFlag(err, "flag add needs --logger or --station");
+  if (!parsed.logger && !parsed.station)
+    return RefuseFlag(err, "flag add needs --logger or --station");
   if (!parsed.from || !parsed.to) return RefuseFlag(err, "flag add needs --from and --to");
   if (!parsed.reason) return RefuseFlag(err, "flag add needs --reason");
   return parsed;
@@ -182,8 +197,8 @@ Json FlagLine(const archive::OperatorFlag& flag) {
 std::optional<std::int64_t> UtcOfBound(const formats::TimeBound& bound, bool from,
                                        const exports::RecordTimes& times) {
   if (bound.utc) return bound.utc;
-  const auto count = from ? exports::FirstCountShownFrom(*bound.shown)
-                          : exports::LastCountShownUpTo(*bound.shown);
+  const auto count =
+      from ? exports::FirstCountShownFrom(*bound.shown) : exports::LastCountShownUpTo(*bound.shown);
   if (!count) return std::nullopt;
   return times.UtcOf(*count);
 }
@@ -193,8 +208,10 @@ std::vector<std::string> FlaggedLoggers(const archive::Archive& store, const Fla
                                         std::ostream& err) {
   std::vector<std::string> loggers;
   if (parsed.logger) {
-    if (!store.FindSeries(*parsed.logger).empty()) loggers.push_back(*parsed.logger);
-    else err << "datalogger-cli flag: no logger " << *parsed.logger << " in the archive\n";
+    if (!store.FindSeries(*parsed.logger).empty())
+      loggers.push_back(*parsed.logger);
+    else
+      err << "datalogger-cli flag: no logger " << *parsed.logger << " in the archive\n";
     return loggers;
   }
   for (const archive::LoggerSummary& summary : store.Summaries()) {
@@ -208,16 +225,16 @@ std::vector<std::string> FlaggedLoggers(const archive::Archive& store, const Fla
 
 // The flag to add for `logger`; nullopt after telling `err` that the span
 // lies beyond the logger's clock or ends before it begins.
-std::optional<archive::NewFlag> NewFlagOf(const archive::Archive& store, const FlagArguments& parsed,
-                                          const std::string& logger,
+std::optional<archive::NewFlag> NewFlagOf(const archive::Archive& store,
+                                          const FlagArguments& parsed, const std::string& logger,
                                           std::chrono::system_clock::time_point made,
                                           std::ostream& err) {
   const exports::RecordTimes times(exports::LoggerOffsetsOf(store, logger));
   const auto from = UtcOfBound(*parsed.from, true, times);
   const auto to = UtcOfBound(*parsed.to, false, times);
   if (!from || !to)
-    return RefuseFlag(err, "--from or --to lies beyond every time the clock of " + logger +
-                               " shows");
+    return RefuseFlag(err,
+                      "--from or --to lies beyond every time the clock of " + logger + " shows");
   if (*from > *to)
     return RefuseFlag(err, "--from " + formats::BoundText(*parsed.from) + " lies after --to " +
                                formats::BoundText(*parsed.to) + " (for " + logger + ")");
@@ -287,9 +304,11 @@ void AddFlagSubcommands(SubcommandTable& table) {
       {{"--archive", "A", "the archive: an SQLite file or a postgresql:// URI"},
        {"--logger", "L", "the logger flagged (add), or whose flags are listed"},
        {"--station", "S", "every logger of the station: a flag for each (add), or theirs listed"},
-       {"--from", "T", "the first record time flagged (ISO 8601: as the file shows it, or UTC with Z)"},
+       {"--from", "T",
+        "the first record time flagged (ISO 8601: as the file shows it, or UTC with Z)"},
        {"--to", "T", "the last record time flagged"},
-       {"--channel", "H", "a channel flagged, by its head (M1, T2, ...); again for more; none: all"},
+       {"--channel", "H",
+        "a channel flagged, by its head (M1, T2, ...); again for more; none: all"},
        {"--reason", "TEXT", "why the records are flagged"}}};
 }
 

@@ -119,7 +119,8 @@ std::string FlagsList(const std::vector<archive::OperatorFlag>& flags) {
   if (flags.empty()) return {};
   std::string list = "<h2>Operator's flags</h2>\n<ul class=\"flags\">\n";
   for (const archive::OperatorFlag& flag : flags)
-    list += "<li>" + HtmlEscaped(exports::FlagText(flag)) + " (" + HtmlEscaped(flag.by) + ")</li>\n";
+    list +=
+        "<li>" + HtmlEscaped(exports::FlagText(flag)) + " (" + HtmlEscaped(flag.by) + ")</li>\n";
   return list + "</ul>\n";
 }
 

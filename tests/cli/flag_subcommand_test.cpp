@@ -26,9 +26,10 @@ class FlagSubcommand : public ::testing::Test {
     constexpr std::uint32_t kFirst = 830908800;
     for (const char* logger : {"T1", "T2", "T3"}) {
       const auto series = store->AddSeries({logger, 0, kFirst}, {0x01, 0, 0, 0, 0x01, 0, 0, 0, 0});
-      store->CommitBlocks(series, std::vector<archive::Record>{{kFirst, {1, 2}}}, {0, 0, 1, kFirst});
-      archive::SyncLogEntry entry{system_clock::now(), system_clock::now(), logger, series, 1, 1,
-                                  true, ""};
+      store->CommitBlocks(series, std::vector<archive::Record>{{kFirst, {1, 2}}},
+                          {0, 0, 1, kFirst});
+      archive::SyncLogEntry entry{
+          system_clock::now(), system_clock::now(), logger, series, 1, 1, true, ""};
       entry.utc_offset_s = 3600;
       store->LogSync(entry);
     }
@@ -151,10 +152,11 @@ TEST_F(FlagSubcommand, RefusesWhatItDoesNotTake) {
        {"add", "--logger", "T1", "--from", "2026-05-01T12:00:00", "--to", "2026-05-01T09:59:59Z",
         "--reason", "r"},
        "lies after"},
-      {"no to", {"add", "--logger", "T1", "--from", "2026-05-01T00:00:00Z", "--reason", "r"},
+      {"no to",
+       {"add", "--logger", "T1", "--from", "2026-05-01T00:00:00Z", "--reason", "r"},
        "needs --from and --to"},
-      {"neither logger nor station", {"add", "--from", "2026-05-01T00:00:00Z", "--to",
-                                      "2026-05-01T00:00:00Z", "--reason", "r"},
+      {"neither logger nor station",
+       {"add", "--from", "2026-05-01T00:00:00Z", "--to", "2026-05-01T00:00:00Z", "--reason", "r"},
        "needs --logger or --station"},
       {"logger and station", add({"--station", "Alpha", "--reason", "r"}), "not both"},
       {"list takes no span", {"list", "--from", "2026-05-01T00:00:00Z"}, "does not take"},
@@ -174,10 +176,17 @@ TEST_F(FlagSubcommand, RefusesWhatItDoesNotTake) {
 }
 
 TEST_F(FlagSubcommand, FailsOnAnUnknownLoggerOrStationAndAMissingArchive) {
-  for (const auto& who : std::vector<std::vector<std::string>>{{"--logger", "T9"},
-                                                               {"--station", "Beta"}}) {
-    std::vector<std::string> args = {"add", who[0], who[1], "--from", "2026-05-01T00:00:00Z",
-                                     "--to", "2026-05-01T00:00:00Z", "--reason", "r"};
+  for (const auto& who :
+       std::vector<std::vector<std::string>>{{"--logger", "T9"}, {"--station", "Beta"}}) {
+    std::vector<std::string> args = {"add",
+                                     who[0],
+                                     who[1],
+                                     "--from",
+                                     "2026-05-01T00:00:00Z",
+                                     "--to",
+                                     "2026-05-01T00:00:00Z",
+                                     "--reason",
+                                     "r"};
     const CliResult run = Run(args);
     EXPECT_EQ(run.status, 1) << who[1];
     EXPECT_NE(run.err.find(who[1]), std::string::npos) << run.err;
