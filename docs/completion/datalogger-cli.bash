@@ -64,6 +64,13 @@ _datalogger_cli_options() {
     serve) echo --archive --listen --download-space ;;
     status) echo --archive --max-age --format ;;
     export) echo --archive --logger --station --format --network --mean --eps --from --to --output ;;
+    flag)
+      case $2 in
+        add) echo --archive --logger --station --from --to --channel --reason ;;
+        list) echo --archive --logger --station ;;
+        *) echo --archive ;;
+      esac
+      ;;
   esac
   echo --help
 }
@@ -80,8 +87,9 @@ _datalogger_cli_value() {
     --mean) _datalogger_cli_offer hour day ;;
     # Numbers and times: nothing to offer, but no file either.
     --address | --retries | --line-delay | --width | --height | --from | --to | --listen | --download-space) ;;
-    # Names of the archive's loggers and stations: nothing to offer, but no file either.
-    --logger | --station | --network) ;;
+    # Names of the archive's loggers and stations, heads, reasons: nothing to
+    # offer, but no file either.
+    --logger | --station | --network | --channel | --reason) ;;
     *) return 1 ;;
   esac
 }
@@ -98,6 +106,7 @@ _datalogger_cli_word() {
     firmware:0) _datalogger_cli_offer flash version ;;
     firmware:1) [[ $first == flash ]] && _datalogger_cli_files ;;
     archive:0) _datalogger_cli_offer list ;;
+    flag:0) _datalogger_cli_offer add list remove ;;
     ports:0) _datalogger_cli_offer link ;;
     ports:1) [[ $first == link ]] && _datalogger_cli_offer_lines _datalogger_cli_port_names ;;
     ports:2) [[ $first == link ]] && _datalogger_cli_offer_lines _datalogger_cli_devices ;;
@@ -109,8 +118,8 @@ _datalogger_cli_word() {
 _datalogger_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="script search state config start stop clock download sensors
-    modbus-address probe-config firmware plot sync archive export collect status ports serve"
-  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height --listen --download-space --max-age --clock-max-drift "
+    modbus-address probe-config firmware plot sync archive export flag collect status ports serve"
+  local takes_value=" --port --address --output --archive --format --from --to --retries --line-delay --png --width --height --listen --download-space --max-age --clock-max-drift --logger --station --network --channel --reason "
   COMPREPLY=()
 
   # The subcommand and its positional words so far, option values left out.

@@ -58,6 +58,9 @@ std::string ShownTime(std::uint32_t count) {
 }
 
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings) {
+  std::map<std::string, std::vector<archive::OperatorFlag>> flags;
+  for (archive::OperatorFlag& flag : archive.FlagsInForce({}))
+    flags[flag.logger].push_back(std::move(flag));
   std::map<std::string, std::string> stations;
   for (const archive::LoggerSummary& logger : archive.Summaries())
     if (logger.station) stations[logger.logger] = *logger.station;
@@ -83,8 +86,11 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
       row.station = station->second;
     if (!times.empty() && series.last_time) {
       const exports::RecordTimes& utc = times_of(series.key.logger);
-      row.utc_span = logger::UtcText(utc.UtcOf(times.front())) + " - " +
-                     logger::UtcText(utc.UtcOf(*series.last_time));
+      const std::int64_t first = utc.UtcOf(times.front());
+      const std::int64_t last = utc.UtcOf(*series.last_time);
+      row.utc_span = logger::UtcText(first) + " - " + logger::UtcText(last);
+      for (const archive::OperatorFlag& flag : flags[series.key.logger])
+        if (flag.from_utc <= last && flag.to_utc >= first) row.flags.push_back(flag);
     }
   }
   return rows;

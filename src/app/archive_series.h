@@ -43,10 +43,15 @@ struct SeriesRow {
   // The sector of the logger's flash it started in: with its first record,
   // what tells the series in the logger when the logger's number is not known.
   std::uint8_t first_sector = 0;
+  // The operator's flags in force of its logger whose spans meet the UTC
+  // span of its records, oldest first.
+  std::vector<archive::OperatorFlag> flags{};
 };
 
+
 // Every series of the archive, oldest first; the UTC span of its first and
-// last record as the exports give them (exports/record_times.h). Throws
+// last record as the exports give them (exports/record_times.h), and the
+// flags that meet it. Throws
 // the archive's ArchiveError.
 std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerHoldings& holdings);
 

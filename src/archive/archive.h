@@ -199,6 +199,35 @@ struct LoggerSummary {
   bool operator==(const LoggerSummary&) const = default;
 };
 
+// An operator's flag: the records of a logger whose UTC times lie in
+// [from_utc, to_utc] are marked bad on the channels named, or on every
+// channel. Flags are never deleted: a removed one is kept with when and by
+// whom it was removed, and is no longer in force.
+using FlagId = std::int64_t;
+
+struct NewFlag {
+  std::string logger;
+  std::vector<std::string> channels;  // heads as the measurement file's ("M1", "T2"); none: all
+  std::int64_t from_utc = 0;          // seconds since 1970 (UTC), both inclusive
+  std::int64_t to_utc = 0;
+  std::string reason;
+  std::chrono::system_clock::time_point made;
+  bool operator==(const NewFlag&) const = default;
+};
+
+struct OperatorFlag : NewFlag {
+  FlagId id = 0;   // given by the archive, stable for its life
+  std::string by;  // who made it: the user (of the effective uid), on PostgreSQL the role
+  bool operator==(const OperatorFlag&) const = default;
+};
+
+// Whose flags: of one logger, of the loggers a collect named under one
+// station, or (neither) of every logger.
+struct FlagSelection {
+  std::optional<std::string> logger{};
+  std::optional<std::string> station{};
+};
+
 class ArchiveError : public std::runtime_error {
  public:
   enum class Cause {
@@ -301,6 +330,18 @@ class Archive {
   // One summary per logger: named ones by station then logger, then the
   // others by logger.
   virtual std::vector<LoggerSummary> Summaries() const = 0;
+
+  // Keeps an operator's flag, made by this connection's user; gives it as
+  // kept. A flag without a logger or reason, or that ends before it begins,
+  // is refused (kInvalid).
+  virtual OperatorFlag AddFlag(const NewFlag& flag) = 0;
+  // The flags in force of the selection, oldest first (by id). An archive
+  // of before the flags, open for reading, has none. Exports take a
+  // logger's flags with {.logger = L}.
+  virtual std::vector<OperatorFlag> FlagsInForce(const FlagSelection& selection) const = 0;
+  // Marks the flag removed at `when` by this connection's user; one that is
+  // not in force (never made, or removed already) is refused (kInvalid).
+  virtual void RemoveFlag(FlagId id, std::chrono::system_clock::time_point when) = 0;
 };
 
 enum class Access {

@@ -57,6 +57,19 @@ std::optional<std::string> SyncEntryFault(const SyncLogEntry& entry) {
   return std::nullopt;
 }
 
+std::optional<std::string> FlagFault(const NewFlag& flag) {
+  if (flag.logger.empty()) return "a flag needs the identity of its logger";
+  if (flag.reason.empty()) return "a flag needs its reason";
+  if (flag.from_utc > flag.to_utc) return "a flag cannot end before it begins";
+  for (const std::string& channel : flag.channels) {
+    if (channel.empty() || channel.find(',') != std::string::npos)
+      return "a flag's channel is a head such as M1, not '" + channel + "'";
+  }
+  return std::nullopt;
+}
+
+std::string NoFlagText(FlagId id) { return "no flag " + std::to_string(id) + " in force"; }
+
 std::string DamagedRecordText(SeriesId series, std::uint32_t time) {
   return "the archive is damaged (the record of series " + std::to_string(series) + " at time " +
          std::to_string(time) + " has an odd number of bytes)";

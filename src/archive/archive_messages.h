@@ -30,6 +30,12 @@ std::optional<std::string> BatchFault(SeriesId series, std::size_t channels,
 // Why a sync cannot be logged; none when it can.
 std::optional<std::string> SyncEntryFault(const SyncLogEntry& entry);
 
+// Why a flag cannot be kept; none when it can.
+std::optional<std::string> FlagFault(const NewFlag& flag);
+
+// A flag to remove that is not in force.
+std::string NoFlagText(FlagId id);
+
 // A stored record whose words do not decode.
 std::string DamagedRecordText(SeriesId series, std::uint32_t time);
 

@@ -22,7 +22,9 @@ using postgres::Result;
 using postgres::Transaction;
 
 constexpr const char* kApplication = "datalogger archive";
-constexpr std::int64_t kSchemaVersion = 2;
+constexpr std::int64_t kSchemaVersion = 3;
+// The version from which records have places and stations are kept.
+constexpr std::int64_t kPlacedVersion = 2;
 // Held while the schema is checked and created, so that two programs
 // opening a new archive at once create it once ("DLAR").
 constexpr std::int64_t kCreateLock = 0x444C4152;
@@ -148,6 +150,29 @@ CREATE TABLE datalogger.logger_channel (
 UPDATE datalogger.schema_version SET version = 2;
 )sql";
 
+// The operator's flags, kept when removed (with when and by whom).
+constexpr const char* kOperatorFlagTables = R"sql(
+CREATE TABLE datalogger.operator_flag (
+  id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  logger_id bigint NOT NULL REFERENCES datalogger.logger(id),
+  channels text NOT NULL,
+  from_utc bigint NOT NULL,
+  to_utc bigint NOT NULL CHECK (to_utc >= from_utc),
+  reason text NOT NULL CHECK (reason <> ''),
+  made timestamptz NOT NULL,
+  made_by text NOT NULL,
+  removed timestamptz,
+  removed_by text,
+  CHECK ((removed IS NULL) = (removed_by IS NULL))
+);
+CREATE INDEX operator_flag_in_force ON datalogger.operator_flag(logger_id) WHERE removed IS NULL;
+)sql";
+
+// Version 2 to 3: the operator's flags' tables; nothing of version 2 changes.
+std::string UpgradeFrom2() {
+  return std::string(kOperatorFlagTables) + "UPDATE datalogger.schema_version SET version = 3;\n";
+}
+
 // Whether the schema is there, how many tables and functions it holds, and
 // the columns of its version table, if it has one.
 constexpr const char* kReadSchema = R"sql(
@@ -210,6 +235,20 @@ WHERE (EXCLUDED.records, (EXCLUDED.sector - $6::smallint + 32) % 32 * 256 + EXCL
     > (p.records, (p.sector - $6::smallint + 32) % 32 * 256 + p.block)
 )sql";
 
+// The flag made by this role, its id and the role.
+constexpr const char* kAddFlag = R"sql(
+INSERT INTO datalogger.operator_flag(logger_id, channels, from_utc, to_utc, reason, made, made_by)
+VALUES ($1::bigint, $2::text, $3::bigint, $4::bigint, $5::text,
+        timestamptz 'epoch' + $6::bigint * interval '1 millisecond', current_user)
+RETURNING id, made_by
+)sql";
+
+constexpr const char* kRemoveFlag = R"sql(
+UPDATE datalogger.operator_flag
+SET removed = timestamptz 'epoch' + $2::bigint * interval '1 millisecond', removed_by = current_user
+WHERE id = $1::bigint AND removed IS NULL
+)sql";
+
 constexpr const char* kRecordCount = R"sql(
 SELECT count(*) FROM datalogger.record
 WHERE series_id = $1::bigint AND time BETWEEN $2::bigint AND $3::bigint
@@ -230,6 +269,16 @@ std::string Ms(std::string_view column) {
   return "round(extract(epoch FROM " + std::string(column) + ") * 1000)::bigint";
 }
 
+// $1 a logger's identity or NULL, $2 a station's name or NULL.
+std::string FlagsInForceSql() {
+  return "SELECT f.id, l.identity, f.channels, f.from_utc, f.to_utc, f.reason, " + Ms("f.made") +
+         ", f.made_by FROM datalogger.operator_flag f"
+         " JOIN datalogger.logger l ON l.id = f.logger_id"
+         " LEFT JOIN datalogger.station st ON st.id = l.station_id"
+         " WHERE f.removed IS NULL AND ($1::text IS NULL OR l.identity = $1::text)"
+         " AND ($2::text IS NULL OR st.name = $2::text) ORDER BY f.id";
+}
+
 // An archive of version 1 is read as it is (a reader never upgrades it):
 // the statements that read what version 2 added read version 1's tables
 // in its place, or nothing.
@@ -245,7 +294,7 @@ struct Reads {
 };
 
 Reads ReadsOf(std::int64_t version) {
-  const bool placed = version >= 2;
+  const bool placed = version >= kPlacedVersion;
   Reads reads;
   // Series with their counts; $1 a logger's identity or NULL, $2 a series id or NULL.
   reads.select_series =
@@ -357,7 +406,8 @@ std::int64_t PrepareArchive(const Connection& db, Access access) {
     db.Exec("INSERT INTO datalogger.schema_version(application, version) VALUES ($1::text, 1)",
             {kApplication});
   }
-  if (found < kSchemaVersion) db.Script(kUpgradeFrom1);
+  if (found < kPlacedVersion) db.Script(kUpgradeFrom1);
+  if (found < kSchemaVersion) db.Script(UpgradeFrom2().c_str());
   transaction.Commit();
   return kSchemaVersion;
 }
@@ -464,7 +514,7 @@ class PostgresArchive final : public SelectingArchive {
     const std::string id = std::to_string(series);
     const std::string from = std::to_string(Stored(place));
     const std::string limit = std::to_string(Stored(count));
-    const bool placed = version_ >= kSchemaVersion;
+    const bool placed = version_ >= kPlacedVersion;
     return VisitRecords(
         series, place, placed,
         !placed ? " WHERE series_id = " + id + " ORDER BY time LIMIT " + limit + " OFFSET " + from
@@ -591,7 +641,7 @@ class PostgresArchive final : public SelectingArchive {
   }
 
   std::vector<StationVersion> StationHistory(std::string_view name) const override {
-    if (version_ < kSchemaVersion) return {};
+    if (version_ < kPlacedVersion) return {};
     const Result found =
         db_.Exec("SELECT id FROM datalogger.station WHERE name = $1::text", {name});
     if (found.Rows() == 0) return {};
@@ -611,6 +661,41 @@ class PostgresArchive final : public SelectingArchive {
       FoldVisits(rows.Int(row, 0), summary);
     }
     return summaries;
+  }
+
+  OperatorFlag AddFlag(const NewFlag& flag) override {
+    CheckWritable();
+    if (const auto fault = FlagFault(flag)) Refuse(*fault);
+    const std::int64_t logger = LoggerId(flag.logger);
+    const Result added =
+        db_.Exec(kAddFlag, {logger, FlagChannelsText(flag.channels), flag.from_utc, flag.to_utc,
+                            flag.reason, Milliseconds(flag.made)});
+    return {flag, added.Int(0, 0), std::string(added.Text(0, 1))};
+  }
+
+  std::vector<OperatorFlag> FlagsInForce(const FlagSelection& selection) const override {
+    if (version_ < kSchemaVersion) return {};  // an archive of before the flags
+    const Result rows =
+        db_.Exec(FlagsInForceSql().c_str(), {postgres::OptionalParam(selection.logger),
+                                             postgres::OptionalParam(selection.station)});
+    std::vector<OperatorFlag> flags;
+    for (int row = 0; row < rows.Rows(); ++row) {
+      OperatorFlag& flag = flags.emplace_back();
+      flag.id = rows.Int(row, 0);
+      flag.logger = std::string(rows.Text(row, 1));
+      flag.channels = FlagChannelsOf(rows.Text(row, 2));
+      flag.from_utc = rows.Int(row, 3);
+      flag.to_utc = rows.Int(row, 4);
+      flag.reason = std::string(rows.Text(row, 5));
+      flag.made = TimePoint(rows.Int(row, 6));
+      flag.by = std::string(rows.Text(row, 7));
+    }
+    return flags;
+  }
+
+  void RemoveFlag(FlagId id, std::chrono::system_clock::time_point when) override {
+    CheckWritable();
+    if (db_.Exec(kRemoveFlag, {id, Milliseconds(when)}).Changed() == 0) Refuse(NoFlagText(id));
   }
 
  private:

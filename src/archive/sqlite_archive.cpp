@@ -1,5 +1,6 @@
 #include "archive/sqlite_archive.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -34,6 +35,18 @@ constexpr std::int64_t kLastTime = 0xFFFFFFFF;
 std::int64_t Stored(std::uint64_t value) {
   return static_cast<std::int64_t>(
       std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max()));
+}
+
+// Who makes or removes a flag: the user name of the effective uid, else
+// (a uid without an entry, as in some containers) its number.
+std::string UserName() {
+  const uid_t uid = geteuid();
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->pw_name;
+  return "uid " + std::to_string(uid);
 }
 
 // The tables that version 2 made or remade, each under a name given, so the
@@ -111,7 +124,25 @@ CREATE TABLE logger_channel (
 );
 )sql";
 
-// Version 2: records by place, the stations, the clock at each visit.
+// An operator's flags, kept when removed (with when and by whom).
+constexpr const char* kOperatorFlagTables = R"sql(
+CREATE TABLE operator_flag (
+  id INTEGER PRIMARY KEY,
+  logger_id INTEGER NOT NULL REFERENCES logger(id),
+  channels TEXT NOT NULL,
+  from_utc INTEGER NOT NULL,
+  to_utc INTEGER NOT NULL CHECK (to_utc >= from_utc),
+  reason TEXT NOT NULL CHECK (reason <> ''),
+  made_ms INTEGER NOT NULL,
+  made_by TEXT NOT NULL,
+  removed_ms INTEGER,
+  removed_by TEXT,
+  CHECK ((removed_ms IS NULL) = (removed_by IS NULL))
+);
+CREATE INDEX operator_flag_in_force ON operator_flag(logger_id) WHERE removed_ms IS NULL;
+)sql";
+
+// Version 3: version 2 and the operator's flags.
 std::string Schema() {
   return std::string(kStationTables) + R"sql(
 CREATE TABLE logger (
@@ -137,7 +168,7 @@ CREATE TABLE position (
   last_time INTEGER NOT NULL CHECK (last_time BETWEEN 0 AND 4294967295)
 );
 )sql" + RecordTable("record") +
-         SyncLogTable("sync_log") + kIndexesOf2;
+         SyncLogTable("sync_log") + kIndexesOf2 + kOperatorFlagTables;
 }
 
 // Version 1 to 2, in the transaction that sets the version: the records of
@@ -167,6 +198,10 @@ DROP TABLE sync_log;
 ALTER TABLE sync_log_by_visit RENAME TO sync_log;
 )sql" + kIndexesOf2;
 }
+
+// Version 2 to 3, in the transaction that sets the version: the operator's
+// flags' tables; nothing of version 2 changes.
+std::string UpgradeFrom2() { return kOperatorFlagTables; }
 
 // Two writers of the same series may commit out of order: the position kept
 // is the furthest, by records read, then by blocks from the series' first
@@ -345,6 +380,7 @@ std::int64_t PrepareArchive(Connection& db, Access access) {
     const std::int64_t found = CheckIdentity(ReadIdentity(db), db.Location());
     if (found == 0) db.Exec(Schema().c_str());
     if (found == 1) db.Exec(UpgradeFrom1().c_str());
+    if (found == 1 || found == 2) db.Exec(UpgradeFrom2().c_str());
     if (found < kSqliteSchemaVersion) SetVersion(db);
     transaction.Commit();
   }
@@ -477,6 +513,7 @@ class SqliteArchive final : public SelectingArchive {
       : db_(target.name, std::move(location), target.flags, options.busy_timeout),
         version_(PrepareWhileBusy(db_, options)) {
     reads_ = std::make_unique<ReadStatements>(db_, ReadsOf(version_));
+    if (version_ >= 2) stations_ = std::make_unique<StationStatements>(db_);
     if (version_ == kSqliteSchemaVersion) writes_ = std::make_unique<WriteStatements>(db_);
   }
 
@@ -734,8 +771,8 @@ class SqliteArchive final : public SelectingArchive {
   }
 
   std::vector<StationVersion> StationHistory(std::string_view name) const override {
-    if (!writes_) return {};
-    Statement& find = writes_->find_station;
+    if (!stations_) return {};
+    Statement& find = stations_->find_station;
     const ResetAtExit reset(find);
     find.Bind(1, name);
     if (!find.Step()) return {};
@@ -756,6 +793,59 @@ class SqliteArchive final : public SelectingArchive {
       FoldVisits(query.Int(0), summary);
     }
     return summaries;
+  }
+
+  OperatorFlag AddFlag(const NewFlag& flag) override {
+    if (const auto fault = FlagFault(flag)) Refuse(*fault);
+    WriteStatements& writes = Writes();
+    OperatorFlag kept{flag, 0, UserName()};
+    WriteTransaction transaction(db_);
+    const std::int64_t logger = LoggerId(flag.logger);
+    Statement& add = writes.add_flag;
+    const ResetAtExit reset(add);
+    add.Bind(1, logger)
+        .Bind(2, FlagChannelsText(flag.channels))
+        .Bind(3, flag.from_utc)
+        .Bind(4, flag.to_utc)
+        .Bind(5, flag.reason)
+        .Bind(6, Milliseconds(flag.made))
+        .Bind(7, kept.by);
+    add.Step();
+    kept.id = sqlite3_last_insert_rowid(db_.Handle());
+    transaction.Commit();
+    return kept;
+  }
+
+  std::vector<OperatorFlag> FlagsInForce(const FlagSelection& selection) const override {
+    if (!writes_) return {};  // an archive of before the flags
+    Statement& query = writes_->flags_in_force;
+    const ResetAtExit reset(query);
+    if (selection.logger) query.Bind(1, *selection.logger);
+    if (selection.station) query.Bind(2, *selection.station);
+    std::vector<OperatorFlag> flags;
+    while (query.Step()) {
+      OperatorFlag& flag = flags.emplace_back();
+      flag.id = query.Int(0);
+      flag.logger = query.Text(1);
+      flag.channels = FlagChannelsOf(query.Text(2));
+      flag.from_utc = query.Int(3);
+      flag.to_utc = query.Int(4);
+      flag.reason = query.Text(5);
+      flag.made = TimePoint(query.Int(6));
+      flag.by = query.Text(7);
+    }
+    return flags;
+  }
+
+  void RemoveFlag(FlagId id, std::chrono::system_clock::time_point when) override {
+    WriteStatements& writes = Writes();
+    WriteTransaction transaction(db_);
+    Statement& remove = writes.remove_flag;
+    const ResetAtExit reset(remove);
+    remove.Bind(1, id).Bind(2, Milliseconds(when)).Bind(3, UserName());
+    remove.Step();
+    if (sqlite3_changes(db_.Handle()) == 0) Refuse(NoFlagText(id));
+    transaction.Commit();
   }
 
  private:
@@ -800,7 +890,6 @@ class SqliteArchive final : public SelectingArchive {
                    " clock_drift_after) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
                    " ?13)"),
           set_offset(db, "UPDATE logger SET utc_offset_s = ?1 WHERE id = ?2"),
-          find_station(db, "SELECT id FROM station WHERE name = ?1"),
           add_station(db, "INSERT INTO station(name) VALUES (?1)"),
           add_station_version(db,
                               "INSERT INTO station_version(station_id, seen_ms, port, latitude,"
@@ -812,6 +901,29 @@ class SqliteArchive final : public SelectingArchive {
           add_channel(db,
                       "INSERT INTO logger_channel(station_id, seen_ms, n, channel, depth, sensor)"
                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          name_logger(db, "UPDATE logger SET station_id = ?1 WHERE id = ?2"),
+          add_flag(db,
+                   "INSERT INTO operator_flag(logger_id, channels, from_utc, to_utc, reason,"
+                   " made_ms, made_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+          // ?1 a logger's identity or NULL, ?2 a station's name or NULL.
+          flags_in_force(db,
+                         "SELECT f.id, l.identity, f.channels, f.from_utc, f.to_utc, f.reason,"
+                         " f.made_ms, f.made_by FROM operator_flag f"
+                         " JOIN logger l ON l.id = f.logger_id"
+                         " LEFT JOIN station st ON st.id = l.station_id"
+                         " WHERE f.removed_ms IS NULL AND (?1 IS NULL OR l.identity = ?1)"
+                         " AND (?2 IS NULL OR st.name = ?2) ORDER BY f.id"),
+          remove_flag(db,
+                      "UPDATE operator_flag SET removed_ms = ?2, removed_by = ?3"
+                      " WHERE id = ?1 AND removed_ms IS NULL") {}
+    Statement find_logger, add_logger, find_series, series_masks, add_series, insert_record,
+        record_at, set_position, add_sync, set_offset, add_station, add_station_version,
+        add_station_logger, add_channel, name_logger, add_flag, flags_in_force, remove_flag;
+  };
+  // Of an archive of version 2 on, so that a reader of one reads its stations.
+  struct StationStatements {
+    explicit StationStatements(const Connection& db)
+        : find_station(db, "SELECT id FROM station WHERE name = ?1"),
           station_versions(db,
                            "SELECT seen_ms, port, latitude, longitude, elevation, utc_offset_s,"
                            " clock_max_drift FROM station_version WHERE station_id = ?1"
@@ -820,12 +932,8 @@ class SqliteArchive final : public SelectingArchive {
                           "SELECT g.n, g.logger, c.channel, c.depth, c.sensor FROM station_logger g"
                           " LEFT JOIN logger_channel c ON c.station_id = g.station_id"
                           " AND c.seen_ms = g.seen_ms AND c.n = g.n"
-                          " WHERE g.station_id = ?1 AND g.seen_ms = ?2 ORDER BY g.n, c.channel"),
-          name_logger(db, "UPDATE logger SET station_id = ?1 WHERE id = ?2") {}
-    Statement find_logger, add_logger, find_series, series_masks, add_series, insert_record,
-        record_at, set_position, add_sync, set_offset, find_station, add_station,
-        add_station_version, add_station_logger, add_channel, station_versions, station_loggers,
-        name_logger;
+                          " WHERE g.station_id = ?1 AND g.seen_ms = ?2 ORDER BY g.n, c.channel") {}
+    Statement find_station, station_versions, station_loggers;
   };
 
   [[noreturn]] void Refuse(const std::string& what) const {
@@ -849,7 +957,7 @@ class SqliteArchive final : public SelectingArchive {
   // Within a write transaction: the station's row, added when it is new.
   std::int64_t StationId(std::string_view name) {
     WriteStatements& writes = Writes();
-    return FindOrAdd(writes.find_station, writes.add_station, name);
+    return FindOrAdd(stations_->find_station, writes.add_station, name);
   }
 
   // The id of the row that `find` finds by `key`, else of the one `add`
@@ -869,7 +977,7 @@ class SqliteArchive final : public SelectingArchive {
   std::vector<StationVersion> Versions(std::int64_t station) const {
     std::vector<StationVersion> versions;
     {
-      Statement& query = writes_->station_versions;
+      Statement& query = stations_->station_versions;
       const ResetAtExit reset(query);
       query.Bind(1, station);
       while (query.Step()) {
@@ -892,7 +1000,7 @@ class SqliteArchive final : public SelectingArchive {
     }
     for (StationVersion& version : versions) {
       version.station.name = name;
-      Statement& query = writes_->station_loggers;
+      Statement& query = stations_->station_loggers;
       const ResetAtExit reset(query);
       query.Bind(1, station).Bind(2, Milliseconds(version.seen));
       std::int64_t n = -1;
@@ -989,6 +1097,7 @@ class SqliteArchive final : public SelectingArchive {
   Connection db_;
   std::int64_t version_;  // as it is read
   std::unique_ptr<ReadStatements> reads_;
+  std::unique_ptr<StationStatements> stations_;
   std::unique_ptr<WriteStatements> writes_;
   std::vector<std::uint8_t> word_bytes_;  // reused for every record stored
 };

@@ -12,9 +12,12 @@
 //            clock_drift, clock_set, clock_drift_after)
 //   station(id, name UNIQUE); station_version, station_logger,
 //          logger_channel: a station's keys from the time first seen
+//   operator_flag(id, logger_id, channels, from_utc, to_utc, reason, made_ms,
+//                 made_by, removed_ms, removed_by): the operator's flags
 // The file says it is an archive by PRAGMA application_id and gives its
 // schema version in PRAGMA user_version. An archive of version 1 (records
-// by time) is upgraded by the first writer and read as it is by a reader.
+// by time) or 2 (without the flags) is upgraded by the first writer and
+// read as it is by a reader.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +29,7 @@
 namespace archive {
 
 inline constexpr std::int32_t kSqliteApplicationId = 0x444C4152;  // "DLAR"
-inline constexpr std::int32_t kSqliteSchemaVersion = 2;
+inline constexpr std::int32_t kSqliteSchemaVersion = 3;
 
 std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file,
                                            const OpenOptions& options);

@@ -58,4 +58,23 @@ std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds) {
           std::chrono::milliseconds(milliseconds)));
 }
 
+std::string FlagChannelsText(const std::vector<std::string>& channels) {
+  std::string text;
+  for (const std::string& channel : channels) {
+    if (!text.empty()) text += ',';
+    text += channel;
+  }
+  return text;
+}
+
+std::vector<std::string> FlagChannelsOf(std::string_view stored) {
+  std::vector<std::string> channels;
+  while (!stored.empty()) {
+    const std::size_t comma = std::min(stored.find(','), stored.size());
+    channels.emplace_back(stored.substr(0, comma));
+    stored.remove_prefix(std::min(comma + 1, stored.size()));
+  }
+  return channels;
+}
+
 }  // namespace archive

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -38,5 +39,10 @@ void AddChannelRow(LoggerChannels& logger, const ChannelRow& row);
 // has more records than the position counts.
 std::optional<std::uint64_t> FirstPlace(std::size_t records, const Position& reached);
 std::chrono::system_clock::time_point TimePoint(std::int64_t milliseconds);
+// A flag's channels as stored: the heads joined by ',', empty for every
+// channel; and back.
+std::string FlagChannelsText(const std::vector<std::string>& channels);
+std::vector<std::string> FlagChannelsOf(std::string_view stored);
+
 
 }  // namespace archive

@@ -6,20 +6,11 @@
 #include <tuple>
 
 #include "cli/subcommand_steps.h"
-#include "exports/shown_time.h"
 #include "formats/records_export.h"
 #include "logger/utc_time.h"
 
 namespace cli {
 namespace {
-
-// A --from or --to: UTC with a "Z", else as the logger showed it.
-std::optional<formats::TimeBound> TimeBoundOf(const std::string& text) {
-  if (const auto utc = logger::ParseUtcTime(text)) return formats::TimeBound{utc, std::nullopt};
-  if (const auto shown = exports::ParseIsoTime(text))
-    return formats::TimeBound{std::nullopt, shown};
-  return std::nullopt;
-}
 
 // nullopt after telling `err` what the field's formats do not take.
 std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArguments& arguments,
@@ -37,7 +28,7 @@ std::optional<formats::RecordsExportRequest> RecordsRequestOf(const ExportArgume
   for (const auto& [word, text, bound] : {std::tuple{"--from", &arguments.from, &request.from},
                                           std::tuple{"--to", &arguments.to, &request.to}}) {
     if (!*text) continue;
-    const auto given = TimeBoundOf(**text);
+    const auto given = formats::TimeBoundOf(**text);
     if (!given)
       return RefuseExport(err, std::string(word) +
                                    " takes a time such as 2006-03-18T12:00:00 (or UTC, "

@@ -29,6 +29,7 @@ SubcommandTable AllSubcommands() {
   AddBusSubcommands(table);
   AddFirmwareSubcommands(table);
   AddArchiveSubcommands(table);
+  AddFlagSubcommands(table);
   AddStatusSubcommands(table);
   AddSyncSubcommands(table);
   AddCollectSubcommands(table);

@@ -95,6 +95,11 @@ void AddStatusSubcommands(SubcommandTable& table);
 // nullptr after telling why not, with `command` in the message.
 std::unique_ptr<archive::Archive> OpenForReading(PlainSession& session, const std::string& command,
                                                  const std::optional<std::string>& given);
+// The same opened for writing (created when missing, upgraded when old).
+std::unique_ptr<archive::Archive> OpenForWriting(PlainSession& session, const std::string& command,
+                                                 const std::optional<std::string>& given);
+// `flag add|list|remove`: the operator's flags on a logger's records.
+void AddFlagSubcommands(SubcommandTable& table);
 // The Qt build draws; a build without Qt says so.
 void AddPlotSubcommands(SubcommandTable& table);
 void AddServeSubcommands(SubcommandTable& table);  // `serve`: the archive as a web page

@@ -117,13 +117,27 @@ int ExportCommand(PlainSession& session, const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::unique_ptr<archive::Archive> OpenForReading(PlainSession& session, const std::string& command,
-                                                 const std::optional<std::string>& given) {
-  app::OpenedArchive opened =
-      app::OpenArchiveAt(app::ArchiveLocation(given), archive::Access::kRead);
+namespace {
+
+std::unique_ptr<archive::Archive> OpenTold(PlainSession& session, const std::string& command,
+                                           const std::optional<std::string>& given,
+                                           archive::Access access) {
+  app::OpenedArchive opened = app::OpenArchiveAt(app::ArchiveLocation(given), access);
   if (!opened.archive)
     session.err << "datalogger-cli " << command << ": " << opened.failure << '\n';
   return std::move(opened.archive);
+}
+
+}  // namespace
+
+std::unique_ptr<archive::Archive> OpenForReading(PlainSession& session, const std::string& command,
+                                                 const std::optional<std::string>& given) {
+  return OpenTold(session, command, given, archive::Access::kRead);
+}
+
+std::unique_ptr<archive::Archive> OpenForWriting(PlainSession& session, const std::string& command,
+                                                 const std::optional<std::string>& given) {
+  return OpenTold(session, command, given, archive::Access::kWrite);
 }
 
 void AddArchiveSubcommands(SubcommandTable& table) {

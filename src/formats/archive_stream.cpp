@@ -255,4 +255,10 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
   return source;
 }
 
+std::optional<TimeBound> TimeBoundOf(std::string_view text) {
+  if (const auto utc = logger::ParseUtcTime(text)) return TimeBound{utc, std::nullopt};
+  if (const auto shown = exports::ParseIsoTime(text)) return TimeBound{std::nullopt, shown};
+  return std::nullopt;
+}
+
 }  // namespace formats

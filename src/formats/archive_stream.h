@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -26,6 +27,11 @@ struct TimeBound {
   std::optional<std::int64_t> utc;
   std::optional<port::LocalDateTime> shown;
 };
+
+// A bound as the command line's --from and --to give it: UTC with a "Z"
+// ("2026-05-01T06:00:00Z"), else as the logger showed it
+// ("2026-05-01T08:00:00"); nullopt for any other text.
+std::optional<TimeBound> TimeBoundOf(std::string_view text);
 
 struct LoggerSource {
   std::string logger;

@@ -24,6 +24,7 @@
 #include "app/archive_series.h"
 #include "app/form.h"
 #include "app/logger_series_numbers.h"
+#include "exports/flag_text.h"
 #include "exports/series_export.h"
 #include "formats/name_part.h"
 #include "gui/form_view.h"
@@ -39,7 +40,8 @@ constexpr const char* kDialogName = "SeriesInArchive";
 constexpr int kLoggerNumber = 0;
 constexpr int kFirstSector = 9;
 constexpr int kArchiveId = 10;
-constexpr int kColumns = 11;
+constexpr int kFlags = 11;
+constexpr int kColumns = 12;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text); }
 // Paths are the file system's bytes.
@@ -127,7 +129,8 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   table_->setObjectName(QStringLiteral("ArchiveSeriesTable"));
   table_->setHorizontalHeaderLabels({tr("Series"), tr("Station"), tr("Logger"), tr("First record"),
                                      tr("Last record"), tr("UTC"), tr("Records"), tr("Interval"),
-                                     tr("In the logger"), tr("First sector"), tr("Archive id")});
+                                     tr("In the logger"), tr("First sector"), tr("Archive id"),
+                                     tr("Flags")});
   // One numbering in sight: the logger's own, where a sync of this run met
   // the series. The archive cannot know it otherwise (the logger may have
   // written over the series since), so there the first sector and record
@@ -140,6 +143,9 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
   table_->horizontalHeaderItem(kArchiveId)
       ->setToolTip(tr("the series' number in the archive, as datalogger-cli export SERIES takes "
                       "it"));
+  table_->horizontalHeaderItem(kFlags)->setToolTip(
+      tr("the operator's flags in force on the series' records: ID, reason, channels and UTC "
+         "span, as datalogger-cli flag list gives them"));
   table_->verticalHeader()->hide();
   // The arrows go from cell to cell; Tab leaves the table.
   table_->setTabKeyNavigation(false);
@@ -215,6 +221,11 @@ void SeriesDialog::Reload() {
     auto* id = ShownCell(QString::number(series.series), true);
     id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(series.series));
     table_->setItem(row, kArchiveId, id);
+    QStringList flags;
+    for (const archive::OperatorFlag& flag : series.flags) flags << Utf8(exports::FlagText(flag));
+    auto* flagged = ShownCell(flags.join(QStringLiteral("; ")));
+    flagged->setToolTip(flags.join(QLatin1Char('\n')));
+    table_->setItem(row, kFlags, flagged);
     if (selected == series.series) select = row;
   }
   table_->resizeColumnsToContents();

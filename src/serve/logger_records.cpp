@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <span>
 
 #include "exports/series_channels.h"
@@ -307,6 +308,24 @@ void ReadSpan(const archive::Archive& archive, const std::vector<archive::Series
   picker.Finish();
 }
 
+// The flags as the records API gives them, each field in its order.
+std::string FlagsJson(const std::vector<archive::OperatorFlag>& flags) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const archive::OperatorFlag& flag : flags) {
+    list.push_back({{"flag", flag.id},
+                    {"channels", flag.channels},
+                    {"from", flag.from_utc},
+                    {"to", flag.to_utc},
+                    {"reason", flag.reason},
+                    {"made", std::chrono::duration_cast<std::chrono::seconds>(
+                                 flag.made.time_since_epoch())
+                                 .count()},
+                    {"by", flag.by}});
+  }
+  // Text that is not UTF-8 shows U+FFFD, as the command line prints it.
+  return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
 std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
@@ -335,6 +354,13 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
     records.units.push_back(one.unit);
   }
   ReadSpan(archive, series, channels, times, query, records);
+  const auto flags = series.empty() ? std::vector<archive::OperatorFlag>()
+                                    : archive.FlagsInForce({.logger = series.front().key.logger});
+  for (const archive::OperatorFlag& flag : flags) {
+    if (flag.to_utc >= query.from.value_or(flag.to_utc) &&
+        flag.from_utc <= query.to.value_or(flag.from_utc))
+      records.operator_flags.push_back(flag);
+  }
   // The lines are named by the versions of the records shown; with none
   // shown, by their heads.
   const std::vector<Reading>& shown = records.readings;
@@ -382,7 +408,7 @@ std::string RecordsJson(const LoggerRecords& records) {
     });
     json += ']';
   }
-  json += "],\"error_records\":";
+  json += "],\"operator_flags\":" + FlagsJson(records.operator_flags) + ",\"error_records\":";
   append(records.error_records);
   return json +=
          ",\"channel_error_records\":" + nlohmann::json(records.channel_error_records).dump() + "}";

@@ -41,6 +41,9 @@ struct LoggerRecords {
   // an error code in any channel, and in each channel.
   std::uint64_t error_records = 0;
   std::vector<std::uint64_t> channel_error_records;
+  // The operator's flags in force of the logger whose spans meet the span
+  // asked, oldest first.
+  std::vector<archive::OperatorFlag> operator_flags{};
 };
 
 // Each record's UTC time is by the offset of the visit that collected it,
@@ -61,8 +64,11 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
 
 // {"heads": [...], "units": [...], "names": [...], "time": [...],
 //  "values": [[...], ...], "errors": [[...], ...], "error_records": N,
-//  "channel_error_records": [...]}: one list per channel, aligned with
-// "time" in "values" and "errors", with "heads" in the others.
+//  "channel_error_records": [...], "operator_flags": [...]}: one list per
+// channel, aligned with "time" in "values" and "errors", with "heads" in
+// the others; each operator's flag as {"flag": ID, "channels": [heads;
+// none: every channel], "from": T, "to": T, "reason": ..., "made": T,
+// "by": ...}, T in UTC seconds since 1970 as "time".
 std::string RecordsJson(const LoggerRecords& records);
 
 }  // namespace serve

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "exports/flag_text.h"
 #include "logger/utc_time.h"
 
 namespace serve {
@@ -164,6 +165,21 @@ std::string OverviewPage(const std::vector<collect::StatusRow>& loggers, const S
   return page;
 }
 
+namespace {
+
+// The operator's flags under the charts, each with its span (UTC), its
+// channels and its reason; nothing without any.
+std::string FlagsList(const std::vector<archive::OperatorFlag>& flags) {
+  if (flags.empty()) return {};
+  std::string list = "<h2>Operator's flags</h2>\n<ul class=\"flags\">\n";
+  for (const archive::OperatorFlag& flag : flags)
+    list +=
+        "<li>" + HtmlEscaped(exports::FlagText(flag)) + " (" + HtmlEscaped(flag.by) + ")</li>\n";
+  return list + "</ul>\n";
+}
+
+}  // namespace
+
 std::string LoggerPage(const LoggerFacts& facts, const DataTerms& terms) {
   nlohmann::json data{{"logger", facts.logger},
                       {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
@@ -188,7 +204,9 @@ std::string LoggerPage(const LoggerFacts& facts, const DataTerms& terms) {
 <p class="downloads">Download this span: <a id="download-csv" href="#">CSV</a> · <a id="download-netcdf" href="#">netCDF</a></p>
 <p id="message" class="none"></p>
 <div id="charts"></div>
-<script id="logger-facts" type="application/json">)";
+)";
+  page += FlagsList(facts.flags);
+  page += R"(<script id="logger-facts" type="application/json">)";
   page += json;
   page += "</script>\n" + Footer(terms) +
           "<script src=\"/assets/dygraph.min.js\"></script>\n"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive.h"
 #include "collect/logger_status.h"
 #include "serve/site_facts.h"
 
@@ -26,6 +27,7 @@ struct LoggerFacts {
   std::string logger;
   std::optional<std::string> station;
   std::optional<std::int64_t> last_record;  // UTC seconds
+  std::vector<archive::OperatorFlag> flags{};  // the operator's flags in force, oldest first
 };
 
 std::string LoggerPage(const LoggerFacts& facts, const DataTerms& terms);

@@ -117,6 +117,14 @@ std::string SeriesState(const std::vector<archive::SeriesInfo>& series) {
   return state;
 }
 
+// The flags in force by their ids: a flag is never changed, only added or
+// removed, and each new one takes a new id.
+std::string FlagState(const std::vector<archive::OperatorFlag>& flags) {
+  std::string state = "flags";
+  for (const archive::OperatorFlag& flag : flags) state += ' ' + std::to_string(flag.id);
+  return state;
+}
+
 // A strong entity tag of the texts: FNV-1a, 64 bits.
 std::string EntityTag(std::initializer_list<std::string_view> texts) {
   std::uint64_t hash = 0xcbf29ce484222325;
@@ -265,7 +273,8 @@ HttpReply WebSite::Logger(archive::Archive& archive, const std::string& logger) 
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return UnknownLogger();
   const LoggerStation station = StationOfLogger(archive, logger, std::chrono::system_clock::now());
-  LoggerFacts facts{logger, station.station, std::nullopt};
+  LoggerFacts facts{logger, station.station, std::nullopt,
+                    archive.FlagsInForce({.logger = logger})};
   for (const archive::SeriesInfo& one : series) {
     if (!one.last_time) continue;
     const std::int64_t last = logger::UtcOfCount(*one.last_time, station.offset);
@@ -283,7 +292,9 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
   const LoggerStation station = StationOfLogger(archive, logger, std::chrono::system_clock::now());
   const formats::RecordTimes times = RecordTimesOf(archive, logger, station);
   const std::string key = RecordsKey(logger, times, station.versions, query);
-  const std::string state = SeriesState(series);
+  // Read before the records, so that a reply never holds less than its state says.
+  const std::string state =
+      SeriesState(series) + FlagState(archive.FlagsInForce({.logger = logger}));
   const std::string tag = EntityTag({instance_, key, state});
   if (request.if_none_match == tag) return Tagged(Fresh(304, "application/json", {}, false), tag);
   std::shared_ptr<const std::string> json = records_cache_.Find(key, state);

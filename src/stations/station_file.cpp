@@ -38,10 +38,10 @@ std::string StationName(std::size_t number, const Station& station) {
   return name;
 }
 
-// A control character in a text of the file: a NUL above all, which would
-// end the path the system opens, or a line break (also U+0085), which would
-// split the line of a file made from the text. Its code, shown as 0x0A for
-// C0 and DEL, U+0085 for C1 (two bytes in the UTF-8 that toml++ checked).
+}  // namespace
+
+// A NUL above all would end the path the system opens, and a line break
+// (also U+0085) would split the line of a file made from the text.
 std::optional<std::string> ControlFault(std::string_view key, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto hex = [](unsigned code) { return std::string{kHex[code >> 4], kHex[code & 0xF]}; };
@@ -55,6 +55,8 @@ std::optional<std::string> ControlFault(std::string_view key, std::string_view t
   }
   return std::nullopt;
 }
+
+namespace {
 
 std::optional<std::string> PortFault(const std::string& port) {
   if (port.empty()) return "port is empty";

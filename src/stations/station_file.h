@@ -85,4 +85,10 @@ using LineOf = std::function<std::string(const std::string& port)>;
 StationFile ParseStationFile(std::string_view text, std::string_view file_name,
                              const LineOf& line_of);
 
+// Why a text holding a control character is refused: "KEY holds the
+// control character 0x0A" (C0 and DEL), "... U+0085" (C1, in UTF-8); none
+// when it holds none. The station file's texts take this check, and so do
+// the operator's other texts kept in the archive.
+std::optional<std::string> ControlFault(std::string_view key, std::string_view text);
+
 }  // namespace stations

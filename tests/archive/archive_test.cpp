@@ -40,6 +40,7 @@ using Cause = ArchiveError::Cause;
 // Moisture channels 1 and 2, temperature channel 1, pressure channel 8: four words a record.
 constexpr ChannelMasks kMasks{0x03, 0x01, 0, 0, 0x80, 0, 0, 0, 0};
 const SeriesKey kSeries{"T12345FE", 3, 200000000};
+constexpr int kVersion = 3;  // the schema this program writes
 
 using TempFolder = testing_support::TempDir;
 
@@ -577,7 +578,7 @@ void RefusesWhatIsNotItsArchive(const Context& c) {
   const Row rows[] = {
       {"a text file", Spoil::kNotADatabase, Cause::kNotAnArchive, "not an archive"},
       {"another program's database", Spoil::kOtherProgram, Cause::kNotAnArchive, "another program"},
-      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 3"},
+      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 4"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -819,12 +820,13 @@ void UpgradesAVersion1Archive(const Context& c) {
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].records, static_cast<std::uint64_t>(kRecords));
     EXPECT_TRUE(summaries[0].last_visit_complete);
+    EXPECT_TRUE(reader->FlagsInForce({}).empty());
   }
   EXPECT_EQ(c.backend.contents(c.location), before);
   EXPECT_EQ(c.backend.schema_version(c.location), 1);
 
   auto writer = archive::OpenArchive(c.location);
-  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+  EXPECT_EQ(c.backend.schema_version(c.location), kVersion);
   const SeriesId id = writer->ListSeries().at(0).id;
   EXPECT_EQ(ReadAll(*writer, id), Version1Records(kRecords));
   EXPECT_EQ(writer->GetPosition(id),
@@ -834,6 +836,8 @@ void UpgradesAVersion1Archive(const Context& c) {
   const std::vector<Record> next = {{200000000u + 600u * kRecords, {0x0B8B}}};
   EXPECT_EQ(writer->CommitBlocks(id, next, {3, 8, kRecords + 1, next[0].time}), 1u);
   EXPECT_EQ(writer->GetSeries(id)->records, kRecords + 1u);
+  const archive::OperatorFlag flag = writer->AddFlag({"T12345FE", {}, 1, 2, "fence", {}});
+  EXPECT_EQ(writer->FlagsInForce({}), std::vector<archive::OperatorFlag>{flag});
 }
 
 // An upgrade killed at any instant leaves the old archive or the new one,
@@ -866,7 +870,7 @@ void UpgradeKilledMidway(const Context& c) {
   waitpid(child, &status, 0);
 
   const int version = c.backend.schema_version(c.location);
-  EXPECT_TRUE(version == 1 || version == 2) << version;
+  EXPECT_TRUE(version == 1 || version == kVersion) << version;
   for (const archive::Access access : {archive::Access::kRead, archive::Access::kWrite}) {
     auto archive = archive::OpenArchive(c.location, {.access = access});
     const auto series = archive->ListSeries();
@@ -874,7 +878,7 @@ void UpgradeKilledMidway(const Context& c) {
     EXPECT_EQ(series[0].records, static_cast<std::uint64_t>(kRecords));
     EXPECT_EQ(ReadAll(*archive, series[0].id), Version1Records(kRecords));
   }
-  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+  EXPECT_EQ(c.backend.schema_version(c.location), kVersion);
 }
 
 // A station's keys are kept once per change, from the time first seen.
@@ -969,6 +973,130 @@ void SummarisesEachLogger(const Context& c) {
   EXPECT_EQ(archive->GetSeries(a1)->utc_offset_s, 3600);
 }
 
+// The operator's flags: kept with who made them, listed in force oldest
+// first by logger, station or all, removed (and then no longer in force)
+// only once.
+void KeepsOperatorFlags(const Context& c) {
+  using namespace std::chrono;
+  using archive::FlagSelection;
+  using archive::OperatorFlag;
+  const system_clock::time_point made{milliseconds(1700000000123)};
+  auto archive = archive::OpenArchive(c.location);
+  archive->NameLogger("T1", "Alpha");
+  archive->NameLogger("T2", "Alpha");
+  const OperatorFlag a = archive->AddFlag({"T1", {"M1", "T2"}, 1000, 2000, "mowing", made});
+  const OperatorFlag b = archive->AddFlag({"T3", {}, 1500, 1500, "probe out", made + seconds(1)});
+  const OperatorFlag d = archive->AddFlag({"T2", {"M4"}, 0, 9, "flood", made + seconds(2)});
+  EXPECT_GT(a.id, 0);
+  EXPECT_LT(a.id, b.id);
+  EXPECT_LT(b.id, d.id);
+  EXPECT_EQ(a.logger, "T1");
+  EXPECT_EQ(a.channels, (std::vector<std::string>{"M1", "T2"}));
+  EXPECT_EQ(a.made, made);
+  EXPECT_FALSE(a.by.empty());
+  EXPECT_EQ(archive->FlagsInForce({}), (std::vector<OperatorFlag>{a, b, d}));
+  EXPECT_EQ(archive->FlagsInForce({.logger = "T3"}), (std::vector<OperatorFlag>{b}));
+  EXPECT_EQ(archive->FlagsInForce({.station = "Alpha"}), (std::vector<OperatorFlag>{a, d}));
+  EXPECT_TRUE(archive->FlagsInForce({.logger = "T9"}).empty());
+  EXPECT_TRUE(archive->FlagsInForce({.station = "Beta"}).empty());
+
+  archive->RemoveFlag(a.id, made + hours(1));
+  EXPECT_EQ(archive->FlagsInForce({}), (std::vector<OperatorFlag>{b, d}));
+  for (const archive::FlagId gone : {a.id, d.id + 100}) {
+    ExpectError(ErrorOf([&] { archive->RemoveFlag(gone, made); }), Cause::kInvalid, c.location,
+                "no flag " + std::to_string(gone) + " in force");
+  }
+  const struct {
+    archive::NewFlag flag;
+    const char* words;
+  } refused[] = {
+      {{"", {}, 1, 2, "why", made}, "needs the identity of its logger"},
+      {{"T1", {}, 1, 2, "", made}, "needs its reason"},
+      {{"T1", {}, 3, 2, "why", made}, "cannot end before it begins"},
+      {{"T1", {"M1,M2"}, 1, 2, "why", made}, "not 'M1,M2'"},
+  };
+  for (const auto& row : refused) {
+    ExpectError(ErrorOf([&] { archive->AddFlag(row.flag); }), Cause::kInvalid, c.location,
+                row.words);
+  }
+  EXPECT_EQ(archive->FlagsInForce({}), (std::vector<OperatorFlag>{b, d}));
+
+  auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+  EXPECT_EQ(reader->FlagsInForce({}), (std::vector<OperatorFlag>{b, d}));
+  ExpectError(ErrorOf([&] { reader->AddFlag({"T1", {}, 1, 2, "why", made}); }), Cause::kReadOnly,
+              c.location, "read-only");
+  ExpectError(ErrorOf([&] { reader->RemoveFlag(b.id, made); }), Cause::kReadOnly, c.location,
+              "read-only");
+}
+
+// What a sync writes (series, records, positions, its log, the station's
+// keys) leaves the flags as they were.
+void SyncLeavesTheFlags(const Context& c) {
+  using namespace std::chrono;
+  auto archive = archive::OpenArchive(c.location);
+  const archive::OperatorFlag flag = archive->AddFlag(
+      {kSeries.logger, {"M1"}, 1000, 2000, "mowing", system_clock::time_point{seconds(5)}});
+  const SeriesId id = archive->AddSeries(kSeries, kMasks);
+  const Batch batch = MakeBatch(0, 20);
+  archive->CommitBlocks(id, batch.records, batch.reached);
+  archive->LogSync({system_clock::now(), system_clock::now(), kSeries.logger, id, 20, 2, true, ""});
+  archive->NoteStation({"Alpha", "/dev/ttyUSB0", {}, {}, {}, 3600, 30, {{kSeries.logger, {}, {}}}},
+                       system_clock::now());
+  archive->NameLogger(kSeries.logger, "Alpha");
+  EXPECT_EQ(archive->FlagsInForce({}), std::vector<archive::OperatorFlag>{flag});
+  EXPECT_EQ(archive->FlagsInForce({.station = "Alpha"}), std::vector<archive::OperatorFlag>{flag});
+}
+
+// A reader reads an archive of version 2 as it is (no flags, its stations
+// and records by place); the first writer upgrades it with nothing lost,
+// and flags then work.
+void UpgradesAVersion2Archive(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point seen{milliseconds(1700000000000)};
+  const archive::StationInfo station{"Alpha", "/dev/ttyUSB0", 47.5, 12.0, 480.0, 3600, 30,
+                                     {{kSeries.logger, {0.05, 0.1}, {"TDR-1", "TDR-2"}}}};
+  SeriesId id = 0;
+  std::vector<Record> records;
+  {
+    auto archive = archive::OpenArchive(c.location);
+    id = archive->AddSeries(kSeries, kMasks);
+    // A clock set back: two records of one time, kept by place.
+    records = MakeBatch(0, 5).records;
+    records.push_back(records[1]);
+    archive->CommitBlocks(id, records, {3, 0, 6, records.back().time});
+    archive->LogSync({seen, seen + seconds(3), kSeries.logger, id, 6, 1, true, ""});
+    archive->NoteStation(station, seen);
+    archive->NameLogger(kSeries.logger, station.name);
+  }
+  c.backend.make_version_2(c.location);
+  const auto read_all = [&](const Archive& archive) {
+    EXPECT_EQ(ReadAll(archive, id), records);
+    std::uint64_t next = 0;
+    EXPECT_EQ(TimesFrom(archive, id, 4, 5, next),
+              (std::vector<std::uint32_t>{records[4].time, records[5].time}));
+    EXPECT_EQ(archive.StationHistory(station.name),
+              (std::vector<archive::StationVersion>{{seen, station}}));
+    EXPECT_EQ(archive.SyncLog().size(), 1u);
+    EXPECT_EQ(archive.Summaries().at(0).station, station.name);
+  };
+  const std::string before = c.backend.contents(c.location);
+  {
+    auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+    read_all(*reader);
+    EXPECT_TRUE(reader->FlagsInForce({}).empty());
+  }
+  EXPECT_EQ(c.backend.contents(c.location), before);
+  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+
+  auto writer = archive::OpenArchive(c.location);
+  EXPECT_EQ(c.backend.schema_version(c.location), kVersion);
+  read_all(*writer);
+  EXPECT_EQ(writer->GetPosition(id), (Position{3, 0, 6, records.back().time}));
+  const archive::OperatorFlag flag = writer->AddFlag({kSeries.logger, {}, 1, 2, "fence", seen});
+  EXPECT_EQ(writer->FlagsInForce({.station = station.name}),
+            std::vector<archive::OperatorFlag>{flag});
+}
+
 struct Case {
   const char* name;
   void (*run)(const Context&);
@@ -995,6 +1123,9 @@ const Case kCases[] = {
     {"UpgradeKilledMidway", UpgradeKilledMidway},
     {"KeepsStationVersions", KeepsStationVersions},
     {"SummarisesEachLogger", SummarisesEachLogger},
+    {"KeepsOperatorFlags", KeepsOperatorFlags},
+    {"SyncLeavesTheFlags", SyncLeavesTheFlags},
+    {"UpgradesAVersion2Archive", UpgradesAVersion2Archive},
     {"ReadOnlyArchive", ReadOnlyArchive, true},
     {"ReadableWithoutTheFolder", ReadableWithoutTheFolder, true},
     {"FullDisk", FullDisk, true},

@@ -44,7 +44,7 @@ void SpoilSqlite(const std::string& path, Spoil kind) {
       return;
     case Spoil::kOtherVersion:
       archive::OpenArchive(path);
-      Exec(RawConnection(path).get(), "PRAGMA user_version=3");
+      Exec(RawConnection(path).get(), "PRAGMA user_version=4");
       return;
   }
 }
@@ -90,9 +90,19 @@ void SpoilPostgres(const std::string& uri, Spoil kind) {
           "('kept', 'x')");
       return;
     case Spoil::kOtherVersion:
-      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 3");
+      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 4");
       return;
   }
+}
+
+void SqliteVersion2(const std::string& path) {
+  Exec(RawConnection(path).get(), "DROP TABLE operator_flag; PRAGMA user_version=2");
+}
+
+void PostgresVersion2(const std::string& uri) {
+  archive_test::Exec(Connect(uri).get(),
+                     "DROP TABLE datalogger.operator_flag;"
+                     " UPDATE datalogger.schema_version SET version = 2");
 }
 
 int SqliteVersion(const std::string& path) {
@@ -131,6 +141,7 @@ std::vector<Backend> Backends() {
           .spoil = SpoilSqlite,
           .contents = FileBytes,
           .make_version_1 = MakeSqliteVersion1,
+          .make_version_2 = SqliteVersion2,
           .schema_version = SqliteVersion,
           .files = true,
       },
@@ -152,6 +163,7 @@ std::vector<Backend> Backends() {
           .spoil = SpoilPostgres,
           .contents = Contents,
           .make_version_1 = MakePostgresVersion1,
+          .make_version_2 = PostgresVersion2,
           .schema_version = PostgresVersion,
       },
   };

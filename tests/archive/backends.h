@@ -41,6 +41,9 @@ struct Backend {
   std::function<std::string(const std::string& location)> contents;
   // An archive of schema version 1 with `records` records (version_1.h).
   std::function<void(const std::string& location, int records)> make_version_1;
+  // Takes an archive of this program back to schema version 2 as a program
+  // of that version left it: what version 3 added (the operator's flags) removed.
+  std::function<void(const std::string& location)> make_version_2;
   // The schema version an archive says it is, as an old program reads it.
   std::function<int(const std::string& location)> schema_version;
   // Its archives are files in folders: read-only and full-disk cases apply.

@@ -27,6 +27,7 @@ TEST(SubcommandRun, OnlyTheLinesSubcommandsMakeAWindowModel) {
   } cases[] = {
       {"status", {"--archive", archive}, false},
       {"archive", {"list", "--archive", archive}, false},
+      {"flag", {"list", "--archive", archive}, false},
       {"export", {"1", "--archive", archive}, false},
       {"export", {"--logger", "T1", "--format", "csv", "--archive", archive}, false},
       {"serve", {"--listen", "nowhere"}, false},

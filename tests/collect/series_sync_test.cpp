@@ -530,6 +530,13 @@ class FillingArchive final : public archive::Archive {
     return inner_.StationHistory(n);
   }
   std::vector<archive::LoggerSummary> Summaries() const override { return inner_.Summaries(); }
+  archive::OperatorFlag AddFlag(const archive::NewFlag& f) override { return inner_.AddFlag(f); }
+  std::vector<archive::OperatorFlag> FlagsInForce(const archive::FlagSelection& s) const override {
+    return inner_.FlagsInForce(s);
+  }
+  void RemoveFlag(archive::FlagId id, std::chrono::system_clock::time_point t) override {
+    inner_.RemoveFlag(id, t);
+  }
 
  private:
   void FailWhenGone() const {

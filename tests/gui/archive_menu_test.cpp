@@ -226,7 +226,7 @@ TEST(ArchiveMenu, TheLoggersOwnNumbersInTheTableAndTheRecordsInTheSeriesList) {
   QTableWidget* table = w.SeriesTable();
   ASSERT_NE(table, nullptr);
   const auto heads = Heads(table);
-  ASSERT_EQ(heads.size(), 11u);
+  ASSERT_EQ(heads.size(), 12u);
   EXPECT_EQ(heads[0], "Series");
   EXPECT_EQ(heads[9], "First sector");
   EXPECT_EQ(heads[10], "Archive id");
@@ -487,6 +487,11 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
     for (std::uint32_t t : {190195200u, 190198800u, 190202400u, 190209600u})
       records.push_back({t, {1500}});
     store->CommitBlocks(id, records, {7, 0, 4, 190209600});
+    // The operator's flags: one on its second record, one before every series.
+    const std::int64_t second =
+        logger::UtcOfCount(190198800, logger::PcStandardOffset(std::chrono::system_clock::now()));
+    store->AddFlag({"T0000009", {"M1"}, second, second, "mowing", {}});
+    store->AddFlag({"T12345FE", {}, 0, 100, "before", {}});
   }
   w.Sync("SyncLogger")->close();
   const QTableWidget* table = w.SeriesTable();
@@ -494,7 +499,7 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   EXPECT_EQ(Heads(table),
             (std::vector<std::string>{"Series", "Station", "Logger", "First record", "Last record",
                                       "UTC", "Records", "Interval", "In the logger", "First sector",
-                                      "Archive id"}));
+                                      "Archive id", "Flags"}));
   const auto stored = w.Archive()->ListSeries();
   ASSERT_EQ(stored.size(), 3u);
   // In UTC by the PC zone's standard offset, which the visit used too.
@@ -506,15 +511,16 @@ TEST(ArchiveMenu, SeriesInTheArchiveListsEverySeries) {
   EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{
                              {"-", "", "T0000009", "2006-01-10 08:00:00", "2006-01-10 12:00:00",
                               span(190195200, 190209600), "4", "1 h", "unknown", "7",
-                              std::to_string(stored[0].id)},
+                              std::to_string(stored[0].id),
+                              "1 mowing: M1, " + span(190198800, 190198800)},
                              {"1", "", "T12345FE", "2006-03-18 12:00:00", "2006-03-19 21:10:00",
                               span(stored[1].key.first_time, *stored[1].last_time), "200", "10 min",
-                              "yes", "0", std::to_string(stored[1].id)},
+                              "yes", "0", std::to_string(stored[1].id), ""},
                              {"0", "", "T12345FE", "2006-03-24 07:20:00", "2006-03-25 08:10:00",
                               span(stored[2].key.first_time, *stored[2].last_time), "150", "10 min",
-                              "yes", "1", std::to_string(stored[2].id)}}));
+                              "yes", "1", std::to_string(stored[2].id), ""}}));
   // The newest series is chosen.
-  ASSERT_EQ(table->selectedItems().size(), 11);
+  ASSERT_EQ(table->selectedItems().size(), 12);
   EXPECT_EQ(table->selectedItems().front()->row(), 2);
 }
 
@@ -797,7 +803,7 @@ TEST(ArchiveMenu, ExportWritesWhatTheCommandLineExportWrites) {
                     .startsWith("written "));
 
     // `export SERIES` takes the archive's id, which the table names as such.
-    ASSERT_EQ(Heads(table).back(), "Archive id");
+    ASSERT_EQ(Heads(table).at(10), "Archive id");
     const std::string series = table->item(table->rowCount() - 1, 10)->text().toStdString();
     const fs::path by_cli = w.folder.path() / "cli-export";
     std::vector<std::string> args{"export"};

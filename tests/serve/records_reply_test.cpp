@@ -144,6 +144,44 @@ TEST_P(RecordsReplies, NameTheLinesByTheStationsVersionsAndAreMadeAgainWhenOneIs
   EXPECT_NE(after.body.find(" 0.08 m, TDR-1b)\""), std::string::npos) << after.body;
 }
 
+// The operator's flags that meet the span, and the logger's page lists
+// those in force; a flag added or removed makes the reply anew.
+TEST_P(RecordsReplies, GiveTheOperatorsFlagsOfTheSpanAndAreMadeAgainWhenOneChanges) {
+  const serve::HttpReply before = Ask("1000");
+  EXPECT_NE(before.body.find("\"operator_flags\":[]"), std::string::npos) << before.body;
+  const std::int64_t tenth = logger::UtcOfCount(kFirst + 600u * 10, 0);
+  const archive::OperatorFlag flag = writer_->AddFlag(
+      {"T1", {"M1"}, tenth, tenth + 600, "mowing", std::chrono::system_clock::time_point{}});
+  const serve::HttpReply flagged = Ask("1000", Header(before, "ETag"));
+  ASSERT_EQ(flagged.status, 200u);
+  EXPECT_EQ(flagged.body, Afresh(1000));
+  const std::string listed = "\"operator_flags\":[{\"flag\":" + std::to_string(flag.id) +
+                             ",\"channels\":[\"M1\"],\"from\":" + std::to_string(tenth) +
+                             ",\"to\":" + std::to_string(tenth + 600) +
+                             ",\"reason\":\"mowing\",\"made\":0,\"by\":\"" + flag.by + "\"}]";
+  EXPECT_NE(flagged.body.find(listed), std::string::npos) << flagged.body;
+  // Spans that end before it or begin after it hold none.
+  const std::vector<std::pair<std::int64_t, std::int64_t>> spans = {
+      {tenth - 6000, tenth - 1}, {tenth + 601, tenth + 6000}};
+  for (const auto& [from, to] : spans) {
+    const serve::HttpReply span =
+        site_->Answer({"/api/logger/T1/records",
+                       {{"from", logger::UtcText(from)}, {"to", logger::UtcText(to)}},
+                       false,
+                       ""});
+    ASSERT_EQ(span.status, 200u) << span.body;
+    EXPECT_NE(span.body.find("\"operator_flags\":[]"), std::string::npos) << from;
+  }
+  const serve::HttpReply page = site_->Answer({"/logger/T1", {}, false, ""});
+  EXPECT_NE(page.body.find("mowing"), std::string::npos) << page.body;
+
+  writer_->RemoveFlag(flag.id, std::chrono::system_clock::now());
+  const serve::HttpReply removed = Ask("1000", Header(flagged, "ETag"));
+  ASSERT_EQ(removed.status, 200u);
+  EXPECT_EQ(removed.body, before.body);
+  EXPECT_EQ(site_->Answer({"/logger/T1", {}, false, ""}).body.find("mowing"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsReplies, testing::ValuesIn(archive_test::Backends()),
                          [](const auto& row) { return row.param.name; });
 
