@@ -26,7 +26,7 @@
 namespace archive {
 
 inline constexpr std::int32_t kSqliteApplicationId = 0x444C4152;  // "DLAR"
-inline constexpr std::int32_t kSqliteSchemaVersion = 2;
+inline constexpr std::int32_t kSqliteSchemaVersion = 3;
 
 std::unique_ptr<Archive> OpenSqliteArchive(const std::filesystem::path& file,
                                            const OpenOptions& options);

@@ -575,7 +575,7 @@ void RefusesWhatIsNotItsArchive(const Context& c) {
   const Row rows[] = {
       {"a text file", Spoil::kNotADatabase, Cause::kNotAnArchive, "not an archive"},
       {"another program's database", Spoil::kOtherProgram, Cause::kNotAnArchive, "another program"},
-      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 3"},
+      {"another schema version", Spoil::kOtherVersion, Cause::kOtherVersion, "schema version 4"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -769,7 +769,7 @@ void UpgradesAVersion1Archive(const Context& c) {
   EXPECT_EQ(c.backend.schema_version(c.location), 1);
 
   auto writer = archive::OpenArchive(c.location);
-  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+  EXPECT_EQ(c.backend.schema_version(c.location), 3);
   const SeriesId id = writer->ListSeries().at(0).id;
   EXPECT_EQ(ReadAll(*writer, id), Version1Records(kRecords));
   EXPECT_EQ(writer->GetPosition(id),
@@ -811,7 +811,7 @@ void UpgradeKilledMidway(const Context& c) {
   waitpid(child, &status, 0);
 
   const int version = c.backend.schema_version(c.location);
-  EXPECT_TRUE(version == 1 || version == 2) << version;
+  EXPECT_TRUE(version == 1 || version == 3) << version;
   for (const archive::Access access : {archive::Access::kRead, archive::Access::kWrite}) {
     auto archive = archive::OpenArchive(c.location, {.access = access});
     const auto series = archive->ListSeries();
@@ -819,7 +819,88 @@ void UpgradeKilledMidway(const Context& c) {
     EXPECT_EQ(series[0].records, static_cast<std::uint64_t>(kRecords));
     EXPECT_EQ(ReadAll(*archive, series[0].id), Version1Records(kRecords));
   }
-  EXPECT_EQ(c.backend.schema_version(c.location), 2);
+  EXPECT_EQ(c.backend.schema_version(c.location), 3);
+}
+
+// A station with every key of the station file.
+archive::StationInfo InstalledStation() {
+  using namespace std::chrono;
+  archive::StationInfo station{"Alpenhof", "com7", 47.5, 11.25, 980.0, 3600, 0, {}};
+  station.comment = "north slope";
+  station.network.name = "SoilNet-Alpen";
+  station.network.license = "CC-BY-4.0";
+  station.network.keywords = {"soil moisture", "TDR"};
+  station.network.acknowledgement = "the landowners";
+  archive::LoggerChannels& logger = station.loggers.emplace_back();
+  logger.logger = "T12345FE";
+  logger.depths = {0.05, archive::Depth{0.1, 0.3}, std::nullopt, 0.5};
+  logger.sensors = {"TDR-1", "TDR-2"};
+  logger.serials = {"", "A1235", "A1236"};
+  logger.saturation = {0.45, std::nullopt, 0.48};
+  logger.since = system_clock::time_point(seconds(1700000000));
+  return station;
+}
+
+// Every key of a station is kept with its version, and a change of any of
+// them is a version of its own.
+void KeepsEveryKeyOfTheInstallations(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point first{milliseconds(1700000600000)};
+  const archive::StationInfo station = InstalledStation();
+  auto archive = archive::OpenArchive(c.location);
+  archive->NoteStation(station, first);
+  std::vector<archive::StationVersion> expected = {{first, station}};
+  const std::vector<std::function<void(archive::StationInfo&)>> changes = {
+      [](archive::StationInfo& s) { s.network.license = "CC-BY-SA-4.0"; },
+      [](archive::StationInfo& s) { s.network.keywords.pop_back(); },
+      [](archive::StationInfo& s) { s.comment = "north slope, fenced"; },
+      [](archive::StationInfo& s) { s.loggers[0].since = s.loggers[0].since.value() + hours(1); },
+      [](archive::StationInfo& s) { s.loggers[0].since.reset(); },
+      [](archive::StationInfo& s) { s.loggers[0].depths[1] = archive::Depth{0.1, 0.35}; },
+      [](archive::StationInfo& s) { s.loggers[0].serials[1] = "B1"; },
+      [](archive::StationInfo& s) { s.loggers[0].saturation[2] = 0.5; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    archive::StationInfo changed = expected.back().station;
+    changes[i](changed);
+    const system_clock::time_point seen = first + hours(i + 1);
+    archive->NoteStation(changed, seen);
+    archive->NoteStation(changed, seen + minutes(1));  // unchanged: nothing kept
+    expected.push_back({seen, changed});
+  }
+  EXPECT_EQ(archive->StationHistory("Alpenhof"), expected);
+  auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+  EXPECT_EQ(reader->StationHistory("Alpenhof"), expected);
+}
+
+// A reader reads a version-2 archive's stations as they are; the first
+// writer upgrades it, every station kept (a depth a range of itself), and
+// goes on with the keys of the installations.
+void UpgradesAVersion2Archive(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point seen{milliseconds(1700000000000)};
+  archive::StationInfo station{"Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234, 475.0, 3600, 30,
+                               {{"T12345FE", {0.05, std::nullopt, 0.2}, {"TDR-1", "TDR-2"}},
+                                {"address-11", {}, {}}}};
+  c.backend.make_version_2(c.location, station, seen);
+  ASSERT_EQ(c.backend.schema_version(c.location), 2);
+  const std::vector<archive::StationVersion> expected = {{seen, station}};
+  const std::string before = c.backend.contents(c.location);
+  {
+    auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+    EXPECT_EQ(reader->StationHistory("Karolinenfeld"), expected);
+  }
+  EXPECT_EQ(c.backend.contents(c.location), before);
+  auto writer = archive::OpenArchive(c.location);
+  EXPECT_EQ(c.backend.schema_version(c.location), 3);
+  EXPECT_EQ(writer->StationHistory("Karolinenfeld"), expected);
+  writer->NoteStation(station, seen + hours(1));  // the same: nothing kept
+  archive::StationInfo installed = InstalledStation();
+  installed.name = station.name;
+  writer->NoteStation(installed, seen + hours(2));
+  const std::vector<archive::StationVersion> upgraded = {{seen, station},
+                                                         {seen + hours(2), installed}};
+  EXPECT_EQ(writer->StationHistory("Karolinenfeld"), upgraded);
 }
 
 // A station's keys are kept once per change, from the time first seen.
@@ -939,6 +1020,8 @@ const Case kCases[] = {
     {"UpgradesAVersion1Archive", UpgradesAVersion1Archive},
     {"UpgradeKilledMidway", UpgradeKilledMidway},
     {"KeepsStationVersions", KeepsStationVersions},
+    {"KeepsEveryKeyOfTheInstallations", KeepsEveryKeyOfTheInstallations},
+    {"UpgradesAVersion2Archive", UpgradesAVersion2Archive},
     {"SummarisesEachLogger", SummarisesEachLogger},
     {"ReadOnlyArchive", ReadOnlyArchive, true},
     {"ReadableWithoutTheFolder", ReadableWithoutTheFolder, true},

@@ -44,7 +44,7 @@ void SpoilSqlite(const std::string& path, Spoil kind) {
       return;
     case Spoil::kOtherVersion:
       archive::OpenArchive(path);
-      Exec(RawConnection(path).get(), "PRAGMA user_version=3");
+      Exec(RawConnection(path).get(), "PRAGMA user_version=4");
       return;
   }
 }
@@ -90,7 +90,7 @@ void SpoilPostgres(const std::string& uri, Spoil kind) {
           "('kept', 'x')");
       return;
     case Spoil::kOtherVersion:
-      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 3");
+      archive_test::Exec(db.get(), "UPDATE datalogger.schema_version SET version = 4");
       return;
   }
 }
@@ -102,6 +102,32 @@ int SqliteVersion(const std::string& path) {
   const int version = sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int(query, 0) : -1;
   sqlite3_finalize(query);
   return version;
+}
+
+// What version 3 added to the stations' tables, taken away again.
+void MakeSqliteVersion2(const std::string& path, const archive::StationInfo& station,
+                        std::chrono::system_clock::time_point seen) {
+  archive::OpenArchive(path)->NoteStation(station, seen);
+  Exec(RawConnection(path).get(),
+       "DROP TABLE station_network;"
+       " ALTER TABLE station_version DROP COLUMN comment;"
+       " ALTER TABLE station_logger DROP COLUMN since_ms;"
+       " ALTER TABLE logger_channel DROP COLUMN depth_to;"
+       " ALTER TABLE logger_channel DROP COLUMN serial;"
+       " ALTER TABLE logger_channel DROP COLUMN saturation;"
+       " PRAGMA user_version=2;");
+}
+
+void MakePostgresVersion2(const std::string& uri, const archive::StationInfo& station,
+                          std::chrono::system_clock::time_point seen) {
+  archive::OpenArchive(uri)->NoteStation(station, seen);
+  archive_test::Exec(Connect(uri).get(),
+                     "DROP TABLE datalogger.station_network;"
+                     " ALTER TABLE datalogger.station_version DROP COLUMN comment;"
+                     " ALTER TABLE datalogger.station_logger DROP COLUMN since;"
+                     " ALTER TABLE datalogger.logger_channel DROP COLUMN depth_to,"
+                     " DROP COLUMN serial, DROP COLUMN saturation;"
+                     " UPDATE datalogger.schema_version SET version = 2;");
 }
 
 int PostgresVersion(const std::string& uri) {
@@ -131,6 +157,7 @@ std::vector<Backend> Backends() {
           .spoil = SpoilSqlite,
           .contents = FileBytes,
           .make_version_1 = MakeSqliteVersion1,
+          .make_version_2 = MakeSqliteVersion2,
           .schema_version = SqliteVersion,
           .files = true,
       },
@@ -152,6 +179,7 @@ std::vector<Backend> Backends() {
           .spoil = SpoilPostgres,
           .contents = Contents,
           .make_version_1 = MakePostgresVersion1,
+          .make_version_2 = MakePostgresVersion2,
           .schema_version = PostgresVersion,
       },
   };

@@ -3,11 +3,14 @@
 // another kind becomes one more row.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "archive/archive.h"
 
 namespace archive_test {
 
@@ -41,6 +44,13 @@ struct Backend {
   std::function<std::string(const std::string& location)> contents;
   // An archive of schema version 1 with `records` records (version_1.h).
   std::function<void(const std::string& location, int records)> make_version_1;
+  // An archive of schema version 2 that holds `station`, noted at `seen`:
+  // written by this program and stripped of what version 3 added, as a
+  // program of version 2 left it (its depths single, no serials,
+  // saturations, installation times, comments or networks).
+  std::function<void(const std::string& location, const archive::StationInfo& station,
+                     std::chrono::system_clock::time_point seen)>
+      make_version_2;
   // The schema version an archive says it is, as an old program reads it.
   std::function<int(const std::string& location)> schema_version;
   // Its archives are files in folders: read-only and full-disk cases apply.

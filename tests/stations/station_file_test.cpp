@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"empty", "", {"stations.toml: no [[station]] in the file"}},
         Bad{"unknown_key_of_the_file",
             "archive = \"a.sqlite\"\n[[station]]\nport = \"com5\"\n",
-            {"stations.toml:1: unknown key 'archive' (the file holds [[station]] tables)"}},
+            {"stations.toml:1: unknown key 'archive' (the file holds a [network] table and [[station]] tables)"}},
         Bad{"one_table_not_an_array",
             "[station]\nport = \"com5\"\n",
             {"stations.toml:1: write each station as a [[station]] table"}},
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
             "[[station]]\nport = \"com5\"\nadresses = [11]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, "
              "addresses, archive, line_delay_ms, name, latitude, longitude, elevation, "
-             "utc_offset, clock_max_drift and [[station.logger]] tables)"}},
+             "utc_offset, clock_max_drift, comment and [[station.logger]] tables)"}},
         Bad{"station_without_port",
             "[[station]]\nport = \"com5\"\n[[station]]\naddresses = [11]\n",
             {"stations.toml:3: station 2 has no port"}},
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
             "[[station]]\nport = \"com5\"\ncolour = \"red\"\n[[station]]\naddresses = [300]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, "
              "addresses, archive, line_delay_ms, name, latitude, longitude, elevation, "
-             "utc_offset, clock_max_drift and [[station.logger]] tables)",
+             "utc_offset, clock_max_drift, comment and [[station.logger]] tables)",
              "stations.toml:4: station 2 has no port",
              "stations.toml:5: station 2: addresses: 300 is not a bus address from 0 to 255"}}),
     [](const testing::TestParamInfo<Bad>& row) { return std::string(row.param.name); });
@@ -199,7 +199,7 @@ TEST(StationFile, TakesTheStationsPlaceClockAndLoggers) {
   EXPECT_EQ(first.clock_max_drift, 30);
   ASSERT_EQ(first.loggers.size(), 2u);
   EXPECT_EQ(first.loggers[0].address, 11);
-  EXPECT_EQ(first.loggers[0].depths, (std::vector<double>{0.05, 0.1}));
+  EXPECT_EQ(first.loggers[0].depths, (std::vector<archive::Depth>{0.05, 0.1}));
   EXPECT_EQ(first.loggers[0].sensors, std::vector<std::string>{"TDR-1"});
   EXPECT_EQ(first.loggers[0].line, 9);
   EXPECT_EQ(first.loggers[1].entry, "T12345FE");
@@ -245,7 +245,7 @@ TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
        "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
        "depths = [-0.1]\n",
        "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
-       "from 0 to 100 (metres)"},
+       "from 0 to 100 (metres), or a range [from, to] of them with from at most to"},
       // Every number of the file is finite: nan or inf in place of a value
       // would be stored as a missing one, or as no place at all.
       {"a latitude that is not a number",
@@ -259,7 +259,7 @@ TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
        "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
        "depths = [nan, 0.1, 0.2, 0.3]\n",
        "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
-       "from 0 to 100 (metres)"},
+       "from 0 to 100 (metres), or a range [from, to] of them with from at most to"},
       // A control character would break the lines of the files made from
       // the texts (an ISMN header over two lines) or end a C string short.
       {"a sensor with a newline",
