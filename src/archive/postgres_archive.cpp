@@ -333,11 +333,12 @@ Reads ReadsOf(std::int64_t version) {
                  " FROM datalogger.sync_log WHERE logger_id = $1::bigint ORDER BY " + visit +
                  " DESC, id LIMIT $2::bigint OFFSET $3::bigint";
   const bool installed = version >= kInstallationsVersion;
-  reads.station_versions = "SELECT " + Ms("seen") +
-                           ", port, latitude, longitude, elevation, utc_offset_s, clock_max_drift, " +
-                           (installed ? "comment" : "''") +
-                           " FROM datalogger.station_version WHERE station_id = $1::bigint"
-                           " ORDER BY seen";
+  reads.station_versions =
+      "SELECT " + Ms("seen") +
+      ", port, latitude, longitude, elevation, utc_offset_s, clock_max_drift, " +
+      (installed ? "comment" : "''") +
+      " FROM datalogger.station_version WHERE station_id = $1::bigint"
+      " ORDER BY seen";
   reads.station_loggers =
       "SELECT g.n, g.logger, c.channel, c.depth, c.sensor, " +
       (installed ? Ms("g.since") + ", c.depth_to, c.serial, c.saturation"
@@ -800,9 +801,10 @@ class PostgresArchive final : public SelectingArchive {
           if (!loggers.IsNull(l, 5)) logger.since = TimePoint(loggers.Int(l, 5));
         }
         if (loggers.IsNull(l, 2)) continue;
-        AddChannelRow(version.station.loggers.back(),
-                      {loggers.Int(l, 2), loggers.OptionalDouble(l, 3), loggers.OptionalDouble(l, 6),
-                       text(loggers, l, 4), text(loggers, l, 7), loggers.OptionalDouble(l, 8)});
+        AddChannelRow(
+            version.station.loggers.back(),
+            {loggers.Int(l, 2), loggers.OptionalDouble(l, 3), loggers.OptionalDouble(l, 6),
+             text(loggers, l, 4), text(loggers, l, 7), loggers.OptionalDouble(l, 8)});
       }
       if (version_ < kInstallationsVersion) continue;
       const Result network = db_.Exec(
@@ -811,8 +813,8 @@ class PostgresArchive final : public SelectingArchive {
           " ORDER BY key COLLATE \"C\", n",
           {station, Milliseconds(version.seen)});
       for (int k = 0; k < network.Rows(); ++k)
-        AddNetworkRow(version.station.network, {std::string(network.Text(k, 0)),
-                                                network.Int(k, 1), std::string(network.Text(k, 2))});
+        AddNetworkRow(version.station.network, {std::string(network.Text(k, 0)), network.Int(k, 1),
+                                                std::string(network.Text(k, 2))});
     }
     return versions;
   }

@@ -842,11 +842,12 @@ class SqliteArchive final : public SelectingArchive {
         : find_station(db, "SELECT id FROM station WHERE name = ?1"),
           versions(db, reads.station_versions.c_str()),
           loggers(db, reads.station_loggers.c_str()),
-          network(version >= kInstallationsVersion ? std::make_unique<Statement>(
-                                     db,
-                                     "SELECT key, n, value FROM station_network"
-                                     " WHERE station_id = ?1 AND seen_ms = ?2 ORDER BY key, n")
-                               : nullptr) {}
+          network(version >= kInstallationsVersion
+                      ? std::make_unique<Statement>(
+                            db,
+                            "SELECT key, n, value FROM station_network"
+                            " WHERE station_id = ?1 AND seen_ms = ?2 ORDER BY key, n")
+                      : nullptr) {}
     Statement find_station, versions, loggers;
     std::unique_ptr<Statement> network;  // none before version 3
   };
@@ -983,8 +984,7 @@ class SqliteArchive final : public SelectingArchive {
       const ResetAtExit reset_network(network);
       network.Bind(1, station).Bind(2, Milliseconds(version.seen));
       while (network.Step())
-        AddNetworkRow(version.station.network,
-                      {network.Text(0), network.Int(1), network.Text(2)});
+        AddNetworkRow(version.station.network, {network.Text(0), network.Int(1), network.Text(2)});
     }
     return versions;
   }

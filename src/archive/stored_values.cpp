@@ -77,8 +77,8 @@ std::vector<NetworkRow> NetworkRows(const NetworkInfo& network) {
     if (!(network.*text.field).empty())
       rows.push_back({std::string(text.key), 0, network.*text.field});
   for (std::size_t n = 0; n < network.keywords.size(); ++n)
-    rows.push_back({std::string(kNetworkKeywords), static_cast<std::int64_t>(n),
-                    network.keywords[n]});
+    rows.push_back(
+        {std::string(kNetworkKeywords), static_cast<std::int64_t>(n), network.keywords[n]});
   return rows;
 }
 

@@ -126,8 +126,7 @@ std::string IsmnFileName(const std::string& network, const std::string& station,
   const std::string net = SafeNamePart(network);
   return net + "_" + net + "_" + SafeNamePart(station) + "_" + place.variable + "_" +
          Depth(place.depth.from) + "_" + Depth(place.depth.to) + "_" + SafeNamePart(place.sensor) +
-         "_" +
-         Date(first_utc) + "_" + Date(last_utc) + ".stm";
+         "_" + Date(first_utc) + "_" + Date(last_utc) + ".stm";
 }
 
 void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place, std::string& out) {

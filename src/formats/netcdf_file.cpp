@@ -595,7 +595,7 @@ void NetcdfFile::DefinePlace(std::size_t c) {
   std::vector<std::string> sensors;
   bool known = false;
   bool changes = false;
-  bool ranged = false;  // a probe across a range of depths, whose bounds the file gives
+  bool ranged = false;        // a probe across a range of depths, whose bounds the file gives
   std::vector<float> depths;  // per instance, where it never changed
   std::vector<float> bounds;  // per instance its from and to, likewise
   for (std::size_t i = 0; i < v.instances.size(); ++i) {

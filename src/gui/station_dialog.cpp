@@ -90,8 +90,8 @@ class StationDialog final : public QDialog {
                    offset_ = Field("StationUtcOffset", tr("the loggers' standard time, +01:00")));
     loggers_ = new QTableWidget(0, kColumns);
     loggers_->setObjectName(QStringLiteral("StationLoggers"));
-    loggers_->setHorizontalHeaderLabels({tr("Logger"), tr("Depths (m), channel 1, 2, ..."),
-                                         tr("Sensors"), tr("Since (UTC)")});
+    loggers_->setHorizontalHeaderLabels(
+        {tr("Logger"), tr("Depths (m), channel 1, 2, ..."), tr("Sensors"), tr("Since (UTC)")});
     loggers_->horizontalHeaderItem(kLoggerId)->setToolTip(tr("its serial number, or its address"));
     loggers_->horizontalHeaderItem(kDepths)->setToolTip(
         tr("a depth, or a range from-to for a probe across it: 0.05, 0.1-0.3"));
@@ -205,9 +205,9 @@ class StationDialog final : public QDialog {
       for (const std::string& sensor : logger.sensors) sensors << Utf8(sensor);
       loggers_->setItem(row, kDepths, new QTableWidgetItem(depths.join(QStringLiteral(", "))));
       loggers_->setItem(row, kSensors, new QTableWidgetItem(sensors.join(QStringLiteral(", "))));
-      loggers_->setItem(row, kSince, new QTableWidgetItem(logger.since ? Utf8(logger::UtcText(
-                                                                             *logger.since))
-                                                                       : QString()));
+      loggers_->setItem(
+          row, kSince,
+          new QTableWidgetItem(logger.since ? Utf8(logger::UtcText(*logger.since)) : QString()));
     }
   }
 
@@ -245,7 +245,8 @@ class StationDialog final : public QDialog {
     for (int row = 0; row < loggers_->rowCount(); ++row) {
       const QString id = Cell(row, kLoggerId);
       bool empty = true;
-      for (int column = 0; column < kColumns; ++column) empty = empty && Cell(row, column).isEmpty();
+      for (int column = 0; column < kColumns; ++column)
+        empty = empty && Cell(row, column).isEmpty();
       if (empty) continue;
       stations::StationLogger logger;
       bool is_address = false;

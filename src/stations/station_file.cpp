@@ -219,9 +219,8 @@ std::optional<std::string> ReadSince(const toml::node& node, std::optional<std::
   std::optional<std::string> text = node.is_string() ? node.value<std::string>() : std::nullopt;
   if (const toml::date_time* at = node.as_date_time() ? &node.as_date_time()->get() : nullptr;
       at != nullptr && at->offset && at->offset->minutes == 0) {
-    text = logger::UtcText(logger::UtcSeconds(
-        {at->date.year, at->date.month, at->date.day, at->time.hour, at->time.minute,
-         at->time.second}));
+    text = logger::UtcText(logger::UtcSeconds({at->date.year, at->date.month, at->date.day,
+                                               at->time.hour, at->time.minute, at->time.second}));
   }
   since = text ? logger::ParseUtcTime(*text) : std::nullopt;
   if (!since || !text->ends_with('Z'))
@@ -235,8 +234,8 @@ std::optional<std::string> ReadSince(const toml::node& node, std::optional<std::
 bool IsSpdxExpression(std::string_view text) {
   const auto id = [](std::string_view word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-             return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+';
-           });
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+';
+    });
   };
   bool operand = true;  // an id is due
   std::size_t at = 0;
@@ -256,8 +255,9 @@ std::optional<std::string> ReadNetworkKey(std::string_view name, const toml::nod
                                           archive::NetworkInfo& network) {
   if (name == archive::kNetworkKeywords)
     return ReadTexts(node, name, "texts in quotes", network.keywords);
-  const auto text = std::find_if(std::begin(archive::kNetworkTexts), std::end(archive::kNetworkTexts),
-                                 [&](const archive::NetworkText& key) { return key.key == name; });
+  const auto text =
+      std::find_if(std::begin(archive::kNetworkTexts), std::end(archive::kNetworkTexts),
+                   [&](const archive::NetworkText& key) { return key.key == name; });
   if (text == std::end(archive::kNetworkTexts))
     return "unknown key '" + std::string(name) +
            "' (the network takes name, title, summary, keywords, license, citation, doi, "
@@ -314,9 +314,8 @@ StationLogger ReadLogger(const toml::table& table, const FaultAt& fault) {
       error = ReadChannelTexts(node, name, "names in quotes, such as [\"TDR-1\", \"TDR-2\"]",
                                logger.sensors);
     } else if (name == "serials") {
-      error = ReadChannelTexts(node, name,
-                               "serial numbers in quotes, such as [\"A1234\", \"A1235\"]",
-                               logger.serials);
+      error = ReadChannelTexts(
+          node, name, "serial numbers in quotes, such as [\"A1234\", \"A1235\"]", logger.serials);
     } else if (name == "saturation") {
       error = ReadSaturation(node, logger.saturation);
     } else if (name == "since") {

@@ -58,11 +58,11 @@ namespace stations {
 struct StationLogger {
   std::optional<std::uint8_t> address;
   std::optional<std::string> entry;
-  std::vector<archive::Depth> depths;  // m below the surface, of probe channels 1, 2, ...
-  std::vector<std::string> sensors;    // the names of those channels' sensors
-  int line = 0;                        // of its [[station.logger]] header
-  std::vector<std::string> serials{};  // the serial numbers of those channels' probes
-  std::vector<double> saturation{};    // m³/m³, of those channels
+  std::vector<archive::Depth> depths;   // m below the surface, of probe channels 1, 2, ...
+  std::vector<std::string> sensors;     // the names of those channels' sensors
+  int line = 0;                         // of its [[station.logger]] header
+  std::vector<std::string> serials{};   // the serial numbers of those channels' probes
+  std::vector<double> saturation{};     // m³/m³, of those channels
   std::optional<std::int64_t> since{};  // UTC seconds since 1970: from when these hold
 };
 

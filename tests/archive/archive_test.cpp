@@ -822,6 +822,11 @@ void UpgradeKilledMidway(const Context& c) {
   EXPECT_EQ(c.backend.schema_version(c.location), 3);
 }
 
+// The station Karolinenfeld with `loggers`.
+archive::StationInfo Karolinenfeld(std::vector<archive::LoggerChannels> loggers) {
+  return {"Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234, 475.0, 3600, 30, std::move(loggers)};
+}
+
 // A station with every key of the station file.
 archive::StationInfo InstalledStation() {
   using namespace std::chrono;
@@ -856,7 +861,9 @@ void KeepsEveryKeyOfTheInstallations(const Context& c) {
       [](archive::StationInfo& s) { s.comment = "north slope, fenced"; },
       [](archive::StationInfo& s) { s.loggers[0].since = s.loggers[0].since.value() + hours(1); },
       [](archive::StationInfo& s) { s.loggers[0].since.reset(); },
-      [](archive::StationInfo& s) { s.loggers[0].depths[1] = archive::Depth{0.1, 0.35}; },
+      [](archive::StationInfo& s) {
+        s.loggers[0].depths[1] = archive::Depth{0.1, 0.35};
+      },
       [](archive::StationInfo& s) { s.loggers[0].serials[1] = "B1"; },
       [](archive::StationInfo& s) { s.loggers[0].saturation[2] = 0.5; },
   };
@@ -879,9 +886,8 @@ void KeepsEveryKeyOfTheInstallations(const Context& c) {
 void UpgradesAVersion2Archive(const Context& c) {
   using namespace std::chrono;
   const system_clock::time_point seen{milliseconds(1700000000000)};
-  archive::StationInfo station{"Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234, 475.0, 3600, 30,
-                               {{"T12345FE", {0.05, std::nullopt, 0.2}, {"TDR-1", "TDR-2"}},
-                                {"address-11", {}, {}}}};
+  const archive::StationInfo station = Karolinenfeld(
+      {{"T12345FE", {0.05, std::nullopt, 0.2}, {"TDR-1", "TDR-2"}}, {"address-11", {}, {}}});
   c.backend.make_version_2(c.location, station, seen);
   ASSERT_EQ(c.backend.schema_version(c.location), 2);
   const std::vector<archive::StationVersion> expected = {{seen, station}};
@@ -907,18 +913,11 @@ void UpgradesAVersion2Archive(const Context& c) {
 void KeepsStationVersions(const Context& c) {
   using namespace std::chrono;
   const system_clock::time_point first{milliseconds(1700000000000)};
-  archive::StationInfo station{
-      "Karolinenfeld",
-      "/dev/ttyUSB0",
-      47.8912,
-      12.1234,
-      475.0,
-      3600,
-      30,
-      {{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}},
-       {"address-11", {}, {}},
-       // Channels without a depth or a sensor keep the places of the others.
-       {"T3", {std::nullopt, 0.10, std::nullopt, 0.30}, {"", "TDR-2"}}}};
+  archive::StationInfo station =
+      Karolinenfeld({{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}},
+                     {"address-11", {}, {}},
+                     // Channels without a depth or a sensor keep the places of the others.
+                     {"T3", {std::nullopt, 0.10, std::nullopt, 0.30}, {"", "TDR-2"}}});
   auto archive = archive::OpenArchive(c.location);
   archive->NoteStation(station, first);
   archive->NoteStation(station, first + hours(1));  // unchanged: nothing kept

@@ -44,16 +44,26 @@ TEST(RecordVersions, AnInstallationsTimeStartsTheVersionThatBroughtIt) {
     std::vector<std::int64_t> starts;
   };
   const Case cases[] = {
-      {"no installation times", {{}, {}, {}}, {false, false, false},
+      {"no installation times",
+       {{}, {}, {}},
+       {false, false, false},
        {k0600, k0600 + 3600, k0600 + 7200}},
-      {"the second installed before its collect", {{}, k0600 + 1800, {}}, {false, false, false},
+      {"the second installed before its collect",
+       {{}, k0600 + 1800, {}},
+       {false, false, false},
        {k0600, k0600 + 1800, k0600 + 7200}},
       // The third version keeps the second's channels and their since.
-      {"a later version that moved the station alone", {{}, k0600 + 1800, k0600 + 1800},
-       {false, false, true}, {k0600, k0600 + 1800, k0600 + 7200}},
-      {"an installation before the version before it", {{}, {}, k0600 + 600},
-       {false, false, false}, {k0600, k0600 + 600, k0600 + 600}},
-      {"an installation before every version", {k0600 - 86400, {}, {}}, {false, false, false},
+      {"a later version that moved the station alone",
+       {{}, k0600 + 1800, k0600 + 1800},
+       {false, false, true},
+       {k0600, k0600 + 1800, k0600 + 7200}},
+      {"an installation before the version before it",
+       {{}, {}, k0600 + 600},
+       {false, false, false},
+       {k0600, k0600 + 600, k0600 + 600}},
+      {"an installation before every version",
+       {k0600 - 86400, {}, {}},
+       {false, false, false},
        {k0600 - 86400, k0600 + 3600, k0600 + 7200}},
   };
   for (const Case& c : cases) {

@@ -856,7 +856,8 @@ TEST(ArchiveMenu, AStationMadeInTheWindowIsNotedByTheSyncAndCarriedByTheExport) 
   EXPECT_EQ(read.stations[0].utc_offset_s, 3600);
   ASSERT_EQ(read.stations[0].loggers.size(), 1u);
   EXPECT_EQ(read.stations[0].loggers[0].entry, "T12345FE");
-  EXPECT_EQ(read.stations[0].loggers[0].depths, (std::vector<archive::Depth>{0.05, 0.10, 0.20, 0.50}));
+  EXPECT_EQ(read.stations[0].loggers[0].depths,
+            (std::vector<archive::Depth>{0.05, 0.10, 0.20, 0.50}));
   dialog->close();
 
   w.Sync("SyncLogger")->close();

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"empty", "", {"stations.toml: no [[station]] in the file"}},
         Bad{"unknown_key_of_the_file",
             "archive = \"a.sqlite\"\n[[station]]\nport = \"com5\"\n",
-            {"stations.toml:1: unknown key 'archive' (the file holds a [network] table and [[station]] tables)"}},
+            {"stations.toml:1: unknown key 'archive' (the file holds a [network] table and "
+             "[[station]] tables)"}},
         Bad{"one_table_not_an_array",
             "[station]\nport = \"com5\"\n",
             {"stations.toml:1: write each station as a [[station]] table"}},
@@ -371,8 +372,10 @@ TEST(StationFile, NamesEachFaultOfTheNetworkAndTheInstallations) {
       {"a depth range beyond 100 m", "depths = [[0.1, 101]]\n",
        "depths: each depth must be a number from 0 to 100 (metres), or a range [from, to] of them "
        "with from at most to"},
-      {"a serial with a tab", "serials = [\"A\\t1\"]\n", "serials holds the control character 0x09"},
-      {"more serials than channels", "serials = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n",
+      {"a serial with a tab", "serials = [\"A\\t1\"]\n",
+       "serials holds the control character 0x09"},
+      {"more serials than channels",
+       "serials = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n",
        "serials lists 9 channels, a logger has at most 8"},
       {"a saturation of 0", "saturation = [0.4, 0]\n",
        "saturation: each must be a number above 0 and at most 1 (m³/m³)"},
@@ -404,13 +407,13 @@ TEST(StationFile, NamesEachFaultOfTheNetworkAndTheInstallations) {
 
 // An SPDX identifier, or ids joined by AND, OR and WITH, is a licence.
 TEST(StationFile, TakesSpdxLicenceExpressions) {
-  for (const char* license : {"MIT", "CC-BY-4.0", "GPL-2.0+", "LicenseRef-own.1",
-                              "MIT OR Apache-2.0", "GPL-2.0-only WITH Classpath-exception-2.0",
-                              "CC-BY-4.0 AND ODbL-1.0"}) {
+  for (const char* license :
+       {"MIT", "CC-BY-4.0", "GPL-2.0+", "LicenseRef-own.1", "MIT OR Apache-2.0",
+        "GPL-2.0-only WITH Classpath-exception-2.0", "CC-BY-4.0 AND ODbL-1.0"}) {
     SCOPED_TRACE(license);
-    const auto file = ParseStationFile("[network]\nlicense = \"" + std::string(license) +
-                                           "\"\n[[station]]\nport = \"com5\"\n",
-                                       "stations.toml", LineOf);
+    const auto file = ParseStationFile(
+        "[network]\nlicense = \"" + std::string(license) + "\"\n[[station]]\nport = \"com5\"\n",
+        "stations.toml", LineOf);
     EXPECT_EQ(file.errors, std::vector<std::string>{});
   }
 }
