@@ -53,9 +53,11 @@ QString DepthText(const archive::Depth& depth) {
   return from + QLatin1Char('-') + QString::number(depth.to, 'g', 10);
 }
 
-// A depth as DepthText writes it; nullopt for anything else.
+// A depth as DepthText writes it; nullopt for anything else. The range's
+// dash is none of an exponent's ("1e-05").
 std::optional<archive::Depth> DepthOfText(const QString& text) {
-  const QStringList ends = text.trimmed().split(QLatin1Char('-'));
+  static const QRegularExpression dash(QStringLiteral("(?<![eE])-"));
+  const QStringList ends = text.trimmed().split(dash);
   if (ends.size() > 2) return std::nullopt;
   bool from_ok = false;
   bool to_ok = false;

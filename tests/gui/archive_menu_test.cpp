@@ -891,7 +891,7 @@ TEST(ArchiveMenu, TheStationDialogKeepsEachLoggersInstallationTime) {
   ASSERT_EQ(loggers->columnCount(), 4);
   EXPECT_EQ(loggers->horizontalHeaderItem(3)->text(), "Since (UTC)");
   loggers->setItem(0, 0, new QTableWidgetItem("T12345FE"));
-  loggers->setItem(0, 1, new QTableWidgetItem("0.05, 0.1-0.3"));
+  loggers->setItem(0, 1, new QTableWidgetItem("0.05, 0.1-0.3, 1e-05"));
   loggers->setItem(0, 3, new QTableWidgetItem("2026-05-01T10:00:00Z"));
   const fs::path file = w.folder.path() / "station.toml";
   ASSERT_TRUE(ChooseFile(
@@ -902,7 +902,7 @@ TEST(ArchiveMenu, TheStationDialogKeepsEachLoggersInstallationTime) {
   ASSERT_EQ(read.stations.at(0).loggers.size(), 1u);
   EXPECT_EQ(read.stations[0].loggers[0].since, 1777629600);  // 2026-05-01T10:00:00Z
   EXPECT_EQ(read.stations[0].loggers[0].depths,
-            (std::vector<archive::Depth>{0.05, archive::Depth{0.1, 0.3}}));
+            (std::vector<archive::Depth>{0.05, archive::Depth{0.1, 0.3}, 1e-05}));
   dialog->close();
 
   w.Action("StationFile")->trigger();
@@ -910,7 +910,7 @@ TEST(ArchiveMenu, TheStationDialogKeepsEachLoggersInstallationTime) {
   ASSERT_NE(dialog, nullptr);
   loggers = w.In<QTableWidget>(dialog, "StationLoggers");
   ASSERT_EQ(loggers->rowCount(), 1);
-  EXPECT_EQ(loggers->item(0, 1)->text(), "0.05, 0.1-0.3");
+  EXPECT_EQ(loggers->item(0, 1)->text(), "0.05, 0.1-0.3, 1e-05");
   EXPECT_EQ(loggers->item(0, 3)->text(), "2026-05-01T10:00:00Z");
   const std::string before = FileText(file);
   loggers->item(0, 3)->setText("2026-05-01T10:00:00");
