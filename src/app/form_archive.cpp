@@ -1,5 +1,6 @@
 // The sync into the archive, which the menu "Archive" runs: beyond the 49
 // handlers, it works over the window's own link.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -40,7 +41,8 @@ void TForm1::SyncArchive(SyncScope scope, const SyncWatch& watch) {
   // told before anything is collected without it.
   std::optional<stations::Station> station;
   if (!impl_->options_.station_file.empty()) {
-    StationFileRead read = ReadStationFile(impl_->options_.station_file);
+    StationFileRead read =
+        ReadStationFileForSync(impl_->options_.station_file, std::chrono::system_clock::now());
     if (!read.failure.empty()) {
       sync.failure = read.failure;
       return;

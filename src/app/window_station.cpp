@@ -11,12 +11,16 @@ namespace {
 // The window has one line: a station's port is compared as written.
 std::string AsWritten(const std::string& port) { return port; }
 
+// The faults one a line.
+std::string Lines(const std::vector<std::string>& errors) {
+  std::string lines;
+  for (const std::string& error : errors) lines += (lines.empty() ? "" : "\n") + error;
+  return lines;
+}
+
 StationFileRead ParseText(const std::string& text, const std::string& path) {
   stations::StationFile file = stations::ParseStationFile(text, path, AsWritten);
-  StationFileRead read{std::move(file.stations), ""};
-  for (const std::string& error : file.errors)
-    read.failure += (read.failure.empty() ? "" : "\n") + error;
-  return read;
+  return {std::move(file.stations), Lines(file.errors)};
 }
 
 }  // namespace
@@ -27,6 +31,13 @@ StationFileRead ReadStationFile(const std::string& path) {
   StationFileRead read = ParseText(std::get<std::string>(text), path);
   if (read.failure.empty() && read.stations.empty())
     read.failure = path + ": the station file names no station";
+  return read;
+}
+
+StationFileRead ReadStationFileForSync(const std::string& path,
+                                       std::chrono::system_clock::time_point now) {
+  StationFileRead read = ReadStationFile(path);
+  if (read.failure.empty()) read.failure = Lines(stations::SinceFaults(read.stations, path, now));
   return read;
 }
 

@@ -4,6 +4,7 @@
 // the file's first station.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct StationFileRead {
 };
 
 StationFileRead ReadStationFile(const std::string& path);
+// The same for a sync at `now`: a logger installed after it is a fault too.
+StationFileRead ReadStationFileForSync(const std::string& path,
+                                       std::chrono::system_clock::time_point now);
 
 // Writes `stations` to `path`; when the reader does not take the text, its
 // faults and nothing written; nullopt when written.

@@ -121,6 +121,18 @@ struct SyncLogEntry {
   bool operator==(const SyncLogEntry&) const = default;
 };
 
+// Where a probe measures, in metres below the surface: from `from` to `to`
+// for a probe installed across a range, from == to for a single depth.
+struct Depth {
+  double from = 0;
+  double to = 0;
+  constexpr Depth() = default;
+  // A single depth: as the station file writes one, a number.
+  constexpr Depth(double at) : from(at), to(at) {}  // NOLINT(google-explicit-constructor)
+  constexpr Depth(double top, double bottom) : from(top), to(bottom) {}
+  bool operator==(const Depth&) const = default;
+};
+
 // A logger's channels as a station file describes them: the depths (m
 // below the surface), sensor names, probe serial numbers and saturations
 // of probe channels 1, 2, ..., channel k at k - 1; a channel without a
@@ -128,7 +140,7 @@ struct SyncLogEntry {
 // (empty), one without a saturation too (none).
 struct LoggerChannels {
   std::string logger;  // its identity
-  std::vector<std::optional<double>> depths;
+  std::vector<std::optional<Depth>> depths;
   std::vector<std::string> sensors;
   std::vector<std::string> serials{};
   std::vector<std::optional<double>> saturation{};  // m³/m³
@@ -159,6 +171,31 @@ struct NetworkInfo {
   std::string acknowledgement;
   bool operator==(const NetworkInfo&) const = default;
 };
+
+// The texts of a network by their keys in the station file, which the
+// archive stores them under too; the keywords are a list of their own.
+struct NetworkText {
+  std::string_view key;
+  std::string NetworkInfo::*field;
+};
+inline constexpr NetworkText kNetworkTexts[] = {
+    {"name", &NetworkInfo::name},
+    {"title", &NetworkInfo::title},
+    {"summary", &NetworkInfo::summary},
+    {"license", &NetworkInfo::license},
+    {"citation", &NetworkInfo::citation},
+    {"doi", &NetworkInfo::doi},
+    {"creator_name", &NetworkInfo::creator_name},
+    {"creator_email", &NetworkInfo::creator_email},
+    {"creator_url", &NetworkInfo::creator_url},
+    {"institution", &NetworkInfo::institution},
+    {"publisher_name", &NetworkInfo::publisher_name},
+    {"publisher_email", &NetworkInfo::publisher_email},
+    {"publisher_url", &NetworkInfo::publisher_url},
+    {"project", &NetworkInfo::project},
+    {"acknowledgement", &NetworkInfo::acknowledgement},
+};
+inline constexpr std::string_view kNetworkKeywords = "keywords";
 
 // A station as a collect's station file gives it.
 struct StationInfo {

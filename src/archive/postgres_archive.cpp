@@ -23,8 +23,10 @@ using postgres::Transaction;
 
 constexpr const char* kApplication = "datalogger archive";
 constexpr std::int64_t kSchemaVersion = 3;
-// The version from which records have places and stations are kept.
+// The version that placed the records and added the stations.
 constexpr std::int64_t kPlacedVersion = 2;
+// The version that added the station file's keys of the installations.
+constexpr std::int64_t kInstallationsVersion = 3;
 // Held while the schema is checked and created, so that two programs
 // opening a new archive at once create it once ("DLAR").
 constexpr std::int64_t kCreateLock = 0x444C4152;
@@ -168,9 +170,34 @@ CREATE TABLE datalogger.operator_flag (
 CREATE INDEX operator_flag_in_force ON datalogger.operator_flag(logger_id) WHERE removed IS NULL;
 )sql";
 
-// Version 2 to 3: the operator's flags' tables; nothing of version 2 changes.
+// Version 2 to 3, the station file's keys of the installations: each
+// version of a station keeps its comment and its network's texts, each
+// logger's table the time of its installation, each channel its depth's
+// range (a depth kept before is a range of that depth), its probe's serial
+// number and saturation.
+constexpr const char* kUpgradeStationKeysTo3 = R"sql(
+ALTER TABLE datalogger.station_version ADD COLUMN comment text NOT NULL DEFAULT '';
+CREATE TABLE datalogger.station_network (
+  station_id bigint NOT NULL,
+  seen timestamptz NOT NULL,
+  key text NOT NULL,
+  n integer NOT NULL CHECK (n >= 0),
+  value text NOT NULL,
+  PRIMARY KEY (station_id, seen, key, n),
+  FOREIGN KEY (station_id, seen) REFERENCES datalogger.station_version(station_id, seen)
+);
+ALTER TABLE datalogger.station_logger ADD COLUMN since timestamptz;
+ALTER TABLE datalogger.logger_channel
+  ADD COLUMN depth_to double precision,
+  ADD COLUMN serial text,
+  ADD COLUMN saturation double precision;
+UPDATE datalogger.logger_channel SET depth_to = depth;
+)sql";
+
+// Version 2 to 3: the installations' keys and the operator's flags' tables.
 std::string UpgradeFrom2() {
-  return std::string(kOperatorFlagTables) + "UPDATE datalogger.schema_version SET version = 3;\n";
+  return std::string(kUpgradeStationKeysTo3) + kOperatorFlagTables +
+         "UPDATE datalogger.schema_version SET version = 3;\n";
 }
 
 // Whether the schema is there, how many tables and functions it holds, and
@@ -291,6 +318,10 @@ struct Reads {
   std::string sync_log_since;  // of the logger $1, its visits from $2 (ms) on
   std::string summaries;
   std::string visits;
+  // A station's versions ($1 its id) and a version's loggers and their
+  // channels ($2 its seen, ms); of version 2 without what version 3 added.
+  std::string station_versions;
+  std::string station_loggers;
 };
 
 Reads ReadsOf(std::int64_t version) {
@@ -348,6 +379,22 @@ Reads ReadsOf(std::int64_t version) {
                  (placed ? "utc_offset_s, clock_drift, clock_drift_after" : "NULL, NULL, NULL") +
                  " FROM datalogger.sync_log WHERE logger_id = $1::bigint ORDER BY " + visit +
                  " DESC, id LIMIT $2::bigint OFFSET $3::bigint";
+  const bool installed = version >= kInstallationsVersion;
+  reads.station_versions =
+      "SELECT " + Ms("seen") +
+      ", port, latitude, longitude, elevation, utc_offset_s, clock_max_drift, " +
+      (installed ? "comment" : "''") +
+      " FROM datalogger.station_version WHERE station_id = $1::bigint"
+      " ORDER BY seen";
+  reads.station_loggers =
+      "SELECT g.n, g.logger, c.channel, c.depth, c.sensor, " +
+      (installed ? Ms("g.since") + ", c.depth_to, c.serial, c.saturation"
+                 : std::string("NULL, NULL, NULL, NULL")) +
+      " FROM datalogger.station_logger g"
+      " LEFT JOIN datalogger.logger_channel c ON c.station_id = g.station_id"
+      " AND c.seen = g.seen AND c.n = g.n WHERE g.station_id = $1::bigint"
+      " AND g.seen = timestamptz 'epoch' + $2::bigint * interval '1 millisecond'"
+      " ORDER BY g.n, c.channel";
   return reads;
 }
 
@@ -407,7 +454,7 @@ std::int64_t PrepareArchive(const Connection& db, Access access) {
             {kApplication});
   }
   if (found < kPlacedVersion) db.Script(kUpgradeFrom1);
-  if (found < kSchemaVersion) db.Script(UpgradeFrom2().c_str());
+  if (found < kInstallationsVersion) db.Script(UpgradeFrom2().c_str());
   transaction.Commit();
   return kSchemaVersion;
 }
@@ -539,8 +586,8 @@ class PostgresArchive final : public SelectingArchive {
   }
 
   std::optional<Record> RecordAt(SeriesId series, std::uint64_t place) const override {
-    // Only a writer resumes a series, and a writer's archive is of this version.
-    if (version_ < kSchemaVersion) return std::nullopt;
+    // Records have places from version 2 on.
+    if (version_ < kPlacedVersion) return std::nullopt;
     const Result found = db_.Exec(
         "SELECT time, words FROM datalogger.record WHERE series_id = $1::bigint AND place = "
         "$2::bigint",
@@ -606,26 +653,41 @@ class PostgresArchive final : public SelectingArchive {
         station.utc_offset_s ? std::optional<std::int64_t>(*station.utc_offset_s) : std::nullopt;
     db_.Exec(
         "INSERT INTO datalogger.station_version(station_id, seen, port, latitude, longitude,"
-        " elevation, utc_offset_s, clock_max_drift) VALUES ($1::bigint,"
+        " elevation, utc_offset_s, clock_max_drift, comment) VALUES ($1::bigint,"
         " timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::text,"
         " $4::double precision, $5::double precision, $6::double precision, $7::integer,"
-        " $8::bigint)",
+        " $8::bigint, $9::text)",
         {id, seen_ms, station.port, postgres::OptionalParam(station.latitude),
          postgres::OptionalParam(station.longitude), postgres::OptionalParam(station.elevation),
-         postgres::OptionalParam(offset), station.clock_max_drift});
+         postgres::OptionalParam(offset), station.clock_max_drift, station.comment});
+    for (const NetworkRow& row : NetworkRows(station.network)) {
+      db_.Exec(
+          "INSERT INTO datalogger.station_network(station_id, seen, key, n, value) VALUES"
+          " ($1::bigint, timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::text,"
+          " $4::integer, $5::text)",
+          {id, seen_ms, row.key, row.n, row.value});
+    }
     for (std::size_t n = 0; n < station.loggers.size(); ++n) {
       const LoggerChannels& logger = station.loggers[n];
+      const std::optional<std::int64_t> since =
+          logger.since ? std::optional(Milliseconds(*logger.since)) : std::nullopt;
       db_.Exec(
-          "INSERT INTO datalogger.station_logger(station_id, seen, n, logger) VALUES ($1::bigint,"
-          " timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::integer, $4::text)",
-          {id, seen_ms, static_cast<std::int64_t>(n), logger.logger});
+          "INSERT INTO datalogger.station_logger(station_id, seen, n, logger, since) VALUES"
+          " ($1::bigint, timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::integer,"
+          " $4::text, timestamptz 'epoch' + $5::bigint * interval '1 millisecond')",
+          {id, seen_ms, static_cast<std::int64_t>(n), logger.logger,
+           postgres::OptionalParam(since)});
       for (const ChannelRow& row : ChannelRows(logger)) {
         db_.Exec(
-            "INSERT INTO datalogger.logger_channel(station_id, seen, n, channel, depth, sensor)"
-            " VALUES ($1::bigint, timestamptz 'epoch' + $2::bigint * interval '1 millisecond',"
-            " $3::integer, $4::integer, $5::double precision, $6::text)",
+            "INSERT INTO datalogger.logger_channel(station_id, seen, n, channel, depth, sensor,"
+            " depth_to, serial, saturation) VALUES ($1::bigint,"
+            " timestamptz 'epoch' + $2::bigint * interval '1 millisecond', $3::integer,"
+            " $4::integer, $5::double precision, $6::text, $7::double precision, $8::text,"
+            " $9::double precision)",
             {id, seen_ms, static_cast<std::int64_t>(n), row.channel,
-             postgres::OptionalParam(row.depth), postgres::OptionalParam(row.sensor)});
+             postgres::OptionalParam(row.depth), postgres::OptionalParam(row.sensor),
+             postgres::OptionalParam(row.depth_to), postgres::OptionalParam(row.serial),
+             postgres::OptionalParam(row.saturation)});
       }
     }
     transaction.Commit();
@@ -792,12 +854,11 @@ class PostgresArchive final : public SelectingArchive {
   }
 
   std::vector<StationVersion> Versions(std::int64_t station, const std::string& name) const {
-    const Result rows =
-        db_.Exec(("SELECT " + Ms("seen") +
-                  ", port, latitude, longitude, elevation, utc_offset_s, clock_max_drift"
-                  " FROM datalogger.station_version WHERE station_id = $1::bigint ORDER BY seen")
-                     .c_str(),
-                 {station});
+    const Result rows = db_.Exec(reads_.station_versions.c_str(), {station});
+    const auto text = [](const Result& result, int row, int column) {
+      return result.IsNull(row, column) ? std::nullopt
+                                        : std::optional(std::string(result.Text(row, column)));
+    };
     std::vector<StationVersion> versions;
     for (int row = 0; row < rows.Rows(); ++row) {
       StationVersion& version = versions.emplace_back();
@@ -810,25 +871,32 @@ class PostgresArchive final : public SelectingArchive {
       if (!rows.IsNull(row, 5))
         version.station.utc_offset_s = static_cast<std::int32_t>(rows.Int(row, 5));
       version.station.clock_max_drift = rows.Int(row, 6);
-      const Result loggers = db_.Exec(
-          "SELECT g.n, g.logger, c.channel, c.depth, c.sensor FROM datalogger.station_logger g"
-          " LEFT JOIN datalogger.logger_channel c ON c.station_id = g.station_id"
-          " AND c.seen = g.seen AND c.n = g.n WHERE g.station_id = $1::bigint"
-          " AND g.seen = timestamptz 'epoch' + $2::bigint * interval '1 millisecond'"
-          " ORDER BY g.n, c.channel",
-          {station, Milliseconds(version.seen)});
+      version.station.comment = rows.Text(row, 7);
+      const Result loggers =
+          db_.Exec(reads_.station_loggers.c_str(), {station, Milliseconds(version.seen)});
       std::int64_t n = -1;
       for (int l = 0; l < loggers.Rows(); ++l) {
         if (loggers.Int(l, 0) != n) {
           n = loggers.Int(l, 0);
-          version.station.loggers.push_back({std::string(loggers.Text(l, 1)), {}, {}});
+          LoggerChannels& logger = version.station.loggers.emplace_back();
+          logger.logger = loggers.Text(l, 1);
+          if (!loggers.IsNull(l, 5)) logger.since = TimePoint(loggers.Int(l, 5));
         }
         if (loggers.IsNull(l, 2)) continue;
         AddChannelRow(
             version.station.loggers.back(),
-            {loggers.Int(l, 2), loggers.OptionalDouble(l, 3),
-             loggers.IsNull(l, 4) ? std::nullopt : std::optional(std::string(loggers.Text(l, 4)))});
+            {loggers.Int(l, 2), loggers.OptionalDouble(l, 3), loggers.OptionalDouble(l, 6),
+             text(loggers, l, 4), text(loggers, l, 7), loggers.OptionalDouble(l, 8)});
       }
+      if (version_ < kInstallationsVersion) continue;
+      const Result network = db_.Exec(
+          "SELECT key, n, value FROM datalogger.station_network WHERE station_id = $1::bigint"
+          " AND seen = timestamptz 'epoch' + $2::bigint * interval '1 millisecond'"
+          " ORDER BY key COLLATE \"C\", n",
+          {station, Milliseconds(version.seen)});
+      for (int k = 0; k < network.Rows(); ++k)
+        AddNetworkRow(version.station.network, {std::string(network.Text(k, 0)), network.Int(k, 1),
+                                                std::string(network.Text(k, 2))});
     }
     return versions;
   }

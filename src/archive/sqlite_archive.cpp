@@ -30,6 +30,8 @@ using sqlite::Statement;
 using sqlite::WriteTransaction;
 
 constexpr std::int64_t kLastTime = 0xFFFFFFFF;
+// The version that added the station file's keys of the installations.
+constexpr std::int64_t kInstallationsVersion = 3;
 
 // A place or a count as SQLite's integers hold them; beyond them, the most.
 std::int64_t Stored(std::uint64_t value) {
@@ -142,7 +144,8 @@ CREATE TABLE operator_flag (
 CREATE INDEX operator_flag_in_force ON operator_flag(logger_id) WHERE removed_ms IS NULL;
 )sql";
 
-// Version 3: version 2 and the operator's flags.
+// Version 2: records by place, the stations, the clock at each visit; a
+// new archive gets it, then the steps to this version.
 std::string Schema() {
   return std::string(kStationTables) + R"sql(
 CREATE TABLE logger (
@@ -168,7 +171,7 @@ CREATE TABLE position (
   last_time INTEGER NOT NULL CHECK (last_time BETWEEN 0 AND 4294967295)
 );
 )sql" + RecordTable("record") +
-         SyncLogTable("sync_log") + kIndexesOf2 + kOperatorFlagTables;
+         SyncLogTable("sync_log") + kIndexesOf2;
 }
 
 // Version 1 to 2, in the transaction that sets the version: the records of
@@ -199,9 +202,32 @@ ALTER TABLE sync_log_by_visit RENAME TO sync_log;
 )sql" + kIndexesOf2;
 }
 
-// Version 2 to 3, in the transaction that sets the version: the operator's
-// flags' tables; nothing of version 2 changes.
-std::string UpgradeFrom2() { return kOperatorFlagTables; }
+// Version 2 to 3, the station file's keys of the installations: each
+// version of a station keeps its comment and its network's texts, each
+// logger's table the time of its installation, each channel its depth's
+// range (a depth kept before is a range of that depth), its probe's serial
+// number and saturation.
+constexpr const char* kUpgradeStationKeysTo3 = R"sql(
+ALTER TABLE station_version ADD COLUMN comment TEXT NOT NULL DEFAULT '';
+CREATE TABLE station_network (
+  station_id INTEGER NOT NULL,
+  seen_ms INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  n INTEGER NOT NULL CHECK (n >= 0),
+  value TEXT NOT NULL,
+  PRIMARY KEY (station_id, seen_ms, key, n),
+  FOREIGN KEY (station_id, seen_ms) REFERENCES station_version(station_id, seen_ms)
+);
+ALTER TABLE station_logger ADD COLUMN since_ms INTEGER;
+ALTER TABLE logger_channel ADD COLUMN depth_to REAL;
+ALTER TABLE logger_channel ADD COLUMN serial TEXT;
+ALTER TABLE logger_channel ADD COLUMN saturation REAL;
+UPDATE logger_channel SET depth_to = depth;
+)sql";
+
+// Version 2 to 3, in the transaction that sets the version: the
+// installations' keys, and the operator's flags' tables.
+std::string UpgradeFrom2() { return std::string(kUpgradeStationKeysTo3) + kOperatorFlagTables; }
 
 // Two writers of the same series may commit out of order: the position kept
 // is the furthest, by records read, then by blocks from the series' first
@@ -229,6 +255,10 @@ struct Reads {
   std::string sync_log_since;  // of the logger ?1, its visits from ?2 (ms) on
   std::string summaries;
   std::string visits;
+  // A station's versions (?1 its id) and a version's loggers and their
+  // channels (?2 its seen_ms); of version 2 without what version 3 added.
+  std::string station_versions;
+  std::string station_loggers;
 };
 
 Reads ReadsOf(std::int64_t version) {
@@ -288,6 +318,18 @@ Reads ReadsOf(std::int64_t version) {
   reads.visits = "SELECT " + visit + ", complete, error, " +
                  (placed ? "utc_offset_s, clock_drift, clock_drift_after" : "NULL, NULL, NULL") +
                  " FROM sync_log WHERE logger_id = ?1 ORDER BY " + visit + " DESC, id";
+  const bool installed = version >= kInstallationsVersion;
+  reads.station_versions = std::string(
+                               "SELECT seen_ms, port, latitude, longitude, elevation, utc_offset_s,"
+                               " clock_max_drift, ") +
+                           (installed ? "comment" : "''") +
+                           " FROM station_version WHERE station_id = ?1 ORDER BY seen_ms";
+  reads.station_loggers =
+      std::string("SELECT g.n, g.logger, c.channel, c.depth, c.sensor, ") +
+      (installed ? "g.since_ms, c.depth_to, c.serial, c.saturation" : "NULL, NULL, NULL, NULL") +
+      " FROM station_logger g LEFT JOIN logger_channel c ON c.station_id = g.station_id"
+      " AND c.seen_ms = g.seen_ms AND c.n = g.n"
+      " WHERE g.station_id = ?1 AND g.seen_ms = ?2 ORDER BY g.n, c.channel";
   return reads;
 }
 
@@ -380,7 +422,7 @@ std::int64_t PrepareArchive(Connection& db, Access access) {
     const std::int64_t found = CheckIdentity(ReadIdentity(db), db.Location());
     if (found == 0) db.Exec(Schema().c_str());
     if (found == 1) db.Exec(UpgradeFrom1().c_str());
-    if (found == 1 || found == 2) db.Exec(UpgradeFrom2().c_str());
+    if (found < kInstallationsVersion) db.Exec(UpgradeFrom2().c_str());
     if (found < kSqliteSchemaVersion) SetVersion(db);
     transaction.Commit();
   }
@@ -512,8 +554,10 @@ class SqliteArchive final : public SelectingArchive {
   SqliteArchive(const Target& target, std::string location, const OpenOptions& options)
       : db_(target.name, std::move(location), target.flags, options.busy_timeout),
         version_(PrepareWhileBusy(db_, options)) {
-    reads_ = std::make_unique<ReadStatements>(db_, ReadsOf(version_));
-    if (version_ >= 2) stations_ = std::make_unique<StationStatements>(db_);
+    Reads reads = ReadsOf(version_);
+    // Version 1 has no stations.
+    if (version_ >= 2) stations_ = std::make_unique<StationStatements>(db_, reads, version_);
+    reads_ = std::make_unique<ReadStatements>(db_, std::move(reads));
     if (version_ == kSqliteSchemaVersion) writes_ = std::make_unique<WriteStatements>(db_);
   }
 
@@ -728,7 +772,14 @@ class SqliteArchive final : public SelectingArchive {
           .BindOptional(5, station.longitude)
           .BindOptional(6, station.elevation)
           .BindOptional(7, station.utc_offset_s)
-          .Bind(8, station.clock_max_drift);
+          .Bind(8, station.clock_max_drift)
+          .Bind(9, station.comment);
+      add.Step();
+    }
+    for (const NetworkRow& row : NetworkRows(station.network)) {
+      Statement& add = writes.add_network_row;
+      const ResetAtExit reset(add);
+      add.Bind(1, id).Bind(2, seen_ms).Bind(3, row.key).Bind(4, row.n).Bind(5, row.value);
       add.Step();
     }
     for (std::size_t n = 0; n < station.loggers.size(); ++n) {
@@ -736,10 +787,13 @@ class SqliteArchive final : public SelectingArchive {
       {
         Statement& add = writes.add_station_logger;
         const ResetAtExit reset(add);
+        const std::optional<std::int64_t> since =
+            logger.since ? std::optional(Milliseconds(*logger.since)) : std::nullopt;
         add.Bind(1, id)
             .Bind(2, seen_ms)
             .Bind(3, static_cast<std::int64_t>(n))
-            .Bind(4, logger.logger);
+            .Bind(4, logger.logger)
+            .BindOptional(5, since);
         add.Step();
       }
       for (const ChannelRow& row : ChannelRows(logger)) {
@@ -750,7 +804,10 @@ class SqliteArchive final : public SelectingArchive {
             .Bind(3, static_cast<std::int64_t>(n))
             .Bind(4, row.channel)
             .BindOptional(5, row.depth)
-            .BindOptional(6, row.sensor);
+            .BindOptional(6, row.sensor)
+            .BindOptional(7, row.depth_to)
+            .BindOptional(8, row.serial)
+            .BindOptional(9, row.saturation);
         add.Step();
       }
     }
@@ -867,6 +924,21 @@ class SqliteArchive final : public SelectingArchive {
     Statement records_from, places_within, get_position, select_series, sync_log, sync_log_of,
         sync_log_since, summaries, visits;
   };
+  // Of an archive with stations (version 2 on).
+  struct StationStatements {
+    StationStatements(const Connection& db, const Reads& reads, std::int64_t version)
+        : find_station(db, "SELECT id FROM station WHERE name = ?1"),
+          versions(db, reads.station_versions.c_str()),
+          loggers(db, reads.station_loggers.c_str()),
+          network(version >= kInstallationsVersion
+                      ? std::make_unique<Statement>(
+                            db,
+                            "SELECT key, n, value FROM station_network"
+                            " WHERE station_id = ?1 AND seen_ms = ?2 ORDER BY key, n")
+                      : nullptr) {}
+    Statement find_station, versions, loggers;
+    std::unique_ptr<Statement> network;  // none before version 3
+  };
   // Of an archive of this version alone.
   struct WriteStatements {
     explicit WriteStatements(const Connection& db)
@@ -893,14 +965,17 @@ class SqliteArchive final : public SelectingArchive {
           add_station(db, "INSERT INTO station(name) VALUES (?1)"),
           add_station_version(db,
                               "INSERT INTO station_version(station_id, seen_ms, port, latitude,"
-                              " longitude, elevation, utc_offset_s, clock_max_drift)"
-                              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                              " longitude, elevation, utc_offset_s, clock_max_drift, comment)"
+                              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+          add_network_row(db,
+                          "INSERT INTO station_network(station_id, seen_ms, key, n, value)"
+                          " VALUES (?1, ?2, ?3, ?4, ?5)"),
           add_station_logger(db,
-                             "INSERT INTO station_logger(station_id, seen_ms, n, logger)"
-                             " VALUES (?1, ?2, ?3, ?4)"),
+                             "INSERT INTO station_logger(station_id, seen_ms, n, logger, since_ms)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5)"),
           add_channel(db,
-                      "INSERT INTO logger_channel(station_id, seen_ms, n, channel, depth, sensor)"
-                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+                      "INSERT INTO logger_channel(station_id, seen_ms, n, channel, depth, sensor,"
+                      " depth_to, serial, saturation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
           name_logger(db, "UPDATE logger SET station_id = ?1 WHERE id = ?2"),
           add_flag(db,
                    "INSERT INTO operator_flag(logger_id, channels, from_utc, to_utc, reason,"
@@ -918,22 +993,8 @@ class SqliteArchive final : public SelectingArchive {
                       " WHERE id = ?1 AND removed_ms IS NULL") {}
     Statement find_logger, add_logger, find_series, series_masks, add_series, insert_record,
         record_at, set_position, add_sync, set_offset, add_station, add_station_version,
-        add_station_logger, add_channel, name_logger, add_flag, flags_in_force, remove_flag;
-  };
-  // Of an archive of version 2 on, so that a reader of one reads its stations.
-  struct StationStatements {
-    explicit StationStatements(const Connection& db)
-        : find_station(db, "SELECT id FROM station WHERE name = ?1"),
-          station_versions(db,
-                           "SELECT seen_ms, port, latitude, longitude, elevation, utc_offset_s,"
-                           " clock_max_drift FROM station_version WHERE station_id = ?1"
-                           " ORDER BY seen_ms"),
-          station_loggers(db,
-                          "SELECT g.n, g.logger, c.channel, c.depth, c.sensor FROM station_logger g"
-                          " LEFT JOIN logger_channel c ON c.station_id = g.station_id"
-                          " AND c.seen_ms = g.seen_ms AND c.n = g.n"
-                          " WHERE g.station_id = ?1 AND g.seen_ms = ?2 ORDER BY g.n, c.channel") {}
-    Statement find_station, station_versions, station_loggers;
+        add_network_row, add_station_logger, add_channel, name_logger, add_flag, flags_in_force,
+        remove_flag;
   };
 
   [[noreturn]] void Refuse(const std::string& what) const {
@@ -977,7 +1038,7 @@ class SqliteArchive final : public SelectingArchive {
   std::vector<StationVersion> Versions(std::int64_t station) const {
     std::vector<StationVersion> versions;
     {
-      Statement& query = stations_->station_versions;
+      Statement& query = stations_->versions;
       const ResetAtExit reset(query);
       query.Bind(1, station);
       while (query.Step()) {
@@ -990,6 +1051,7 @@ class SqliteArchive final : public SelectingArchive {
         if (!query.IsNull(5))
           version.station.utc_offset_s = static_cast<std::int32_t>(query.Int(5));
         version.station.clock_max_drift = query.Int(6);
+        version.station.comment = query.Text(7);
       }
     }
     std::string name;
@@ -998,22 +1060,33 @@ class SqliteArchive final : public SelectingArchive {
       find.Bind(1, station);
       if (find.Step()) name = find.Text(0);
     }
+    const auto text = [](const Statement& query, int column) {
+      return query.IsNull(column) ? std::nullopt : std::optional(query.Text(column));
+    };
     for (StationVersion& version : versions) {
       version.station.name = name;
-      Statement& query = stations_->station_loggers;
+      Statement& query = stations_->loggers;
       const ResetAtExit reset(query);
       query.Bind(1, station).Bind(2, Milliseconds(version.seen));
       std::int64_t n = -1;
       while (query.Step()) {
         if (query.Int(0) != n) {
           n = query.Int(0);
-          version.station.loggers.push_back({query.Text(1), {}, {}});
+          LoggerChannels& logger = version.station.loggers.emplace_back();
+          logger.logger = query.Text(1);
+          if (!query.IsNull(5)) logger.since = TimePoint(query.Int(5));
         }
         if (query.IsNull(2)) continue;
         AddChannelRow(version.station.loggers.back(),
-                      {query.Int(2), query.OptionalDouble(3),
-                       query.IsNull(4) ? std::nullopt : std::optional(query.Text(4))});
+                      {query.Int(2), query.OptionalDouble(3), query.OptionalDouble(6),
+                       text(query, 4), text(query, 7), query.OptionalDouble(8)});
       }
+      if (!stations_->network) continue;
+      Statement& network = *stations_->network;
+      const ResetAtExit reset_network(network);
+      network.Bind(1, station).Bind(2, Milliseconds(version.seen));
+      while (network.Step())
+        AddNetworkRow(version.station.network, {network.Text(0), network.Int(1), network.Text(2)});
     }
     return versions;
   }
@@ -1096,8 +1169,8 @@ class SqliteArchive final : public SelectingArchive {
 
   Connection db_;
   std::int64_t version_;  // as it is read
+  std::unique_ptr<StationStatements> stations_;  // none of version 1
   std::unique_ptr<ReadStatements> reads_;
-  std::unique_ptr<StationStatements> stations_;
   std::unique_ptr<WriteStatements> writes_;
   std::vector<std::uint8_t> word_bytes_;  // reused for every record stored
 };

@@ -24,27 +24,71 @@ std::int64_t Milliseconds(std::chrono::system_clock::time_point time) {
 }
 
 std::vector<ChannelRow> ChannelRows(const LoggerChannels& logger) {
-  std::vector<ChannelRow> rows(std::max(logger.depths.size(), logger.sensors.size()));
+  std::vector<ChannelRow> rows(std::max({logger.depths.size(), logger.sensors.size(),
+                                         logger.serials.size(), logger.saturation.size()}));
+  const auto number = [](const std::optional<double>& value) {
+    return value && !std::isnan(*value) ? value : std::nullopt;
+  };
+  const auto text = [](const std::string& value) {
+    return value.empty() ? std::nullopt : std::optional(value);
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i].channel = static_cast<std::int64_t>(i) + 1;
-    if (i < logger.depths.size() && logger.depths[i] && !std::isnan(*logger.depths[i]))
-      rows[i].depth = logger.depths[i];
-    if (i < logger.sensors.size() && !logger.sensors[i].empty()) rows[i].sensor = logger.sensors[i];
+    ChannelRow& row = rows[i];
+    row.channel = static_cast<std::int64_t>(i) + 1;
+    if (i < logger.depths.size() && logger.depths[i] && !std::isnan(logger.depths[i]->from) &&
+        !std::isnan(logger.depths[i]->to)) {
+      row.depth = logger.depths[i]->from;
+      row.depth_to = logger.depths[i]->to;
+    }
+    if (i < logger.sensors.size()) row.sensor = text(logger.sensors[i]);
+    if (i < logger.serials.size()) row.serial = text(logger.serials[i]);
+    if (i < logger.saturation.size()) row.saturation = number(logger.saturation[i]);
   }
   return rows;
 }
+
+namespace {
+
+// Puts `value` at channel index k of `list`, the channels before it kept.
+template <typename Item>
+void PutAt(std::vector<Item>& list, std::size_t k, Item value) {
+  if (list.size() <= k) list.resize(k + 1);
+  list[k] = std::move(value);
+}
+
+}  // namespace
 
 void AddChannelRow(LoggerChannels& logger, const ChannelRow& row) {
   if (row.channel < 1) return;
   const auto k = static_cast<std::size_t>(row.channel - 1);
   if (row.depth && !std::isnan(*row.depth)) {
-    if (logger.depths.size() <= k) logger.depths.resize(k + 1);
-    logger.depths[k] = row.depth;
+    const double to = row.depth_to && !std::isnan(*row.depth_to) ? *row.depth_to : *row.depth;
+    PutAt(logger.depths, k, std::optional(Depth{*row.depth, to}));
   }
-  if (row.sensor) {
-    if (logger.sensors.size() <= k) logger.sensors.resize(k + 1);
-    logger.sensors[k] = *row.sensor;
+  if (row.sensor) PutAt(logger.sensors, k, *row.sensor);
+  if (row.serial) PutAt(logger.serials, k, *row.serial);
+  if (row.saturation && !std::isnan(*row.saturation))
+    PutAt(logger.saturation, k, std::optional(*row.saturation));
+}
+
+std::vector<NetworkRow> NetworkRows(const NetworkInfo& network) {
+  std::vector<NetworkRow> rows;
+  for (const NetworkText& text : kNetworkTexts)
+    if (!(network.*text.field).empty())
+      rows.push_back({std::string(text.key), 0, network.*text.field});
+  for (std::size_t n = 0; n < network.keywords.size(); ++n)
+    rows.push_back(
+        {std::string(kNetworkKeywords), static_cast<std::int64_t>(n), network.keywords[n]});
+  return rows;
+}
+
+void AddNetworkRow(NetworkInfo& network, const NetworkRow& row) {
+  if (row.key == kNetworkKeywords) {
+    network.keywords.push_back(row.value);
+    return;
   }
+  for (const NetworkText& text : kNetworkTexts)
+    if (text.key == row.key) network.*text.field = row.value;
 }
 
 std::optional<std::uint64_t> FirstPlace(std::size_t records, const Position& reached) {

@@ -236,9 +236,13 @@ int Collect(PlainSession& session, const std::vector<std::string>& args) {
   const port::PortNameMap& names = session.line.port_names;
   const stations::StationFile file = stations::ParseStationFile(
       *text, parsed->stations, [&](const std::string& port) { return LineOf(names, port); });
-  for (const std::string& error : file.errors)
+  std::vector<std::string> errors = file.errors;
+  const std::vector<std::string> since =
+      stations::SinceFaults(file.stations, parsed->stations, std::chrono::system_clock::now());
+  errors.insert(errors.end(), since.begin(), since.end());
+  for (const std::string& error : errors)
     session.err << "datalogger-cli: collect: " << error << '\n';
-  if (!file.errors.empty()) return kUsage;
+  if (!errors.empty()) return kUsage;
 
   const std::optional<std::string> default_archive = app::ArchiveLocation(parsed->archive);
   std::vector<StationJob> jobs;

@@ -234,7 +234,7 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
       metadata.channels.push_back(ChannelOf(channel, selection.mode));
     metadata.versions = VersionsOf(metadata.channels, logger.versions, selection.station);
     const RecordTimes& of_logger = *times.emplace_back(
-        std::make_unique<RecordTimes>(logger.offsets, SeenTimes(logger.versions)));
+        std::make_unique<RecordTimes>(logger.offsets, StartTimes(logger.versions)));
     const std::optional<archive::TimeRange> range =
         CountRange(selection.from, selection.to, of_logger);
     if (!range) continue;

@@ -117,7 +117,8 @@ std::string IsmnHeader(const std::string& network, const std::string& station,
   return net + " " + net + " " + SafeNamePart(station) + " " + Number(place.latitude) + " " +
          Number(place.longitude) + " " +
          (place.elevation ? Number(*place.elevation) : std::string(kFill)) + " " +
-         Depth(place.depth) + " " + Depth(place.depth) + " " + IsmnSensor(place.sensor) + "\n";
+         Depth(place.depth.from) + " " + Depth(place.depth.to) + " " + IsmnSensor(place.sensor) +
+         "\n";
 }
 
 std::string IsmnFileName(const std::string& network, const std::string& station,
@@ -125,8 +126,8 @@ std::string IsmnFileName(const std::string& network, const std::string& station,
                          std::int64_t last_utc) {
   const std::string net = SafeNamePart(network);
   return net + "_" + net + "_" + SafeNamePart(station) + "_" + place.variable + "_" +
-         Depth(place.depth) + "_" + Depth(place.depth) + "_" + SafeNamePart(place.sensor) + "_" +
-         (replicate > 0 ? std::to_string(replicate) + "_" : "") + Date(first_utc) + "_" +
+         Depth(place.depth.from) + "_" + Depth(place.depth.to) + "_" + SafeNamePart(place.sensor) +
+         "_" + (replicate > 0 ? std::to_string(replicate) + "_" : "") + Date(first_utc) + "_" +
          Date(last_utc) + ".stm";
 }
 

@@ -38,7 +38,7 @@ std::vector<IsmnChannel> IsmnChannels(const ExportMetadata& metadata);
 // file and fills its header.
 struct IsmnPlace {
   std::string variable;  // "sm" or "ts"
-  double depth = 0;      // metres
+  archive::Depth depth;  // metres, from and to
   std::string sensor;    // "unknown" where the station file names none
   double latitude = 0;
   double longitude = 0;

@@ -94,12 +94,24 @@ std::vector<FileChannel> FileChannels(const ExportMetadata& metadata,
   return channels;
 }
 
-// A version's depth as the file keeps it: NaN where none is known.
-float DepthOf(const std::optional<double>& depth) {
-  return depth ? static_cast<float>(*depth) : std::nanf("");
+// A version's depth as the file keeps it: the middle of its range and the
+// range's bounds, NaN where none is known.
+struct DepthCells {
+  float middle = std::nanf("");
+  float from = std::nanf("");
+  float to = std::nanf("");
+};
+
+DepthCells DepthOf(const std::optional<archive::Depth>& depth) {
+  if (!depth) return {};
+  return {static_cast<float>((depth->from + depth->to) / 2), static_cast<float>(depth->from),
+          static_cast<float>(depth->to)};
 }
 
-bool SameDepth(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool SameCell(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool SameDepth(const DepthCells& a, const DepthCells& b) {
+  return SameCell(a.from, b.from) && SameCell(a.to, b.to);
+}
 
 // The system's reason behind netCDF's "HDF error": HDF5's file driver puts
 // the errno of a failed write into its message ("file write failed: ...,
@@ -393,8 +405,10 @@ std::vector<int> NetcdfFile::SeriesDims() const {
 int NetcdfFile::DefineSeries(const std::string& name, int type, std::size_t size,
                              const std::vector<int>& dims) {
   int var = -1;
-  std::vector<std::size_t> chunk(dims.size(), 1);
-  chunk.back() = kBlock;
+  // A block along `time`, whole along the bounds of a range.
+  std::vector<std::size_t> chunk;
+  for (const int dim : dims)
+    chunk.push_back(dim == variables_->time_dim ? kBlock : dim == bounds_dim_ ? 2 : 1);
   Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
   Check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, chunk.data()));
   Check(nc_set_var_chunk_cache(ncid_, var, kBlock * size, 1, 1.0f));
@@ -404,9 +418,7 @@ int NetcdfFile::DefineSeries(const std::string& name, int type, std::size_t size
 // A variable of the station: one value, or one per instance.
 int NetcdfFile::DefineOfStation(const std::string& name, int type, const char* standard_name,
                                 const char* units) {
-  int var = -1;
-  const std::vector<int> dims = StationDims();
-  Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
+  const int var = DefineVariable(name, type, StationDims());
   if (standard_name[0] != '\0') Text(var, "standard_name", standard_name);
   if (units[0] != '\0') Text(var, "units", units);
   return var;
@@ -724,16 +736,19 @@ void NetcdfFile::DefinePlace(std::size_t c) {
   std::vector<std::string> sensors, serials;
   bool known = false;
   bool changes = false;
+  bool ranged = false;        // a probe across a range of depths, whose bounds the file gives
   std::vector<float> depths;  // per instance, where it never changed
+  std::vector<float> bounds;  // per instance its from and to, likewise
   for (std::size_t i = 0; i < v.instances.size(); ++i) {
     const Instance& instance = v.instances[i];
     const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
-    std::optional<float> only;
+    std::optional<DepthCells> only;
     for (const Run& run : instance.runs) {
       if (!channel.of[instance.member]) break;
       const ChannelPlace& place = versions[run.version].places[*channel.of[instance.member]];
-      const float depth = DepthOf(place.depth);
-      known = known || !std::isnan(depth);
+      const DepthCells depth = DepthOf(place.depth);
+      known = known || place.depth.has_value();
+      ranged = ranged || (place.depth && place.depth->from != place.depth->to);
       if (only && !SameDepth(*only, depth)) changes = true;
       only = depth;
       for (auto [names, one] :
@@ -741,12 +756,16 @@ void NetcdfFile::DefinePlace(std::size_t c) {
         if (!one->empty() && std::find(names->begin(), names->end(), *one) == names->end())
           names->push_back(*one);
     }
-    depths.push_back(only.value_or(std::nanf("")));
+    const DepthCells held = only.value_or(DepthCells{});
+    depths.push_back(held.middle);
+    bounds.insert(bounds.end(), {held.from, held.to});
   }
   if (known) {
     const float fill = std::nanf("");
-    const int depth = changes ? DefineSeries(name + "_depth", NC_FLOAT, sizeof(float), SeriesDims())
-                              : DefineOfStation(name + "_depth", NC_FLOAT, "", "");
+    const std::string depth_name = name + "_depth";
+    const std::string bounds_name = depth_name + "_bounds";
+    const int depth = changes ? DefineSeries(depth_name, NC_FLOAT, sizeof(float), SeriesDims())
+                              : DefineOfStation(depth_name, NC_FLOAT, "", "");
     Text(depth, "standard_name", "depth");
     Text(depth, "units", "m");
     if (v.stacked || changes)
@@ -754,11 +773,27 @@ void NetcdfFile::DefinePlace(std::size_t c) {
     Text(depth, "positive", "down");
     Text(depth, "axis", "Z");
     Text(depth, "coverage_content_type", "coordinate");
-    if (changes)
-      depth_series_.push_back({depth, c});
-    else
+    int range = -1;
+    if (ranged) {
+      std::vector<int> bounds_dims = changes ? SeriesDims() : StationDims();
+      bounds_dims.push_back(BoundsDim());
+      range = changes ? DefineSeries(bounds_name, NC_FLOAT, 2 * sizeof(float), bounds_dims)
+                      : DefineVariable(bounds_name, NC_FLOAT, bounds_dims);
+      Text(depth, "long_name", "depth of the probe, the middle of the range it spans");
+      Text(depth, "bounds", bounds_name);
+      Text(range, "long_name", "the range of depths the probe spans, from and to");
+      Text(range, "units", "m");
+      Text(range, "coverage_content_type", "coordinate");
+      if (v.stacked || changes)
+        Check(nc_put_att_float(ncid_, range, "_FillValue", NC_FLOAT, 1, &fill));
+    }
+    if (changes) {
+      depth_series_.push_back({{depth, range}, c});
+    } else {
       floats_.emplace_back(depth, std::move(depths));
-    coordinates += " " + name + "_depth";
+      if (ranged) floats_.emplace_back(range, std::move(bounds));
+    }
+    coordinates += " " + depth_name;
   }
   Text(v.value[c], "coordinates", coordinates);
   for (const auto& [attribute, names] :
@@ -796,8 +831,10 @@ void NetcdfFile::DefineCoverage() {
           std::find(points.begin(), points.end(), point) == points.end())
         points.push_back(point);
       for (const FileChannel& channel : v.channels)
-        if (const auto& of = channel.of[instance.member]; of && version.places[*of].depth)
-          depth.push_back(*version.places[*of].depth);
+        if (const auto& of = channel.of[instance.member]; of && version.places[*of].depth) {
+          depth.push_back(version.places[*of].depth->from);
+          depth.push_back(version.places[*of].depth->to);
+        }
     }
   }
   const auto range = [&](const std::vector<double>& values, const char* name, const char* units) {
@@ -823,22 +860,44 @@ void NetcdfFile::DefineCoverage() {
   Text(NC_GLOBAL, "geospatial_bounds_crs", "EPSG:4326");
 }
 
-// A depth along `time`: each run of records its version's depth.
-void NetcdfFile::WriteDepthSeries(int var, std::size_t c) {
+// The dimension of a range's two bounds, defined when first needed.
+int NetcdfFile::BoundsDim() {
+  if (bounds_dim_ < 0) Check(nc_def_dim(ncid_, "bounds", 2, &bounds_dim_));
+  return bounds_dim_;
+}
+
+int NetcdfFile::DefineVariable(const std::string& name, int type, const std::vector<int>& dims) {
+  int var = -1;
+  Check(nc_def_var(ncid_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &var));
+  return var;
+}
+
+// A depth along `time`: each run of records its version's depth, and the
+// bounds of its range.
+void NetcdfFile::WriteDepthSeries(const DepthVariables& vars, std::size_t c) {
   const Variables& v = *variables_;
   const FileChannel& channel = v.channels[c];
   std::vector<float> block;
+  std::vector<float> bounds;
   for (std::size_t i = 0; i < v.instances.size(); ++i) {
     const Instance& instance = v.instances[i];
     const std::vector<LoggerVersion>& versions = metadata_.loggers[instance.logger].versions;
     const std::optional<std::size_t>& of = channel.of[instance.member];
     for (std::size_t r = 0; r < instance.runs.size() && of; ++r) {
-      const float depth = DepthOf(versions[instance.runs[r].version].places[*of].depth);
+      const DepthCells depth = DepthOf(versions[instance.runs[r].version].places[*of].depth);
       for (std::size_t at = instance.runs[r].first; at < instance.RunEnd(r); at += kBlock) {
         const std::size_t count = std::min(kBlock, instance.RunEnd(r) - at);
-        block.assign(count, depth);
-        const Slab slab = SlabOf(instance, at, count);
-        Check(nc_put_vara_float(ncid_, var, slab.start.data(), slab.count.data(), block.data()));
+        block.assign(count, depth.middle);
+        Slab slab = SlabOf(instance, at, count);
+        Check(nc_put_vara_float(ncid_, vars.depth, slab.start.data(), slab.count.data(),
+                                block.data()));
+        if (vars.bounds < 0) continue;
+        bounds.clear();
+        for (std::size_t n = 0; n < count; ++n) bounds.insert(bounds.end(), {depth.from, depth.to});
+        slab.start.push_back(0);
+        slab.count.push_back(2);
+        Check(nc_put_vara_float(ncid_, vars.bounds, slab.start.data(), slab.count.data(),
+                                bounds.data()));
       }
     }
   }
@@ -855,7 +914,7 @@ void NetcdfFile::WritePlaces() {
   Check(nc_enddef(ncid_));
   for (const auto& [var, values] : doubles_) Check(nc_put_var_double(ncid_, var, values.data()));
   for (const auto& [var, values] : floats_) Check(nc_put_var_float(ncid_, var, values.data()));
-  for (const auto& [var, c] : depth_series_) WriteDepthSeries(var, c);
+  for (const auto& [vars, c] : depth_series_) WriteDepthSeries(vars, c);
 }
 
 bool NetcdfFile::Close() {

@@ -16,7 +16,10 @@
 // A channel's depth is an auxiliary coordinate: a scalar (one per instance
 // when stacked) while the versions of the station file its records took
 // give it one depth, else `<channel>_depth(time)` (or (station, time)),
-// each record's depth. `lat`, `lon` and `alt` are those of the newest
+// each record's depth. Where a version gives a probe across a range of
+// depths, the depth is the middle of the range, and `<channel>_depth_bounds`
+// (its `bounds`) holds each range's from and to along a dimension `bounds`
+// of 2. `lat`, `lon` and `alt` are those of the newest
 // version the records took.
 //
 // The global attributes follow ACDD-1.3 as well: the network's keys
@@ -193,7 +196,14 @@ class NetcdfFile {
   void DefinePosition();
   void DefineCoverage();
   void DefinePlace(std::size_t channel);
-  void WriteDepthSeries(int var, std::size_t channel);
+  // A depth along time and the bounds of its range.
+  struct DepthVariables {
+    int depth = -1;
+    int bounds = -1;  // none where no version gives a range
+  };
+  void WriteDepthSeries(const DepthVariables& vars, std::size_t channel);
+  int BoundsDim();
+  int DefineVariable(const std::string& name, int type, const std::vector<int>& dims);
   const LoggerVersion& NewestVersion(const Instance& instance) const;
 
   void Text(int var, const char* name, const std::string& value);
@@ -211,7 +221,8 @@ class NetcdfFile {
   // The values of the variables defined at Close.
   std::vector<std::pair<int, std::vector<double>>> doubles_;
   std::vector<std::pair<int, std::vector<float>>> floats_;
-  std::vector<std::pair<int, std::size_t>> depth_series_;  // a depth along time, its channel
+  std::vector<std::pair<DepthVariables, std::size_t>> depth_series_;  // along time, its channel
+  int bounds_dim_ = -1;
 };
 
 }  // namespace formats

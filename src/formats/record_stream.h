@@ -42,7 +42,7 @@ struct ChannelMetadata {
 
 // Where a channel measured while a version of the station file held.
 struct ChannelPlace {
-  std::optional<double> depth;  // metres below the surface
+  std::optional<archive::Depth> depth;  // metres below the surface
   std::string sensor;           // "" where the station file names none
   std::string serial{};         // the probe's serial number, "" where none is named
   std::optional<double> saturation{};  // m³/m³, where the station file gives one

@@ -22,27 +22,39 @@ StationMetadata StationMetadataOf(const archive::StationInfo& station) {
 std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion>& history,
                                        std::string_view logger) {
   std::vector<StationKeys> keys;
+  const archive::LoggerChannels none;
+  const archive::LoggerChannels* before = &none;
   for (const archive::StationVersion& version : history) {
     const archive::StationInfo& station = version.station;
     StationKeys& one = keys.emplace_back();
-    one.seen = SecondUp(version.seen);
+    one.start = SecondUp(version.seen);
     one.station = StationMetadataOf(station);
     const auto channels = std::find_if(
         station.loggers.begin(), station.loggers.end(),
         [&](const archive::LoggerChannels& listed) { return listed.logger == logger; });
-    if (channels == station.loggers.end()) continue;
+    if (channels == station.loggers.end()) {
+      before = &none;
+      continue;
+    }
+    // An installation's time dates the version that brought it, not a
+    // later one that changed only the station's other keys.
+    if (channels->since && *channels != *before) one.start = SecondUp(*channels->since);
+    before = &*channels;
     one.depths = channels->depths;
     one.sensors = channels->sensors;
     one.serials = channels->serials;
     one.saturation = channels->saturation;
   }
+  // A version ends where the next one starts, though that be before its own start.
+  for (std::size_t i = keys.size(); i-- > 1;)
+    keys[i - 1].start = std::min(keys[i - 1].start, keys[i].start);
   return keys;
 }
 
-std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys) {
-  std::vector<std::int64_t> seen;
-  for (const StationKeys& one : keys) seen.push_back(one.seen);
-  return seen;
+std::vector<std::int64_t> StartTimes(const std::vector<StationKeys>& keys) {
+  std::vector<std::int64_t> starts;
+  for (const StationKeys& one : keys) starts.push_back(one.start);
+  return starts;
 }
 
 ChannelPlace PlaceOf(int quantity, int number, const StationKeys& keys) {

@@ -23,12 +23,15 @@ using exports::RecordTimes;
 using exports::VisitOffsetsOf;
 
 // A version of the station file as one logger's records take it: from
-// the time it was first seen, the station's keys and the depths and
-// sensors of the logger's probe channels 1, 2, ... (index k - 1).
+// its start, the station's keys and the depths, sensors, serials and
+// saturations of the logger's probe channels 1, 2, ... (index k - 1).
 struct StationKeys {
-  std::int64_t seen = 0;  // seconds since 1970 (UTC), the first whole second at or after it
+  // Seconds since 1970 (UTC): the logger's `since` where this version
+  // changed its channels and gives one, else the first whole second at or
+  // after the version was first seen; at most the next version's start.
+  std::int64_t start = 0;
   StationMetadata station;
-  std::vector<std::optional<double>> depths;  // none: the channel has no depth
+  std::vector<std::optional<archive::Depth>> depths;  // none: the channel has no depth
   std::vector<std::string> sensors;
   std::vector<std::string> serials{};
   std::vector<std::optional<double>> saturation{};
@@ -39,12 +42,15 @@ struct StationKeys {
 StationMetadata StationMetadataOf(const archive::StationInfo& station);
 
 // The station's versions, oldest first, with `logger`'s channels from each
-// (none in a version that does not list the logger).
+// (none in a version that does not list the logger). Each holds from its
+// start until the next one's; the records before the first one's start
+// take the first. A `since` before an earlier version's start leaves that
+// version no time of its own.
 std::vector<StationKeys> StationKeysOf(const std::vector<archive::StationVersion>& history,
                                        std::string_view logger);
 
-// When each version was first seen, oldest first: what RecordTimes takes.
-std::vector<std::int64_t> SeenTimes(const std::vector<StationKeys>& keys);
+// When each version starts, oldest first: what RecordTimes takes.
+std::vector<std::int64_t> StartTimes(const std::vector<StationKeys>& keys);
 
 // Where channel `number` of `quantity` (1 to 9) measured while `keys` held;
 // only probe channels have a place.

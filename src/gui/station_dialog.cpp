@@ -1,5 +1,6 @@
 #include "gui/station_dialog.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,30 @@ QStringList Items(const QString& text) {
   return text.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
 }
 
+// "0.05", a range "0.1-0.3".
+QString DepthText(const archive::Depth& depth) {
+  const QString from = QString::number(depth.from, 'g', 10);
+  if (depth.from == depth.to) return from;
+  return from + QLatin1Char('-') + QString::number(depth.to, 'g', 10);
+}
+
+// A depth as DepthText writes it; nullopt for anything else. The range's
+// dash is none of an exponent's ("1e-05").
+std::optional<archive::Depth> DepthOfText(const QString& text) {
+  static const QRegularExpression dash(QStringLiteral("(?<![eE])-"));
+  const QStringList ends = text.trimmed().split(dash);
+  if (ends.size() > 2) return std::nullopt;
+  bool from_ok = false;
+  bool to_ok = false;
+  const double from = ends.front().trimmed().toDouble(&from_ok);
+  const double to = ends.back().trimmed().toDouble(&to_ok);
+  if (!from_ok || !to_ok) return std::nullopt;
+  return archive::Depth{from, to};
+}
+
+// The logger's columns.
+enum Column { kLoggerId, kDepths, kSensors, kSince, kColumns };
+
 class StationDialog final : public QDialog {
  public:
   explicit StationDialog(FormView& view) : QDialog(&view), view_(view) {
@@ -65,11 +90,16 @@ class StationDialog final : public QDialog {
                    elevation_ = Field("StationElevation", tr("metres above sea level")));
     fields->addRow(tr("&UTC offset:"),
                    offset_ = Field("StationUtcOffset", tr("the loggers' standard time, +01:00")));
-    loggers_ = new QTableWidget(0, 3);
+    loggers_ = new QTableWidget(0, kColumns);
     loggers_->setObjectName(QStringLiteral("StationLoggers"));
     loggers_->setHorizontalHeaderLabels(
-        {tr("Logger"), tr("Depths (m), channel 1, 2, ..."), tr("Sensors")});
-    loggers_->horizontalHeaderItem(0)->setToolTip(tr("its serial number, or its address"));
+        {tr("Logger"), tr("Depths (m), channel 1, 2, ..."), tr("Sensors"), tr("Since (UTC)")});
+    loggers_->horizontalHeaderItem(kLoggerId)->setToolTip(tr("its serial number, or its address"));
+    loggers_->horizontalHeaderItem(kDepths)->setToolTip(
+        tr("a depth, or a range from-to for a probe across it: 0.05, 0.1-0.3"));
+    loggers_->horizontalHeaderItem(kSince)->setToolTip(
+        tr("when the probes were installed, such as 2026-05-01T10:00:00Z; empty: from the "
+           "sync that first notes them"));
     loggers_->verticalHeader()->hide();
     loggers_->horizontalHeader()->setStretchLastSection(true);
     loggers_->setTabKeyNavigation(false);
@@ -169,14 +199,17 @@ class StationDialog final : public QDialog {
     for (const stations::StationLogger& logger : station_.loggers) {
       const int row = loggers_->rowCount();
       loggers_->insertRow(row);
-      loggers_->setItem(row, 0,
+      loggers_->setItem(row, kLoggerId,
                         new QTableWidgetItem(logger.entry ? Utf8(*logger.entry)
                                                           : QString::number(*logger.address)));
       QStringList depths, sensors;
-      for (const double depth : logger.depths) depths << QString::number(depth, 'g', 10);
+      for (const archive::Depth& depth : logger.depths) depths << DepthText(depth);
       for (const std::string& sensor : logger.sensors) sensors << Utf8(sensor);
-      loggers_->setItem(row, 1, new QTableWidgetItem(depths.join(QStringLiteral(", "))));
-      loggers_->setItem(row, 2, new QTableWidgetItem(sensors.join(QStringLiteral(", "))));
+      loggers_->setItem(row, kDepths, new QTableWidgetItem(depths.join(QStringLiteral(", "))));
+      loggers_->setItem(row, kSensors, new QTableWidgetItem(sensors.join(QStringLiteral(", "))));
+      loggers_->setItem(
+          row, kSince,
+          new QTableWidgetItem(logger.since ? Utf8(logger::UtcText(*logger.since)) : QString()));
     }
   }
 
@@ -209,10 +242,14 @@ class StationDialog final : public QDialog {
       if (!station.utc_offset_s)
         return tr("the UTC offset must be the loggers' standard time as +HH:MM, such as +01:00");
     }
+    const std::vector<stations::StationLogger> shown = std::move(station.loggers);
     station.loggers.clear();
     for (int row = 0; row < loggers_->rowCount(); ++row) {
-      const QString id = Cell(row, 0);
-      if (id.isEmpty() && Cell(row, 1).isEmpty() && Cell(row, 2).isEmpty()) continue;
+      const QString id = Cell(row, kLoggerId);
+      bool empty = true;
+      for (int column = 0; column < kColumns; ++column)
+        empty = empty && Cell(row, column).isEmpty();
+      if (empty) continue;
       stations::StationLogger logger;
       bool is_address = false;
       const uint address = id.toUInt(&is_address);
@@ -222,14 +259,31 @@ class StationDialog final : public QDialog {
         return tr("logger %1: give its serial number, or its address from 0 to 255").arg(row + 1);
       else
         logger.entry = Utf8(id);
-      for (const QString& depth : Items(Cell(row, 1))) {
-        bool ok = false;
-        logger.depths.push_back(depth.trimmed().toDouble(&ok));
-        if (!ok)
-          return tr("logger %1: each depth must be a number of metres, such as 0.05").arg(row + 1);
+      for (const QString& text : Items(Cell(row, kDepths))) {
+        const std::optional<archive::Depth> depth = DepthOfText(text);
+        if (!depth)
+          return tr("logger %1: each depth must be a number of metres, such as 0.05, or a range "
+                    "such as 0.1-0.3")
+              .arg(row + 1);
+        logger.depths.push_back(*depth);
       }
-      for (const QString& sensor : Items(Cell(row, 2)))
+      for (const QString& sensor : Items(Cell(row, kSensors)))
         logger.sensors.push_back(Utf8(sensor.trimmed()));
+      if (const QString since = Cell(row, kSince); !since.isEmpty()) {
+        logger.since = logger::ParseUtcTime(Utf8(since));
+        if (!logger.since || !since.endsWith(QLatin1Char('Z')))
+          return tr("logger %1: since must be the installation's time in UTC, such as "
+                    "2026-05-01T10:00:00Z")
+              .arg(row + 1);
+      }
+      // The keys the dialog does not show stay those of the same logger.
+      const auto same = std::find_if(shown.begin(), shown.end(), [&](const auto& one) {
+        return one.address == logger.address && one.entry == logger.entry;
+      });
+      if (same != shown.end()) {
+        logger.serials = same->serials;
+        logger.saturation = same->saturation;
+      }
       station.loggers.push_back(std::move(logger));
     }
     return QString();

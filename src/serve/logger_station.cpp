@@ -13,10 +13,16 @@ namespace {
 constexpr const char* kUnknown = "unknown";
 
 // The shortest text that reads back as `metres`: "0.05", "0.1".
-std::string DepthText(double metres) {
+std::string MetresText(double metres) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, metres).ptr;
-  return std::string(text, end) + " m";
+  return std::string(text, end);
+}
+
+// "0.05 m", a range "0.1-0.3 m".
+std::string DepthText(const archive::Depth& depth) {
+  if (depth.from == depth.to) return MetresText(depth.from) + " m";
+  return MetresText(depth.from) + "-" + MetresText(depth.to) + " m";
 }
 
 // "0.05 m, TDR-1", "0.1 m", "" where neither is known.
@@ -55,7 +61,7 @@ LoggerStation StationOfLogger(const archive::Archive& archive, std::string_view 
 formats::RecordTimes RecordTimesOf(const archive::Archive& archive, std::string_view logger,
                                    const LoggerStation& station) {
   return {formats::VisitOffsetsOf(archive, logger), station.offset,
-          formats::SeenTimes(station.versions)};
+          formats::StartTimes(station.versions)};
 }
 
 std::vector<std::string> LineNames(const std::vector<formats::ChannelMetadata>& channels,
@@ -72,7 +78,7 @@ std::vector<std::string> LineNames(const std::vector<formats::ChannelMetadata>& 
           formats::PlaceOf(channel.quantity, channel.number, station.versions[v]);
       if (before == place) continue;
       const std::string text = PlaceText(place);
-      facts += (before ? "; from " + SinceText(station.versions[v].seen) + " " : "") +
+      facts += (before ? "; from " + SinceText(station.versions[v].start) + " " : "") +
                (text.empty() ? kUnknown : text);
       before = place;
     }

@@ -70,14 +70,16 @@ HttpReply Tagged(HttpReply reply, const std::string& tag) {
 constexpr std::size_t kRecordsCacheBytes = std::size_t{16} << 20;
 
 // The places of the logger's channels in each version of its station, which
-// name the lines: each version's start, depths and sensors, every sensor
-// given with its length ("1146528000:0.05,-,:5:TDR-1:0:;").
+// name the lines: each version's start, depths (from/to) and sensors, every
+// sensor given with its length ("1146528000:0.05/0.05,-,:5:TDR-1:0:;").
 std::string VersionsKey(const std::vector<formats::StationKeys>& versions) {
   std::string key;
   for (const formats::StationKeys& version : versions) {
-    key += std::to_string(version.seen) + ':';
-    for (const std::optional<double>& depth : version.depths)
-      key += (depth ? nlohmann::json(*depth).dump() : std::string("-")) + ',';
+    key += std::to_string(version.start) + ':';
+    for (const std::optional<archive::Depth>& depth : version.depths)
+      key += (depth ? nlohmann::json(depth->from).dump() + '/' + nlohmann::json(depth->to).dump()
+                    : std::string("-")) +
+             ',';
     for (const std::string& sensor : version.sensors)
       key += ':' + std::to_string(sensor.size()) + ':' + sensor;
     key += ';';

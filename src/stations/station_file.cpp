@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "archive/archive_location.h"
@@ -13,6 +14,7 @@ namespace stations {
 namespace {
 
 constexpr std::string_view kStationKey = "station";
+constexpr std::string_view kNetworkKey = "network";
 
 int LineOfNode(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
@@ -124,36 +126,164 @@ std::optional<std::string> ReadNumber(const toml::node& node, std::string_view k
   return std::nullopt;
 }
 
-// A list of numbers from 0 to 100, one per probe channel.
-std::optional<std::string> ReadDepths(const toml::node& node, std::vector<double>& depths) {
-  const toml::array* list = node.as_array();
+// A list of one item per probe channel, at most as many as a logger has.
+std::optional<std::string> ChannelListFault(const toml::array* list, std::string_view key,
+                                            std::string_view example) {
   if (list == nullptr || list->empty())
-    return "depths must be a list of depths in metres, such as [0.05, 0.10]";
+    return std::string(key) + " must be a list of " + std::string(example);
   if (list->size() > kProbeChannels)
-    return "depths lists " + std::to_string(list->size()) + " channels, a logger has at most " +
-           std::to_string(kProbeChannels);
+    return std::string(key) + " lists " + std::to_string(list->size()) +
+           " channels, a logger has at most " + std::to_string(kProbeChannels);
+  return std::nullopt;
+}
+
+// A depth from 0 to 100 m, or a pair [from, to] of them with from <= to.
+std::optional<archive::Depth> DepthOfNode(const toml::node& node) {
+  std::optional<double> from;
+  std::optional<double> to;
+  const toml::array* pair = node.as_array();
+  if (pair == nullptr) {
+    if (ReadNumber(node, "depths", Range{0, 100}, from)) return std::nullopt;
+    return archive::Depth{*from, *from};
+  }
+  if (pair->size() != 2 || ReadNumber(*pair->get(0), "depths", Range{0, 100}, from) ||
+      ReadNumber(*pair->get(1), "depths", Range{0, 100}, to) || *from > *to)
+    return std::nullopt;
+  return archive::Depth{*from, *to};
+}
+
+// A depth or a range of depths per probe channel.
+std::optional<std::string> ReadDepths(const toml::node& node, std::vector<archive::Depth>& depths) {
+  const toml::array* list = node.as_array();
+  if (auto fault = ChannelListFault(list, "depths",
+                                    "depths in metres, such as [0.05, 0.10] or [[0.1, 0.3]]"))
+    return fault;
   for (const toml::node& item : *list) {
-    std::optional<double> depth;
-    if (ReadNumber(item, "depths", Range{0, 100}, depth))
-      return "depths: each depth must be a number from 0 to 100 (metres)";
+    const std::optional<archive::Depth> depth = DepthOfNode(item);
+    if (!depth)
+      return "depths: each depth must be a number from 0 to 100 (metres), or a range [from, to] "
+             "of them with from at most to";
     depths.push_back(*depth);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> ReadSensors(const toml::node& node, std::vector<std::string>& sensors) {
+// A saturation per probe channel: a volume fraction above 0, at most 1.
+std::optional<std::string> ReadSaturation(const toml::node& node, std::vector<double>& saturation) {
   const toml::array* list = node.as_array();
-  if (list == nullptr || list->empty())
-    return "sensors must be a list of names in quotes, such as [\"TDR-1\", \"TDR-2\"]";
-  if (list->size() > kProbeChannels)
-    return "sensors lists " + std::to_string(list->size()) + " channels, a logger has at most " +
-           std::to_string(kProbeChannels);
+  if (auto fault = ChannelListFault(list, "saturation", "volume fractions, such as [0.45, 0.48]"))
+    return fault;
   for (const toml::node& item : *list) {
-    if (!item.is_string()) return "sensors: each name must be a text in quotes";
-    if (auto fault = ControlFault("sensors", *item.value<std::string>())) return fault;
-    sensors.push_back(*item.value<std::string>());
+    std::optional<double> value;
+    if (ReadNumber(item, "saturation", Range{0, 1}, value) || *value <= 0)
+      return "saturation: each must be a number above 0 and at most 1 (m³/m³)";
+    saturation.push_back(*value);
   }
   return std::nullopt;
+}
+
+// A text in quotes, not empty, without a control character.
+std::optional<std::string> ReadText(const toml::node& node, std::string_view key,
+                                    std::string& text) {
+  if (!node.is_string() || node.value<std::string>()->empty())
+    return std::string(key) + " must be a text in quotes";
+  if (auto fault = ControlFault(key, *node.value<std::string>())) return fault;
+  text = *node.value<std::string>();
+  return std::nullopt;
+}
+
+// A list of texts in quotes; `example` says what it holds.
+std::optional<std::string> ReadTexts(const toml::node& node, std::string_view key,
+                                     std::string_view example, std::vector<std::string>& texts) {
+  const toml::array* list = node.as_array();
+  if (list == nullptr || list->empty())
+    return std::string(key) + " must be a list of " + std::string(example);
+  for (const toml::node& item : *list) {
+    if (!item.is_string()) return std::string(key) + ": each must be a text in quotes";
+    if (auto fault = ControlFault(key, *item.value<std::string>())) return fault;
+    texts.push_back(*item.value<std::string>());
+  }
+  return std::nullopt;
+}
+
+// A text per probe channel.
+std::optional<std::string> ReadChannelTexts(const toml::node& node, std::string_view key,
+                                            std::string_view example,
+                                            std::vector<std::string>& texts) {
+  if (auto fault = ChannelListFault(node.as_array(), key, example)) return fault;
+  return ReadTexts(node, key, example, texts);
+}
+
+// The time of an installation: a text "2026-05-01T10:00:00Z" or a TOML
+// date-time in UTC (1979-05-27T07:32:00Z). A time without its zone would
+// hold a different instant on every PC, so it is refused.
+std::optional<std::string> ReadSince(const toml::node& node, std::optional<std::int64_t>& since) {
+  std::optional<std::string> text = node.is_string() ? node.value<std::string>() : std::nullopt;
+  if (const toml::date_time* at = node.as_date_time() ? &node.as_date_time()->get() : nullptr;
+      at != nullptr && at->offset && at->offset->minutes == 0) {
+    text = logger::UtcText(logger::UtcSeconds({at->date.year, at->date.month, at->date.day,
+                                               at->time.hour, at->time.minute, at->time.second}));
+  }
+  since = text ? logger::ParseUtcTime(*text) : std::nullopt;
+  if (!since || !text->ends_with('Z'))
+    return "since must be the installation's time in UTC with its Z, such as "
+           "\"2026-05-01T10:00:00Z\"";
+  return std::nullopt;
+}
+
+// An SPDX licence identifier ("CC-BY-4.0", "LicenseRef-own"), or such ids
+// joined by AND, OR and WITH ("GPL-2.0-only WITH Classpath-exception-2.0").
+bool IsSpdxExpression(std::string_view text) {
+  const auto id = [](std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+';
+    });
+  };
+  bool operand = true;  // an id is due
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    const bool op = word == "AND" || word == "OR" || word == "WITH";
+    if (operand ? (op || !id(word)) : !op) return false;
+    operand = !operand;
+    at = end + 1;
+  }
+  return !operand;
+}
+
+// One key of the [network] table into `network`; what is wrong with it.
+std::optional<std::string> ReadNetworkKey(std::string_view name, const toml::node& node,
+                                          archive::NetworkInfo& network) {
+  if (name == archive::kNetworkKeywords)
+    return ReadTexts(node, name, "texts in quotes", network.keywords);
+  const auto text =
+      std::find_if(std::begin(archive::kNetworkTexts), std::end(archive::kNetworkTexts),
+                   [&](const archive::NetworkText& key) { return key.key == name; });
+  if (text == std::end(archive::kNetworkTexts))
+    return "unknown key '" + std::string(name) +
+           "' (the network takes name, title, summary, keywords, license, citation, doi, "
+           "creator_name, creator_email, creator_url, institution, publisher_name, "
+           "publisher_email, publisher_url, project and acknowledgement)";
+  if (auto fault = ReadText(node, name, network.*(text->field))) return fault;
+  if (name == "license" && !IsSpdxExpression(network.license))
+    return "license '" + network.license +
+           "' is not an SPDX licence identifier, such as \"CC-BY-4.0\"";
+  return std::nullopt;
+}
+
+// The [network] table; its faults go to `faults`.
+archive::NetworkInfo ReadNetwork(const toml::node& node, Faults& faults) {
+  archive::NetworkInfo network;
+  const toml::table* table = node.as_table();
+  if (table == nullptr) {
+    faults.At(LineOfNode(node), "write the network as one [network] table");
+    return network;
+  }
+  for (const auto& [key, value] : *table)
+    if (const auto error = ReadNetworkKey(key.str(), value, network))
+      faults.At(LineOfNode(value), "network: " + *error);
+  return network;
 }
 
 // A fault at a line of the station's tables.
@@ -183,10 +313,19 @@ StationLogger ReadLogger(const toml::table& table, const FaultAt& fault) {
     } else if (name == "depths") {
       error = ReadDepths(node, logger.depths);
     } else if (name == "sensors") {
-      error = ReadSensors(node, logger.sensors);
+      error = ReadChannelTexts(node, name, "names in quotes, such as [\"TDR-1\", \"TDR-2\"]",
+                               logger.sensors);
+    } else if (name == "serials") {
+      error = ReadChannelTexts(
+          node, name, "serial numbers in quotes, such as [\"A1234\", \"A1235\"]", logger.serials);
+    } else if (name == "saturation") {
+      error = ReadSaturation(node, logger.saturation);
+    } else if (name == "since") {
+      error = ReadSince(node, logger.since);
     } else {
       error = "unknown key '" + std::string(name) +
-              "' of a logger (it takes address or entry, depths and sensors)";
+              "' of a logger (it takes address or entry, depths, sensors, serials, saturation "
+              "and since)";
     }
     if (error) fault(line, "logger at line " + std::to_string(logger.line) + ": " + *error);
   }
@@ -244,10 +383,9 @@ void ReadPort(const toml::table& table, std::size_t number, Station& station, Fa
 std::optional<std::string> ReadStationKey(std::string_view name, const toml::node& node,
                                           Station& station) {
   if (name == "name") {
-    if (!node.is_string() || node.value<std::string>()->empty())
-      return "name must be a text in quotes";
-    if (auto fault = ControlFault("name", *node.value<std::string>())) return fault;
-    station.name = *node.value<std::string>();
+    return ReadText(node, name, station.name);
+  } else if (name == "comment") {
+    return ReadText(node, name, station.comment);
   } else if (name == "latitude") {
     return ReadNumber(node, name, Range{-90, 90}, station.latitude);
   } else if (name == "longitude") {
@@ -279,7 +417,8 @@ std::optional<std::string> ReadStationKey(std::string_view name, const toml::nod
   } else {
     return "unknown key '" + std::string(name) +
            "' (a station takes port, addresses, archive, line_delay_ms, name, latitude, "
-           "longitude, elevation, utc_offset, clock_max_drift and [[station.logger]] tables)";
+           "longitude, elevation, utc_offset, clock_max_drift, comment and [[station.logger]] "
+           "tables)";
   }
   return std::nullopt;
 }
@@ -360,10 +499,15 @@ StationFile ParseStationFile(std::string_view text, std::string_view file_name,
               "not a TOML file: " + std::string(error.description()));
     return file;
   }
+  archive::NetworkInfo network;
   for (const auto& [key, node] : document) {
     if (key.str() == kStationKey) continue;
-    faults.At(LineOfNode(node),
-              "unknown key '" + std::string(key.str()) + "' (the file holds [[station]] tables)");
+    if (key.str() == kNetworkKey) {
+      network = ReadNetwork(node, faults);
+      continue;
+    }
+    faults.At(LineOfNode(node), "unknown key '" + std::string(key.str()) +
+                                    "' (the file holds a [network] table and [[station]] tables)");
   }
   const toml::node* stations = document.get(kStationKey);
   if (stations == nullptr) {
@@ -377,10 +521,29 @@ StationFile ParseStationFile(std::string_view text, std::string_view file_name,
   }
   for (std::size_t i = 0; i < tables->size(); ++i)
     file.stations.push_back(ReadStation(*tables->get(i)->as_table(), i + 1, faults));
+  for (Station& station : file.stations) station.network = network;
   CheckLinesOnce(file.stations, line_of, faults);
   CheckNamesOnce(file.stations, faults);
   if (!file.errors.empty()) file.stations.clear();
   return file;
+}
+
+std::vector<std::string> SinceFaults(const std::vector<Station>& stations,
+                                     std::string_view file_name,
+                                     std::chrono::system_clock::time_point at) {
+  const std::int64_t now = std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
+  std::vector<std::string> errors;
+  Faults faults(file_name, errors);
+  for (std::size_t i = 0; i < stations.size(); ++i) {
+    for (const StationLogger& logger : stations[i].loggers) {
+      if (!logger.since || *logger.since <= now) continue;
+      faults.At(logger.line, StationName(i + 1, stations[i]) + ": logger at line " +
+                                 std::to_string(logger.line) + ": since " +
+                                 logger::UtcText(*logger.since) + " is after this sync's time " +
+                                 logger::UtcText(now));
+    }
+  }
+  return errors;
 }
 
 }  // namespace stations

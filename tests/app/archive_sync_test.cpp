@@ -139,6 +139,16 @@ TEST(FormSync, ThatCannotStartSaysWhyAndSendsNothing) {
       {"NotAnArchive",
        [](SyncForm& s) { s.folder.Write("archive.sqlite", "a page of notes, not a database\n"); },
        ""},
+      // An installation cannot hold from a time still to come.
+      {"InstalledAfterTheSync",
+       [](SyncForm& s) {
+         s.folder.Write("station.toml",
+                        "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 254\n"
+                        "since = \"2999-01-01T00:00:00Z\"\n");
+         s.f.form->SetStationFile("station.toml");
+       },
+       "station.toml:3: station 1 (com5): logger at line 3: since 2999-01-01T00:00:00Z is after "
+       "this sync's time "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +159,8 @@ TEST(FormSync, ThatCannotStartSaysWhyAndSendsNothing) {
     if (c.failure.empty()) {
       EXPECT_NE(sync.failure.find("archive.sqlite"), std::string::npos) << sync.failure;
     } else {
-      EXPECT_EQ(sync.failure, c.failure);
+      // The sync's own time ends the message.
+      EXPECT_TRUE(sync.failure.starts_with(c.failure)) << sync.failure;
     }
     EXPECT_EQ(app::SyncEndText(sync), sync.failure);
     EXPECT_EQ(s.f.bus.frames().size(), frames);

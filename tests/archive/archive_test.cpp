@@ -881,22 +881,73 @@ void UpgradeKilledMidway(const Context& c) {
   EXPECT_EQ(c.backend.schema_version(c.location), kVersion);
 }
 
+// The station Karolinenfeld with `loggers`.
+archive::StationInfo Karolinenfeld(std::vector<archive::LoggerChannels> loggers) {
+  return {"Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234, 475.0, 3600, 30, std::move(loggers)};
+}
+
+// A station with every key of the station file.
+archive::StationInfo InstalledStation() {
+  using namespace std::chrono;
+  archive::StationInfo station{"Alpenhof", "com7", 47.5, 11.25, 980.0, 3600, 0, {}};
+  station.comment = "north slope";
+  station.network.name = "SoilNet-Alpen";
+  station.network.license = "CC-BY-4.0";
+  station.network.keywords = {"soil moisture", "TDR"};
+  station.network.acknowledgement = "the landowners";
+  archive::LoggerChannels& logger = station.loggers.emplace_back();
+  logger.logger = "T12345FE";
+  logger.depths = {0.05, archive::Depth{0.1, 0.3}, std::nullopt, 0.5};
+  logger.sensors = {"TDR-1", "TDR-2"};
+  logger.serials = {"", "A1235", "A1236"};
+  logger.saturation = {0.45, std::nullopt, 0.48};
+  logger.since = system_clock::time_point(seconds(1700000000));
+  return station;
+}
+
+// Every key of a station is kept with its version, and a change of any of
+// them is a version of its own.
+void KeepsEveryKeyOfTheInstallations(const Context& c) {
+  using namespace std::chrono;
+  const system_clock::time_point first{milliseconds(1700000600000)};
+  const archive::StationInfo station = InstalledStation();
+  auto archive = archive::OpenArchive(c.location);
+  archive->NoteStation(station, first);
+  std::vector<archive::StationVersion> expected = {{first, station}};
+  const std::vector<std::function<void(archive::StationInfo&)>> changes = {
+      [](archive::StationInfo& s) { s.network.license = "CC-BY-SA-4.0"; },
+      [](archive::StationInfo& s) { s.network.keywords.pop_back(); },
+      [](archive::StationInfo& s) { s.comment = "north slope, fenced"; },
+      [](archive::StationInfo& s) { s.loggers[0].since = s.loggers[0].since.value() + hours(1); },
+      [](archive::StationInfo& s) { s.loggers[0].since.reset(); },
+      [](archive::StationInfo& s) {
+        s.loggers[0].depths[1] = archive::Depth{0.1, 0.35};
+      },
+      [](archive::StationInfo& s) { s.loggers[0].serials[1] = "B1"; },
+      [](archive::StationInfo& s) { s.loggers[0].saturation[2] = 0.5; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    archive::StationInfo changed = expected.back().station;
+    changes[i](changed);
+    const system_clock::time_point seen = first + hours(i + 1);
+    archive->NoteStation(changed, seen);
+    archive->NoteStation(changed, seen + minutes(1));  // unchanged: nothing kept
+    expected.push_back({seen, changed});
+  }
+  EXPECT_EQ(archive->StationHistory("Alpenhof"), expected);
+  auto reader = archive::OpenArchive(c.location, {.access = archive::Access::kRead});
+  EXPECT_EQ(reader->StationHistory("Alpenhof"), expected);
+}
+
 // A station's keys are kept once per change, from the time first seen.
 void KeepsStationVersions(const Context& c) {
   using namespace std::chrono;
   const system_clock::time_point first{milliseconds(1700000000000)};
-  archive::StationInfo station{
-      "Karolinenfeld",
-      "/dev/ttyUSB0",
-      47.8912,
-      12.1234,
-      475.0,
-      3600,
-      30,
-      {{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}},
-       {"address-11", {}, {}},
-       // Channels without a depth or a sensor keep the places of the others.
-       {"T3", {std::nullopt, 0.10, std::nullopt, 0.30}, {"", "TDR-2"}}}};
+  archive::StationInfo station =
+      Karolinenfeld({{"T12345FE", {0.05, 0.10, 0.20}, {"TDR-1", "TDR-2", "TDR-3"}},
+                     {"address-11", {}, {}},
+                     // Channels without a depth or a sensor keep the places of the others.
+                     {"T3", {std::nullopt, 0.10, std::nullopt, 0.30}, {"", "TDR-2"}}});
   auto archive = archive::OpenArchive(c.location);
   archive->NoteStation(station, first);
   archive->NoteStation(station, first + hours(1));  // unchanged: nothing kept
@@ -1095,6 +1146,14 @@ void UpgradesAVersion2Archive(const Context& c) {
   const archive::OperatorFlag flag = writer->AddFlag({kSeries.logger, {}, 1, 2, "fence", seen});
   EXPECT_EQ(writer->FlagsInForce({.station = station.name}),
             std::vector<archive::OperatorFlag>{flag});
+  // It goes on with the keys of the installations; its depths are ranges
+  // of themselves.
+  writer->NoteStation(station, seen + hours(1));  // the same: nothing kept
+  archive::StationInfo installed = InstalledStation();
+  installed.name = station.name;
+  writer->NoteStation(installed, seen + hours(2));
+  EXPECT_EQ(writer->StationHistory(station.name),
+            (std::vector<archive::StationVersion>{{seen, station}, {seen + hours(2), installed}}));
 }
 
 struct Case {
@@ -1122,6 +1181,7 @@ const Case kCases[] = {
     {"UpgradesAVersion1Archive", UpgradesAVersion1Archive},
     {"UpgradeKilledMidway", UpgradeKilledMidway},
     {"KeepsStationVersions", KeepsStationVersions},
+    {"KeepsEveryKeyOfTheInstallations", KeepsEveryKeyOfTheInstallations},
     {"SummarisesEachLogger", SummarisesEachLogger},
     {"KeepsOperatorFlags", KeepsOperatorFlags},
     {"SyncLeavesTheFlags", SyncLeavesTheFlags},

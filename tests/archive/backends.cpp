@@ -96,13 +96,26 @@ void SpoilPostgres(const std::string& uri, Spoil kind) {
 }
 
 void SqliteVersion2(const std::string& path) {
-  Exec(RawConnection(path).get(), "DROP TABLE operator_flag; PRAGMA user_version=2");
+  Exec(RawConnection(path).get(),
+       "DROP TABLE operator_flag;"
+       " DROP TABLE station_network;"
+       " ALTER TABLE station_version DROP COLUMN comment;"
+       " ALTER TABLE station_logger DROP COLUMN since_ms;"
+       " ALTER TABLE logger_channel DROP COLUMN depth_to;"
+       " ALTER TABLE logger_channel DROP COLUMN serial;"
+       " ALTER TABLE logger_channel DROP COLUMN saturation;"
+       " PRAGMA user_version=2;");
 }
 
 void PostgresVersion2(const std::string& uri) {
   archive_test::Exec(Connect(uri).get(),
                      "DROP TABLE datalogger.operator_flag;"
-                     " UPDATE datalogger.schema_version SET version = 2");
+                     " DROP TABLE datalogger.station_network;"
+                     " ALTER TABLE datalogger.station_version DROP COLUMN comment;"
+                     " ALTER TABLE datalogger.station_logger DROP COLUMN since;"
+                     " ALTER TABLE datalogger.logger_channel DROP COLUMN depth_to,"
+                     " DROP COLUMN serial, DROP COLUMN saturation;"
+                     " UPDATE datalogger.schema_version SET version = 2;");
 }
 
 int SqliteVersion(const std::string& path) {

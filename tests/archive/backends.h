@@ -3,11 +3,14 @@
 // another kind becomes one more row.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "archive/archive.h"
 
 namespace archive_test {
 
@@ -42,7 +45,9 @@ struct Backend {
   // An archive of schema version 1 with `records` records (version_1.h).
   std::function<void(const std::string& location, int records)> make_version_1;
   // Takes an archive of this program back to schema version 2 as a program
-  // of that version left it: what version 3 added (the operator's flags) removed.
+  // of that version left it: what version 3 added removed (the operator's
+  // flags, and the installations' keys: its depths single, no serials,
+  // saturations, installation times, comments or networks).
   std::function<void(const std::string& location)> make_version_2;
   // The schema version an archive says it is, as an old program reads it.
   std::function<int(const std::string& location)> schema_version;

@@ -286,6 +286,12 @@ TEST(Collect, RefusesAStationFileThatDoesNotParse) {
        {}},
       {"a line delay out of range", Station(simulator.slave_path(), "line_delay_ms = -1\n"),
        "line_delay_ms must be a whole number of milliseconds from 0 to 60000"},
+      // An installation cannot hold from a time still to come.
+      {"an installation after the collect",
+       Station(simulator.slave_path(),
+               "[[station.logger]]\naddress = 254\nsince = \"2999-01-01T00:00:00Z\"\n"),
+       "stations.toml:3: station 1 (" + simulator.slave_path() +
+           "): logger at line 3: since 2999-01-01T00:00:00Z is after this sync's time "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

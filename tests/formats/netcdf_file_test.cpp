@@ -271,6 +271,33 @@ TEST_F(NetcdfFile, AStackedChannelWhoseDepthChangedHasADepthPerRecord) {
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, "NaN"}));
 }
 
+// A probe across a range of depths: the depth is the range's middle, and
+// its bounds hold from and to, one pair per instance (NaN where a logger
+// gives none) while the depths never change.
+TEST_F(NetcdfFile, AProbeAcrossARangeGivesItsDepthsBounds) {
+  formats::ExportMetadata station = formats_test::Station();
+  station.loggers[0].versions[0].places[2].depth = archive::Depth{0.1, 0.3};
+  using formats_test::At;
+  formats_test::HeldStream records({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 8000, 2932}),
+                                    At(station, 1, {2026, 5, 1, 6, 0, 0}, {2832})});
+  const exports::ExportOutcome outcome =
+      formats::WriteExportFiles(station, records,
+                                {.format = formats::FileFormat::netcdf,
+                                 .output = dir_.path() / "station.nc",
+                                 .stack_loggers = true,
+                                 .netcdf = {}});
+  ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
+  const json v = ReadBack(dir_.path() / "station.nc")["variables"];
+  EXPECT_EQ(v["T1_depth"]["values"], json({0.2f, 0.1f}));
+  EXPECT_EQ(v["T1_depth"]["attributes"]["bounds"], "T1_depth_bounds");
+  EXPECT_EQ(v["T1_depth_bounds"]["dimensions"], json({"station", "bounds"}));
+  EXPECT_EQ(v["T1_depth_bounds"]["values"], json({{0.1f, 0.3f}, {0.1f, 0.1f}}));
+  EXPECT_EQ(v["T1_depth_bounds"]["attributes"]["units"], "m");
+  // M1 has one depth: no bounds of its own.
+  EXPECT_FALSE(v["M1_depth"]["attributes"].contains("bounds"));
+  EXPECT_FALSE(v.contains("M1_depth_bounds"));
+}
+
 // Every quantity as CF tools read it: a unit where the measurement file
 // knows one, else none and a long name that says it is the logger's raw
 // value; the depth the one vertical coordinate a variable names (the

@@ -197,6 +197,48 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
 // A logger collected at a station, exported alone: its file has the
 // station's position and each record's depth, as the station's export of
 // it has them, and the same id.
+// Probes reinstalled across a range of depths at 06:20 UTC, noted by the
+// collect at 06:50 with that time as their `since`: the records from 06:20
+// on take the new depths, those before keep the old; ISMN gives the range
+// as DEPTHFROM and DEPTHTO, netCDF as the depth's bounds.
+TEST_P(StationExport, AReinstallationDatesItsDepthsFromItsTimeNotTheCollects) {
+  Store("T12345FE", 0, {0x01}, 3600,
+        {{k0600, {3600}}, {k0600 + 600, {3500}}, {k0600 + 1200, {3400}}, {k0600 + 1800, {3300}}});
+  archive::StationInfo station{
+      "Karolinenfeld", "/dev/ttyUSB0", 47.8912, 12.1234,
+      475.0,           3600,           0,       {{"T12345FE", {0.05}, {"TDR-1"}}}};
+  store_->NoteStation(station, Seen(k0600 - 86400));
+  station.loggers = {{"T12345FE", {archive::Depth{0.1, 0.3}}, {"TDR-2"}}};
+  station.loggers[0].since = Seen(k0600 + 1200);
+  store_->NoteStation(station, Seen(k0600 + 3000));
+  store_->NameLogger("T12345FE", "Karolinenfeld");
+
+  const auto netcdf = Export("Karolinenfeld", FileFormat::netcdf, dir_.path() / "station.nc");
+  ASSERT_EQ(netcdf.status, ExportStatus::written) << netcdf.detail;
+  const json v = formats_test::ReadBack(dir_.path() / "station.nc")["variables"];
+  EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f, 0.2f, 0.2f}));
+  EXPECT_EQ(v["M1_depth"]["attributes"]["bounds"], "M1_depth_bounds");
+  EXPECT_EQ(v["M1_depth_bounds"]["dimensions"], json({"time", "bounds"}));
+  EXPECT_EQ(v["M1_depth_bounds"]["values"],
+            json({{0.05f, 0.05f}, {0.05f, 0.05f}, {0.1f, 0.3f}, {0.1f, 0.3f}}));
+
+  const auto ismn = Export("Karolinenfeld", FileFormat::ismn, dir_.path() / "ismn");
+  ASSERT_EQ(ismn.status, ExportStatus::written) << ismn.detail;
+  const std::string folder = "datalogger/Karolinenfeld/datalogger_datalogger_Karolinenfeld_sm_";
+  const std::string header = "datalogger datalogger Karolinenfeld 47.8912 12.1234 475 ";
+  EXPECT_EQ(formats_test::FilesBelow(dir_.path() / "ismn"),
+            (std::map<std::string, std::string>{
+                {folder + "0.050000_0.050000_TDR-1_20260501_20260501.stm",
+                 header + "0.050000 0.050000 TDR-1\n"
+                          "2026/05/01 06:00 0.4800 G M\n"
+                          "2026/05/01 06:10 0.4710 G M\n"},
+                {folder + "0.100000_0.300000_TDR-2_20260501_20260501.stm",
+                 header + "0.100000 0.300000 TDR-2\n"
+                          "2026/05/01 06:20 0.4620 G M\n"
+                          "2026/05/01 06:30 0.4530 G M\n"},
+            }));
+}
+
 TEST_P(StationExport, ALoggersNetcdfTakesThePlacesOfItsStationAtItsRecordsTimes) {
   StoreReinstalled();
   RecordsExportRequest request;

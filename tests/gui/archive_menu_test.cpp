@@ -879,7 +879,8 @@ TEST(ArchiveMenu, AStationMadeInTheWindowIsNotedByTheSyncAndCarriedByTheExport) 
   EXPECT_EQ(read.stations[0].utc_offset_s, 3600);
   ASSERT_EQ(read.stations[0].loggers.size(), 1u);
   EXPECT_EQ(read.stations[0].loggers[0].entry, "T12345FE");
-  EXPECT_EQ(read.stations[0].loggers[0].depths, (std::vector<double>{0.05, 0.10, 0.20, 0.50}));
+  EXPECT_EQ(read.stations[0].loggers[0].depths,
+            (std::vector<archive::Depth>{0.05, 0.10, 0.20, 0.50}));
   dialog->close();
 
   w.Sync("SyncLogger")->close();
@@ -898,6 +899,57 @@ TEST(ArchiveMenu, AStationMadeInTheWindowIsNotedByTheSyncAndCarriedByTheExport) 
   EXPECT_NE(dump.find("station_name = \"Karolinenfeld T12345FE\" ;"), std::string::npos);
   EXPECT_NE(dump.find("M1_depth = 0.05 ;"), std::string::npos);
   EXPECT_NE(dump.find("lat = 47.8912"), std::string::npos);
+}
+
+// Each logger's installation time and a probe across a range of depths:
+// written to the station file, shown again when the dialog reads it back,
+// and a time without its zone refused before anything is written.
+TEST(ArchiveMenu, TheStationDialogKeepsEachLoggersInstallationTime) {
+  ArchiveWindow w;
+  w.Action("StationFile")->trigger();
+  QDialog* dialog = w.Dialog("Station");
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(w.In<QPushButton>(dialog, "StationAddLogger"), Qt::LeftButton);
+  auto* loggers = w.In<QTableWidget>(dialog, "StationLoggers");
+  ASSERT_EQ(loggers->columnCount(), 4);
+  EXPECT_EQ(loggers->horizontalHeaderItem(3)->text(), "Since (UTC)");
+  loggers->setItem(0, 0, new QTableWidgetItem("T12345FE"));
+  loggers->setItem(0, 1, new QTableWidgetItem("0.05, 0.1-0.3, 1e-05"));
+  loggers->setItem(0, 3, new QTableWidgetItem("2026-05-01T10:00:00Z"));
+  const fs::path file = w.folder.path() / "station.toml";
+  ASSERT_TRUE(ChooseFile(
+      [&] { QTest::mouseClick(w.In<QPushButton>(dialog, "StationSave"), Qt::LeftButton); }, file));
+  const stations::StationFile read = stations::ParseStationFile(
+      FileText(file), file.string(), [](const std::string& port) { return port; });
+  ASSERT_EQ(read.errors, std::vector<std::string>{});
+  ASSERT_EQ(read.stations.at(0).loggers.size(), 1u);
+  EXPECT_EQ(read.stations[0].loggers[0].since, 1777629600);  // 2026-05-01T10:00:00Z
+  EXPECT_EQ(read.stations[0].loggers[0].depths,
+            (std::vector<archive::Depth>{0.05, archive::Depth{0.1, 0.3}, 1e-05}));
+  dialog->close();
+
+  w.Action("StationFile")->trigger();
+  dialog = w.Dialog("Station");
+  ASSERT_NE(dialog, nullptr);
+  loggers = w.In<QTableWidget>(dialog, "StationLoggers");
+  ASSERT_EQ(loggers->rowCount(), 1);
+  EXPECT_EQ(loggers->item(0, 1)->text(), "0.05, 0.1-0.3, 1e-05");
+  EXPECT_EQ(loggers->item(0, 3)->text(), "2026-05-01T10:00:00Z");
+  const std::string before = FileText(file);
+  loggers->item(0, 3)->setText("2026-05-01T10:00:00");
+  QTest::mouseClick(w.In<QPushButton>(dialog, "StationSave"), Qt::LeftButton);
+  EXPECT_EQ(w.In<QLabel>(dialog, "StationMessage")->text(),
+            "logger 1: since must be the installation's time in UTC, such as "
+            "2026-05-01T10:00:00Z");
+  EXPECT_EQ(FileText(file), before);
+  loggers->item(0, 3)->setText("");  // from the sync that first notes it
+  QTest::mouseClick(w.In<QPushButton>(dialog, "StationSave"), Qt::LeftButton);
+  EXPECT_FALSE(stations::ParseStationFile(FileText(file), file.string(),
+                                          [](const std::string& port) { return port; })
+                   .stations.at(0)
+                   .loggers.at(0)
+                   .since);
+  dialog->close();
 }
 
 // A station without the coordinates ISMN needs: the window tells why in

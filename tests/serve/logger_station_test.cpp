@@ -80,8 +80,8 @@ TEST_F(LoggerStation, ANamedLoggerHasItsVisitsOffsetAndItsChannelsInEachVersion)
   EXPECT_EQ(facts.station, "Karolinenfeld");
   EXPECT_EQ(facts.offset, 3600);
   ASSERT_EQ(facts.versions.size(), 2u);
-  EXPECT_EQ(facts.versions[0].depths, (std::vector<std::optional<double>>{0.05, 0.5}));
-  EXPECT_EQ(facts.versions[1].depths, (std::vector<std::optional<double>>{0.05, 0.1}));
+  EXPECT_EQ(facts.versions[0].depths, (std::vector<std::optional<archive::Depth>>{0.05, 0.5}));
+  EXPECT_EQ(facts.versions[1].depths, (std::vector<std::optional<archive::Depth>>{0.05, 0.1}));
 }
 
 TEST_F(LoggerStation, LinesAreNamedByTheVersionsThatHeldForTheRecords) {
@@ -117,7 +117,7 @@ TEST_F(LoggerStation, LinesAreNamedByTheVersionsThatHeldForTheRecords) {
 TEST(LineNames, NameEachChangeWithinTheSpanFromItsTime) {
   const auto version = [](std::int64_t seen, std::optional<double> depth, std::string sensor) {
     formats::StationKeys keys;
-    keys.seen = seen;
+    keys.start = seen;
     keys.depths = {depth};
     keys.sensors = {std::move(sensor)};
     return keys;
@@ -163,7 +163,7 @@ TEST(LineNames, NameEachChangeWithinTheSpanFromItsTime) {
     SCOPED_TRACE(one.name);
     serve::LoggerStation station;
     station.versions = one.versions;
-    const formats::RecordTimes times({}, 0, formats::SeenTimes(one.versions));
+    const formats::RecordTimes times({}, 0, formats::StartTimes(one.versions));
     EXPECT_EQ(serve::LineNames(m1, station, times, one.first, one.last),
               std::vector<std::string>{one.line});
   }

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"empty", "", {"stations.toml: no [[station]] in the file"}},
         Bad{"unknown_key_of_the_file",
             "archive = \"a.sqlite\"\n[[station]]\nport = \"com5\"\n",
-            {"stations.toml:1: unknown key 'archive' (the file holds [[station]] tables)"}},
+            {"stations.toml:1: unknown key 'archive' (the file holds a [network] table and "
+             "[[station]] tables)"}},
         Bad{"one_table_not_an_array",
             "[station]\nport = \"com5\"\n",
             {"stations.toml:1: write each station as a [[station]] table"}},
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
             "[[station]]\nport = \"com5\"\nadresses = [11]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'adresses' (a station takes port, "
              "addresses, archive, line_delay_ms, name, latitude, longitude, elevation, "
-             "utc_offset, clock_max_drift and [[station.logger]] tables)"}},
+             "utc_offset, clock_max_drift, comment and [[station.logger]] tables)"}},
         Bad{"station_without_port",
             "[[station]]\nport = \"com5\"\n[[station]]\naddresses = [11]\n",
             {"stations.toml:3: station 2 has no port"}},
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
             "[[station]]\nport = \"com5\"\ncolour = \"red\"\n[[station]]\naddresses = [300]\n",
             {"stations.toml:3: station 1 (com5): unknown key 'colour' (a station takes port, "
              "addresses, archive, line_delay_ms, name, latitude, longitude, elevation, "
-             "utc_offset, clock_max_drift and [[station.logger]] tables)",
+             "utc_offset, clock_max_drift, comment and [[station.logger]] tables)",
              "stations.toml:4: station 2 has no port",
              "stations.toml:5: station 2: addresses: 300 is not a bus address from 0 to 255"}}),
     [](const testing::TestParamInfo<Bad>& row) { return std::string(row.param.name); });
@@ -199,7 +200,7 @@ TEST(StationFile, TakesTheStationsPlaceClockAndLoggers) {
   EXPECT_EQ(first.clock_max_drift, 30);
   ASSERT_EQ(first.loggers.size(), 2u);
   EXPECT_EQ(first.loggers[0].address, 11);
-  EXPECT_EQ(first.loggers[0].depths, (std::vector<double>{0.05, 0.1}));
+  EXPECT_EQ(first.loggers[0].depths, (std::vector<archive::Depth>{0.05, 0.1}));
   EXPECT_EQ(first.loggers[0].sensors, std::vector<std::string>{"TDR-1"});
   EXPECT_EQ(first.loggers[0].line, 9);
   EXPECT_EQ(first.loggers[1].entry, "T12345FE");
@@ -245,7 +246,7 @@ TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
        "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
        "depths = [-0.1]\n",
        "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
-       "from 0 to 100 (metres)"},
+       "from 0 to 100 (metres), or a range [from, to] of them with from at most to"},
       // Every number of the file is finite: nan or inf in place of a value
       // would be stored as a missing one, or as no place at all.
       {"a latitude that is not a number",
@@ -259,7 +260,7 @@ TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
        "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
        "depths = [nan, 0.1, 0.2, 0.3]\n",
        "stations.toml:5: station 1 (com5): logger at line 3: depths: each depth must be a number "
-       "from 0 to 100 (metres)"},
+       "from 0 to 100 (metres), or a range [from, to] of them with from at most to"},
       // A control character would break the lines of the files made from
       // the texts (an ISMN header over two lines) or end a C string short.
       {"a sensor with a newline",
@@ -293,6 +294,147 @@ TEST(StationFile, NamesEachFaultOfTheStationsKeys) {
     EXPECT_EQ(file.errors, std::vector<std::string>{c.error});
     EXPECT_TRUE(file.stations.empty());
   }
+}
+
+// The network's keys, a station's comment and what a logger's table says
+// of its probes and their installation.
+TEST(StationFile, TakesTheNetworkAndTheInstallations) {
+  const auto file = ParseStationFile(
+      "[network]\nname = \"SoilNet-Alpen\"\nlicense = \"CC-BY-4.0\"\n"
+      "keywords = [\"soil moisture\", \"TDR\"]\ndoi = \"10.5281/zenodo.1234567\"\n"
+      "creator_email = \"a@example.org\"\nacknowledgement = \"the landowners\"\n"
+      "[[station]]\nport = \"com5\"\ncomment = \"north slope\"\n"
+      "[[station.logger]]\naddress = 11\ndepths = [0.05, [0.1, 0.3], [0.5, 0.5]]\n"
+      "serials = [\"A1234\", \"A1235\"]\nsaturation = [0.45, 1]\n"
+      "since = \"2026-05-01T10:00:00Z\"\n"
+      "[[station.logger]]\nentry = \"T1\"\nsince = 2026-05-02T08:30:00Z\n"
+      "[[station]]\nport = \"/dev/ttyS3\"\n",
+      "stations.toml", LineOf);
+  ASSERT_EQ(file.errors, std::vector<std::string>{});
+  ASSERT_EQ(file.stations.size(), 2u);
+  archive::NetworkInfo network;
+  network.name = "SoilNet-Alpen";
+  network.license = "CC-BY-4.0";
+  network.keywords = {"soil moisture", "TDR"};
+  network.doi = "10.5281/zenodo.1234567";
+  network.creator_email = "a@example.org";
+  network.acknowledgement = "the landowners";
+  EXPECT_EQ(file.stations[0].network, network);
+  EXPECT_EQ(file.stations[1].network, network);  // every station has the file's
+  EXPECT_EQ(file.stations[0].comment, "north slope");
+  const stations::StationLogger& first = file.stations[0].loggers.at(0);
+  EXPECT_EQ(first.depths, (std::vector<archive::Depth>{{0.05, 0.05}, {0.1, 0.3}, {0.5, 0.5}}));
+  EXPECT_EQ(first.serials, (std::vector<std::string>{"A1234", "A1235"}));
+  EXPECT_EQ(first.saturation, (std::vector<double>{0.45, 1.0}));
+  EXPECT_EQ(first.since, 1777629600);  // 2026-05-01T10:00:00Z
+  EXPECT_EQ(file.stations[0].loggers.at(1).since, 1777710600);
+  EXPECT_FALSE(file.stations[1].loggers.size());
+}
+
+TEST(StationFile, NamesEachFaultOfTheNetworkAndTheInstallations) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;
+  };
+  const std::string logger = "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n";
+  const std::string at = "stations.toml:5: station 1 (com5): logger at line 3: ";
+  const Case cases[] = {
+      {"an unknown key of the network", "[network]\nlicence = \"MIT\"\n",
+       "stations.toml:2: network: unknown key 'licence' (the network takes name, title, summary, "
+       "keywords, license, citation, doi, creator_name, creator_email, creator_url, institution, "
+       "publisher_name, publisher_email, publisher_url, project and acknowledgement)"},
+      {"a network that is no table", "network = \"SoilNet\"\n",
+       "stations.toml:1: write the network as one [network] table"},
+      {"a licence that is no SPDX identifier", "[network]\nlicense = \"free for all\"\n",
+       "stations.toml:2: network: license 'free for all' is not an SPDX licence identifier, such "
+       "as \"CC-BY-4.0\""},
+      {"a licence expression that ends in an operator", "[network]\nlicense = \"MIT OR\"\n",
+       "stations.toml:2: network: license 'MIT OR' is not an SPDX licence identifier, such as "
+       "\"CC-BY-4.0\""},
+      {"a licence with a slash", "[network]\nlicense = \"CC/BY\"\n",
+       "stations.toml:2: network: license 'CC/BY' is not an SPDX licence identifier, such as "
+       "\"CC-BY-4.0\""},
+      {"a title with a newline", "[network]\ntitle = \"a\\nb\"\n",
+       "stations.toml:2: network: title holds the control character 0x0A"},
+      {"an empty citation", "[network]\ncitation = \"\"\n",
+       "stations.toml:2: network: citation must be a text in quotes"},
+      {"a keyword that is no text", "[network]\nkeywords = [\"TDR\", 3]\n",
+       "stations.toml:2: network: keywords: each must be a text in quotes"},
+      {"a comment with a C1 control", "[[station]]\nport = \"com7\"\ncomment = \"a\\u0085\"\n",
+       "stations.toml:3: station 1 (com7): comment holds the control character U+0085"},
+      {"a depth range upside down", "depths = [[0.3, 0.1]]\n",
+       "depths: each depth must be a number from 0 to 100 (metres), or a range [from, to] of them "
+       "with from at most to"},
+      {"a depth range of three", "depths = [[0.1, 0.2, 0.3]]\n",
+       "depths: each depth must be a number from 0 to 100 (metres), or a range [from, to] of them "
+       "with from at most to"},
+      {"a depth range beyond 100 m", "depths = [[0.1, 101]]\n",
+       "depths: each depth must be a number from 0 to 100 (metres), or a range [from, to] of them "
+       "with from at most to"},
+      {"a serial with a tab", "serials = [\"A\\t1\"]\n",
+       "serials holds the control character 0x09"},
+      {"more serials than channels",
+       "serials = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n",
+       "serials lists 9 channels, a logger has at most 8"},
+      {"a saturation of 0", "saturation = [0.4, 0]\n",
+       "saturation: each must be a number above 0 and at most 1 (m³/m³)"},
+      {"a saturation above 1", "saturation = [1.2]\n",
+       "saturation: each must be a number above 0 and at most 1 (m³/m³)"},
+      {"a saturation that is not a number", "saturation = [nan]\n",
+       "saturation: each must be a number above 0 and at most 1 (m³/m³)"},
+      {"a since without its zone", "since = \"2026-05-01T10:00:00\"\n",
+       "since must be the installation's time in UTC with its Z, such as \"2026-05-01T10:00:00Z\""},
+      {"a since as a local TOML date-time", "since = 2026-05-01T10:00:00\n",
+       "since must be the installation's time in UTC with its Z, such as \"2026-05-01T10:00:00Z\""},
+      {"a since of another offset", "since = 2026-05-01T10:00:00+01:00\n",
+       "since must be the installation's time in UTC with its Z, such as \"2026-05-01T10:00:00Z\""},
+      {"a since that is no time", "since = \"2026-02-30T10:00:00Z\"\n",
+       "since must be the installation's time in UTC with its Z, such as \"2026-05-01T10:00:00Z\""},
+      {"an unknown key of a logger", "serial = [\"A\"]\n",
+       "unknown key 'serial' of a logger (it takes address or entry, depths, sensors, serials, "
+       "saturation and since)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool of_logger = std::string_view(c.error).find("stations.toml") != 0;
+    const std::string text = of_logger ? logger + c.text : c.text + logger;
+    const auto file = ParseStationFile(text, "stations.toml", LineOf);
+    EXPECT_EQ(file.errors, std::vector<std::string>{of_logger ? at + c.error : c.error});
+    EXPECT_TRUE(file.stations.empty());
+  }
+}
+
+// An SPDX identifier, or ids joined by AND, OR and WITH, is a licence.
+TEST(StationFile, TakesSpdxLicenceExpressions) {
+  for (const char* license :
+       {"MIT", "CC-BY-4.0", "GPL-2.0+", "LicenseRef-own.1", "MIT OR Apache-2.0",
+        "GPL-2.0-only WITH Classpath-exception-2.0", "CC-BY-4.0 AND ODbL-1.0"}) {
+    SCOPED_TRACE(license);
+    const auto file = ParseStationFile(
+        "[network]\nlicense = \"" + std::string(license) + "\"\n[[station]]\nport = \"com5\"\n",
+        "stations.toml", LineOf);
+    EXPECT_EQ(file.errors, std::vector<std::string>{});
+  }
+}
+
+// An installation of a time still to come is a fault of the file at the
+// sync's time, named at the logger's table; one at the time or before it is not.
+TEST(StationFile, SinceAfterTheSyncIsAFault) {
+  const auto file = ParseStationFile(
+      "[[station]]\nport = \"com5\"\n[[station.logger]]\naddress = 1\n"
+      "since = \"2026-05-01T10:00:00Z\"\n[[station.logger]]\naddress = 2\n"
+      "since = \"2026-05-01T10:00:01Z\"\n[[station.logger]]\naddress = 3\n",
+      "stations.toml", LineOf);
+  ASSERT_EQ(file.errors, std::vector<std::string>{});
+  using namespace std::chrono;
+  const system_clock::time_point now{seconds(1777629600)};  // 2026-05-01T10:00:00Z
+  EXPECT_EQ(stations::SinceFaults(file.stations, "stations.toml", now),
+            std::vector<std::string>{
+                "stations.toml:6: station 1 (com5): logger at line 6: since 2026-05-01T10:00:01Z "
+                "is after this sync's time 2026-05-01T10:00:00Z"});
+  EXPECT_EQ(stations::SinceFaults(file.stations, "stations.toml", now + seconds(1)),
+            std::vector<std::string>{});
 }
 
 // A file that is not TOML names the place of its first fault and what it is.
