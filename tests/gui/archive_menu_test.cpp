@@ -78,7 +78,7 @@ struct ArchiveWindow {
         std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice), options);
     view = std::make_unique<gui::FormView>(*form, services);
     services.SetView(view.get());
-    gui::AddWindowMenus(*view, QString::fromStdString(options.archive));
+    gui::AddWindowMenus(*view);
     view->Run([this] { form->Create(); });
     view->show();
   }
@@ -352,6 +352,27 @@ TEST(ArchiveMenu, AnArchiveMismatchOffersAnotherArchiveThatTheWindowThenUses) {
   EXPECT_EQ(moved->ListSeries().size(), 2u);
   // The first archive keeps what it had.
   EXPECT_EQ(w.Archive()->ListSeries().front().records, 200u);
+}
+
+// About names the archive the window syncs into and lists now: after
+// Archive > Open archive... the one chosen, not the one it started with.
+TEST(ArchiveMenu, AboutNamesTheArchiveInUseAfterOpenArchive) {
+  ArchiveWindow w;
+  const auto about_archive = [&] {
+    w.Action("AboutBox")->trigger();
+    auto* box = w.view->findChild<QMessageBox*>(QStringLiteral("About"));
+    EXPECT_NE(box, nullptr);
+    if (box == nullptr) return std::string();
+    const QStringList lines = box->text().split('\n');
+    box->close();
+    box->setObjectName(QString());  // the closed box is deleted later
+    return lines.back().toStdString();
+  };
+  EXPECT_EQ(about_archive(), "Archive: " + w.archive_path.string());
+  const fs::path other = w.folder.path() / "other.sqlite";
+  ASSERT_TRUE(ChooseFile([&] { w.Action("OpenArchive")->trigger(); }, other));
+  ASSERT_EQ(w.form->ArchiveLocation(), other.string());
+  EXPECT_EQ(about_archive(), "Archive: " + other.string());
 }
 
 // A readout that loses the logger part way: its boxes keep the system's

@@ -76,7 +76,7 @@ bool Outside(const QUrl& url) {
 
 struct HelpWindow {
   HelpWindow() {
-    gui::AddWindowMenus(view, "");
+    gui::AddWindowMenus(view);
     view.show();
     QApplication::setActiveWindow(&view);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));

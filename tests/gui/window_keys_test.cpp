@@ -32,7 +32,7 @@ constexpr const char* kArchive = "/home/op/.local/share/datalogger/archive.sqlit
 
 struct KeyWindow {
   KeyWindow() {
-    gui::AddWindowMenus(view, kArchive);
+    gui::AddWindowMenus(view);
     view.show();
     QApplication::setActiveWindow(&view);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));
@@ -47,7 +47,7 @@ struct KeyWindow {
     return nullptr;
   }
 
-  testing_support::FormFixture f;
+  testing_support::FormFixture f{true, 254, "T12345FE", kArchive};
   gui::FormView view{*f.form, f.services};
 };
 
