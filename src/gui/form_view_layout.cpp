@@ -98,8 +98,9 @@ QWidget* FitSerialField(QWidget* widget, const QFont& face) {
   option.rect = QRect(0, 0, 200, field->sizeHint().height());
   const int around_text =
       option.rect.width() -
-      field->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                     field).width();
+      field->style()
+          ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, field)
+          .width();
   constexpr int kEditMargins = 2 * 2;  // a line edit's margins beside its text
   field->setMinimumWidth(QFontMetrics(face).horizontalAdvance(QStringLiteral("FFFFFF")) +
                          kEditMargins + around_text);

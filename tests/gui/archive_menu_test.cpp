@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -42,6 +43,7 @@
 #include "gui/window_menus.h"
 #include "logger/flash_block.h"
 #include "logger/utc_time.h"
+#include "operator_words.h"
 #include "plotview/plot_charts.h"
 #include "plotview/plot_window.h"
 #include "port/clock.h"
@@ -373,6 +375,49 @@ TEST(ArchiveMenu, AboutNamesTheArchiveInUseAfterOpenArchive) {
   ASSERT_TRUE(ChooseFile([&] { w.Action("OpenArchive")->trigger(); }, other));
   ASSERT_EQ(w.form->ArchiveLocation(), other.string());
   EXPECT_EQ(about_archive(), "Archive: " + other.string());
+}
+
+// The tips of every menu entry and of the archive's dialogs, their
+// controls and their tables' heads and cells.
+QStringList TipsOf(const QWidget* window) {
+  QStringList tips;
+  for (const QAction* action : window->findChildren<QAction*>())
+    tips << action->toolTip() << action->statusTip();
+  for (const QWidget* widget : window->findChildren<QWidget*>())
+    tips << widget->toolTip() << widget->statusTip();
+  for (const QTableWidget* table : window->findChildren<QTableWidget*>())
+    for (int c = 0; c < table->columnCount(); ++c) {
+      if (const QTableWidgetItem* head = table->horizontalHeaderItem(c)) tips << head->toolTip();
+      for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* cell = table->item(r, c)) tips << cell->toolTip();
+    }
+  return tips;
+}
+
+// A tip says in the operator's words what its control does or what its
+// column holds, not which command line takes it.
+TEST(ArchiveMenu, EveryTipOfTheMenusAndTheArchivesDialogsIsWrittenForTheOperator) {
+  ArchiveWindow w;
+  QDialog* sync = w.Sync("SyncLogger");
+  ASSERT_NE(w.SeriesTable(), nullptr);
+  w.Action("StationStatus")->trigger();
+  w.Action("StationFile")->trigger();
+  std::vector<const QWidget*> windows{w.view.get()};
+  for (const char* name : {"SeriesInArchive", "StationStatus", "Station"}) {
+    ASSERT_NE(w.Dialog(name), nullptr) << name;
+    windows.push_back(w.Dialog(name));
+  }
+  windows.push_back(sync);
+  int tips = 0;
+  for (const QWidget* window : windows)
+    for (const QString& tip : TipsOf(window)) {
+      if (tip.isEmpty()) continue;
+      ++tips;
+      const QRegularExpressionMatch found = testing_support::DeveloperText().match(tip);
+      EXPECT_FALSE(found.hasMatch())
+          << found.captured().toStdString() << " in: " << tip.toStdString();
+    }
+  EXPECT_GT(tips, 20);
 }
 
 // A readout that loses the logger part way: its boxes keep the system's

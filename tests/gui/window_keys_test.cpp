@@ -335,7 +335,6 @@ TEST(WindowSize, AMaximisedWindowKeepsItsPartsTogether) {
   }
 }
 
-
 // The parts of `group` that lie over one another: "read_info / Label3".
 std::vector<std::string> Overlaps(const QWidget* group) {
   std::vector<const QWidget*> parts;
@@ -378,4 +377,3 @@ TEST(WindowSize, EveryGroupHasTheRoomItNeedsAlsoWithTheServiceAreaShown) {
 }
 
 }  // namespace
-
