@@ -7,11 +7,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -386,8 +389,20 @@ void FormView::ApplyWindowSize() {
   const int tab_height = tabs->isVisibleTo(notebook_) ? tabs->sizeHint().height() : 0;
   // The model's size is the smallest the window gets; larger, the grids
   // and lists take the room.
-  const QSize size(form_.Width - frame_width_,
-                   form_.Height - frame_height_ + menu_height + tab_height);
+  QSize size(form_.Width - frame_width_, form_.Height - frame_height_ + menu_height + tab_height);
+  // Where the main panel's groups need more than that leaves them (the
+  // service area's labels take room too), the window grows by as much.
+  if (isVisible()) {
+    QWidget* panel = notebook_->widget(0);
+    // The layouts take in what a refresh showed or hid (the service
+    // area's labels) when they come to it; the groups' own first, then the
+    // panel's, which measures the groups.
+    for (QGroupBox* group : panel->findChildren<QGroupBox*>()) group->layout()->activate();
+    top_block_->layout()->activate();
+    panel->layout()->activate();
+    const int around_panel = menu_height + tab_height + statusBar()->sizeHint().height();
+    size = size.expandedTo(panel->minimumSizeHint() + QSize(0, around_panel));
+  }
   if (minimumSize() != size) setMinimumSize(size);
 }
 

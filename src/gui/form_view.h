@@ -143,7 +143,8 @@ class FormView final : public QMainWindow {
   void SyncTimers();
   void TimerDue(ModelTimer& timer);
   void FirePendingTimers();
-  // The model's window size as the window's minimum.
+  // The model's window size as the window's minimum, or the size its
+  // groups need where that is more.
   void ApplyWindowSize();
   // The upper part of the main panel grows only as far as its lists and
   // grid do; beyond, the room goes above and below it.

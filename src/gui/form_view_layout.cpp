@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -84,6 +87,26 @@ QWidget* FitTable(QWidget* widget, int column_width) {
   return table;
 }
 
+// A serial number's field as wide as the six hex digits it holds in the
+// window's `face`, and its arrow: the combo box's own guess, made for any
+// text, asks more than a row of eight has at the window's smallest.
+QWidget* FitSerialField(QWidget* widget, const QFont& face) {
+  auto* field = static_cast<QComboBox*>(widget);
+  QStyleOptionComboBox option;
+  option.initFrom(field);
+  option.editable = true;
+  option.rect = QRect(0, 0, 200, field->sizeHint().height());
+  const int around_text =
+      option.rect.width() -
+      field->style()
+          ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, field)
+          .width();
+  constexpr int kEditMargins = 2 * 2;  // a line edit's margins beside its text
+  field->setMinimumWidth(QFontMetrics(face).horizontalAdvance(QStringLiteral("FFFFFF")) +
+                         kEditMargins + around_text);
+  return field;
+}
+
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
 
 // The buttons keep the width their caption needs as their column grows: a
@@ -137,6 +160,8 @@ QWidget* FormView::BuildMainPanel() {
   // set/clear buttons, then the logger parameters.
   auto* channels = Tight(new QGridLayout);
   channels->setHorizontalSpacing(3);
+  // The group's rows close enough for the group to fit the smallest window.
+  channels->setVerticalSpacing(3);
   const std::array<const char*, 4> headings{"T", "S", "AUX_T", "AUX_P"};
   for (int i = 0; i < 5; ++i) {
     QWidget* head =
@@ -253,14 +278,15 @@ QWidget* FormView::BuildMainPanel() {
   // Serial numbers of the auxiliary sensors: two rows of eight, the
   // columns numbered 1 to 8.
   auto* sensors = Tight(new QGridLayout);
-  sensors->setHorizontalSpacing(3);
+  // The fields' own frames part them: eight of them fit the smallest window.
+  sensors->setHorizontalSpacing(1);
   sensors->setVerticalSpacing(2);
   sensors->addWidget(Heading(tr("temperature sensors")), 0, 0, 1, 6);
   sensors->addWidget(Bind(form_.Button2), 0, 6, 1, 2);
   for (int k = 0; k < 8; ++k) {
     sensors->addWidget(Heading(QString::number(k + 1), Qt::AlignCenter), 1, k);
-    sensors->addWidget(Bind(*form_.dl_1wch[k]), 2, k);
-    sensors->addWidget(Bind(*form_.dl_1wch[k + 8]), 4, k);
+    sensors->addWidget(FitSerialField(Bind(*form_.dl_1wch[k]), font()), 2, k);
+    sensors->addWidget(FitSerialField(Bind(*form_.dl_1wch[k + 8]), font()), 4, k);
     sensors->setColumnStretch(k, 1);
   }
   sensors->addWidget(Heading(tr("pressure sensors")), 3, 0, 1, 8);

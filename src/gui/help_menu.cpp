@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/form.h"
+#include "archive/archive_location.h"
 #include "gui/form_view.h"
 #include "gui/menu_text.h"
 
@@ -148,13 +149,15 @@ void ShowHelp(FormView& view, const QUrl& page) {
 
 namespace {
 
-void ShowAbout(FormView& view, const QString& archive) {
-  const AboutFacts facts{ProgramVersion(),
-                         QString::fromLatin1(qVersion()),
-                         PortInUse(view),
-                         QString::fromLocal8Bit(view.Form().PortDevice()),
-                         view.Form().Link().IsOpen(),
-                         archive};
+// The archive is the one in use now: Archive > Open archive... changes it.
+void ShowAbout(FormView& view) {
+  const AboutFacts facts{
+      ProgramVersion(),
+      QString::fromLatin1(qVersion()),
+      PortInUse(view),
+      QString::fromLocal8Bit(view.Form().PortDevice()),
+      view.Form().Link().IsOpen(),
+      QString::fromStdString(archive::LocationForMessages(view.Form().ArchiveLocation()))};
   auto* box =
       new QMessageBox(QMessageBox::Information,
                       QObject::tr("About %1").arg(QString::fromUtf8(app::kApplicationTitle)),
@@ -185,7 +188,7 @@ QString AboutText(const AboutFacts& facts) {
   return lines.join(QLatin1Char('\n'));
 }
 
-QMenu* AddHelpMenu(FormView& view, const QString& archive) {
+QMenu* AddHelpMenu(FormView& view) {
   QMenu* menu = view.menuBar()->addMenu(QObject::tr("&Help"));
   QAction* help = menu->addAction(QObject::tr("&Help"));
   help->setObjectName(QStringLiteral("HelpPage"));
@@ -195,8 +198,7 @@ QMenu* AddHelpMenu(FormView& view, const QString& archive) {
   // The keys work while the menu is closed.
   view.addAction(help);
   QObject::connect(help, &QAction::triggered, &view, [&view] { ShowHelp(view); });
-  QObject::connect(about, &QAction::triggered, &view,
-                   [&view, archive] { ShowAbout(view, archive); });
+  QObject::connect(about, &QAction::triggered, &view, [&view] { ShowAbout(view); });
   return menu;
 }
 

@@ -1,6 +1,6 @@
 // The menu "Help": the window's help page (F1), shown in a window of its
 // own, and "About Data Logger": the version, Qt's version, the port in use
-// and where it points, the archive's place.
+// and where it points, the place of the archive in use when it is opened.
 #pragma once
 
 #include <QString>
@@ -34,7 +34,6 @@ void ShowHelp(FormView& view, const QUrl& page = HelpHome());
 // The program's version.
 QString ProgramVersion();
 
-// `archive` is the archive's location as the window uses it.
-QMenu* AddHelpMenu(FormView& view, const QString& archive);
+QMenu* AddHelpMenu(FormView& view);
 
 }  // namespace gui

@@ -12,7 +12,6 @@
 
 #include "app/archive_open.h"
 #include "app/form.h"
-#include "archive/archive_location.h"
 #include "gui/form_view.h"
 #include "gui/help_menu.h"
 #include "gui/interrupt_notifier.h"
@@ -106,8 +105,7 @@ int main(int argc, char** argv) {
     app::TForm1 form(services, clock, std::make_unique<port::LinePort>(), options);
     gui::FormView view(form, services);
     services.SetView(&view);
-    gui::AddWindowMenus(view,
-                        QString::fromStdString(archive::LocationForMessages(options.archive)));
+    gui::AddWindowMenus(view);
     form.FindPorts();
     gui::WindowMemory memory(view);
     // SIGINT and SIGTERM stop a readout and end the loop; the port is

@@ -140,12 +140,10 @@ SeriesDialog::SeriesDialog(FormView& view, std::unique_ptr<archive::Archive> arc
                       "series list counts; - where no sync of this run met it"));
   table_->horizontalHeaderItem(kFirstSector)
       ->setToolTip(tr("the sector of the logger's flash the series started in"));
-  table_->horizontalHeaderItem(kArchiveId)
-      ->setToolTip(tr("the series' number in the archive, as datalogger-cli export SERIES takes "
-                      "it"));
+  table_->horizontalHeaderItem(kArchiveId)->setToolTip(ArchiveIdTip());
   table_->horizontalHeaderItem(kFlags)->setToolTip(
-      tr("the operator's flags in force on the series' records: ID, reason, channels and UTC "
-         "span, as datalogger-cli flag list gives them"));
+      tr("the operator's flags in force on the series' records: each with its number, reason, "
+         "channels and span in UTC"));
   table_->verticalHeader()->hide();
   // The arrows go from cell to cell; Tab leaves the table.
   table_->setTabKeyNavigation(false);
@@ -378,6 +376,12 @@ void SeriesDialog::PlotClicked() {
   }
   status_->clear();
   plotview::ShowPlotOfFile(PathText(outcome->path), &view_);
+}
+
+QString ArchiveIdTip() {
+  return QObject::tr(
+      "the archive's own number for the series: it stays the same as the logger records new "
+      "series, when the logger's own number moves on");
 }
 
 void ShowArchiveSeries(FormView& view) {

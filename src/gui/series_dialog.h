@@ -60,5 +60,7 @@ class SeriesDialog final : public QDialog {
 void ShowArchiveSeries(FormView& view);
 // The open dialog, if any, shows the archive anew.
 void RefreshArchiveSeries(FormView& view);
+// The tip of the column "Archive id", here and in the sync's table.
+QString ArchiveIdTip();
 
 }  // namespace gui

@@ -46,8 +46,7 @@ SyncDialog::SyncDialog(app::SyncScope scope, QWidget* parent) : QDialog(parent) 
   series_->horizontalHeaderItem(1)->setToolTip(
       tr("the logger's own number of the series: 0 the newest, as the window's series list "
          "counts"));
-  series_->horizontalHeaderItem(5)->setToolTip(
-      tr("the series' number in the archive, as datalogger-cli export SERIES takes it"));
+  series_->horizontalHeaderItem(5)->setToolTip(ArchiveIdTip());
   series_->verticalHeader()->hide();
   series_->horizontalHeader()->setStretchLastSection(true);
   // The arrows go from cell to cell; Tab leaves the table.

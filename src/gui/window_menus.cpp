@@ -7,11 +7,11 @@
 
 namespace gui {
 
-void AddWindowMenus(FormView& view, const QString& archive) {
+void AddWindowMenus(FormView& view) {
   AddDeviceMenu(view);
   AddPlotMenu(view);
   AddArchiveMenu(view);
-  AddHelpMenu(view, archive);
+  AddHelpMenu(view);
 }
 
 }  // namespace gui

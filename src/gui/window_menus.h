@@ -11,7 +11,6 @@ namespace gui {
 
 class FormView;
 
-// `archive` is the archive's location as the window uses it.
-void AddWindowMenus(FormView& view, const QString& archive);
+void AddWindowMenus(FormView& view);
 
 }  // namespace gui

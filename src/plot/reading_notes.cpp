@@ -10,6 +10,8 @@ std::string Lines(std::size_t first, std::size_t last) {
 
 std::string Rows(std::size_t n) { return n == 1 ? "1 row" : std::to_string(n) + " rows"; }
 
+std::string Records(std::size_t n) { return n == 1 ? "1 record" : std::to_string(n) + " records"; }
+
 std::string OtherRowsNote(const OtherRows& group, std::size_t channels) {
   if (group.cut)
     return Rows(group.rows) + " cut short inside a field (" +
@@ -33,6 +35,26 @@ std::vector<std::string> ReadingNotes(const MeasurementTable& table) {
     notes.push_back("and " + std::to_string(table.bad_line_count - table.bad_lines.size()) +
                     " more lines that are not rows");
   return notes;
+}
+
+std::string ErrorCodeNote(const MeasurementTable& table, const std::vector<std::size_t>& columns) {
+  std::vector<std::string> parts;
+  std::size_t records = 0;
+  for (const std::size_t c : columns) {
+    const std::size_t errors = CountErrors(table.columns[c]);
+    if (errors == 0) continue;
+    // "4 records of M1, 1 of T1": the noun once, so that the note keeps to
+    // one line under the charts.
+    parts.push_back((parts.empty() ? Records(errors) : std::to_string(errors)) + " of " +
+                    table.heads[c].text);
+    records += errors;
+  }
+  if (parts.empty()) return {};
+  std::string listed = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    listed += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return listed + (records == 1 ? " carries" : " carry") +
+         " an error code in place of a value (\u00B7 N ERR in the legend)";
 }
 
 }  // namespace plot

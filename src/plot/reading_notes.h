@@ -12,4 +12,9 @@ namespace plot {
 
 std::vector<std::string> ReadingNotes(const MeasurementTable& table);
 
+// What a legend's "M1 · 4 ERR" means, for those of `columns` that hold
+// error codes: "4 records of M1 and 1 of T1 carry an error code ..."; ""
+// where none does.
+std::string ErrorCodeNote(const MeasurementTable& table, const std::vector<std::size_t>& columns);
+
 }  // namespace plot

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "plot/decimate.h"
 #include "plot/reading_notes.h"
@@ -245,6 +246,9 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
     panel.lines.push_back(line);
   }
 
+  // Pointing at the legend tells what its error counts mean.
+  panel.chart->legend()->setToolTip(QString::fromStdString(plot::ErrorCodeNote(table_, columns)));
+
   panel.view = new TimeChartView(panel.chart, this);
   panel.view->setMinimumHeight(kMinChartHeight);
   layout()->addWidget(panel.view);
@@ -254,6 +258,7 @@ void PlotCharts::AddPanel(Quantity quantity, const std::vector<std::size_t>& col
   connect(panel.view, &TimeChartView::resetRequested, this, &PlotCharts::ResetZoom);
   connect(panel.view, &TimeChartView::hovered, this,
           [this](double x) { emit cursorValues(ValuesAt(x)); });
+  connect(panel.view, &TimeChartView::left, this, [this] { emit cursorValues(QString()); });
   // The views are resized one by one; lay them out once they all are.
   connect(panel.view, &TimeChartView::resized, this, [this] {
     if (layout_pending_) return;
@@ -418,6 +423,12 @@ void PlotCharts::Redraw() {
       line.errors->replace(markers);
     }
   }
+}
+
+QString PlotCharts::ErrorCodeNote() const {
+  std::vector<std::size_t> all(table_.heads.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return QString::fromStdString(plot::ErrorCodeNote(table_, all));
 }
 
 QString PlotCharts::ValuesAt(double x) const {

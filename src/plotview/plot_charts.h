@@ -46,13 +46,16 @@ class PlotCharts : public QWidget {
   // The row nearest `x` with the field of every channel shown (a channel
   // hidden from its legend is left out), for the cursor.
   QString ValuesAt(double x) const;
+  // What the legends' error counts mean ("4 records of M1 carry an error
+  // code ..."); "" for a file without error codes.
+  QString ErrorCodeNote() const;
 
   // The charts painted at `size`, as "Save as PNG" and the headless
   // renderer give them.
   QImage Render(QSize size);
 
  signals:
-  void cursorValues(const QString& text);
+  void cursorValues(const QString& text);  // "" when the cursor left the charts
   // The charts need more height than before to show their legends whole.
   void leastHeightGrown();
 

@@ -68,12 +68,14 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   auto* reset = new QPushButton("Reset zoom");
+  reset->setToolTip("the whole file again (0 or Home)");
   auto* save = new QPushButton("Save as PNG");
   cursor_ = new QLabel;
   cursor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* hint = new QLabel(
-      "wheel: zoom   drag: zoom to span   middle drag or Ctrl+drag: pan   "
-      "double click: all   legend: show or hide a channel");
+      "wheel or + / -: zoom   drag: zoom to span   middle drag, Ctrl+drag or Left / Right: pan   "
+      "double click, 0 or Home: all   legend: show or hide a channel");
+  hint->setObjectName("PlotHint");
   hint->setStyleSheet("color: gray;");
   // Neither the hint nor the values of a row with many channels may make
   // the window wider than a small screen.
@@ -91,19 +93,57 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidget(charts_);
+  scroll_->setToolTip(
+      "+ / -: zoom in or out around the middle   Left / Right: move along the time axis   "
+      "0 or Home: the whole file   Up / Down, Page Up / Page Down: scroll the charts");
   layout->addWidget(scroll_, 1);
   layout->addWidget(cursor_);
   PlaceOnScreen(parent);
 
   connect(reset, &QPushButton::clicked, charts_, &PlotCharts::ResetZoom);
   connect(save, &QPushButton::clicked, this, &PlotWindow::SaveAsPngClicked);
-  connect(charts_, &PlotCharts::cursorValues, cursor_, &QLabel::setText);
+  // The line under the charts: the values of the row under the cursor, and
+  // while the cursor is elsewhere, what the legends' error counts mean (the
+  // keyboard reaches no tip).
+  cursor_->setObjectName("CursorLine");
+  cursor_->setText(charts_->ErrorCodeNote());
+  connect(charts_, &PlotCharts::cursorValues, cursor_, [this](const QString& values) {
+    cursor_->setText(values.isEmpty() ? charts_->ErrorCodeNote() : values);
+  });
   connect(charts_, &PlotCharts::leastHeightGrown, this, &PlotWindow::FitChartsHeight);
   for (const QKeySequence& key :
        {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
     auto* close_key = new QShortcut(key, this);
     connect(close_key, &QShortcut::activated, this, &QWidget::close);
   }
+  AddTimeKeys();
+}
+
+// The time axis from the keyboard, wherever the focus is in the window:
+// + (or =, the same key unshifted) and - zoom around the middle of the span
+// shown as a wheel step does, Left and Right move by a fifth of it, 0 and
+// Home show the whole file.
+void PlotWindow::AddTimeKeys() {
+  constexpr double kZoomStep = 0.8, kPanShare = 0.2;
+  const auto on = [this](std::initializer_list<int> keys, auto step) {
+    for (const int key : keys) {
+      auto* shortcut = new QShortcut(QKeySequence(key), this);
+      connect(shortcut, &QShortcut::activated, this, step);
+    }
+  };
+  const auto zoom = [this](double factor) {
+    const auto [from, to] = charts_->TimeSpan();
+    charts_->ZoomAround((from + to) / 2, factor);
+  };
+  const auto pan = [this](double share) {
+    const auto [from, to] = charts_->TimeSpan();
+    charts_->Pan((to - from) * share);
+  };
+  on({Qt::Key_Plus, Qt::Key_Equal}, [zoom] { zoom(kZoomStep); });
+  on({Qt::Key_Minus}, [zoom] { zoom(1 / kZoomStep); });
+  on({Qt::Key_Left}, [pan] { pan(-kPanShare); });
+  on({Qt::Key_Right}, [pan] { pan(kPanShare); });
+  on({Qt::Key_0, Qt::Key_Home}, [this] { charts_->ResetZoom(); });
 }
 
 void PlotWindow::FitChartsHeight() {

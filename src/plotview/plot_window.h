@@ -1,5 +1,7 @@
 // The plot window of a measurement file: the charts, "Reset zoom",
-// "Save as PNG" and the values under the cursor; Esc or Ctrl+W closes it.
+// "Save as PNG" and a line under them with the values under the cursor, or
+// what the legends' error counts mean; + / - zoom the time axis,
+// Left / Right move along it, 0 or Home show all; Esc or Ctrl+W closes it.
 // It opens on the screen of its parent (or the primary screen), centred on
 // the parent, and never larger than the screen; it grows to the charts'
 // least height where the screen has room, and the charts scroll only
@@ -38,6 +40,7 @@ class PlotWindow : public QWidget {
  private:
   static constexpr QSize kWindowSize{1100, 760};
   void PlaceOnScreen(QWidget* parent);
+  void AddTimeKeys();
   void SaveAsPngClicked();
   void FitChartsHeight();
 

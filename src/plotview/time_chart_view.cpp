@@ -92,6 +92,11 @@ void TimeChartView::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
 }
 
+void TimeChartView::leaveEvent(QEvent* event) {
+  QChartView::leaveEvent(event);
+  emit left();
+}
+
 void TimeChartView::resizeEvent(QResizeEvent* event) {
   QChartView::resizeEvent(event);
   emit resized();

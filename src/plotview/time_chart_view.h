@@ -23,6 +23,7 @@ class TimeChartView : public QChartView {
   void panRequested(double delta);  // in axis units
   void resetRequested();
   void hovered(double x);
+  void left();  // the cursor left the chart
   void resized();
 
  protected:
@@ -32,6 +33,7 @@ class TimeChartView : public QChartView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   double XAt(QPointF position) const;

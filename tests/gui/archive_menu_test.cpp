@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -42,6 +43,7 @@
 #include "gui/window_menus.h"
 #include "logger/flash_block.h"
 #include "logger/utc_time.h"
+#include "operator_words.h"
 #include "plotview/plot_charts.h"
 #include "plotview/plot_window.h"
 #include "port/clock.h"
@@ -78,7 +80,7 @@ struct ArchiveWindow {
         std::make_unique<port::MemoryPort>(line, &bus, testing_support::kTestDevice), options);
     view = std::make_unique<gui::FormView>(*form, services);
     services.SetView(view.get());
-    gui::AddWindowMenus(*view, QString::fromStdString(options.archive));
+    gui::AddWindowMenus(*view);
     view->Run([this] { form->Create(); });
     view->show();
   }
@@ -352,6 +354,70 @@ TEST(ArchiveMenu, AnArchiveMismatchOffersAnotherArchiveThatTheWindowThenUses) {
   EXPECT_EQ(moved->ListSeries().size(), 2u);
   // The first archive keeps what it had.
   EXPECT_EQ(w.Archive()->ListSeries().front().records, 200u);
+}
+
+// About names the archive the window syncs into and lists now: after
+// Archive > Open archive... the one chosen, not the one it started with.
+TEST(ArchiveMenu, AboutNamesTheArchiveInUseAfterOpenArchive) {
+  ArchiveWindow w;
+  const auto about_archive = [&] {
+    w.Action("AboutBox")->trigger();
+    auto* box = w.view->findChild<QMessageBox*>(QStringLiteral("About"));
+    EXPECT_NE(box, nullptr);
+    if (box == nullptr) return std::string();
+    const QStringList lines = box->text().split('\n');
+    box->close();
+    box->setObjectName(QString());  // the closed box is deleted later
+    return lines.back().toStdString();
+  };
+  EXPECT_EQ(about_archive(), "Archive: " + w.archive_path.string());
+  const fs::path other = w.folder.path() / "other.sqlite";
+  ASSERT_TRUE(ChooseFile([&] { w.Action("OpenArchive")->trigger(); }, other));
+  ASSERT_EQ(w.form->ArchiveLocation(), other.string());
+  EXPECT_EQ(about_archive(), "Archive: " + other.string());
+}
+
+// The tips of every menu entry and of the archive's dialogs, their
+// controls and their tables' heads and cells.
+QStringList TipsOf(const QWidget* window) {
+  QStringList tips;
+  for (const QAction* action : window->findChildren<QAction*>())
+    tips << action->toolTip() << action->statusTip();
+  for (const QWidget* widget : window->findChildren<QWidget*>())
+    tips << widget->toolTip() << widget->statusTip();
+  for (const QTableWidget* table : window->findChildren<QTableWidget*>())
+    for (int c = 0; c < table->columnCount(); ++c) {
+      if (const QTableWidgetItem* head = table->horizontalHeaderItem(c)) tips << head->toolTip();
+      for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* cell = table->item(r, c)) tips << cell->toolTip();
+    }
+  return tips;
+}
+
+// A tip says in the operator's words what its control does or what its
+// column holds, not which command line takes it.
+TEST(ArchiveMenu, EveryTipOfTheMenusAndTheArchivesDialogsIsWrittenForTheOperator) {
+  ArchiveWindow w;
+  QDialog* sync = w.Sync("SyncLogger");
+  ASSERT_NE(w.SeriesTable(), nullptr);
+  w.Action("StationStatus")->trigger();
+  w.Action("StationFile")->trigger();
+  std::vector<const QWidget*> windows{w.view.get()};
+  for (const char* name : {"SeriesInArchive", "StationStatus", "Station"}) {
+    ASSERT_NE(w.Dialog(name), nullptr) << name;
+    windows.push_back(w.Dialog(name));
+  }
+  windows.push_back(sync);
+  int tips = 0;
+  for (const QWidget* window : windows)
+    for (const QString& tip : TipsOf(window)) {
+      if (tip.isEmpty()) continue;
+      ++tips;
+      const QRegularExpressionMatch found = testing_support::DeveloperText().match(tip);
+      EXPECT_FALSE(found.hasMatch())
+          << found.captured().toStdString() << " in: " << tip.toStdString();
+    }
+  EXPECT_GT(tips, 20);
 }
 
 // A readout that loses the logger part way: its boxes keep the system's

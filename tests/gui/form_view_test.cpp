@@ -273,9 +273,10 @@ TEST(FormView, TheServiceAreaStaysHiddenUntilItsChord) {
   QTest::keyClick(&w.view, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(w.view.ServiceAreaShown());
   EXPECT_EQ(hidden(), std::vector<std::string>{});
-  // The tabs come on top: the main panel keeps its height.
+  // The tabs come on top: the main panel loses no height to them (it
+  // grows by the room the area's labels take).
   QApplication::processEvents();
-  EXPECT_EQ(panel->height(), panel_height);
+  EXPECT_GE(panel->height(), panel_height);
   notebook->setCurrentIndex(1);
   for (const char* name : {"TDR_adr", "parameters", "CLB0", "CH0", "CH9", "Button8", "pll16"})
     EXPECT_TRUE(w.Get<QWidget>(name)->isVisibleTo(&w.view)) << name;

@@ -20,6 +20,7 @@
 #include "gui/form_view.h"
 #include "gui/help_menu.h"
 #include "gui/window_menus.h"
+#include "operator_words.h"
 #include "support/form_fixture.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool Outside(const QUrl& url) {
 
 struct HelpWindow {
   HelpWindow() {
-    gui::AddWindowMenus(view, "");
+    gui::AddWindowMenus(view);
     view.show();
     QApplication::setActiveWindow(&view);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));
@@ -116,8 +117,7 @@ TEST(HelpPages, EveryLinkAndPictureOfEveryPageIsThere) {
 // words; no source files, classes or command lines (those are a link
 // away), and links named by what their page is.
 TEST(HelpPages, EveryPageOfTheHelpIsWrittenForTheOperator) {
-  const QRegularExpression developer_text(
-      R"((\b(src|tests|scripts|bench)/)|\w\.(cpp|h)\b|\w::\w|datalogger-(cli|sim)|(^|\s)--[a-z]|\$\w|\bTZ=)");
+  const QRegularExpression& developer_text = testing_support::DeveloperText();
   const QStringList pages = HelpPages();
   ASSERT_GE(pages.size(), 6);
   for (const QString& name : pages) {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,7 +32,7 @@ constexpr const char* kArchive = "/home/op/.local/share/datalogger/archive.sqlit
 
 struct KeyWindow {
   KeyWindow() {
-    gui::AddWindowMenus(view, kArchive);
+    gui::AddWindowMenus(view);
     view.show();
     QApplication::setActiveWindow(&view);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view, 30'000));
@@ -46,7 +47,7 @@ struct KeyWindow {
     return nullptr;
   }
 
-  testing_support::FormFixture f;
+  testing_support::FormFixture f{true, 254, "T12345FE", kArchive};
   gui::FormView view{*f.form, f.services};
 };
 
@@ -331,6 +332,47 @@ TEST(WindowSize, AMaximisedWindowKeepsItsPartsTogether) {
     if (!button->isVisible()) continue;  // the readout's Cancel
     SCOPED_TRACE(button->objectName().toStdString());
     EXPECT_LE(button->width(), std::max(button->sizeHint().width(), button->minimumWidth()));
+  }
+}
+
+// The parts of `group` that lie over one another: "read_info / Label3".
+std::vector<std::string> Overlaps(const QWidget* group) {
+  std::vector<const QWidget*> parts;
+  for (const QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isVisible()) parts.push_back(child);
+  std::vector<std::string> overlaps;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    for (std::size_t j = i + 1; j < parts.size(); ++j)
+      if (parts[i]->geometry().intersects(parts[j]->geometry()))
+        overlaps.push_back(parts[i]->objectName().toStdString() + " / " +
+                           parts[j]->objectName().toStdString());
+  return overlaps;
+}
+
+// Every group of the main panel gets the room it needs at the window's
+// smallest and at small sizes above it, also with the service area shown,
+// whose labels take room in the clock's and the logger's groups: nothing in
+// a group is cut or lies over another part.
+TEST(WindowSize, EveryGroupHasTheRoomItNeedsAlsoWithTheServiceAreaShown) {
+  for (const bool service : {false, true}) {
+    SCOPED_TRACE(service ? "service area shown" : "service area hidden");
+    KeyWindow w;
+    if (service) QTest::keyClick(&w.view, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(w.view.ServiceAreaShown(), service);
+    QApplication::processEvents();
+    const QSize smallest = w.view.minimumSize();
+    for (const QSize size : {smallest, smallest + QSize(40, 30), QSize(800, 600)}) {
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+      w.view.resize(size);
+      QApplication::processEvents();
+      for (const QGroupBox* group :
+           w.view.findChild<QWidget*>("Panel1")->findChildren<QGroupBox*>()) {
+        SCOPED_TRACE(group->title().toStdString());
+        EXPECT_GE(group->height(), group->minimumSizeHint().height());
+        EXPECT_GE(group->width(), group->minimumSizeHint().width());
+        EXPECT_EQ(Overlaps(group), std::vector<std::string>{});
+      }
+    }
   }
 }
 

@@ -164,6 +164,24 @@ TEST(MeasurementFile, ReadsEveryQuantityAndKeepsErrorCodesAsMarks) {
   EXPECT_TRUE(plot::ReadingNotes(t).empty());
 }
 
+// kAllQuantities: M1, T1 and AUX_T1 hold one error code each, M3 two, the
+// others none.
+TEST(ErrorCodeNote, NamesTheRecordsWithAnErrorCodeChannelByChannel) {
+  auto result = plot::ParseMeasurementFile(kAllQuantities);
+  ASSERT_TRUE(result.ok) << result.failure;
+  const std::string meaning = " an error code in place of a value (\u00B7 N ERR in the legend)";
+  struct Case {
+    std::vector<std::size_t> columns;
+    std::string note;
+  };
+  for (const Case& c :
+       {Case{{0}, "1 record of M1 carries" + meaning}, Case{{1}, "2 records of M3 carry" + meaning},
+        Case{{0, 1, 2}, "1 record of M1, 2 of M3 and 1 of T1 carry" + meaning}, Case{{3, 6}, ""}}) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(plot::ErrorCodeNote(result.table, c.columns), c.note);
+  }
+}
+
 TEST(MeasurementFile, LineFeedAloneReadsTheSameAsCarriageReturnLineFeed) {
   std::string lf = kAllQuantities;
   std::erase(lf, '\r');

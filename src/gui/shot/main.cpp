@@ -36,7 +36,6 @@
 
 #include "app/archive_open.h"
 #include "app/form.h"
-#include "archive/archive_location.h"
 #include "exports/shown_time.h"
 #include "gui/form_view.h"
 #include "gui/qt_services.h"
@@ -176,7 +175,7 @@ int main(int argc, char** argv) {
   app::TForm1 form(services, *clock, std::make_unique<port::LinePort>(), options);
   gui::FormView view(form, services);
   services.SetView(&view);
-  gui::AddWindowMenus(view, QString::fromStdString(archive::LocationForMessages(archive)));
+  gui::AddWindowMenus(view);
 
   // Every box is answered after a moment, as an operator would.
   QTimer answer;
