@@ -23,6 +23,7 @@ struct Stretch {
   int count;
   double level;      // %
   double wave = 0.5;  // the amplitude of a daily wave on it (%), as soil moisture has
+  double trend = 0;   // % a record
 };
 
 inline quality::ChannelSeries Moisture(const std::vector<Stretch>& stretches) {
@@ -31,7 +32,7 @@ inline quality::ChannelSeries Moisture(const std::vector<Stretch>& stretches) {
     for (int i = 0; i < stretch.count; ++i) {
       const auto n = static_cast<int>(channel.samples.size());
       const double wave = stretch.wave * std::sin(2 * std::numbers::pi * n / kDay);
-      channel.samples.push_back({n * kStepMs, stretch.level + wave});
+      channel.samples.push_back({n * kStepMs, stretch.level + stretch.trend * i + wave});
     }
   return channel;
 }

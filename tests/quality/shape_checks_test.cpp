@@ -27,10 +27,17 @@ const ShapeCase kShapeCases[] = {
     {"a dip of 20 %", {{kDay, 25}, {1, 20}, {kDay, 25}}, Flag::spike, {kDay}},
     {"a bump of 10 % is no spike", {{kDay, 25}, {1, 27.5}, {kDay, 25}}, Flag::spike, {}},
     {"a spike within 12 h of the start", {{60, 25}, {1, 30}, {kDay, 25}}, Flag::spike, {}},
+    {"a spike in noise is no spike", {{kDay, 5, 4}, {1, 8, 4}, {kDay, 5, 4}}, Flag::spike, {}},
+    {"a rise in two steps is no spike", {{kDay, 25}, {1, 30}, {kDay, 35}}, Flag::spike, {}},
     {"a step is no spike", {{kDay, 25}, {kDay, 30}}, Flag::spike, {}},
     {"a fall of 8 %", {{kDay, 25}, {kDay, 17}}, Flag::break_down, {kDay}},
     {"a fall to 0", {{kDay, 25}, {kDay, 0, 0}}, Flag::break_down, {kDay}},
-    {"a fall of 0.8 % is no break", {{kDay, 25}, {kDay, 24.2}}, Flag::break_down, {}},
+    {"a fall of 0.8 % is no break", {{kDay, 5}, {kDay, 4.2}}, Flag::break_down, {}},
+    {"a fall of 3 % to 0 is no break", {{kDay, 3, 0}, {kDay, 0, 0}}, Flag::break_down, {}},
+    {"a fall within a steep decline is no break",
+     {{73, 59, 0, -0.3}, {72, 59 - 0.3 * 73 - 5, 0, -0.3}}, Flag::break_down, {}},
+    {"of two falls three records apart, the second",
+     {{kDay, 40}, {3, 32}, {kDay, 24}}, Flag::break_down, {kDay + 3}},
     {"a fall over three steps is no break",
      {{kDay, 25}, {1, 22}, {1, 19}, {kDay, 17}}, Flag::break_down, {}},
     {"a rise is no break down", {{kDay, 17}, {kDay, 25}}, Flag::break_down, {}},
@@ -83,7 +90,7 @@ TEST(ShapeChecks, AStepAcrossAGapIsNoBreak) {
 // the values on each side of it.
 TEST(ShapeChecks, ErrorCodesAreLeftOutOfTheShape) {
   quality::ChannelSeries channel = Moisture({{kDay, 25}, {1, 30}, {kDay, 25}});
-  channel.samples[kDay + 1].value.reset();
+  channel.samples[kDay + 1] = {channel.samples[kDay + 1].utc_ms, std::nullopt};
   EXPECT_EQ(quality_test::Flagged({channel}, Flag::spike), std::vector<std::size_t>{kDay});
 }
 
