@@ -1,82 +1,80 @@
 #include "quality/moisture_trace.h"
 
-#include <algorithm>
+#include <limits>
 
 namespace quality {
 
-namespace {
-
-std::vector<TracePoint> PointsOf(const ChannelSeries& channel, const std::vector<bool>& increasing,
-                                 std::int64_t stretch_gap_ms) {
-  std::vector<TracePoint> points;
-  points.reserve(channel.samples.size());
-  for (std::size_t i = 0; i < channel.samples.size(); ++i) {
+MoistureTrace::MoistureTrace(const ChannelSeries& channel, std::span<const Flags> flags,
+                             std::int64_t stretch_gap_ms) {
+  constexpr Flags kLeftOut = BitOf(Flag::error_code) | BitOf(Flag::time_not_increasing);
+  const std::size_t n = channel.samples.size();
+  sample_.reserve(n);
+  time_.reserve(n);
+  theta_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const Sample& sample = channel.samples[i];
-    if (!sample.value || !increasing[i]) continue;
-    points.push_back({.sample = i, .utc_ms = sample.utc_ms, .theta = *sample.value});
+    if ((flags[i] & kLeftOut) != 0) continue;
+    sample_.push_back(static_cast<std::uint32_t>(i));
+    time_.push_back(sample.utc_ms);
+    theta_.push_back(*sample.value);
   }
+  const std::size_t size = theta_.size();
+  stretch_begin_.resize(size);
+  stretch_end_.resize(size);
   std::size_t begin = 0;
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const bool last = k + 1 == points.size() ||
-                      points[k + 1].utc_ms - points[k].utc_ms > stretch_gap_ms;
-    if (!last) continue;
-    for (std::size_t j = begin; j <= k; ++j) {
-      points[j].stretch_begin = begin;
-      points[j].stretch_end = k + 1;
-      const double before = points[j == begin ? j : j - 1].theta;
-      const double after = points[j == k ? j : j + 1].theta;
-      points[j].slope = (after - before) / 2;
-      points[j].curvature = after - 2 * points[j].theta + before;
-    }
+  for (std::size_t k = 0; k < size; ++k) {
+    if (k + 1 < size && time_[k + 1] - time_[k] <= stretch_gap_ms) continue;
+    std::fill(stretch_begin_.begin() + static_cast<std::ptrdiff_t>(begin),
+              stretch_begin_.begin() + static_cast<std::ptrdiff_t>(k + 1),
+              static_cast<std::uint32_t>(begin));
+    std::fill(stretch_end_.begin() + static_cast<std::ptrdiff_t>(begin),
+              stretch_end_.begin() + static_cast<std::ptrdiff_t>(k + 1),
+              static_cast<std::uint32_t>(k + 1));
     begin = k + 1;
   }
-  return points;
-}
-
-}  // namespace
-
-MoistureTrace::MoistureTrace(const ChannelSeries& channel, const std::vector<bool>& increasing,
-                             std::int64_t stretch_gap_ms)
-    : points_(PointsOf(channel, increasing, stretch_gap_ms)) {
-  sum_.assign(points_.size() + 1, 0);
-  sum_squares_.assign(points_.size() + 1, 0);
-  slope_sum_.assign(points_.size() + 1, 0);
-  for (std::size_t k = 0; k < points_.size(); ++k) {
-    sum_[k + 1] = sum_[k] + points_[k].theta;
-    sum_squares_[k + 1] = sum_squares_[k] + points_[k].theta * points_[k].theta;
-    slope_sum_[k + 1] = slope_sum_[k] + points_[k].slope;
+  sum_.resize(size + 1);
+  sum_squares_.resize(size + 1);
+  double sum = 0;
+  double squares = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    sum_[k] = sum;
+    sum_squares_[k] = squares;
+    sum += theta_[k];
+    squares += theta_[k] * theta_[k];
   }
+  sum_[size] = sum;
+  sum_squares_[size] = squares;
 }
 
 Window MoistureTrace::Around(std::size_t k, std::int64_t before_ms, std::int64_t after_ms) const {
-  const TracePoint& point = points_[k];
-  const auto first = points_.begin() + static_cast<std::ptrdiff_t>(point.stretch_begin);
-  const auto last = points_.begin() + static_cast<std::ptrdiff_t>(point.stretch_end);
-  const auto at = points_.begin() + static_cast<std::ptrdiff_t>(k);
-  const std::int64_t from = point.utc_ms - before_ms;
-  const std::int64_t to = point.utc_ms + after_ms;
-  const auto begin = std::lower_bound(first, at, from,
-                                      [](const TracePoint& p, std::int64_t t) { return p.utc_ms < t; });
-  const auto end = std::upper_bound(at, last, to,
-                                    [](std::int64_t t, const TracePoint& p) { return t < p.utc_ms; });
-  return {.begin = static_cast<std::size_t>(begin - points_.begin()),
-          .end = static_cast<std::size_t>(end - points_.begin()),
-          .whole = first->utc_ms <= from && (last - 1)->utc_ms >= to};
+  const auto first = time_.begin() + stretch_begin_[k];
+  const auto last = time_.begin() + stretch_end_[k];
+  const auto at = time_.begin() + static_cast<std::ptrdiff_t>(k);
+  const std::int64_t from = time_[k] - before_ms;
+  const std::int64_t to = time_[k] + after_ms;
+  const auto begin = std::lower_bound(first, at, from);
+  const auto end = std::upper_bound(at, last, to);
+  return {.begin = static_cast<std::size_t>(begin - time_.begin()),
+          .end = static_cast<std::size_t>(end - time_.begin()),
+          .whole = *first <= from && *(last - 1) >= to};
 }
 
-double Spread::Variance() const {
-  if (count < 2) return 0;
-  // Rounding can leave a constant window a hair below 0.
-  return std::max(0.0, (squares - sum * sum / count) / (count - 1));
+double MoistureTrace::HighestAtMost(double high) const {
+  double highest = -std::numeric_limits<double>::infinity();
+  for (const double theta : theta_)
+    if (theta <= high) highest = std::max(highest, theta);
+  return highest;
 }
 
-Spread MoistureTrace::SpreadOf(Window window) const {
-  return {static_cast<double>(window.Size()), sum_[window.end] - sum_[window.begin],
-          sum_squares_[window.end] - sum_squares_[window.begin]};
-}
-
-double MoistureTrace::SlopeSum(Window window) const {
-  return slope_sum_[window.end] - slope_sum_[window.begin];
+std::vector<std::size_t> MoistureTrace::EndsAfter(std::int64_t after_ms) const {
+  std::vector<std::size_t> ends(Size());
+  std::size_t end = 0;
+  for (std::size_t k = 0; k < Size(); ++k) {
+    end = std::max(end, k + 1);
+    while (end < stretch_end_[k] && time_[end] <= time_[k] + after_ms) ++end;
+    ends[k] = end;
+  }
+  return ends;
 }
 
 }  // namespace quality

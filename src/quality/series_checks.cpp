@@ -12,9 +12,9 @@ constexpr Flags kShapeChecks = BitOf(Flag::spike) | BitOf(Flag::break_down) |
                                BitOf(Flag::break_up) | BitOf(Flag::constant_low) |
                                BitOf(Flag::plateau);
 
-void CheckShape(const ChannelSeries& channel, const std::vector<bool>& increasing,
-                const CheckParameters& parameters, ChannelFlags& out) {
-  const MoistureTrace trace(channel, increasing, parameters.stretch_gap_ms);
+// After the error codes and the time order, which the shape leaves out.
+void CheckShape(const ChannelSeries& channel, const CheckParameters& parameters, ChannelFlags& out) {
+  const MoistureTrace trace(channel, out.flags, parameters.stretch_gap_ms);
   FlagSpikes(trace, parameters, out.flags);
   FlagBreaks(trace, parameters, out.flags);
   FlagConstantLow(trace, parameters, out.flags);
@@ -36,8 +36,7 @@ ChannelFlags CheckChannel(const ChannelSeries& channel, std::span<const ChannelS
                           const CheckParameters& parameters) {
   ChannelFlags out{.flags = std::vector<Flags>(channel.samples.size()),
                    .checked = BitOf(Flag::error_code) | BitOf(Flag::time_not_increasing)};
-  const std::vector<bool> increasing = TimesIncreasing(channel);
-  FlagErrorsAndTimes(channel, increasing, out.flags);
+  FlagErrorsAndTimes(channel, out.flags);
   if (channel.quantity == Quantity::other) return out;
   FlagRange(channel, parameters, out.flags);
   out.checked |= BitOf(Flag::range_low) | BitOf(Flag::range_high);
@@ -47,7 +46,7 @@ ChannelFlags CheckChannel(const ChannelSeries& channel, std::span<const ChannelS
     out.checked |= BitOf(Flag::saturated);
   }
   CheckFrozen(channel, channels, parameters, out);
-  CheckShape(channel, increasing, parameters, out);
+  CheckShape(channel, parameters, out);
   return out;
 }
 

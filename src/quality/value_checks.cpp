@@ -5,22 +5,13 @@
 
 namespace quality {
 
-std::vector<bool> TimesIncreasing(const ChannelSeries& channel) {
-  std::vector<bool> increasing(channel.samples.size());
+void FlagErrorsAndTimes(const ChannelSeries& channel, std::span<Flags> flags) {
   std::int64_t latest = std::numeric_limits<std::int64_t>::min();
   for (std::size_t i = 0; i < channel.samples.size(); ++i) {
-    const std::int64_t time = channel.samples[i].utc_ms;
-    increasing[i] = i == 0 || time > latest;
-    latest = std::max(latest, time);
-  }
-  return increasing;
-}
-
-void FlagErrorsAndTimes(const ChannelSeries& channel, const std::vector<bool>& increasing,
-                        std::span<Flags> flags) {
-  for (std::size_t i = 0; i < channel.samples.size(); ++i) {
-    if (!channel.samples[i].value) flags[i] |= BitOf(Flag::error_code);
-    if (!increasing[i]) flags[i] |= BitOf(Flag::time_not_increasing);
+    const Sample& sample = channel.samples[i];
+    if (!sample.value) flags[i] |= BitOf(Flag::error_code);
+    if (i > 0 && sample.utc_ms <= latest) flags[i] |= BitOf(Flag::time_not_increasing);
+    latest = std::max(latest, sample.utc_ms);
   }
 }
 
@@ -29,19 +20,23 @@ void FlagRange(const ChannelSeries& channel, const CheckParameters& parameters,
   if (channel.quantity == Quantity::other) return;
   const bool moisture = channel.quantity == Quantity::moisture;
   const RangeLimits limits = moisture ? parameters.moisture_m3m3 : parameters.temperature_celsius;
-  const double scale = moisture ? 100 : 1;  // moisture in % against limits in m³/m³
+  // Moisture in % against limits in m³/m³: the limits in % (0.6 × 100 is 60 exactly).
+  const double scale = moisture ? 100 : 1;
+  const double low = limits.low * scale;
+  const double high = limits.high * scale;
   for (std::size_t i = 0; i < channel.samples.size(); ++i) {
     const std::optional<double>& value = channel.samples[i].value;
     if (!value) continue;
-    if (*value / scale < limits.low) flags[i] |= BitOf(Flag::range_low);
-    if (*value / scale > limits.high) flags[i] |= BitOf(Flag::range_high);
+    if (*value < low) flags[i] |= BitOf(Flag::range_low);
+    if (*value > high) flags[i] |= BitOf(Flag::range_high);
   }
 }
 
 void FlagSaturated(const ChannelSeries& channel, std::span<Flags> flags) {
+  const double saturation = *channel.saturation * 100;  // in %, as the values
   for (std::size_t i = 0; i < channel.samples.size(); ++i) {
     const std::optional<double>& value = channel.samples[i].value;
-    if (value && *value / 100 > *channel.saturation) flags[i] |= BitOf(Flag::saturated);
+    if (value && *value > saturation) flags[i] |= BitOf(Flag::saturated);
   }
 }
 

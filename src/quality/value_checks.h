@@ -3,7 +3,6 @@
 #pragma once
 
 #include <span>
-#include <vector>
 
 #include "quality/channel_series.h"
 #include "quality/check_parameters.h"
@@ -11,12 +10,9 @@
 
 namespace quality {
 
-// Per sample: its time is after the times of all earlier samples.
-std::vector<bool> TimesIncreasing(const ChannelSeries& channel);
-
-// error_code and time_not_increasing, for a channel of any quantity.
-void FlagErrorsAndTimes(const ChannelSeries& channel, const std::vector<bool>& increasing,
-                        std::span<Flags> flags);
+// error_code, and time_not_increasing where a sample's time is not after
+// the times of all earlier samples; for a channel of any quantity.
+void FlagErrorsAndTimes(const ChannelSeries& channel, std::span<Flags> flags);
 // range_low, range_high for moisture and soil temperature; other
 // quantities have no range.
 void FlagRange(const ChannelSeries& channel, const CheckParameters& parameters,
