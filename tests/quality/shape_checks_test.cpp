@@ -55,6 +55,9 @@ const ShapeCase kShapeCases[] = {
     {"a saturated plateau for a day",
      {{kDay, 25}, {kDay, 40, 0}, {1, 37}, {1, 34}, {1, 31}, {1, 28}, {kDay, 25}},
      Flag::plateau, Places(kDay, kDay)},
+    {"a plateau after a value out of range",
+     {{kDay, 25}, {1, 70}, {kDay, 25}, {kDay, 40, 0}, {1, 37}, {1, 34}, {1, 31}, {1, 28}, {kDay, 25}},
+     Flag::plateau, Places(2 * kDay + 1, kDay)},
     {"a plateau that does not end", {{kDay, 25}, {kDay, 40, 0}}, Flag::plateau, {}},
     {"a plateau below the wettest level",
      {{kDay, 42}, {1, 38}, {1, 34}, {1, 30}, {1, 26}, {1, 22}, {1, 18}, {kDay, 15},
@@ -92,6 +95,16 @@ TEST(ShapeChecks, ErrorCodesAreLeftOutOfTheShape) {
   quality::ChannelSeries channel = Moisture({{kDay, 25}, {1, 30}, {kDay, 25}});
   channel.samples[kDay + 1] = {channel.samples[kDay + 1].utc_ms, std::nullopt};
   EXPECT_EQ(quality_test::Flagged({channel}, Flag::spike), std::vector<std::size_t>{kDay});
+}
+
+// A record whose time steps back is left out of the shape: its value is
+// no spike beside the values around it.
+TEST(ShapeChecks, ARecordOutOfTimeOrderIsLeftOutOfTheShape) {
+  quality::ChannelSeries channel = Moisture({{kDay, 25}, {1, 20}, {kDay, 25}});
+  channel.samples[kDay].utc_ms = (kDay - 3) * quality_test::kStepMs;
+  EXPECT_EQ(quality_test::Flagged({channel}, Flag::spike), std::vector<std::size_t>{});
+  EXPECT_EQ(quality_test::Flagged({channel}, Flag::time_not_increasing),
+            std::vector<std::size_t>{kDay});
 }
 
 }  // namespace
