@@ -13,6 +13,8 @@
 
 namespace quality {
 
+// A probe's soil moisture or soil temperature channel; anything else
+// (conductivity, the auxiliary channels) is other.
 enum class Quantity : std::uint8_t { moisture, temperature, other };
 
 struct Sample {
@@ -25,7 +27,8 @@ struct ChannelSeries {
   Quantity quantity = Quantity::other;
   std::optional<double> depth{};     // metres below the surface, where known
   std::optional<double> saturation{};  // m³/m³, where known
-  std::vector<Sample> samples{};     // in flash order
+  // In flash order: the logger's series oldest first, each as its flash holds it.
+  std::vector<Sample> samples{};
 };
 
 struct ChannelFlags {
