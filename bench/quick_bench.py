@@ -10,7 +10,9 @@ figure beside its goal, as a ratio measured in this run (at most 1 is met).
 - `status` of an archive of 100 loggers, 2 million records and a day of
   visits each (status_bench --records 20000);
 - a cold records request of the web page over a year (52,560 records,
-  points=2000, median of 15 requests of their own), as serve_bench.py asks.
+  points=2000, median of 15 requests of their own), as serve_bench.py asks;
+- the quality checks of a logger's year (52,560 records, eight channels),
+  against that logger's CSV export without them (quality_bench, medians of 3).
 
 usage: bench/quick_bench.py [--bin DIR]   (default build/bench/bin)
 
@@ -121,13 +123,24 @@ def records_goal(bin_dir, goals):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def quality_goal(bin_dir, goals):
+    report = json.loads(run([os.path.join(bin_dir, "quality_bench"), "--benchmark_format=json",
+                             "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"]))
+    median = {bench["run_name"].split("/")[0]: bench["real_time"]
+              for bench in report["benchmarks"] if bench.get("aggregate_name") == "median"}
+    checks, export = median["BM_QualityChecks"], median["BM_LoggerCsvExport"]
+    goals.add("quality checks of a year, against its export", checks / export, "ratio", 0.1,
+              "<= 0.10 (%.2f ms against %.1f ms)" % (checks, export))
+
+
 def main():
     parser = argparse.ArgumentParser(description="The speed goals in one run.")
     parser.add_argument("--bin", default="build/bench/bin")
     args = parser.parse_args()
     goals = Goals()
     for name, measure in (("the sync", sync_goals), ("the export", export_goals),
-                          ("status", status_goal), ("the records request", records_goal)):
+                          ("status", status_goal), ("the records request", records_goal),
+                          ("the quality checks", quality_goal)):
         try:
             measure(args.bin, goals)
         except (RuntimeError, OSError, subprocess.CalledProcessError, ValueError) as error:
