@@ -70,6 +70,12 @@ formats::ExportSelection Logger() {
   return selection;
 }
 
+// A channel's depth as the checks compare it: the middle of its range.
+std::optional<double> DepthOf(const std::optional<archive::Depth>& depth) {
+  if (!depth) return std::nullopt;
+  return (depth->from + depth->to) / 2;
+}
+
 // The logger's records as the checks take them, read from the archive.
 std::vector<quality::ChannelSeries> ChecksInput() {
   const auto store = archive::OpenArchive(Stored().Location(), {.access = archive::Access::kRead});
@@ -81,7 +87,7 @@ std::vector<quality::ChannelSeries> ChecksInput() {
     channels.push_back({.quantity = channel.head.starts_with("M")   ? quality::Quantity::moisture
                                     : channel.head.starts_with("T") ? quality::Quantity::temperature
                                                                     : quality::Quantity::other,
-                        .depth = logger.versions.front().places[c].depth});
+                        .depth = DepthOf(logger.versions.front().places[c].depth)});
   }
   while (const formats::StreamRecord* record = source->records->Next())
     for (std::size_t c = 0; c < channels.size(); ++c) {
