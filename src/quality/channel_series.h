@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "quality/quality_flag.h"
@@ -25,10 +26,20 @@ struct Sample {
 struct ChannelSeries {
   // Moisture in % (m³/m³ is the value / 100), soil temperature in °C.
   Quantity quantity = Quantity::other;
+  std::string head{};  // the measurement file's column head ("M1"): what an operator's flag names
   std::optional<double> depth{};     // metres below the surface, where known
   std::optional<double> saturation{};  // m³/m³, where known
   // In flash order: the logger's series oldest first, each as its flash holds it.
   std::vector<Sample> samples{};
+};
+
+// An operator's flag as the checks take it: the heads of the channels it
+// names (none: every channel) and its span of UTC seconds, both ends
+// included. Its values get `manual`.
+struct ManualSpan {
+  std::vector<std::string> heads;
+  std::int64_t from_utc = 0;
+  std::int64_t to_utc = 0;
 };
 
 struct ChannelFlags {

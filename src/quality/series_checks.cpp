@@ -1,5 +1,7 @@
 #include "quality/series_checks.h"
 
+#include <algorithm>
+
 #include "quality/moisture_trace.h"
 #include "quality/shape_checks.h"
 #include "quality/value_checks.h"
@@ -50,14 +52,35 @@ ChannelFlags CheckChannel(const ChannelSeries& channel, std::span<const ChannelS
   return out;
 }
 
+bool Names(const ManualSpan& span, const std::string& head) {
+  return span.heads.empty() || std::find(span.heads.begin(), span.heads.end(), head) != span.heads.end();
+}
+
+// Every value of the channel, an error code's too, that a span covers.
+void FlagManual(const ChannelSeries& channel, std::span<const ManualSpan> manual, ChannelFlags& out) {
+  out.checked |= BitOf(Flag::manual);
+  for (const ManualSpan& span : manual) {
+    if (!Names(span, channel.head)) continue;
+    const std::int64_t from_ms = span.from_utc * 1000;
+    const std::int64_t to_ms = span.to_utc * 1000;
+    for (std::size_t i = 0; i < channel.samples.size(); ++i) {
+      const std::int64_t at = channel.samples[i].utc_ms;
+      if (at >= from_ms && at <= to_ms) out.flags[i] |= BitOf(Flag::manual);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ChannelFlags> CheckChannels(std::span<const ChannelSeries> channels,
+                                        std::span<const ManualSpan> manual,
                                         const CheckParameters& parameters) {
   std::vector<ChannelFlags> flags;
   flags.reserve(channels.size());
-  for (const ChannelSeries& channel : channels)
+  for (const ChannelSeries& channel : channels) {
     flags.push_back(CheckChannel(channel, channels, parameters));
+    FlagManual(channel, manual, flags.back());
+  }
   return flags;
 }
 

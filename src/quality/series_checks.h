@@ -16,7 +16,9 @@ namespace quality {
 // temperature; saturated for moisture with a saturation; frozen for
 // moisture with a soil temperature channel at the same depth; spike,
 // break_down, break_up, constant_low and plateau for moisture.
+// And `manual` on the values that an operator's flag of `manual` covers.
 std::vector<ChannelFlags> CheckChannels(std::span<const ChannelSeries> channels,
+                                        std::span<const ManualSpan> manual = {},
                                         const CheckParameters& parameters = kCheckParameters);
 
 }  // namespace quality

@@ -102,7 +102,8 @@ TEST(Checked, NamesTheChecksThatRanOverEachChannel) {
       Channel(Quantity::moisture, {30.0}, 0.1, 0.45), Channel(Quantity::moisture, {30.0}, 0.3),
       Channel(Quantity::temperature, {5.0}, 0.1), Channel(Quantity::other, {5.0})};
   const auto flags = quality::CheckChannels(channels);
-  const quality::Flags always = BitOf(Flag::error_code) | BitOf(Flag::time_not_increasing);
+  const quality::Flags always =
+      BitOf(Flag::error_code) | BitOf(Flag::time_not_increasing) | BitOf(Flag::manual);
   const quality::Flags range = BitOf(Flag::range_low) | BitOf(Flag::range_high);
   const quality::Flags shape = BitOf(Flag::spike) | BitOf(Flag::break_down) | BitOf(Flag::break_up) |
                                BitOf(Flag::constant_low) | BitOf(Flag::plateau);
@@ -110,6 +111,38 @@ TEST(Checked, NamesTheChecksThatRanOverEachChannel) {
   EXPECT_EQ(flags[1].checked, always | range | shape);
   EXPECT_EQ(flags[2].checked, always | range);
   EXPECT_EQ(flags[3].checked, always);
+}
+
+// An operator's flag covers the values of the channels it names within
+// its span, both ends included, error codes too; without heads, every
+// channel. Samples are 600 s apart.
+TEST(Manual, CoversTheNamedChannelsWithinItsSpan) {
+  ChannelSeries m1 = Channel(Quantity::moisture, {30.0, std::nullopt, 30.0, 30.0, 30.0});
+  m1.head = "M1";
+  ChannelSeries t1 = Channel(Quantity::temperature, {5.0, 5.0, 5.0, 5.0, 5.0});
+  t1.head = "T1";
+  const std::vector<ChannelSeries> channels{m1, t1};
+  const struct {
+    const char* name;
+    quality::ManualSpan span;
+    std::vector<std::size_t> m1, t1;
+  } cases[] = {
+      {"M1 from its second to its fourth value", {{"M1"}, 600, 1800}, {1, 2, 3}, {}},
+      {"every channel", {{}, 1200, 1200}, {2}, {2}},
+      {"a span between two values", {{}, 601, 1199}, {}, {}},
+      {"another channel", {{"M2"}, 0, 3000}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<quality::ManualSpan> manual{c.span};
+    const auto flags = quality::CheckChannels(channels, manual);
+    for (const auto& [channel, expected] : {std::pair{0, &c.m1}, std::pair{1, &c.t1}}) {
+      std::vector<std::size_t> flagged;
+      for (std::size_t i = 0; i < flags[channel].flags.size(); ++i)
+        if (quality::Has(flags[channel].flags[i], Flag::manual)) flagged.push_back(i);
+      EXPECT_EQ(flagged, *expected) << channel;
+    }
+  }
 }
 
 }  // namespace
