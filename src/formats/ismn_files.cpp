@@ -126,7 +126,8 @@ std::string IsmnFileName(const std::string& network, const std::string& station,
                          std::int64_t last_utc) {
   const std::string net = SafeNamePart(network);
   return net + "_" + net + "_" + SafeNamePart(station) + "_" + place.variable + "_" +
-         Depth(place.depth.from) + "_" + Depth(place.depth.to) + "_" + SafeNamePart(place.sensor) +
+         Depth(place.depth.from) + "_" + Depth(place.depth.to) + "_" +
+         SafeNamePart(IsmnSensor(place.sensor)) +
          "_" + (replicate > 0 ? std::to_string(replicate) + "_" : "") + Date(first_utc) + "_" +
          Date(last_utc) + ".stm";
 }

@@ -57,6 +57,7 @@ TEST(IsmnLine, FlagsTheRangeAndGivesFourDecimals) {
   for (const auto& c : cases) EXPECT_EQ(Line(c.cell, c.variable), c.line) << c.line;
 }
 
+// The file's name names the sensor as its header does.
 TEST(IsmnHeader, GivesTheSensorAsOneFieldUnquoted) {
   const struct {
     const char* sensor;
@@ -67,6 +68,8 @@ TEST(IsmnHeader, GivesTheSensorAsOneFieldUnquoted) {
     place.sensor = c.sensor;
     EXPECT_EQ(formats::IsmnHeader("net", "St", place),
               std::string("net net St 47.9 12.1 475 0.050000 0.050000 ") + c.field + "\n");
+    EXPECT_EQ(formats::IsmnFileName("net", "St", place, 0, 1777615200, 1777615200),
+              std::string("net_net_St_sm_0.050000_0.050000_") + c.field + "_20260501_20260501.stm");
   }
 }
 
