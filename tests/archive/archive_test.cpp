@@ -640,6 +640,29 @@ void ReadOnlyArchive(const Context& c) {
   }
 }
 
+// What `run` gives in a child process of its own (whose rights or limits
+// it may change without touching this one's).
+std::string InChild(const std::function<std::string()>& run) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(pipe_fds[0]);
+    const std::string got = run();
+    [[maybe_unused]] const ssize_t n = write(pipe_fds[1], got.data(), got.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  waitpid(child, nullptr, 0);
+  return got;
+}
+
 // What `read` gives as a user who may read the archive but not write its
 // folder, as the operator reads the collect service's archive: the user
 // nobody when this runs as root, else this user with the folder's write bit
@@ -651,23 +674,10 @@ std::string AsReaderOnly(const fs::path& folder, const std::function<std::string
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     return got;
   }
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
+  const std::string got = InChild([&] {
     std::string got = setgid(65534) == 0 && setuid(65534) == 0 ? read() : "cannot become nobody";
-    if (got.empty()) got = "ok";
-    [[maybe_unused]] const ssize_t n = write(pipe_fds[1], got.data(), got.size());
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string got;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    got.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  waitpid(child, nullptr, 0);
+    return got.empty() ? "ok" : got;
+  });
   return got == "ok" ? "" : got;
 }
 
@@ -738,17 +748,11 @@ void FullDisk(const Context& c) {
 // do) a write past it fails as on a full disk, in words that say so, and
 // every batch committed before it stays.
 void FileSizeLimit(const Context& c) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
+  const std::string got = InChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{256 * 1024, 256 * 1024};
-    std::string got = "no error";
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
     int batches = 0;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
     try {
       auto archive = archive::OpenArchive(c.location);
       const SeriesId id = archive->AddSeries(kSeries, kMasks);
@@ -757,19 +761,11 @@ void FileSizeLimit(const Context& c) {
         archive->CommitBlocks(id, batch.records, batch.reached);
       }
     } catch (const ArchiveError& e) {
-      got = std::to_string(static_cast<int>(e.cause())) + " " + std::to_string(batches) + " " +
-            e.what();
+      return std::to_string(static_cast<int>(e.cause())) + " " + std::to_string(batches) + " " +
+             e.what();
     }
-    [[maybe_unused]] const ssize_t n = write(pipe_fds[1], got.data(), got.size());
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string got;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    got.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  waitpid(child, nullptr, 0);
+    return std::string("no error");
+  });
   std::istringstream words(got);
   int cause = -1;
   int batches = 0;
