@@ -51,7 +51,7 @@ class SeriesStream final : public RecordStream {
 
   SeriesStream(const archive::Archive& archive, archive::SeriesId series,
                const archive::TimeRange& range, std::size_t logger, const RecordTimes& times,
-               std::vector<Column> columns, std::size_t logger_channels)
+               std::vector<Column> columns, std::size_t logger_channels, std::size_t of_logger)
       : archive_(archive),
         series_(series),
         range_(range),
@@ -60,6 +60,7 @@ class SeriesStream final : public RecordStream {
         columns_(std::move(columns)),
         cells_(logger_channels) {
     record_.logger = logger;
+    record_.series = of_logger;
     record_.cells = cells_;
   }
 
@@ -238,7 +239,8 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
     const std::optional<archive::TimeRange> range =
         CountRange(selection.from, selection.to, of_logger);
     if (!range) continue;
-    for (const archive::SeriesInfo& one : series) {
+    for (std::size_t s = 0; s < series.size(); ++s) {
+      const archive::SeriesInfo& one = series[s];
       std::vector<SeriesStream::Column> columns;
       for (const exports::Channel& channel : exports::Channels(one.masks)) {
         const auto at = std::find(channels.begin(), channels.end(), channel);
@@ -246,13 +248,27 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
             {static_cast<std::size_t>(at - channels.begin()), &tables->Of(channel.quantity)});
       }
       streams.push_back(std::make_unique<SeriesStream>(archive, one.id, *range, index, of_logger,
-                                                       std::move(columns), channels.size()));
+                                                       std::move(columns), channels.size(), s));
     }
   }
   if (source.metadata.loggers.empty()) return std::nullopt;
   source.records = std::make_unique<SourceStream>(std::move(tables), std::move(times),
                                                   std::move(streams), selection);
   return source;
+}
+
+ExportFlags CheckExport(const archive::Archive& archive, const ExportSelection& selection) {
+  ExportFlags flags;
+  for (const LoggerSource& logger : selection.loggers) {
+    ExportSelection alone = selection;
+    alone.loggers = {logger};
+    std::optional<ExportSource> source = OpenExportSource(archive, alone);
+    if (!source) continue;  // left out of the export too
+    const std::vector<quality::ManualSpan> manual =
+        ManualSpans(archive.FlagsInForce({.logger = logger.logger}));
+    flags.push_back(CheckLogger(source->metadata, 0, *source->records, manual));
+  }
+  return flags;
 }
 
 std::optional<TimeBound> TimeBoundOf(std::string_view text) {
