@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ using nlohmann::json;
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
 
 using formats_test::Seen;
+using quality::BitOf;
+using quality::Flag;
 
 class StationExport : public formats_test::ArchiveStation {
  protected:
@@ -415,6 +418,83 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
     const std::string stm = formats_test::FilesBelow(ismn_folder).begin()->second;
     EXPECT_EQ(std::count(stm.begin(), stm.end(), '\n'), 1 + kAhead + kBack);
   }
+}
+
+// The checks' flags and an operator's in every format: a spike of M1 (with
+// T1 beside it and a saturation, so that every check runs), and two records
+// an operator flagged. CSV names them in qc, netCDF sets their bits, ISMN
+// gives the spike D06 and the operator's flag U (the hub has no code of
+// it), every other value G; the means leave both out.
+TEST_P(StationExport, TheChecksAndAnOperatorsFlagShowInEveryFormat) {
+  constexpr std::size_t kRecords = 288;  // two days of ten minutes
+  constexpr std::size_t kSpike = 144;
+  constexpr std::size_t kFlagged[] = {200, 201};
+  std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records;
+  for (std::size_t i = 0; i < kRecords; ++i)
+    records.push_back({k0600 + 600 * static_cast<std::int64_t>(i),
+                       {static_cast<std::uint16_t>(i == kSpike ? 4300 : 3600), 2932}});
+  Store("T7", 0, {0x01, 0x01}, 3600, records);
+  store_->NoteStation(
+      {"Kampenwand", "/dev/ttyUSB1", 47.75, 12.35, 1600.0, 3600, 0, {{"T7", {0.1}, {}, {}, {0.58}}}},
+      Seen(k0600 - 86400));
+  store_->NameLogger("T7", "Kampenwand");
+  store_->AddFlag({"T7", {"M1"}, k0600 + 600 * 200, k0600 + 600 * 201, "probe dug out",
+                   std::chrono::system_clock::now()});
+  const auto is_flagged = [&](std::size_t i) {
+    return std::find(std::begin(kFlagged), std::end(kFlagged), i) != std::end(kFlagged);
+  };
+
+  ASSERT_EQ(Export("Kampenwand", FileFormat::csv, dir_.path() / "k.csv").status,
+            ExportStatus::written);
+  std::istringstream csv(dir_.Read("k.csv"));
+  std::string row;
+  std::getline(csv, row);
+  EXPECT_EQ(row, "logger,time,time_utc,M1 [%],T1 [\u00B0C],errors,qc\r");
+  for (std::size_t i = 0; std::getline(csv, row); ++i) {
+    row.pop_back();  // CR
+    const std::string qc = row.substr(row.rfind(',') + 1);
+    EXPECT_EQ(qc, i == kSpike ? "M1:spike" : is_flagged(i) ? "M1:manual" : "") << i;
+  }
+
+  const fs::path nc = dir_.path() / "k.nc";
+  ASSERT_EQ(Export("Kampenwand", FileFormat::netcdf, nc).status, ExportStatus::written);
+  const json v = formats_test::ReadBack(nc)["variables"];
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    EXPECT_EQ(v["M1_flag"]["values"][i], i == kSpike     ? BitOf(Flag::spike)
+                                         : is_flagged(i) ? BitOf(Flag::manual)
+                                                         : 0)
+        << i;
+    EXPECT_EQ(v["T1_flag"]["values"][i], 0) << i;
+  }
+
+  const fs::path ismn = dir_.path() / "ismn";
+  ASSERT_EQ(Export("Kampenwand", FileFormat::ismn, ismn).status, ExportStatus::written);
+  for (const auto& [name, text] : formats_test::FilesBelow(ismn)) {
+    SCOPED_TRACE(name);
+    const bool moisture = name.find("_sm_") != std::string::npos;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (std::size_t i = 0; std::getline(lines, line); ++i) {
+      const std::string flag = line.substr(line.find(' ', 17) + 1);
+      EXPECT_EQ(flag, !moisture       ? "G M"
+                      : i == kSpike   ? "D06 M"
+                      : is_flagged(i) ? "U M"
+                                      : "G M")
+          << i;
+    }
+  }
+
+  // The spike's hour (06:00 of the second day) and the operator's (15:00)
+  // count the values left.
+  ASSERT_EQ(Export("Kampenwand", FileFormat::csv, dir_.path() / "hourly.csv",
+                   formats::MeanPeriod::hour)
+                .status,
+            ExportStatus::written);
+  const std::string hourly = dir_.Read("hourly.csv");
+  EXPECT_NE(hourly.find("T7,2026-05-02T06:00:00Z,48,5,20,6\r\n"), std::string::npos) << hourly;
+  EXPECT_NE(hourly.find("T7,2026-05-02T15:00:00Z,48,4,20,6\r\n"), std::string::npos) << hourly;
+  EXPECT_NE(hourly.find("T7,2026-05-02T14:00:00Z,48,6,20,6\r\n"), std::string::npos) << hourly;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StationExport, testing::ValuesIn(archive_test::Backends()),
