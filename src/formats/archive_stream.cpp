@@ -135,7 +135,7 @@ class SeriesStream final : public RecordStream {
 // cover every offset a record may take.
 class SourceStream final : public RecordStream {
  public:
-  SourceStream(std::unique_ptr<CellTables> tables, std::vector<std::unique_ptr<RecordTimes>> times,
+  SourceStream(std::shared_ptr<CellTables> tables, std::vector<std::unique_ptr<RecordTimes>> times,
                std::vector<std::unique_ptr<RecordStream>> streams, const ExportSelection& span)
       : tables_(std::move(tables)),
         times_(std::move(times)),
@@ -150,7 +150,7 @@ class SourceStream final : public RecordStream {
   }
 
  private:
-  std::unique_ptr<CellTables> tables_;
+  std::shared_ptr<CellTables> tables_;
   std::vector<std::unique_ptr<RecordTimes>> times_;
   MergedStream merged_;
   std::optional<std::int64_t> from_, to_;
@@ -188,37 +188,15 @@ std::vector<LoggerVersion> VersionsOf(const std::vector<ChannelMetadata>& channe
   return versions;
 }
 
-}  // namespace
-
-std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
-                                             const RecordTimes& times) {
-  // A UTC bound is the count the logger's clock showed then: the earliest
-  // by the smallest offset, the latest by the largest.
-  const std::optional<logger::CountSpan> first =
-      logger::CountsOfUtcSpan(from.utc, std::nullopt, times.LeastOffset());
-  const std::optional<logger::CountSpan> last =
-      logger::CountsOfUtcSpan(std::nullopt, to.utc, times.MostOffset());
-  if (!first || !last || first->first > last->last) return std::nullopt;
-  archive::TimeRange range{first->first, last->last};
-  if (from.shown) {
-    range.from = exports::FirstCountShownFrom(*from.shown);
-    if (!range.from) return std::nullopt;
-  }
-  if (to.shown) {
-    range.to = exports::LastCountShownUpTo(*to.shown);
-    if (!range.to) return std::nullopt;
-  }
-  if (*range.from > *range.to) return std::nullopt;
-  return range;
-}
-
-std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
-                                             const ExportSelection& selection) {
+// The source of the export, its cells from `tables` (of the selection's
+// mode), which sources may share.
+std::optional<ExportSource> OpenSource(const archive::Archive& archive,
+                                       const ExportSelection& selection,
+                                       std::shared_ptr<CellTables> tables) {
   ExportSource source;
   source.metadata.station = selection.station;
   source.metadata.mode = selection.mode;
   source.metadata.of_station = selection.of_station;
-  auto tables = std::make_unique<CellTables>(selection.mode);
   std::vector<std::unique_ptr<RecordTimes>> times;
   std::vector<std::unique_ptr<RecordStream>> streams;
   for (const LoggerSource& logger : selection.loggers) {
@@ -257,12 +235,44 @@ std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
   return source;
 }
 
+}  // namespace
+
+std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
+                                             const RecordTimes& times) {
+  // A UTC bound is the count the logger's clock showed then: the earliest
+  // by the smallest offset, the latest by the largest.
+  const std::optional<logger::CountSpan> first =
+      logger::CountsOfUtcSpan(from.utc, std::nullopt, times.LeastOffset());
+  const std::optional<logger::CountSpan> last =
+      logger::CountsOfUtcSpan(std::nullopt, to.utc, times.MostOffset());
+  if (!first || !last || first->first > last->last) return std::nullopt;
+  archive::TimeRange range{first->first, last->last};
+  if (from.shown) {
+    range.from = exports::FirstCountShownFrom(*from.shown);
+    if (!range.from) return std::nullopt;
+  }
+  if (to.shown) {
+    range.to = exports::LastCountShownUpTo(*to.shown);
+    if (!range.to) return std::nullopt;
+  }
+  if (*range.from > *range.to) return std::nullopt;
+  return range;
+}
+
+std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
+                                             const ExportSelection& selection) {
+  return OpenSource(archive, selection, std::make_shared<CellTables>(selection.mode));
+}
+
 ExportFlags CheckExport(const archive::Archive& archive, const ExportSelection& selection) {
   ExportFlags flags;
+  // A logger at a time, so that the checks hold one logger's records; the
+  // cells of every word made once for all of them.
+  const auto tables = std::make_shared<CellTables>(selection.mode);
   for (const LoggerSource& logger : selection.loggers) {
     ExportSelection alone = selection;
     alone.loggers = {logger};
-    std::optional<ExportSource> source = OpenExportSource(archive, alone);
+    std::optional<ExportSource> source = OpenSource(archive, alone, tables);
     if (!source) continue;  // left out of the export too
     const std::vector<quality::ManualSpan> manual =
         ManualSpans(archive.FlagsInForce({.logger = logger.logger}));

@@ -21,9 +21,11 @@ struct Columns {
   std::size_t width = 0;  // the logger's channels
   std::vector<std::int64_t> utc;
   std::vector<std::uint32_t> version;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> flash;  // (series, place)
+  std::vector<std::uint64_t> flash;  // the series in the high bits, the place below
   std::vector<float> values;  // width a row: the value, NaN an error code, kAbsent
 };
+
+constexpr int kPlaceBits = 40;  // a series holds fewer records by far
 
 Columns Read(std::size_t logger, std::size_t width, RecordStream& records) {
   Columns columns;
@@ -32,12 +34,13 @@ Columns Read(std::size_t logger, std::size_t width, RecordStream& records) {
     if (record->logger != logger) continue;
     columns.utc.push_back(record->utc);
     columns.version.push_back(static_cast<std::uint32_t>(record->version));
-    columns.flash.emplace_back(record->series, record->place);
+    columns.flash.push_back(static_cast<std::uint64_t>(record->series) << kPlaceBits |
+                            record->place);
     for (std::size_t c = 0; c < width; ++c) {
-      const Cell cell = c < record->cells.size() ? record->cells[c] : Cell{};
-      columns.values.push_back(cell.kind == CellKind::value   ? cell.value
-                               : cell.kind == CellKind::error ? std::nanf("")
-                                                              : kAbsent);
+      const CellKind kind = c < record->cells.size() ? record->cells[c].kind : CellKind::absent;
+      columns.values.push_back(kind == CellKind::value   ? record->cells[c].value
+                               : kind == CellKind::error ? std::nanf("")
+                                                         : kAbsent);
     }
   }
   return columns;
@@ -91,9 +94,10 @@ LoggerFlags CheckLogger(const ExportMetadata& metadata, std::size_t logger, Reco
   // The checks take a logger's values in flash order.
   std::vector<std::uint32_t> order(rows);
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return columns.flash[a] < columns.flash[b];
-  });
+  if (!std::is_sorted(columns.flash.begin(), columns.flash.end()))
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return columns.flash[a] < columns.flash[b];
+    });
   // The parts: each channel at each place its versions give it.
   std::vector<Part> parts;
   std::vector<std::vector<std::size_t>> part_of(width);  // per channel, per version
@@ -133,6 +137,8 @@ LoggerFlags CheckLogger(const ExportMetadata& metadata, std::size_t logger, Reco
       one.depth = part.place.depth;
       one.saturation = part.place.saturation;
       std::vector<std::uint32_t>& own = rows_of.emplace_back();
+      one.samples.reserve(rows);
+      own.reserve(rows);
       for (const std::uint32_t row : order) {
         const float value = columns.values[row * width + part.channel];
         if (value == kAbsent || part_of[part.channel][columns.version[row]] != p) continue;
