@@ -126,17 +126,26 @@ LoggerFlags CheckLogger(const ExportMetadata& metadata, std::size_t logger, Reco
 
   LoggerFlags flags;
   flags.checked.assign(width, std::vector<quality::Flags>(of.versions.size(), 0));
+  // A group's series at a time, in room that the next group takes again:
+  // a logger's column is megabytes, and fresh memory costs its pages.
+  std::vector<quality::ChannelSeries> series;
+  std::vector<std::vector<std::uint32_t>> rows_of;  // per series: each sample's row
   for (const std::vector<std::size_t>& group : groups) {
-    std::vector<quality::ChannelSeries> series;
-    std::vector<std::vector<std::uint32_t>> rows_of;  // per series: each sample's row
-    for (const std::size_t p : group) {
+    if (series.size() < group.size()) {
+      series.resize(group.size());
+      rows_of.resize(group.size());
+    }
+    for (std::size_t s = 0; s < group.size(); ++s) {
+      const std::size_t p = group[s];
       const Part& part = parts[p];
-      quality::ChannelSeries& one = series.emplace_back();
+      quality::ChannelSeries& one = series[s];
       one.quantity = part.quantity;
       one.head = of.channels[part.channel].head;
       one.depth = part.place.depth;
       one.saturation = part.place.saturation;
-      std::vector<std::uint32_t>& own = rows_of.emplace_back();
+      one.samples.clear();
+      std::vector<std::uint32_t>& own = rows_of[s];
+      own.clear();
       one.samples.reserve(rows);
       own.reserve(rows);
       for (const std::uint32_t row : order) {
@@ -147,7 +156,8 @@ LoggerFlags CheckLogger(const ExportMetadata& metadata, std::size_t logger, Reco
         own.push_back(row);
       }
     }
-    const std::vector<quality::ChannelFlags> checked = quality::CheckChannels(series, manual);
+    const std::vector<quality::ChannelFlags> checked = quality::CheckChannels(
+        std::span<const quality::ChannelSeries>(series.data(), group.size()), manual);
     for (std::size_t s = 0; s < group.size(); ++s) {
       const std::size_t channel = parts[group[s]].channel;
       for (std::size_t v = 0; v < of.versions.size(); ++v)
