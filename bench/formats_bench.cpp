@@ -104,13 +104,17 @@ formats::ExportSelection Station(const std::string& kind, int loggers) {
   return selection;
 }
 
-// As `export --station` does it: for netCDF, one stacked file while the
-// loggers' records come in step, else a second walk into a file each.
+// As `export --station` does it: the quality checks' walk over each
+// logger's records first; for netCDF, one stacked file while the loggers'
+// records come in step, else a second walk into a file each.
 bool ExportFormats(const std::string& location, const std::string& kind, int loggers,
                    formats::FileFormat format, const fs::path& output) {
   const auto store = archive::OpenArchive(location, {.access = archive::Access::kRead});
   auto source = formats::OpenExportSource(*store, Station(kind, loggers));
-  formats::FilesRequest request{.format = format, .output = output, .netcdf = {}};
+  formats::FilesRequest request{.format = format,
+                                .output = output,
+                                .netcdf = {},
+                                .flags = formats::CheckExport(*store, Station(kind, loggers))};
   const auto written = [&](const exports::ExportOutcome& outcome) {
     return outcome.status == exports::ExportStatus::written &&
            outcome.records == kRecords * static_cast<std::size_t>(loggers);

@@ -51,7 +51,7 @@ class SeriesStream final : public RecordStream {
 
   SeriesStream(const archive::Archive& archive, archive::SeriesId series,
                const archive::TimeRange& range, std::size_t logger, const RecordTimes& times,
-               std::vector<Column> columns, std::size_t logger_channels)
+               std::vector<Column> columns, std::size_t logger_channels, std::size_t of_logger)
       : archive_(archive),
         series_(series),
         range_(range),
@@ -60,6 +60,7 @@ class SeriesStream final : public RecordStream {
         columns_(std::move(columns)),
         cells_(logger_channels) {
     record_.logger = logger;
+    record_.series = of_logger;
     record_.cells = cells_;
   }
 
@@ -134,7 +135,7 @@ class SeriesStream final : public RecordStream {
 // cover every offset a record may take.
 class SourceStream final : public RecordStream {
  public:
-  SourceStream(std::unique_ptr<CellTables> tables, std::vector<std::unique_ptr<RecordTimes>> times,
+  SourceStream(std::shared_ptr<CellTables> tables, std::vector<std::unique_ptr<RecordTimes>> times,
                std::vector<std::unique_ptr<RecordStream>> streams, const ExportSelection& span)
       : tables_(std::move(tables)),
         times_(std::move(times)),
@@ -149,7 +150,7 @@ class SourceStream final : public RecordStream {
   }
 
  private:
-  std::unique_ptr<CellTables> tables_;
+  std::shared_ptr<CellTables> tables_;
   std::vector<std::unique_ptr<RecordTimes>> times_;
   MergedStream merged_;
   std::optional<std::int64_t> from_, to_;
@@ -187,6 +188,53 @@ std::vector<LoggerVersion> VersionsOf(const std::vector<ChannelMetadata>& channe
   return versions;
 }
 
+// The source of the export, its cells from `tables` (of the selection's
+// mode), which sources may share.
+std::optional<ExportSource> OpenSource(const archive::Archive& archive,
+                                       const ExportSelection& selection,
+                                       std::shared_ptr<CellTables> tables) {
+  ExportSource source;
+  source.metadata.station = selection.station;
+  source.metadata.mode = selection.mode;
+  source.metadata.of_station = selection.of_station;
+  std::vector<std::unique_ptr<RecordTimes>> times;
+  std::vector<std::unique_ptr<RecordStream>> streams;
+  for (const LoggerSource& logger : selection.loggers) {
+    std::vector<archive::SeriesInfo> series = archive.FindSeries(logger.logger);
+    if (logger.only_series)
+      std::erase_if(series,
+                    [&](const archive::SeriesInfo& one) { return one.id != *logger.only_series; });
+    if (series.empty()) continue;
+    const std::size_t index = source.metadata.loggers.size();
+    LoggerMetadata& metadata = source.metadata.loggers.emplace_back();
+    metadata.logger = logger.logger;
+    const std::vector<exports::Channel> channels = exports::Channels(Union(series));
+    for (const exports::Channel& channel : channels)
+      metadata.channels.push_back(ChannelOf(channel, selection.mode));
+    metadata.versions = VersionsOf(metadata.channels, logger.versions, selection.station);
+    const RecordTimes& of_logger = *times.emplace_back(
+        std::make_unique<RecordTimes>(logger.offsets, StartTimes(logger.versions)));
+    const std::optional<archive::TimeRange> range =
+        CountRange(selection.from, selection.to, of_logger);
+    if (!range) continue;
+    for (std::size_t s = 0; s < series.size(); ++s) {
+      const archive::SeriesInfo& one = series[s];
+      std::vector<SeriesStream::Column> columns;
+      for (const exports::Channel& channel : exports::Channels(one.masks)) {
+        const auto at = std::find(channels.begin(), channels.end(), channel);
+        columns.push_back(
+            {static_cast<std::size_t>(at - channels.begin()), &tables->Of(channel.quantity)});
+      }
+      streams.push_back(std::make_unique<SeriesStream>(archive, one.id, *range, index, of_logger,
+                                                       std::move(columns), channels.size(), s));
+    }
+  }
+  if (source.metadata.loggers.empty()) return std::nullopt;
+  source.records = std::make_unique<SourceStream>(std::move(tables), std::move(times),
+                                                  std::move(streams), selection);
+  return source;
+}
+
 }  // namespace
 
 std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBound& to,
@@ -213,46 +261,24 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
                                              const ExportSelection& selection) {
-  ExportSource source;
-  source.metadata.station = selection.station;
-  source.metadata.mode = selection.mode;
-  source.metadata.of_station = selection.of_station;
-  auto tables = std::make_unique<CellTables>(selection.mode);
-  std::vector<std::unique_ptr<RecordTimes>> times;
-  std::vector<std::unique_ptr<RecordStream>> streams;
+  return OpenSource(archive, selection, std::make_shared<CellTables>(selection.mode));
+}
+
+ExportFlags CheckExport(const archive::Archive& archive, const ExportSelection& selection) {
+  ExportFlags flags;
+  // A logger at a time, so that the checks hold one logger's records; the
+  // cells of every word made once for all of them.
+  const auto tables = std::make_shared<CellTables>(selection.mode);
   for (const LoggerSource& logger : selection.loggers) {
-    std::vector<archive::SeriesInfo> series = archive.FindSeries(logger.logger);
-    if (logger.only_series)
-      std::erase_if(series,
-                    [&](const archive::SeriesInfo& one) { return one.id != *logger.only_series; });
-    if (series.empty()) continue;
-    const std::size_t index = source.metadata.loggers.size();
-    LoggerMetadata& metadata = source.metadata.loggers.emplace_back();
-    metadata.logger = logger.logger;
-    const std::vector<exports::Channel> channels = exports::Channels(Union(series));
-    for (const exports::Channel& channel : channels)
-      metadata.channels.push_back(ChannelOf(channel, selection.mode));
-    metadata.versions = VersionsOf(metadata.channels, logger.versions, selection.station);
-    const RecordTimes& of_logger = *times.emplace_back(
-        std::make_unique<RecordTimes>(logger.offsets, StartTimes(logger.versions)));
-    const std::optional<archive::TimeRange> range =
-        CountRange(selection.from, selection.to, of_logger);
-    if (!range) continue;
-    for (const archive::SeriesInfo& one : series) {
-      std::vector<SeriesStream::Column> columns;
-      for (const exports::Channel& channel : exports::Channels(one.masks)) {
-        const auto at = std::find(channels.begin(), channels.end(), channel);
-        columns.push_back(
-            {static_cast<std::size_t>(at - channels.begin()), &tables->Of(channel.quantity)});
-      }
-      streams.push_back(std::make_unique<SeriesStream>(archive, one.id, *range, index, of_logger,
-                                                       std::move(columns), channels.size()));
-    }
+    ExportSelection alone = selection;
+    alone.loggers = {logger};
+    std::optional<ExportSource> source = OpenSource(archive, alone, tables);
+    if (!source) continue;  // left out of the export too
+    const std::vector<quality::ManualSpan> manual =
+        ManualSpans(archive.FlagsInForce({.logger = logger.logger}));
+    flags.push_back(CheckLogger(source->metadata, 0, *source->records, manual));
   }
-  if (source.metadata.loggers.empty()) return std::nullopt;
-  source.records = std::make_unique<SourceStream>(std::move(tables), std::move(times),
-                                                  std::move(streams), selection);
-  return source;
+  return flags;
 }
 
 std::optional<TimeBound> TimeBoundOf(std::string_view text) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "formats/record_flags.h"
 #include "formats/record_stream.h"
 #include "formats/record_versions.h"
 #include "logger/utc_time.h"
@@ -70,5 +71,11 @@ std::optional<archive::TimeRange> CountRange(const TimeBound& from, const TimeBo
 // and from the stream's reads.
 std::optional<ExportSource> OpenExportSource(const archive::Archive& archive,
                                              const ExportSelection& selection);
+
+// The quality flags of the export's records (record_flags.h): each
+// logger's records of the span read once, with the operator's flags of that
+// logger in force; per logger as OpenExportSource gives them, for the
+// writers' RecordFlags. ArchiveError passes through.
+ExportFlags CheckExport(const archive::Archive& archive, const ExportSelection& selection);
 
 }  // namespace formats

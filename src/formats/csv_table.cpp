@@ -55,6 +55,9 @@ std::vector<CsvColumn> CsvTable::Columns() const {
   columns.push_back({"errors", "string", "",
                      "the error codes the logger wrote in place of values, CHANNEL=CODE, "
                      "separated by blanks"});
+  columns.push_back({"qc", "string", "",
+                     "the quality flags of the row's values, CHANNEL:FLAG separated by |; empty "
+                     "where no check flagged them (an error code is in errors)"});
   return columns;
 }
 
@@ -65,7 +68,8 @@ std::string CsvTable::HeaderRow() const {
   return row += kLineEnd;
 }
 
-void CsvTable::AppendRow(const StreamRecord& record, std::string& out) const {
+void CsvTable::AppendRow(const StreamRecord& record, std::span<const quality::Flags> flags,
+                         std::string& out) const {
   if (metadata_.of_station) {
     out += exports::CsvField(metadata_.loggers[record.logger].logger);
     out += ',';
@@ -91,6 +95,18 @@ void CsvTable::AppendRow(const StreamRecord& record, std::string& out) const {
   for (; column < columns_.size(); ++column) out += ',';
   out += ',';
   out += errors;  // heads and codes hold no comma or quote
+  out += ',';
+  const std::size_t qc = out.size();
+  for (std::size_t i = 0; i < record.cells.size() && i < flags.size(); ++i) {
+    if (flags[i] == 0) continue;
+    for (const quality::FlagRow& row : quality::kFlags) {
+      if (row.flag == quality::Flag::error_code || !quality::Has(flags[i], row.flag)) continue;
+      if (out.size() > qc) out += '|';
+      out += columns_[columns[i]].code_head;
+      out += ':';
+      out += row.name;
+    }
+  }
   out += kLineEnd;
 }
 

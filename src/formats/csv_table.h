@@ -1,8 +1,11 @@
 // A logger's or a station's records as CSV: the columns of a series' CSV
 // (exports/csv_export.h), with "time_utc" ("...Z") after "time", and a
-// first column "logger" in a station's. The channels are the union of the
-// loggers' channels in channel order; a record's cell of a channel its
-// series does not record is empty.
+// first column "logger" in a station's, and a last column "qc": the
+// record's quality flags (record_flags.h) as CHANNEL:NAME joined by "|"
+// ("M1:spike|T1:range_low"), empty where none flagged it. error_code is not
+// listed there: the errors column names each code. The channels are the
+// union of the loggers' channels in channel order; a record's cell of a
+// channel its series does not record is empty.
 //
 // Of means (period_means.h): "time_utc", the period's start ("...Z"), then
 // per channel its mean, empty where no value counted, and "<head>_n", the
@@ -11,11 +14,13 @@
 // writes it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "formats/period_means.h"
 #include "formats/record_stream.h"
+#include "quality/quality_flag.h"
 
 namespace formats {
 
@@ -35,8 +40,10 @@ class CsvTable {
   std::vector<CsvColumn> Columns() const;
   // The header row, with its CR LF.
   std::string HeaderRow() const;
-  // Appends the record's row, with its CR LF.
-  void AppendRow(const StreamRecord& record, std::string& out) const;
+  // Appends the record's row, with its CR LF: `flags` per channel of its
+  // logger (RecordFlags).
+  void AppendRow(const StreamRecord& record, std::span<const quality::Flags> flags,
+                 std::string& out) const;
 
   std::string MeansHeaderRow() const;
   void AppendMeanRow(const PeriodMean& mean, std::string& out) const;

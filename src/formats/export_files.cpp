@@ -18,6 +18,7 @@
 #include "formats/text_file.h"
 #include "logger/part_file.h"
 #include "port/write_error.h"
+#include "quality/series_checks.h"
 
 namespace formats {
 namespace {
@@ -120,7 +121,7 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
   std::uint64_t rows = 0;
   if (request.mean) {
     file.Buffer() += table.MeansHeaderRow();
-    MeanStream means(records, metadata, *request.mean);
+    MeanStream means(records, metadata, *request.mean, &request.flags);
     while (const PeriodMean* mean = means.Next()) {
       table.AppendMeanRow(*mean, file.Buffer());
       file.Written();
@@ -128,8 +129,9 @@ ExportOutcome WriteCsv(const ExportMetadata& metadata, RecordStream& records,
     rows = means.Records();
   } else {
     file.Buffer() += table.HeaderRow();
+    RecordFlags flags(&request.flags, metadata.loggers.size());
     while (const StreamRecord* record = records.Next()) {
-      table.AppendRow(*record, file.Buffer());
+      table.AppendRow(*record, flags.Take(*record), file.Buffer());
       file.Written();
       ++rows;
     }
@@ -179,13 +181,14 @@ ExportOutcome WriteNetcdf(const ExportMetadata& metadata, RecordStream& records,
                                ? nullptr
                                : &request.time_axes[first];
     files.push_back(std::make_unique<NetcdfFile>(part->TemporaryPath(), metadata, of_file[f],
-                                                 attributes, request.room, axis, request.mean));
+                                                 attributes, request.room, axis, request.mean,
+                                                 &request.flags));
     for (const std::size_t l : of_file[f]) file_of[l] = f;
   }
   std::vector<std::uint64_t> counts(files.size(), 0);
   std::uint64_t total = 0;
   if (request.mean) {
-    MeanStream means(records, metadata, *request.mean);
+    MeanStream means(records, metadata, *request.mean, &request.flags);
     TimesInStep in_step(loggers);
     while (const PeriodMean* mean = means.Next()) {
       if (request.stack_loggers && !in_step.Take(mean->logger, mean->start)) throw NotInStep{};
@@ -233,7 +236,7 @@ class IsmnWriter {
         made_(MissingFolders(folder_)),
         missing_(metadata),
         of_logger_(metadata.loggers.size()),
-        latest_(metadata.loggers.size()) {
+        flags_(&request.flags, metadata.loggers.size()) {
     for (const IsmnChannel& channel : IsmnChannels(metadata)) {
       of_logger_[channel.logger].push_back(channels_.size());
       std::vector<std::optional<IsmnPlace>>& places = places_.emplace_back();
@@ -255,11 +258,7 @@ class IsmnWriter {
 
   // False when a file cannot be made: Finish tells why.
   bool Add(const StreamRecord& record) {
-    // A record whose time is not after every earlier one of its logger's
-    // (a clock set back) is kept, and not called good.
-    std::optional<std::int64_t>& latest = latest_[record.logger];
-    const bool increasing = !latest || record.utc > *latest;
-    if (increasing) latest = record.utc;
+    const std::span<const quality::Flags> flags = flags_.Take(record);
     for (const std::size_t c : of_logger_[record.logger]) {
       const Cell& cell = record.cells[channels_[c].channel];
       if (cell.kind == CellKind::absent) continue;
@@ -273,7 +272,12 @@ class IsmnWriter {
       Open& open = files_[*at];
       if (!open.first) open.first = record.utc;
       open.last = record.utc;
-      AppendIsmnLine(record.utc, cell, *place, !increasing, open.file->Buffer());
+      const std::size_t channel = channels_[c].channel;
+      const quality::Flags all = quality::ChecksOf(channels_[c].variable == "sm"
+                                                       ? quality::Quantity::moisture
+                                                       : quality::Quantity::temperature);
+      AppendIsmnLine(record.utc, cell, *place, flags[channel],
+                     (flags_.Checked(record, channel) & all) == all, open.file->Buffer());
       open.file->Written();
     }
     return true;
@@ -371,7 +375,7 @@ class IsmnWriter {
   IsmnMissing missing_;
   std::vector<IsmnChannel> channels_;
   std::vector<std::vector<std::size_t>> of_logger_;  // its channels, per logger
-  std::vector<std::optional<std::int64_t>> latest_;  // per logger: its latest time so far
+  RecordFlags flags_;
   // Per channel, per version of its logger: its place, and its file.
   std::vector<std::vector<std::optional<IsmnPlace>>> places_;
   std::vector<std::vector<std::optional<std::size_t>>> file_of_;

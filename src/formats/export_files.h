@@ -14,6 +14,7 @@
 #include "exports/export_outcome.h"
 #include "formats/netcdf_file.h"
 #include "formats/period_means.h"
+#include "formats/record_flags.h"
 #include "formats/record_stream.h"
 
 namespace formats {
@@ -45,6 +46,9 @@ struct FilesRequest {
   std::string archive_location{};
   // The space the files may take; empty: as far as the disk takes.
   FileRoom room{};
+  // The quality flags of the records (CheckExport, CheckLogger), per
+  // logger; none: no value flagged and no check ran.
+  ExportFlags flags{};
 };
 
 // The name of the export's file in a folder: the station's name (or the

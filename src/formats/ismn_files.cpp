@@ -133,7 +133,7 @@ std::string IsmnFileName(const std::string& network, const std::string& station,
 }
 
 void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place,
-                    bool time_not_increasing, std::string& out) {
+                    quality::Flags flags, bool all_checked, std::string& out) {
   const port::LocalDateTime t = logger::UtcFields(utc);
   Digits(out, t.year, 4);
   out += '/';
@@ -156,12 +156,17 @@ void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place,
   // divided by 100 is exact to four.
   const bool moisture = place.variable == "sm";
   const double value = moisture ? static_cast<double>(cell.value) / 100 : cell.value;
-  const double low = moisture ? 0 : -60;
-  const double high = moisture ? 0.6 : 60;
   out += Fixed(value, 4);
-  // The hub has no code of a clock set back: U, its mark of a quality
-  // not known, where no range check flags the value.
-  out += value < low ? " C01" : value > high ? " C02" : time_not_increasing ? " U" : " G";
+  out += ' ';
+  const std::size_t codes = out.size();
+  for (const quality::FlagRow& row : quality::kFlags) {
+    if (!quality::Has(flags, row.flag) || row.hub_code.empty()) continue;
+    if (out.size() > codes) out += ',';
+    out += row.hub_code;
+  }
+  // The hub has no code of a clock set back nor of an operator's flag: U,
+  // its mark of a quality not known, as where a check could not run.
+  if (out.size() == codes) out += flags != 0 || !all_checked ? "U" : "G";
   out += " M\n";  // the logger gave no flag of its own
 }
 

@@ -5,10 +5,12 @@
 //   CSE NETWORK STATION LAT LON ELEV DEPTH DEPTH "SENSOR"
 // (CSE is the network), then per record of the channel, in UTC:
 //   YYYY/MM/DD HH:MM VALUE FLAG PROVIDER_FLAG
-// FLAG: G good, M an error code (VALUE -9999), C01 moisture below 0, C02
-// moisture above 0.6 m³/m³ or temperature beyond ±60 °C, U otherwise
-// where the record's time repeats or steps back; PROVIDER_FLAG the
-// logger's code ("ERR003") or OK. A channel whose depth, sensor or
+// FLAG: M an error code (VALUE -9999); else the hub's codes of the value's
+// quality flags (record_flags.h) joined by commas ("C01,D06"); else U where
+// a flag the hub has no code of (time_not_increasing, manual) marks it, or
+// where not every check of its quantity ran over it (a moisture channel
+// without a saturation or a soil temperature at its depth); else G.
+// PROVIDER_FLAG the logger's code ("ERR003") or M. A channel whose depth, sensor or
 // station changed between versions of the station file gets a file per
 // place, each record in the file of its version's place.
 #pragma once
@@ -21,6 +23,7 @@
 
 #include "formats/name_part.h"
 #include "formats/record_stream.h"
+#include "quality/quality_flag.h"
 
 namespace formats {
 
@@ -81,10 +84,9 @@ std::string IsmnHeader(const std::string& network, const std::string& station,
 std::string IsmnFileName(const std::string& network, const std::string& station,
                          const IsmnPlace& place, std::size_t replicate, std::int64_t first_utc,
                          std::int64_t last_utc);
-// Appends the line of a cell (a value or an error code), with its LF.
-// `time_not_increasing`: the record's time repeats or steps back; a value
-// no range check flags is then U, not G.
+// Appends the line of a cell (a value or an error code), with its LF: its
+// quality flags, and whether every check of its quantity ran over it.
 void AppendIsmnLine(std::int64_t utc, const Cell& cell, const IsmnPlace& place,
-                    bool time_not_increasing, std::string& out);
+                    quality::Flags flags, bool all_checked, std::string& out);
 
 }  // namespace formats

@@ -25,10 +25,11 @@ namespace {
 // Records of a block: one write per variable, and the chunk of the file's
 // storage along `time`.
 constexpr std::size_t kBlock = 16384;
-constexpr signed char kGood = 0;
-constexpr signed char kErrorCode = 1;
-constexpr signed char kTimeNotIncreasing = 2;
 constexpr signed char kNoFlag = -1;
+// Of the flag variable, the bits of quality::kFlags; where there is no
+// value at all, its fill.
+constexpr unsigned short kNoFlags = 0xFFFF;
+static_assert(quality::kFlags.size() <= 16);
 constexpr int kNoCount = -1;  // a count where the instance lacks the channel
 
 struct QuantityNames {
@@ -181,7 +182,8 @@ struct NetcdfFile::Instance {
   std::vector<double> times;
   std::vector<std::int64_t> places;
   std::vector<std::vector<float>> values;  // per file channel
-  std::vector<std::vector<signed char>> flags, codes;
+  std::vector<std::vector<unsigned short>> flags;
+  std::vector<std::vector<signed char>> codes;
   std::vector<double> bounds;            // of means: each cell's start and end
   std::vector<std::vector<int>> counts;  // of means: per file channel
 
@@ -201,7 +203,7 @@ struct NetcdfFile::Variables {
   int bounds = -1;
   int place = -1;
   std::size_t run = 0;                   // with an axis: the instance of the records now
-  RecordFlags checks{0};                 // of records: each value's flags
+  RecordFlags checks{nullptr, 0};        // of records: each value's flags
   std::optional<std::int64_t> latest;    // the latest time of the records so far
   std::optional<std::int64_t> earliest;  // and the earliest
   // The steps from each record to the next of its instance, by how often.
@@ -268,12 +270,14 @@ std::unique_lock<std::mutex> LockNetcdfLibrary() {
 
 NetcdfFile::NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
                        std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
-                       FileRoom room, const TimeAxis* axis, std::optional<MeanPeriod> mean)
+                       FileRoom room, const TimeAxis* axis, std::optional<MeanPeriod> mean,
+                       const ExportFlags* flags)
     : metadata_(metadata),
       room_(std::move(room)),
       loggers_(std::move(loggers)),
       axis_(axis),
       mean_(mean),
+      flags_(flags),
       variables_(std::make_unique<Variables>()) {
   // A file whose close failed (a full disk) stays half open in HDF5, whose
   // clean-up at the program's exit then crashes on it; without that
@@ -307,7 +311,7 @@ void NetcdfFile::Text(int var, const char* name, const std::string& value) {
 void NetcdfFile::Define(const NetcdfAttributes& attributes) {
   Variables& v = *variables_;
   v.channels = FileChannels(metadata_, loggers_);
-  v.checks = RecordFlags(metadata_.loggers.size());
+  v.checks = RecordFlags(flags_, metadata_.loggers.size());
   MakeInstances();
   v.stacked = v.instances.size() > 1;
   DefineGlobals(attributes);
@@ -494,14 +498,20 @@ void NetcdfFile::DefineChannel(const ChannelMetadata& channel) {
   }
   Text(value, "ancillary_variables", name + "_flag " + name + "_error_code");
 
-  const int flag = v.flag.emplace_back(DefineSeries(name + "_flag", NC_BYTE, 1, dims));
-  Check(nc_put_att_schar(ncid_, flag, "_FillValue", NC_BYTE, 1, &no_flag));
-  Text(flag, "long_name", "quality of " + channel.head);
+  const int flag =
+      v.flag.emplace_back(DefineSeries(name + "_flag", NC_USHORT, sizeof(unsigned short), dims));
+  Check(nc_put_att_ushort(ncid_, flag, "_FillValue", NC_USHORT, 1, &kNoFlags));
+  Text(flag, "long_name", "quality flags of " + channel.head + ", a bit per check, 0 good");
   if (names.standard_name[0] != '\0')
     Text(flag, "standard_name", std::string(names.standard_name) + " status_flag");
-  const signed char flag_values[] = {kGood, kErrorCode, kTimeNotIncreasing};
-  Check(nc_put_att_schar(ncid_, flag, "flag_values", NC_BYTE, 3, flag_values));
-  Text(flag, "flag_meanings", "good error_code time_not_increasing");
+  std::vector<unsigned short> masks;
+  std::string checks;
+  for (const quality::FlagRow& row : quality::kFlags) {
+    masks.push_back(static_cast<unsigned short>(quality::BitOf(row.flag)));
+    checks += (checks.empty() ? "" : " ") + std::string(row.name);
+  }
+  Check(nc_put_att_ushort(ncid_, flag, "flag_masks", NC_USHORT, masks.size(), masks.data()));
+  Text(flag, "flag_meanings", checks);
   Text(flag, "coverage_content_type", "qualityInformation");
 
   const int code = v.code.emplace_back(DefineSeries(name + "_error_code", NC_BYTE, 1, dims));
@@ -572,7 +582,7 @@ void NetcdfFile::Add(const StreamRecord& record) {
   // A block spans the cells of its run's records and those between them.
   if (!instance.times.empty() && at >= instance.start + kBlock) WriteBlock(instance);
   if (instance.times.empty()) instance.start = at;
-  const std::span<const QualityFlags> flags = v.checks.Take(record);
+  const std::span<const quality::Flags> flags = v.checks.Take(record);
   if (!v.latest || record.utc > *v.latest) v.latest = record.utc;
   if (!v.earliest || record.utc < *v.earliest) v.earliest = record.utc;
   if (instance.last_utc && record.utc > *instance.last_utc)
@@ -586,7 +596,7 @@ void NetcdfFile::Add(const StreamRecord& record) {
     instance.places.push_back(-1);
     for (std::size_t c = 0; c < instance.values.size(); ++c) {
       instance.values[c].push_back(std::nanf(""));
-      instance.flags[c].push_back(kNoFlag);
+      instance.flags[c].push_back(kNoFlags);
       instance.codes[c].push_back(kNoFlag);
     }
   }
@@ -595,14 +605,12 @@ void NetcdfFile::Add(const StreamRecord& record) {
   for (std::size_t i = 0; i < record.cells.size(); ++i) {
     const Cell& cell = record.cells[i];
     const std::size_t c = instance.column[i];
-    if (cell.kind == CellKind::error) {
-      instance.flags[c].back() = kErrorCode;
+    if (cell.kind == CellKind::absent) continue;
+    instance.flags[c].back() = static_cast<unsigned short>(flags[i]);
+    if (cell.kind == CellKind::error)
       instance.codes[c].back() = static_cast<signed char>(cell.code);
-    } else if (cell.kind == CellKind::value) {
+    else
       instance.values[c].back() = cell.value;
-      instance.flags[c].back() =
-          (flags[i] & kTimeNotIncreasingFlag) != 0 ? kTimeNotIncreasing : kGood;
-    }
   }
   if (instance.times.size() == kBlock) WriteBlock(instance);
 }
@@ -669,8 +677,8 @@ void NetcdfFile::WriteBlock(Instance& instance) {
       Check(nc_put_vara_int(ncid_, v.count[c], slab.start.data(), slab.count.data(),
                             instance.counts[c].data()));
     } else {
-      Check(nc_put_vara_schar(ncid_, v.flag[c], slab.start.data(), slab.count.data(),
-                              instance.flags[c].data()));
+      Check(nc_put_vara_ushort(ncid_, v.flag[c], slab.start.data(), slab.count.data(),
+                               instance.flags[c].data()));
       Check(nc_put_vara_schar(ncid_, v.code[c], slab.start.data(), slab.count.data(),
                               instance.codes[c].data()));
     }

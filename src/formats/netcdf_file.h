@@ -3,8 +3,8 @@
 // (UTC, seconds since 1970), the station's `station_name`, `lat`, `lon` and
 // `alt` where known, and per channel a float variable (NaN where the logger
 // wrote an error code, or where the record's series does not record the
-// channel) with its `<channel>_flag` (good, error_code,
-// time_not_increasing) and `<channel>_error_code`, and `<channel>_depth`
+// channel) with its `<channel>_flag` (a bit field of the quality flags,
+// record_flags.h; 0 good) and `<channel>_error_code`, and `<channel>_depth`
 // where the depth is known.
 //
 // One logger gives scalar station variables and variables along `time`.
@@ -51,6 +51,7 @@
 
 #include "formats/file_room.h"
 #include "formats/period_means.h"
+#include "formats/record_flags.h"
 #include "formats/record_stream.h"
 
 namespace formats {
@@ -140,11 +141,12 @@ class NetcdfFile {
   // their times when there are several; each block of records first asks
   // `room` for its bytes. `axis`: of a logger's file (one logger) whose
   // clock was set back, its runs and times. `mean`: a file of the means
-  // of that period, which takes AddMean in place of Add.
+  // of that period, which takes AddMean in place of Add. `flags`: of the
+  // records (none: no value flagged), outliving the file.
   NetcdfFile(const std::filesystem::path& path, const ExportMetadata& metadata,
              std::vector<std::size_t> loggers, const NetcdfAttributes& attributes,
              FileRoom room = {}, const TimeAxis* axis = nullptr,
-             std::optional<MeanPeriod> mean = std::nullopt);
+             std::optional<MeanPeriod> mean = std::nullopt, const ExportFlags* flags = nullptr);
   ~NetcdfFile();
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
@@ -216,6 +218,7 @@ class NetcdfFile {
   std::vector<std::size_t> loggers_;
   const TimeAxis* axis_;
   std::optional<MeanPeriod> mean_;
+  const ExportFlags* flags_;
   std::optional<std::int64_t> created_;
   std::unique_ptr<Variables> variables_;
   // The values of the variables defined at Close.

@@ -79,7 +79,7 @@ void PeriodMeans::CompleteBefore(std::int64_t start) {
   }
 }
 
-void PeriodMeans::Add(const StreamRecord& record, std::span<const QualityFlags> flags) {
+void PeriodMeans::Add(const StreamRecord& record, std::span<const quality::Flags> flags) {
   Open& open = open_[record.logger];
   const std::int64_t start = PeriodStart(record.utc, period_);
   // Before its logger's period: a set-back clock's record, flagged, whose

@@ -51,7 +51,7 @@ struct PeriodMean {
 class PeriodMeans {
  public:
   PeriodMeans(const ExportMetadata& metadata, MeanPeriod period);
-  void Add(const StreamRecord& record, std::span<const QualityFlags> flags);
+  void Add(const StreamRecord& record, std::span<const quality::Flags> flags);
   // After the last record: every period still open is complete.
   void Finish();
   // The next complete period: by their starts, a station's loggers in
@@ -77,8 +77,10 @@ class PeriodMeans {
 // The means of a stream's records, read as they complete.
 class MeanStream {
  public:
-  MeanStream(RecordStream& records, const ExportMetadata& metadata, MeanPeriod period)
-      : records_(records), flags_(metadata.loggers.size()), means_(metadata, period) {}
+  // `flags`: of the records (record_flags.h); none: no value flagged.
+  MeanStream(RecordStream& records, const ExportMetadata& metadata, MeanPeriod period,
+             const ExportFlags* flags = nullptr)
+      : records_(records), flags_(flags, metadata.loggers.size()), means_(metadata, period) {}
   // The next period's means, or nullptr after the last; valid until the
   // next call.
   const PeriodMean* Next();

@@ -106,6 +106,7 @@ struct StreamRecord {
   std::span<const Cell> cells;  // one per channel of its logger
   std::size_t version = 0;      // index into its logger's versions: the one that held
   std::uint64_t place = 0;      // in its series: the n-th record from the first, as the flash holds them
+  std::size_t series = 0;       // which of its logger's series, oldest first: with `place`, flash order
 };
 
 class RecordStream {

@@ -114,6 +114,8 @@ exports::ExportOutcome ExportRecords(const archive::Archive& archive,
   if (!source) return Told(unknown, request, archive.Location());
   FilesRequest files_request = request.files;
   files_request.archive_location = archive.Location();
+  // Read once ahead of every walk below, which all take the same records.
+  files_request.flags = CheckExport(archive, *selection);
   if (files_request.format == FileFormat::netcdf && source->metadata.loggers.size() > 1) {
     // One file of the loggers stacked while their records come in step. A
     // station whose loggers record apart shows it at its first records;

@@ -72,6 +72,18 @@ void FlagManual(const ChannelSeries& channel, std::span<const ManualSpan> manual
 
 }  // namespace
 
+Flags ChecksOf(Quantity quantity) {
+  const Flags always = BitOf(Flag::error_code) | BitOf(Flag::time_not_increasing) | BitOf(Flag::manual);
+  const Flags range = BitOf(Flag::range_low) | BitOf(Flag::range_high);
+  switch (quantity) {
+    case Quantity::moisture:
+      return always | range | BitOf(Flag::saturated) | BitOf(Flag::frozen) | kShapeChecks;
+    case Quantity::temperature: return always | range;
+    case Quantity::other: return always;
+  }
+  return always;
+}
+
 std::vector<ChannelFlags> CheckChannels(std::span<const ChannelSeries> channels,
                                         std::span<const ManualSpan> manual,
                                         const CheckParameters& parameters) {

@@ -17,6 +17,11 @@ namespace quality {
 // moisture with a soil temperature channel at the same depth; spike,
 // break_down, break_up, constant_low and plateau for moisture.
 // And `manual` on the values that an operator's flag of `manual` covers.
+// Every check that can run over a channel of `quantity`: those that
+// CheckChannels runs where the channel has what they need (a saturation,
+// soil temperature beside it).
+Flags ChecksOf(Quantity quantity);
+
 std::vector<ChannelFlags> CheckChannels(std::span<const ChannelSeries> channels,
                                         std::span<const ManualSpan> manual = {},
                                         const CheckParameters& parameters = kCheckParameters);

@@ -121,9 +121,9 @@ TEST_F(ArchiveSubcommands, ExportOfALoggerGivesItsRecordsInTheFieldsFormats) {
   EXPECT_EQ(run.out, (dir_.path() / "T12345FE.csv").string() + "\n" +
                          (dir_.path() / "T12345FE.datapackage.json").string() + "\n");
   EXPECT_EQ(FileContents((dir_.path() / "T12345FE.csv").string()),
-            "time,time_utc,M1 [%],T1 [\u00B0C],errors\r\n"
-            "2006-10-29T04:00:00,2006-10-29T03:00:00Z,99.7,0.0,\r\n"
-            "2006-10-29T04:10:00,2006-10-29T03:10:00Z,,,M1=ERR009 T1=ERR00\r\n");
+            "time,time_utc,M1 [%],T1 [\u00B0C],errors,qc\r\n"
+            "2006-10-29T04:00:00,2006-10-29T03:00:00Z,99.7,0.0,,M1:range_high\r\n"
+            "2006-10-29T04:10:00,2006-10-29T03:10:00Z,,,M1=ERR009 T1=ERR00,\r\n");
 
   fs::create_directory(dir_.path() / "out");
   for (const auto& args : std::vector<std::vector<std::string>>{
@@ -176,9 +176,9 @@ TEST_F(ArchiveSubcommands, ExportOfAStationTakesItsKeysFromTheArchive) {
       {"export", "--station", "Karolinenfeld", "--format", "csv", "--archive", archive_}, berlin);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FileContents((dir_.path() / "Karolinenfeld.csv").string()),
-            "logger,time,time_utc,M1 [%],T1 [\u00B0C],errors\r\n"
-            "T12345FE,2006-10-29T04:00:00,2006-10-29T02:00:00Z,99.7,0.0,\r\n"
-            "T12345FE,2006-10-29T04:10:00,2006-10-29T02:10:00Z,,,M1=ERR009 T1=ERR00\r\n");
+            "logger,time,time_utc,M1 [%],T1 [\u00B0C],errors,qc\r\n"
+            "T12345FE,2006-10-29T04:00:00,2006-10-29T02:00:00Z,99.7,0.0,,M1:range_high\r\n"
+            "T12345FE,2006-10-29T04:10:00,2006-10-29T02:10:00Z,,,M1=ERR009 T1=ERR00,\r\n");
 
   run = Run({"export", "--station", "Karolinenfeld", "--format", "ismn", "--output", "ismn",
              "--archive", archive_},

@@ -168,7 +168,7 @@ TEST_P(ArchiveStream, ExportOfALoggerOrOneSeriesWritesItsRecords) {
   written = formats::ExportRecords(*store_, request);
   ASSERT_EQ(written.status, exports::ExportStatus::written) << written.detail;
   EXPECT_EQ(written.records, 50u);
-  EXPECT_EQ(dir_.Read("second.csv").substr(0, 40), "time,time_utc,M1 [%],M2 [%],errors\r\n2006");
+  EXPECT_EQ(dir_.Read("second.csv").substr(0, 43), "time,time_utc,M1 [%],M2 [%],errors,qc\r\n2006");
 
   for (const auto& [of, name] : {std::pair{formats::RecordsExportRequest::Of::station, "T12345FE"},
                                  std::pair{formats::RecordsExportRequest::Of::logger, "T9"}}) {

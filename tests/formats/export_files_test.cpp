@@ -33,8 +33,13 @@ class ExportFiles : public ::testing::Test {
   exports::ExportOutcome Write(const formats::ExportMetadata& metadata, FileFormat format,
                                const fs::path& output) {
     const auto records = formats_test::StationRecords(metadata);
-    return formats::WriteExportFiles(metadata, *records,
-                                     {.format = format, .output = output, .netcdf = {}});
+    return formats::WriteExportFiles(
+        metadata, *records,
+        {.format = format,
+         .output = output,
+         .netcdf = {},
+         .flags = formats_test::CheckedFlags(
+             metadata, [&] { return formats_test::StationRecords(metadata); })});
   }
   testing_support::TempCurrentDir dir_;
 };
@@ -52,7 +57,7 @@ TEST_F(ExportFiles, IsmnGivesAFilePerQuantityAndDepthWithItsFlags) {
 // Two probes of one quantity, depth and sensor name: a file each, numbered
 // after the sensor's name as the hub numbers replicates. After the clock
 // was set back, the records whose time repeats or steps back are kept and
-// not called good: U, or the range's code. The folder and files take the
+// not called good: U, or the checks' codes. The folder and files take the
 // network's name, unless --network gives one.
 TEST_F(ExportFiles, IsmnGivesReplicatesFilesOfTheirOwnAndNoSetBackRecordIsGood) {
   formats::ExportMetadata station = formats_test::Station();
@@ -60,19 +65,24 @@ TEST_F(ExportFiles, IsmnGivesReplicatesFilesOfTheirOwnAndNoSetBackRecordIsGood) 
   station.of_station = false;
   station.loggers.pop_back();
   formats::LoggerMetadata& logger = station.loggers[0];
-  logger.channels.pop_back();  // M1 and M2, both TDR-1 at 0.05 m
-  logger.versions[0] = {station.station, {{0.05, "TDR-1"}, {0.05, "TDR-1"}}};
+  // M1 and M2, both TDR-1 at 0.05 m, T1 beside them: every check runs.
+  logger.versions[0] = {station.station,
+                        {{0.05, "TDR-1", "", 0.5}, {0.05, "TDR-1", "", 0.5}, {0.05, "TDR-1"}}};
   const auto records = [&] {
     using formats_test::At;
-    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600}),
-                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000}),
-                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000}),
-                                     At(station, 0, {2026, 5, 1, 6, 5, 0}, {20003, 3600}),
-                                     At(station, 0, {2026, 5, 1, 6, 20, 0}, {3600, 3600})});
+    return formats_test::HeldStream({At(station, 0, {2026, 5, 1, 6, 0, 0}, {3600, 3600, 2932}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000, 2932}),
+                                     At(station, 0, {2026, 5, 1, 6, 10, 0}, {3600, 8000, 2932}),
+                                     At(station, 0, {2026, 5, 1, 6, 5, 0}, {20003, 3600, 2932}),
+                                     At(station, 0, {2026, 5, 1, 6, 20, 0}, {3600, 3600, 2932})});
   };
   auto stream = records();
-  const exports::ExportOutcome outcome = formats::WriteExportFiles(
-      station, stream, {.format = FileFormat::ismn, .output = dir_.path() / "a", .netcdf = {}});
+  const exports::ExportOutcome outcome =
+      formats::WriteExportFiles(station, stream,
+                                {.format = FileFormat::ismn,
+                                 .output = dir_.path() / "a",
+                                 .netcdf = {},
+                                 .flags = formats_test::CheckedFlags(station, records)});
   ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   const std::string name =
       "SoilNet/Karolinenfeld/SoilNet_SoilNet_Karolinenfeld_sm_0.050000_0.050000_TDR-1_";
@@ -86,10 +96,17 @@ TEST_F(ExportFiles, IsmnGivesReplicatesFilesOfTheirOwnAndNoSetBackRecordIsGood) 
                                                             "2026/05/01 06:05 -9999 M ERR003\n"
                                                             "2026/05/01 06:20 0.4800 G M\n"},
                 {name + "2_20260501_20260501.stm", header + "2026/05/01 06:00 0.4800 G M\n"
-                                                            "2026/05/01 06:10 0.9970 C02 M\n"
-                                                            "2026/05/01 06:10 0.9970 C02 M\n"
+                                                            "2026/05/01 06:10 0.9970 C02,C03 M\n"
+                                                            "2026/05/01 06:10 0.9970 C02,C03 M\n"
                                                             "2026/05/01 06:05 0.4800 U M\n"
-                                                            "2026/05/01 06:20 0.4800 G M\n"}}));
+                                                            "2026/05/01 06:20 0.4800 G M\n"},
+                {"SoilNet/Karolinenfeld/SoilNet_SoilNet_Karolinenfeld_ts_0.050000_0.050000_TDR-1_"
+                 "20260501_20260501.stm",
+                 header + "2026/05/01 06:00 20.0000 G M\n"
+                          "2026/05/01 06:10 20.0000 G M\n"
+                          "2026/05/01 06:10 20.0000 U M\n"
+                          "2026/05/01 06:05 20.0000 U M\n"
+                          "2026/05/01 06:20 20.0000 G M\n"}}));
 
   stream = records();
   ASSERT_EQ(formats::WriteExportFiles(station, stream,
@@ -160,11 +177,12 @@ TEST_F(ExportFiles, CsvOfAStationIsOneFileInTheFolder) {
   EXPECT_EQ(outcome.paths[0], dir_.path() / "Karolinenfeld.csv");
   EXPECT_EQ(outcome.paths[1], dir_.path() / "Karolinenfeld.datapackage.json");
   EXPECT_EQ(dir_.Read("Karolinenfeld.csv"),
-            "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n"
-            "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"
-            "T2,2026-05-01T08:00:00,2026-05-01T06:00:00Z,,,10.0,\r\n"
-            "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00\r\n"
-            "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,\r\n");
+            "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors,qc\r\n"
+            "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,,M2:range_high\r\n"
+            "T2,2026-05-01T08:00:00,2026-05-01T06:00:00Z,,,10.0,,\r\n"
+            "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00,"
+            "M2:range_low\r\n"
+            "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,,T1:range_high\r\n");
 }
 
 // Beside the CSV, its Frictionless Data Package: the CSV as a tabular
@@ -222,7 +240,7 @@ TEST_F(ExportFiles, CsvHasItsDataPackageBesideIt) {
       SCOPED_TRACE(name);
       const std::string type = field["type"];
       EXPECT_EQ(type, name.starts_with("time")               ? "datetime"
-                      : name == "logger" || name == "errors" ? "string"
+                      : name == "logger" || name == "errors" || name == "qc" ? "string"
                                                              : "number");
       // "M1 [%]": the unit in the description.
       if (const std::size_t open = name.find(" ["); open != std::string::npos) {

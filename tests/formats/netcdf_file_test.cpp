@@ -29,7 +29,9 @@ class NetcdfFile : public ::testing::Test {
     const formats::FilesRequest request{
         .format = formats::FileFormat::netcdf,
         .output = output,
-        .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"}};
+        .netcdf = {"", "datalogger-cli 1.1", "2026-12-31T12:00:00Z test"},
+        .flags = formats_test::CheckedFlags(
+            metadata, [&] { return formats_test::StationRecords(metadata); })};
     return formats::WriteExportFiles(metadata, *records, request);
   }
   testing_support::TempCurrentDir dir_;
@@ -106,10 +108,15 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
                   {"ancillary_variables", "M1_flag M1_error_code"},
                   {"coverage_content_type", "physicalMeasurement"},
                   {"sensor", "TDR-1"}}));
+  // A bit per check: error_code 1, range_low 2, range_high 4, ...
   EXPECT_EQ(v["M1_flag"]["values"], json({0, 1, 0}));
-  EXPECT_EQ(v["M1_flag"]["type"], "int8");
-  EXPECT_EQ(v["M1_flag"]["attributes"]["flag_values"], json({0, 1, 2}));
-  EXPECT_EQ(v["M1_flag"]["attributes"]["flag_meanings"], "good error_code time_not_increasing");
+  EXPECT_EQ(v["M1_flag"]["type"], "uint16");
+  EXPECT_EQ(v["M1_flag"]["attributes"]["flag_masks"],
+            json({1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048}));
+  EXPECT_EQ(v["M1_flag"]["attributes"]["flag_meanings"],
+            "error_code range_low range_high saturated frozen spike break_down break_up "
+            "constant_low plateau time_not_increasing manual");
+  EXPECT_EQ(v["M1_flag"]["attributes"]["_FillValue"], 65535);
   EXPECT_EQ(v["M1_error_code"]["values"], json({-1, 3, -1}));
   EXPECT_EQ(v["M1_error_code"]["attributes"]["flag_meanings"],
             "ERR000 ERR001 ERR002 ERR003 ERR004 ERR005 ERR006 ERR007 ERR008 ERR009 ERR00X");
@@ -120,7 +127,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
                                                {"axis", "Z"},
                                                {"coverage_content_type", "coordinate"}}));
   EXPECT_EQ(v["M2"]["values"], json({99.7f, -5.2f, "NaN"}));
-  EXPECT_EQ(v["M2_flag"]["values"], json({0, 0, -1}));
+  EXPECT_EQ(v["M2_flag"]["values"], json({4, 2, 65535}));
   EXPECT_EQ(v["T1"]["values"], json({20.0, "NaN", 70.0}));
   EXPECT_EQ(v["T1"]["attributes"]["units"], "degree_Celsius");
   EXPECT_EQ(v["T1"]["attributes"]["standard_name"], "soil_temperature");
@@ -131,7 +138,7 @@ TEST_F(NetcdfFile, ALoggersFileHoldsEveryValueTimeAndAttribute) {
   const std::string header = Output("ncdump -h '" + outcome.paths[0].string() + "'");
   for (const char* line :
        {"time = UNLIMITED ; // (3 currently)", "double time(time) ;", "string station_name ;",
-        "float M1(time) ;", "M1:_FillValue = NaNf ;", "byte M1_flag(time) ;",
+        "float M1(time) ;", "M1:_FillValue = NaNf ;", "ushort M1_flag(time) ;",
         ":Conventions = \"CF-1.8, ACDD-1.3\" ;", ":featureType = \"timeSeries\" ;"}) {
     SCOPED_TRACE(line);
     EXPECT_NE(header.find(line), std::string::npos) << header;
@@ -163,8 +170,10 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
     held[1].place = 1;
     return formats_test::HeldStream(std::move(held));
   };
-  formats::FilesRequest request{
-      .format = formats::FileFormat::netcdf, .output = dir_.path() / "back.nc", .netcdf = {}};
+  formats::FilesRequest request{.format = formats::FileFormat::netcdf,
+                                .output = dir_.path() / "back.nc",
+                                .netcdf = {},
+                                .flags = formats_test::CheckedFlags(one, back)};
   auto records = back();
   EXPECT_THROW(formats::WriteExportFiles(one, records, request), formats::ClockSetBack);
   records = back();
@@ -179,8 +188,8 @@ TEST_F(NetcdfFile, AStationsLoggersGetAFileEachAndATimeBackIsFlagged) {
   EXPECT_EQ(v["station_name"]["values"],
             json({"Karolinenfeld T12345FE", "Karolinenfeld T12345FE #2"}));
   EXPECT_EQ(v["place"]["values"], json({{-1, 0}, {1, -1}}));
-  EXPECT_EQ(v["M1_flag"]["values"], json({{-1, 0}, {2, -1}}));
-  EXPECT_EQ(v["M2_flag"]["values"], json({{-1, 0}, {1, -1}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({{65535, 0}, {1024, 65535}}));
+  EXPECT_EQ(v["M2_flag"]["values"], json({{65535, 0}, {1024 | 1, 65535}}));
   EXPECT_EQ(v["M2_error_code"]["values"], json({{-1, -1}, {1, -1}}));
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, 0.05f}));
 }
@@ -219,7 +228,8 @@ TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
                                 {.format = formats::FileFormat::netcdf,
                                  .output = dir_.path(),
                                  .stack_loggers = true,
-                                 .netcdf = {}});
+                                 .netcdf = {},
+                                 .flags = formats_test::CheckedFlags(station, shared)});
   ASSERT_EQ(outcome.status, exports::ExportStatus::written) << outcome.detail;
   ASSERT_EQ(outcome.paths, std::vector<fs::path>{dir_.path() / "Karolinenfeld.nc"});
   const json file = ReadBack(outcome.paths[0]);
@@ -233,7 +243,7 @@ TEST_F(NetcdfFile, AStationsLoggersOfTheSameTimesShareOneFile) {
   EXPECT_EQ(v["lat"]["values"], json({47.8912, 47.8912}));
   EXPECT_EQ(v["M1"]["dimensions"], json({"station", "time"}));
   EXPECT_EQ(v["M1"]["values"], json({{48.0, "NaN"}, {"NaN", "NaN"}}));
-  EXPECT_EQ(v["M1_flag"]["values"], json({{0, 1}, {-1, -1}}));
+  EXPECT_EQ(v["M1_flag"]["values"], json({{0, 1}, {65535, 65535}}));
   EXPECT_EQ(v["M1_depth"]["values"], json({0.05f, "NaN"}));
   EXPECT_EQ(v["T1"]["values"], json({{20.0, "NaN"}, {10.0, 106.8f}}));
   EXPECT_EQ(v["T1_error_code"]["values"], json({{-1, 0}, {-1, -1}}));

@@ -20,10 +20,13 @@ def independent(path, period):
     if "logger" not in records:
         records.insert(0, "logger", "")
     records["time_utc"] = pd.to_datetime(records["time_utc"], utc=True)
-    # A clock set back: every record not after all earlier ones of its logger.
-    earlier = records.groupby("logger")["time_utc"].transform(lambda t: t.cummax().shift())
-    records = records[earlier.isna() | (records["time_utc"] > earlier)]
-    channels = [c for c in records.columns if c not in ("logger", "time", "time_utc", "errors")]
+    channels = [c for c in records.columns
+                if c not in ("logger", "time", "time_utc", "errors", "qc")]
+    # A value with a quality flag counts in no mean: qc names it ("M1:spike").
+    qc = records["qc"].fillna("").str.split("|")
+    for c in channels:
+        head = c.split(" [")[0] + ":"
+        records.loc[qc.map(lambda flags: any(f.startswith(head) for f in flags)), c] = None
     start = records["time_utc"].dt.floor("H" if period == "hour" else "D")
     periods = records.groupby(["logger", start])[channels]
     means, counts = periods.mean(), periods.count()

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "formats/record_flags.h"
 #include "formats/record_stream.h"
 
 namespace formats_test {
@@ -62,9 +65,26 @@ inline formats::ChannelMetadata Channel(const std::string& head, const std::stri
   return channel;
 }
 
-// Karolinenfeld: logger T12345FE with M1 (0.05 m, TDR-1), M2 (0.20 m) and
-// T1 (0.05 m, TDR-1); logger T2 with T1 alone (0.10 m). One version of the
-// station file.
+// The flags an export computes of the records (record_flags.h): each
+// logger's from a walk of its own over the stream `walk()` makes.
+template <typename Walk>
+formats::ExportFlags CheckedFlags(const formats::ExportMetadata& metadata, Walk walk,
+                                  std::span<const quality::ManualSpan> manual = {}) {
+  formats::ExportFlags flags;
+  for (std::size_t l = 0; l < metadata.loggers.size(); ++l) {
+    auto records = walk();
+    if constexpr (std::is_base_of_v<formats::RecordStream, decltype(records)>)
+      flags.push_back(formats::CheckLogger(metadata, l, records, manual));
+    else
+      flags.push_back(formats::CheckLogger(metadata, l, *records, manual));
+  }
+  return flags;
+}
+
+// Karolinenfeld: logger T12345FE with M1 (0.05 m, TDR-1, saturation
+// 0.5 m³/m³: every check runs over it), M2 (0.20 m) and T1 (0.05 m,
+// TDR-1); logger T2 with T1 alone (0.10 m). One version of the station
+// file.
 inline formats::ExportMetadata Station() {
   formats::ExportMetadata metadata;
   metadata.station = {"Karolinenfeld", 47.8912, 12.1234, 475.0};
@@ -72,7 +92,7 @@ inline formats::ExportMetadata Station() {
   const auto t1 = Channel("T1", "\u00B0C", 2, 1);
   metadata.loggers = {{"T12345FE",
                        {Channel("M1", "%", 1, 1), Channel("M2", "%", 1, 2), t1},
-                       {{metadata.station, {{0.05, "TDR-1"}, {0.20, ""}, {0.05, "TDR-1"}}}}},
+                       {{metadata.station, {{0.05, "TDR-1", "", 0.5}, {0.20, ""}, {0.05, "TDR-1"}}}}},
                       {"T2", {t1}, {{metadata.station, {{0.10, ""}}}}}};
   return metadata;
 }

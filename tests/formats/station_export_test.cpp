@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ using nlohmann::json;
 constexpr std::int64_t k0600 = 1777615200;  // 2026-05-01T06:00:00Z
 
 using formats_test::Seen;
+using quality::BitOf;
+using quality::Flag;
 
 class StationExport : public formats_test::ArchiveStation {
  protected:
@@ -51,7 +54,8 @@ class StationExport : public formats_test::ArchiveStation {
     station.latitude = 47.8912;
     station.longitude = 12.1234;
     station.elevation = 475.0;
-    station.loggers = {{"T12345FE", {0.05, 0.20}, {"TDR-1"}}, {"T2", {0.10}, {}}};
+    // M1 with a saturation and T1 beside it: every check runs over it.
+    station.loggers = {{"T12345FE", {0.05, 0.20}, {"TDR-1"}, {}, {0.5}}, {"T2", {0.10}, {}}};
     store_->NoteStation(station, seen + std::chrono::hours(24));
     store_->NameLogger("T12345FE", "Karolinenfeld");
     store_->NameLogger("T2", "Karolinenfeld");
@@ -59,7 +63,8 @@ class StationExport : public formats_test::ArchiveStation {
 
   // Probes reinstalled at 06:20 UTC, deeper, with other sensors, and the
   // station's elevation corrected: the records before keep the first
-  // version's places, those from then on take the second's.
+  // version's places, those from then on take the second's. Only the
+  // second gives M1 a saturation: every check runs over its records alone.
   void StoreReinstalled() {
     Store("T12345FE", 0, {0x01, 0x01}, 3600,
           {{k0600, {3600, 2932}},
@@ -71,7 +76,7 @@ class StationExport : public formats_test::ArchiveStation {
         475.0,           3600,           0,       {{"T12345FE", {0.05}, {"TDR-1"}}}};
     store_->NoteStation(station, Seen(k0600 - 86400));
     station.elevation = 476.0;
-    station.loggers = {{"T12345FE", {0.10}, {"TDR-2"}}};
+    station.loggers = {{"T12345FE", {0.10}, {"TDR-2"}, {}, {0.5}}};
     store_->NoteStation(station, Seen(k0600 + 1200));
     store_->NameLogger("T12345FE", "Karolinenfeld");
   }
@@ -124,11 +129,12 @@ TEST_P(StationExport, CsvNamesEachRecordsLoggerWithItsUtcTime) {
       Export("Karolinenfeld", FileFormat::csv, dir_.path() / "station.csv");
   ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
   EXPECT_EQ(dir_.Read("station.csv"),
-            "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors\r\n"
-            "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,\r\n"
-            "T2,2026-05-01T09:00:00,2026-05-01T06:00:00Z,,,10.0,\r\n"
-            "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00\r\n"
-            "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,\r\n");
+            "logger,time,time_utc,M1 [%],M2 [%],T1 [\u00B0C],errors,qc\r\n"
+            "T12345FE,2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,99.7,20.0,,M2:range_high\r\n"
+            "T2,2026-05-01T09:00:00,2026-05-01T06:00:00Z,,,10.0,,\r\n"
+            "T12345FE,2026-05-01T08:10:00,2026-05-01T06:10:00Z,,-5.2,,M1=ERR003 T1=ERR00,"
+            "M2:range_low\r\n"
+            "T12345FE,2026-05-02T02:10:00,2026-05-02T00:10:00Z,48.0,,70.0,,T1:range_high\r\n");
 }
 
 TEST_P(StationExport, AStationNeverNotedIsUnknown) {
@@ -148,7 +154,7 @@ TEST_P(StationExport, ReinstalledProbesGiveEachRecordTheDepthsOfItsTime) {
             (std::map<std::string, std::string>{
                 {folder + "sm_0.050000_0.050000_TDR-1_20260501_20260501.stm",
                  before + "0.050000 TDR-1\n"
-                          "2026/05/01 06:00 0.4800 G M\n"
+                          "2026/05/01 06:00 0.4800 U M\n"
                           "2026/05/01 06:10 -9999 M ERR003\n"},
                 {folder + "sm_0.100000_0.100000_TDR-2_20260501_20260501.stm",
                  after + "0.100000 TDR-2\n"
@@ -230,12 +236,12 @@ TEST_P(StationExport, AReinstallationDatesItsDepthsFromItsTimeNotTheCollects) {
             (std::map<std::string, std::string>{
                 {folder + "0.050000_0.050000_TDR-1_20260501_20260501.stm",
                  header + "0.050000 0.050000 TDR-1\n"
-                          "2026/05/01 06:00 0.4800 G M\n"
-                          "2026/05/01 06:10 0.4710 G M\n"},
+                          "2026/05/01 06:00 0.4800 U M\n"
+                          "2026/05/01 06:10 0.4710 U M\n"},
                 {folder + "0.100000_0.300000_TDR-2_20260501_20260501.stm",
                  header + "0.100000 0.300000 TDR-2\n"
-                          "2026/05/01 06:20 0.4620 G M\n"
-                          "2026/05/01 06:30 0.4530 G M\n"},
+                          "2026/05/01 06:20 0.4620 U M\n"
+                          "2026/05/01 06:30 0.4530 U M\n"},
             }));
 }
 
@@ -284,10 +290,10 @@ TEST_P(StationExport, ALoggersOffsetChangedBetweenVisitsGivesEachRecordItsVisits
   request.files.output = dir_.path() / "t5.csv";
   ASSERT_EQ(formats::ExportRecords(*store_, request).status, ExportStatus::written);
   EXPECT_EQ(dir_.Read("t5.csv"),
-            "time,time_utc,M1 [%],errors\r\n"
-            "2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,\r\n"
-            "2026-05-01T09:30:00,2026-05-01T08:30:00Z,48.0,\r\n"
-            "2026-05-01T11:00:00,2026-05-01T10:00:00Z,48.0,\r\n");
+            "time,time_utc,M1 [%],errors,qc\r\n"
+            "2026-05-01T08:00:00,2026-05-01T06:00:00Z,48.0,,\r\n"
+            "2026-05-01T09:30:00,2026-05-01T08:30:00Z,48.0,,\r\n"
+            "2026-05-01T11:00:00,2026-05-01T10:00:00Z,48.0,,\r\n");
 
   request.files.format = FileFormat::netcdf;
   request.files.output = dir_.path() / "t5.nc";
@@ -381,7 +387,9 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
       EXPECT_EQ(read[i][1], written[i]) << i;
       EXPECT_EQ(read[i][2], i < kAhead ? 48.0 : static_cast<double>(53.7f)) << i;
       const bool repeated = i >= kAhead && i < kAhead + c.repeated;
-      EXPECT_EQ(read[i][3], repeated ? 2 : 0) << i;
+      // The jump at the set-back may flag its first record break_up too.
+      const auto flags = read[i][3].get<quality::Flags>();
+      EXPECT_EQ(quality::Has(flags, quality::Flag::time_not_increasing), repeated) << i;
       flagged += repeated;
     }
     EXPECT_EQ(flagged, c.repeated);
@@ -410,6 +418,83 @@ TEST_P(StationExport, ASeriesWhoseClockWasSetBackGivesEveryRecordInEveryFormat) 
     const std::string stm = formats_test::FilesBelow(ismn_folder).begin()->second;
     EXPECT_EQ(std::count(stm.begin(), stm.end(), '\n'), 1 + kAhead + kBack);
   }
+}
+
+// The checks' flags and an operator's in every format: a spike of M1 (with
+// T1 beside it and a saturation, so that every check runs), and two records
+// an operator flagged. CSV names them in qc, netCDF sets their bits, ISMN
+// gives the spike D06 and the operator's flag U (the hub has no code of
+// it), every other value G; the means leave both out.
+TEST_P(StationExport, TheChecksAndAnOperatorsFlagShowInEveryFormat) {
+  constexpr std::size_t kRecords = 288;  // two days of ten minutes
+  constexpr std::size_t kSpike = 144;
+  constexpr std::size_t kFlagged[] = {200, 201};
+  std::vector<std::pair<std::int64_t, std::vector<std::uint16_t>>> records;
+  for (std::size_t i = 0; i < kRecords; ++i)
+    records.push_back({k0600 + 600 * static_cast<std::int64_t>(i),
+                       {static_cast<std::uint16_t>(i == kSpike ? 4300 : 3600), 2932}});
+  Store("T7", 0, {0x01, 0x01}, 3600, records);
+  store_->NoteStation(
+      {"Kampenwand", "/dev/ttyUSB1", 47.75, 12.35, 1600.0, 3600, 0, {{"T7", {0.1}, {}, {}, {0.58}}}},
+      Seen(k0600 - 86400));
+  store_->NameLogger("T7", "Kampenwand");
+  store_->AddFlag({"T7", {"M1"}, k0600 + 600 * 200, k0600 + 600 * 201, "probe dug out",
+                   std::chrono::system_clock::now()});
+  const auto is_flagged = [&](std::size_t i) {
+    return std::find(std::begin(kFlagged), std::end(kFlagged), i) != std::end(kFlagged);
+  };
+
+  ASSERT_EQ(Export("Kampenwand", FileFormat::csv, dir_.path() / "k.csv").status,
+            ExportStatus::written);
+  std::istringstream csv(dir_.Read("k.csv"));
+  std::string row;
+  std::getline(csv, row);
+  EXPECT_EQ(row, "logger,time,time_utc,M1 [%],T1 [\u00B0C],errors,qc\r");
+  for (std::size_t i = 0; std::getline(csv, row); ++i) {
+    row.pop_back();  // CR
+    const std::string qc = row.substr(row.rfind(',') + 1);
+    EXPECT_EQ(qc, i == kSpike ? "M1:spike" : is_flagged(i) ? "M1:manual" : "") << i;
+  }
+
+  const fs::path nc = dir_.path() / "k.nc";
+  ASSERT_EQ(Export("Kampenwand", FileFormat::netcdf, nc).status, ExportStatus::written);
+  const json v = formats_test::ReadBack(nc)["variables"];
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    EXPECT_EQ(v["M1_flag"]["values"][i], i == kSpike     ? BitOf(Flag::spike)
+                                         : is_flagged(i) ? BitOf(Flag::manual)
+                                                         : 0)
+        << i;
+    EXPECT_EQ(v["T1_flag"]["values"][i], 0) << i;
+  }
+
+  const fs::path ismn = dir_.path() / "ismn";
+  ASSERT_EQ(Export("Kampenwand", FileFormat::ismn, ismn).status, ExportStatus::written);
+  for (const auto& [name, text] : formats_test::FilesBelow(ismn)) {
+    SCOPED_TRACE(name);
+    const bool moisture = name.find("_sm_") != std::string::npos;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (std::size_t i = 0; std::getline(lines, line); ++i) {
+      const std::string flag = line.substr(line.find(' ', 17) + 1);
+      EXPECT_EQ(flag, !moisture       ? "G M"
+                      : i == kSpike   ? "D06 M"
+                      : is_flagged(i) ? "U M"
+                                      : "G M")
+          << i;
+    }
+  }
+
+  // The spike's hour (06:00 of the second day) and the operator's (15:00)
+  // count the values left.
+  ASSERT_EQ(Export("Kampenwand", FileFormat::csv, dir_.path() / "hourly.csv",
+                   formats::MeanPeriod::hour)
+                .status,
+            ExportStatus::written);
+  const std::string hourly = dir_.Read("hourly.csv");
+  EXPECT_NE(hourly.find("T7,2026-05-02T06:00:00Z,48,5,20,6\r\n"), std::string::npos) << hourly;
+  EXPECT_NE(hourly.find("T7,2026-05-02T15:00:00Z,48,4,20,6\r\n"), std::string::npos) << hourly;
+  EXPECT_NE(hourly.find("T7,2026-05-02T14:00:00Z,48,6,20,6\r\n"), std::string::npos) << hourly;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StationExport, testing::ValuesIn(archive_test::Backends()),
