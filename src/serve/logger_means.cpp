@@ -23,7 +23,9 @@ std::optional<LoggerMeans> ReadLoggerMeans(const archive::Archive& archive,
     means.heads.push_back(channel.head);
     means.units.push_back(channel.unit);
   }
-  formats::MeanStream stream(*source->records, source->metadata, period);
+  // The checks' flags, as the export's means leave them out.
+  const formats::ExportFlags flags = formats::CheckExport(archive, selection);
+  formats::MeanStream stream(*source->records, source->metadata, period, &flags);
   while (const formats::PeriodMean* mean = stream.Next()) means.periods.push_back(*mean);
   // Named by the versions of the records the means take, as the records'
   // lines are.
