@@ -122,9 +122,9 @@ class SeriesDecoder {
 
   // A channel of the union that this series lacks, or that the record
   // does not give, stays empty.
-  // `flags` are those of the series' own channels.
-  Reading Decode(std::int64_t time, std::span<const std::uint16_t> words,
-                 std::span<const quality::Flags> flags) {
+  // With the flags of row `row` of the series' own channels.
+  Reading Decode(std::int64_t time, std::span<const std::uint16_t> words, const SeriesFlags& flags,
+                 std::size_t row) {
     Reading reading{time, std::vector<std::optional<double>>(union_size_),
                     std::vector<std::string>(union_size_), std::vector<quality::Flags>(union_size_)};
     for (std::size_t i = 0; i < words_.size() && i < words.size(); ++i) {
@@ -133,7 +133,7 @@ class SeriesDecoder {
       reading.errors[column_[i]] = shown.error;
     }
     for (std::size_t i = 0; i < words_.size() && i < flags.size(); ++i)
-      reading.flags[column_[i]] = flags[i];
+      reading.flags[column_[i]] = flags[i][row];
     return reading;
   }
 
@@ -148,6 +148,11 @@ class SeriesDecoder {
 class HeldRecords {
  public:
   explicit HeldRecords(std::size_t width) : width_(width) {}
+  void Reserve(std::size_t count) {
+    times_.resize(count);
+    sizes_.resize(count);
+    words_.resize(count * width_);
+  }
   void Put(std::size_t index, std::int64_t time, std::span<const std::uint16_t> words) {
     if (index >= times_.size()) {
       times_.resize(2 * index + 16);
@@ -180,7 +185,8 @@ bool Holds(const RecordsQuery& span, std::int64_t utc) {
 struct HeldSeries {
   explicit HeldSeries(std::size_t width) : words(width) {}
   HeldRecords words;
-  CheckedSeries checked;
+  CheckedSeries checked;      // given to the checks once read
+  std::size_t rows = 0;
   std::uint64_t in_span = 0;  // of them, those whose UTC time is in the span
 };
 
@@ -196,14 +202,21 @@ HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo
   for (const exports::Channel& channel : exports::Channels(series.masks))
     held.checked.columns.push_back(
         static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
+  // As many as the range holds: no vector grows by copies while read.
+  const std::uint64_t expected = archive.CountRecords(series.id, range);
+  held.words.Reserve(expected);
+  held.checked.times.reserve(expected);
+  held.checked.samples.resize(decoder.Channels());
+  for (std::vector<quality::Sample>& samples : held.checked.samples) samples.reserve(expected);
   archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
     const std::int64_t time = times.UtcOf(record.time);
     if (!Holds(checked, time)) return;
-    held.words.Put(held.checked.times.size(), time, record.words);
+    held.words.Put(held.rows++, time, record.words);
     held.checked.times.push_back(time);
     for (std::size_t i = 0; i < decoder.Channels(); ++i) {
       const double* value = i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
-      held.checked.values.push_back(value ? std::optional<double>(*value) : std::nullopt);
+      held.checked.samples[i].push_back(
+          {time * 1000, value ? std::optional<double>(*value) : std::nullopt});
     }
     if (!Holds(span, time)) return;
     ++held.in_span;
@@ -213,38 +226,38 @@ HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo
 }
 
 // One series' readings of the span: every record, or when `thinned` the
-// bucket picks, in the order the archive gave them, each with the flags
-// of its row in `flags`.
-std::vector<Reading> SeriesReadings(const HeldSeries& held, std::span<const quality::Flags> flags,
+// bucket picks, in the order the archive gave them, each with its flags.
+std::vector<Reading> SeriesReadings(const HeldSeries& held, const CheckedSeries& checked,
+                                    const SeriesFlags& flags,
                                     const RecordsQuery& span, SeriesDecoder& decoder,
                                     const BucketGrid* thinned) {
-  const std::size_t width = held.checked.columns.size();
   const auto reading = [&](std::size_t row) {
-    return decoder.Decode(held.words.Time(row), held.words.Words(row),
-                          flags.subspan(row * width, width));
+    return decoder.Decode(held.words.Time(row), held.words.Words(row), flags, row);
   };
   std::vector<Reading> part;
-  const std::size_t rows = held.checked.times.size();
   if (thinned == nullptr) {
-    for (std::size_t row = 0; row < rows; ++row)
+    for (std::size_t row = 0; row < held.rows; ++row)
       if (Holds(span, held.words.Time(row))) part.push_back(reading(row));
     return part;
   }
   std::vector<std::size_t> rows_of_bucket;  // of each index in the bucket: its row
-  BucketIndexPicker picker(*thinned, width, [&](std::span<const std::size_t> picked) {
+  BucketIndexPicker picker(*thinned, decoder.Channels(), [&](std::span<const std::size_t> picked) {
     for (const std::size_t index : picked) part.push_back(reading(rows_of_bucket[index]));
   });
-  for (std::size_t row = 0; row < rows; ++row) {
+  for (std::size_t row = 0; row < held.rows; ++row) {
     const std::int64_t time = held.words.Time(row);
     if (!Holds(span, time)) continue;
     const std::span<const std::uint16_t> words = held.words.Words(row);
+    // The values as the checks took them: read in order, not looked up.
+    const auto value = [&](std::size_t i) -> const std::optional<double>& {
+      return checked.samples[i][row].value;
+    };
     const std::size_t index = picker.Add(
-        time,
+        time, [&](std::size_t i) { return value(i) ? &*value(i) : nullptr; },
         [&](std::size_t i) {
-          return i < words.size() ? decoder.ValueOf(i, words[i]) : nullptr;
+          return !value(i) && i < words.size() && decoder.IsError(i, words[i]);
         },
-        [&](std::size_t i) { return i < words.size() && decoder.IsError(i, words[i]); },
-        [&](std::size_t i) { return HasCheckFlag(flags[row * width + i]); });
+        [&](std::size_t i) { return HasCheckFlag(flags[i][row]); });
     if (index >= rows_of_bucket.size()) rows_of_bucket.resize(index + 1);
     rows_of_bucket[index] = row;
   }
@@ -314,17 +327,16 @@ void ReadSpan(const archive::Archive& archive, const std::vector<archive::Series
   if (in_span == 0) return;
   std::vector<CheckedSeries> checked_series;
   for (HeldSeries& one : held) checked_series.push_back(std::move(one.checked));
-  const std::vector<std::vector<quality::Flags>> flags =
+  const std::vector<SeriesFlags> flags =
       FlagRecords(checked_series, metadata, station, times, in_force);
-  for (std::size_t s = 0; s < held.size(); ++s) held[s].checked = std::move(checked_series[s]);
 
   const bool thinned = in_span > static_cast<std::uint64_t>(query.points);
   const BucketGrid grid{query.from.value_or(times.UtcOf(first)),
                         query.to.value_or(times.UtcOf(last)), query.points};
   std::vector<std::vector<Reading>> parts;
   for (std::size_t s = 0; s < series.size(); ++s)
-    parts.push_back(
-        SeriesReadings(held[s], flags[s], query, decoders[s], thinned ? &grid : nullptr));
+    parts.push_back(SeriesReadings(held[s], checked_series[s], flags[s], query, decoders[s],
+                                   thinned ? &grid : nullptr));
   if (parts.size() == 1) {
     records.readings = std::move(parts.front());
     return;

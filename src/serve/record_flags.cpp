@@ -1,5 +1,8 @@
 #include "serve/record_flags.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "quality/series_checks.h"
 
 namespace serve {
@@ -19,29 +22,6 @@ std::optional<double> MiddleOf(const std::optional<archive::Depth>& depth) {
   return (depth->from + depth->to) / 2;
 }
 
-// Where a piece's sample came from and its flags go: a series and the
-// place in its rows.
-struct Source {
-  std::size_t series;
-  std::size_t slot;
-};
-
-// The pieces of every channel, with where each sample came from.
-struct Pieces {
-  std::vector<quality::ChannelSeries> channels;
-  std::vector<std::vector<Source>> sources;
-};
-
-// The version of each record of a series; none of a logger of no station.
-std::vector<std::size_t> VersionsOf(const CheckedSeries& series, const LoggerStation& station,
-                                    const formats::RecordTimes& times) {
-  std::vector<std::size_t> versions;
-  if (station.versions.empty()) return versions;
-  versions.reserve(series.times.size());
-  for (const std::int64_t time : series.times) versions.push_back(times.VersionAt(time));
-  return versions;
-}
-
 // What the checks take of a channel's place in a version.
 struct CheckedPlace {
   std::optional<double> depth;
@@ -53,41 +33,97 @@ std::vector<CheckedPlace> PlacesOf(const formats::ChannelMetadata& channel,
                                    const LoggerStation& station) {
   std::vector<CheckedPlace> places;
   for (const formats::StationKeys& version : station.versions) {
-    const formats::ChannelPlace place =
-        formats::PlaceOf(channel.quantity, channel.number, version);
+    const formats::ChannelPlace place = formats::PlaceOf(channel.quantity, channel.number, version);
     places.push_back({MiddleOf(place.depth), place.saturation});
   }
   return places;
 }
 
-// Channel `column` of the union over every series that records it, in
-// their order, cut where its place changes.
-void AddPieces(std::size_t column, const formats::ChannelMetadata& channel,
-               const std::vector<CheckedSeries>& series,
-               const std::vector<std::vector<std::size_t>>& versions,
-               const LoggerStation& station, Pieces& pieces) {
+// Records `first` to `first + count - 1` of own channel `own` of a series.
+struct Run {
+  std::size_t series;
+  std::size_t own;
+  std::size_t first;
+  std::size_t count;
+};
+
+// A channel's values of one place, checked as one series.
+struct Piece {
+  quality::ChannelSeries channel;
+  std::vector<Run> runs;
+};
+
+// The pieces of union channel `column`: its values in every series that
+// records it, in their order, cut where its place changes.
+std::vector<Piece> PiecesOf(std::size_t column, const formats::ChannelMetadata& channel,
+                            const std::vector<CheckedSeries>& series,
+                            const LoggerStation& station, const formats::RecordTimes& times) {
   const std::vector<CheckedPlace> places = PlacesOf(channel, station);
-  std::optional<CheckedPlace> at;  // the place of the piece being filled
+  // Where every version puts the channel alike, no record's version is sought.
+  const bool moves = std::adjacent_find(places.begin(), places.end(), std::not_equal_to<>()) !=
+                     places.end();
+  const auto place_at = [&](std::int64_t time) {
+    if (places.empty()) return CheckedPlace{};
+    return places[moves ? times.VersionAt(time) : 0];
+  };
+  std::vector<Piece> pieces;
   for (std::size_t s = 0; s < series.size(); ++s) {
     const CheckedSeries& one = series[s];
-    std::size_t own = 0;
-    while (own < one.columns.size() && one.columns[own] != column) ++own;
-    if (own == one.columns.size()) continue;
-    const std::size_t width = one.columns.size();
+    const auto found = std::find(one.columns.begin(), one.columns.end(), column);
+    if (found == one.columns.end()) continue;
+    const auto own = static_cast<std::size_t>(found - one.columns.begin());
     for (std::size_t row = 0; row < one.times.size(); ++row) {
-      const CheckedPlace place = versions[s].empty() ? CheckedPlace{} : places[versions[s][row]];
-      if (at != place) {
-        at = place;
-        pieces.channels.push_back({.quantity = QuantityOf(channel.quantity),
-                                   .head = channel.head,
-                                   .depth = place.depth,
-                                   .saturation = place.saturation});
-        pieces.sources.emplace_back();
-      }
-      const std::size_t slot = row * width + own;
-      pieces.channels.back().samples.push_back({one.times[row] * 1000, one.values[slot]});
-      pieces.sources.back().push_back({s, slot});
+      const CheckedPlace place = place_at(one.times[row]);
+      const quality::ChannelSeries* last = pieces.empty() ? nullptr : &pieces.back().channel;
+      if (last == nullptr || last->depth != place.depth || last->saturation != place.saturation)
+        pieces.push_back({{.quantity = QuantityOf(channel.quantity),
+                           .head = channel.head,
+                           .depth = place.depth,
+                           .saturation = place.saturation},
+                          {}});
+      std::vector<Run>& runs = pieces.back().runs;
+      if (runs.empty() || runs.back().series != s) runs.push_back({s, own, row, 0});
+      ++runs.back().count;
     }
+  }
+  return pieces;
+}
+
+bool Whole(const Run& run, const std::vector<CheckedSeries>& series) {
+  return run.first == 0 && run.count == series[run.series].times.size();
+}
+
+// The piece's samples: moved where it is one series' whole channel (the
+// usual case), else copied.
+void FillSamples(Piece& piece, std::vector<CheckedSeries>& series) {
+  std::vector<quality::Sample>& samples = piece.channel.samples;
+  if (piece.runs.size() == 1 && Whole(piece.runs.front(), series)) {
+    samples = std::move(series[piece.runs.front().series].samples[piece.runs.front().own]);
+    return;
+  }
+  for (const Run& run : piece.runs) {
+    const auto begin =
+        series[run.series].samples[run.own].begin() + static_cast<std::ptrdiff_t>(run.first);
+    samples.insert(samples.end(), begin, begin + static_cast<std::ptrdiff_t>(run.count));
+  }
+}
+
+// The piece's flags to the rows they came from, and its samples back
+// where they were moved.
+void PutFlags(const Piece& piece, quality::ChannelSeries& checked, std::vector<quality::Flags> flags,
+              std::vector<CheckedSeries>& series, std::vector<SeriesFlags>& out) {
+  if (piece.runs.size() == 1 && Whole(piece.runs.front(), series)) {
+    const Run& run = piece.runs.front();
+    out[run.series][run.own] = std::move(flags);
+    series[run.series].samples[run.own] = std::move(checked.samples);
+    return;
+  }
+  auto from = flags.begin();
+  for (const Run& run : piece.runs) {
+    std::vector<quality::Flags>& rows = out[run.series][run.own];
+    rows.resize(series[run.series].times.size());
+    std::copy_n(from, run.count, rows.begin() + static_cast<std::ptrdiff_t>(run.first));
+    from += static_cast<std::ptrdiff_t>(run.count);
   }
 }
 
@@ -100,23 +136,28 @@ std::vector<quality::ManualSpan> ManualSpans(const std::vector<archive::Operator
 
 }  // namespace
 
-std::vector<std::vector<quality::Flags>> FlagRecords(
-    const std::vector<CheckedSeries>& series,
-    const std::vector<formats::ChannelMetadata>& channels, const LoggerStation& station,
-    const formats::RecordTimes& times, const std::vector<archive::OperatorFlag>& flags) {
-  std::vector<std::vector<std::size_t>> versions;
-  for (const CheckedSeries& one : series) versions.push_back(VersionsOf(one, station, times));
-  Pieces pieces;
-  for (std::size_t column = 0; column < channels.size(); ++column)
-    AddPieces(column, channels[column], series, versions, station, pieces);
-
-  const std::vector<quality::ChannelFlags> checked =
-      quality::CheckChannels(pieces.channels, ManualSpans(flags));
-  std::vector<std::vector<quality::Flags>> out;
-  for (const CheckedSeries& one : series) out.emplace_back(one.values.size(), 0);
-  for (std::size_t p = 0; p < checked.size(); ++p)
-    for (std::size_t i = 0; i < pieces.sources[p].size(); ++i)
-      out[pieces.sources[p][i].series][pieces.sources[p][i].slot] = checked[p].flags[i];
+std::vector<SeriesFlags> FlagRecords(std::vector<CheckedSeries>& series,
+                                     const std::vector<formats::ChannelMetadata>& channels,
+                                     const LoggerStation& station,
+                                     const formats::RecordTimes& times,
+                                     const std::vector<archive::OperatorFlag>& flags) {
+  std::vector<Piece> pieces;
+  for (std::size_t column = 0; column < channels.size(); ++column) {
+    std::vector<Piece> of_channel = PiecesOf(column, channels[column], series, station, times);
+    pieces.insert(pieces.end(), std::make_move_iterator(of_channel.begin()),
+                  std::make_move_iterator(of_channel.end()));
+  }
+  std::vector<quality::ChannelSeries> checked;
+  checked.reserve(pieces.size());
+  for (Piece& piece : pieces) {
+    FillSamples(piece, series);
+    checked.push_back(std::move(piece.channel));
+  }
+  std::vector<quality::ChannelFlags> found = quality::CheckChannels(checked, ManualSpans(flags));
+  std::vector<SeriesFlags> out;
+  for (const CheckedSeries& one : series) out.emplace_back(one.columns.size());
+  for (std::size_t p = 0; p < pieces.size(); ++p)
+    PutFlags(pieces[p], checked[p], std::move(found[p].flags), series, out);
   return out;
 }
 

@@ -13,7 +13,7 @@
 #include "archive/archive.h"
 #include "formats/record_stream.h"
 #include "formats/record_versions.h"
-#include "quality/quality_flag.h"
+#include "quality/channel_series.h"
 #include "serve/logger_station.h"
 
 namespace serve {
@@ -25,19 +25,22 @@ inline constexpr std::int64_t kCheckMargin = 86400;
 struct CheckedSeries {
   std::vector<std::size_t> columns;  // of each own channel: its place in the union
   std::vector<std::int64_t> times;   // of each record: UTC seconds
-  // Row by row (a record's own channels side by side): none where the
-  // record holds an error code.
-  std::vector<std::optional<double>> values;
+  // Of each own channel, each record's value as the checks take it.
+  std::vector<std::vector<quality::Sample>> samples;
 };
 
-// Of each series, row by row as its `values`, the flags of each value.
-// `channels` are the union's, in its order. A channel is checked in pieces:
-// a new one wherever the station's versions move it to another depth or
-// give it another saturation, since the values after such a change are
-// those of another place.
-std::vector<std::vector<quality::Flags>> FlagRecords(
-    const std::vector<CheckedSeries>& series,
-    const std::vector<formats::ChannelMetadata>& channels, const LoggerStation& station,
-    const formats::RecordTimes& times, const std::vector<archive::OperatorFlag>& flags);
+// Of one series, of each own channel, the flags of each record.
+using SeriesFlags = std::vector<std::vector<quality::Flags>>;
+
+// Of each series, the flags of its values. `channels` are the union's, in
+// its order. A channel is checked in pieces: a new one wherever the
+// station's versions move it to another depth or give it another
+// saturation, since the values after such a change are those of another
+// place. `series` lends the checks its samples and has them back.
+std::vector<SeriesFlags> FlagRecords(std::vector<CheckedSeries>& series,
+                                     const std::vector<formats::ChannelMetadata>& channels,
+                                     const LoggerStation& station,
+                                     const formats::RecordTimes& times,
+                                     const std::vector<archive::OperatorFlag>& flags);
 
 }  // namespace serve
