@@ -11,7 +11,6 @@
 #include "exports/series_channels.h"
 #include "formats/archive_stream.h"
 #include "formats/record_versions.h"
-#include "logger/clock.h"
 #include "logger/measurement_export.h"
 #include "serve/record_flags.h"
 
@@ -126,7 +125,8 @@ class SeriesDecoder {
   Reading Decode(std::int64_t time, std::span<const std::uint16_t> words, const SeriesFlags& flags,
                  std::size_t row) {
     Reading reading{time, std::vector<std::optional<double>>(union_size_),
-                    std::vector<std::string>(union_size_), std::vector<quality::Flags>(union_size_)};
+                    std::vector<std::string>(union_size_),
+                    std::vector<quality::Flags>(union_size_)};
     for (std::size_t i = 0; i < words_.size() && i < words.size(); ++i) {
       const WordValues::Shown& shown = words_[i]->Of(words[i]);
       reading.values[column_[i]] = shown.value;
@@ -143,35 +143,27 @@ class SeriesDecoder {
   std::size_t union_size_;
 };
 
-// Records as the archive gave them, each at its index: a reading is made
-// only for those shown.
-class HeldRecords {
+// The words of records as the archive gave them, each at its index: a
+// reading is made only for those shown.
+class HeldWords {
  public:
-  explicit HeldRecords(std::size_t width) : width_(width) {}
+  explicit HeldWords(std::size_t width) : width_(width) {}
   void Reserve(std::size_t count) {
-    times_.resize(count);
     sizes_.resize(count);
     words_.resize(count * width_);
   }
-  void Put(std::size_t index, std::int64_t time, std::span<const std::uint16_t> words) {
-    if (index >= times_.size()) {
-      times_.resize(2 * index + 16);
-      sizes_.resize(times_.size());
-      words_.resize(times_.size() * width_);
-    }
-    times_[index] = time;
+  void Put(std::size_t index, std::span<const std::uint16_t> words) {
+    if (index >= sizes_.size()) Reserve(2 * index + 16);
     const std::size_t given = std::min(words.size(), width_);
     std::copy_n(words.begin(), given, words_.begin() + static_cast<std::ptrdiff_t>(index * width_));
     sizes_[index] = given;
   }
-  std::int64_t Time(std::size_t index) const { return times_[index]; }
-  std::span<const std::uint16_t> Words(std::size_t index) const {
+  std::span<const std::uint16_t> Of(std::size_t index) const {
     return {words_.data() + index * width_, sizes_[index]};
   }
 
  private:
   std::size_t width_;
-  std::vector<std::int64_t> times_;
   std::vector<std::uint16_t> words_;
   std::vector<std::size_t> sizes_;
 };
@@ -184,8 +176,8 @@ bool Holds(const RecordsQuery& span, std::int64_t utc) {
 // gave them, with their values as the checks take them.
 struct HeldSeries {
   explicit HeldSeries(std::size_t width) : words(width) {}
-  HeldRecords words;
-  CheckedSeries checked;      // given to the checks once read
+  HeldWords words;
+  CheckedSeries checked;
   std::size_t rows = 0;
   std::uint64_t in_span = 0;  // of them, those whose UTC time is in the span
 };
@@ -211,7 +203,7 @@ HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo
   archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
     const std::int64_t time = times.UtcOf(record.time);
     if (!Holds(checked, time)) return;
-    held.words.Put(held.rows++, time, record.words);
+    held.words.Put(held.rows++, record.words);
     held.checked.times.push_back(time);
     for (std::size_t i = 0; i < decoder.Channels(); ++i) {
       const double* value = i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
@@ -228,16 +220,15 @@ HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo
 // One series' readings of the span: every record, or when `thinned` the
 // bucket picks, in the order the archive gave them, each with its flags.
 std::vector<Reading> SeriesReadings(const HeldSeries& held, const CheckedSeries& checked,
-                                    const SeriesFlags& flags,
-                                    const RecordsQuery& span, SeriesDecoder& decoder,
-                                    const BucketGrid* thinned) {
+                                    const SeriesFlags& flags, const RecordsQuery& span,
+                                    SeriesDecoder& decoder, const BucketGrid* thinned) {
   const auto reading = [&](std::size_t row) {
-    return decoder.Decode(held.words.Time(row), held.words.Words(row), flags, row);
+    return decoder.Decode(checked.times[row], held.words.Of(row), flags, row);
   };
   std::vector<Reading> part;
   if (thinned == nullptr) {
     for (std::size_t row = 0; row < held.rows; ++row)
-      if (Holds(span, held.words.Time(row))) part.push_back(reading(row));
+      if (Holds(span, checked.times[row])) part.push_back(reading(row));
     return part;
   }
   std::vector<std::size_t> rows_of_bucket;  // of each index in the bucket: its row
@@ -245,9 +236,9 @@ std::vector<Reading> SeriesReadings(const HeldSeries& held, const CheckedSeries&
     for (const std::size_t index : picked) part.push_back(reading(rows_of_bucket[index]));
   });
   for (std::size_t row = 0; row < held.rows; ++row) {
-    const std::int64_t time = held.words.Time(row);
+    const std::int64_t time = checked.times[row];
     if (!Holds(span, time)) continue;
-    const std::span<const std::uint16_t> words = held.words.Words(row);
+    const std::span<const std::uint16_t> words = held.words.Of(row);
     // The values as the checks took them: read in order, not looked up.
     const auto value = [&](std::size_t i) -> const std::optional<double>& {
       return checked.samples[i][row].value;
@@ -311,8 +302,8 @@ void ReadSpan(const archive::Archive& archive, const std::vector<archive::Series
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
     decoders.emplace_back(one, channels, words);
-    held.push_back(
-        ReadSeries(archive, one, *range, times, query, checked, channels, decoders.back(), records));
+    held.push_back(ReadSeries(archive, one, *range, times, query, checked, channels,
+                              decoders.back(), records));
   }
   // The span's ends: as asked, else the logger's first and last record.
   std::uint64_t in_span = 0;

@@ -183,7 +183,8 @@ std::string FlagsList(const std::vector<archive::OperatorFlag>& flags) {
 // them: the page's script reads the flags it marks from here.
 nlohmann::json FlagBits() {
   nlohmann::json bits = nlohmann::json::object();
-  for (const quality::FlagRow& row : quality::kFlags) bits[std::string(row.name)] = quality::BitOf(row.flag);
+  for (const quality::FlagRow& row : quality::kFlags)
+    bits[std::string(row.name)] = quality::BitOf(row.flag);
   return bits;
 }
 

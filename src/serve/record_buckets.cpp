@@ -55,10 +55,10 @@ void BucketPicker::Add(const Reading& reading) {
         const bool has = c < reading.values.size() && reading.values[c];
         return has ? &*reading.values[c] : nullptr;
       },
+      [&reading](std::size_t c) { return c < reading.errors.size() && !reading.errors[c].empty(); },
       [&reading](std::size_t c) {
-        return c < reading.errors.size() && !reading.errors[c].empty();
-      },
-      [&reading](std::size_t c) { return c < reading.flags.size() && HasCheckFlag(reading.flags[c]); });
+        return c < reading.flags.size() && HasCheckFlag(reading.flags[c]);
+      });
   // Copied over a reading of an earlier bucket: no new vectors once warm.
   if (index < held_.size())
     held_[index] = reading;

@@ -56,12 +56,12 @@ struct Piece {
 // The pieces of union channel `column`: its values in every series that
 // records it, in their order, cut where its place changes.
 std::vector<Piece> PiecesOf(std::size_t column, const formats::ChannelMetadata& channel,
-                            const std::vector<CheckedSeries>& series,
-                            const LoggerStation& station, const formats::RecordTimes& times) {
+                            const std::vector<CheckedSeries>& series, const LoggerStation& station,
+                            const formats::RecordTimes& times) {
   const std::vector<CheckedPlace> places = PlacesOf(channel, station);
   // Where every version puts the channel alike, no record's version is sought.
-  const bool moves = std::adjacent_find(places.begin(), places.end(), std::not_equal_to<>()) !=
-                     places.end();
+  const bool moves =
+      std::adjacent_find(places.begin(), places.end(), std::not_equal_to<>()) != places.end();
   const auto place_at = [&](std::int64_t time) {
     if (places.empty()) return CheckedPlace{};
     return places[moves ? times.VersionAt(time) : 0];
@@ -110,8 +110,9 @@ void FillSamples(Piece& piece, std::vector<CheckedSeries>& series) {
 
 // The piece's flags to the rows they came from, and its samples back
 // where they were moved.
-void PutFlags(const Piece& piece, quality::ChannelSeries& checked, std::vector<quality::Flags> flags,
-              std::vector<CheckedSeries>& series, std::vector<SeriesFlags>& out) {
+void PutFlags(const Piece& piece, quality::ChannelSeries& checked,
+              std::vector<quality::Flags> flags, std::vector<CheckedSeries>& series,
+              std::vector<SeriesFlags>& out) {
   if (piece.runs.size() == 1 && Whole(piece.runs.front(), series)) {
     const Run& run = piece.runs.front();
     out[run.series][run.own] = std::move(flags);

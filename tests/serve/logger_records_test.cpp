@@ -163,13 +163,12 @@ TEST_P(LoggerRecords, FlagEachRecordBySaturationOfTheVersionThatHeldForIt) {
   const archive::Archive& store = *stored_.archive;
   const std::int64_t first = Utc(stored_.first), change = Utc(stored_.first + 500 * 60);
   const formats::StationMetadata karolinenfeld{"Karolinenfeld", 47.89, 12.12, 475.0};
-  const serve::LoggerStation station{
-      "Karolinenfeld",
-      kOffset,
-      {{first, karolinenfeld, {0.05}, {"TDR-1"}, {""}, {0.25}},
-       {change, karolinenfeld, {0.05}, {"TDR-1"}, {""}, {0.5}}}};
-  const auto got = serve::ReadLoggerRecords(store, "T1", station,
-                                            {first, Utc(stored_.first + 999 * 60), serve::kMostPoints});
+  const serve::LoggerStation station{"Karolinenfeld",
+                                     kOffset,
+                                     {{first, karolinenfeld, {0.05}, {"TDR-1"}, {""}, {0.25}},
+                                      {change, karolinenfeld, {0.05}, {"TDR-1"}, {""}, {0.5}}}};
+  const auto got = serve::ReadLoggerRecords(
+      store, "T1", station, {first, Utc(stored_.first + 999 * 60), serve::kMostPoints});
   ASSERT_TRUE(got);
   std::size_t saturated = 0;
   for (const Reading& r : got->readings) {

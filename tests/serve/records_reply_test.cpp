@@ -193,7 +193,8 @@ TEST_P(RecordsReplies, FlagASpikeByTheDayAroundItAndAnOperatorsFlagOnItsRecords)
   // spike at record 250 (permittivity 22 against 16: a third more moisture).
   std::vector<archive::Record> calm;
   for (std::uint32_t i = 100; i < 400; ++i)
-    calm.push_back({kFirst + 600u * i, {static_cast<std::uint16_t>(i == 250 ? 2200 : 1599), 2932, 2952}});
+    calm.push_back(
+        {kFirst + 600u * i, {static_cast<std::uint16_t>(i == 250 ? 2200 : 1599), 2932, 2952}});
   Store(calm);
   const auto utc = [](std::uint32_t i) { return logger::UtcOfCount(kFirst + 600u * i, 0); };
   writer_->AddFlag({"T1", {"M1"}, utc(300), utc(302), "probe dug up", {}});
@@ -207,11 +208,11 @@ TEST_P(RecordsReplies, FlagASpikeByTheDayAroundItAndAnOperatorsFlagOnItsRecords)
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> spans = {{200, 399}, {247, 253}};
   for (const auto& [from, to] : spans) {
     SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
-    const serve::HttpReply reply = site_->Answer(
-        {"/api/logger/T1/records",
-         {{"from", logger::UtcText(utc(from))}, {"to", logger::UtcText(utc(to))}},
-         false,
-         ""});
+    const serve::HttpReply reply =
+        site_->Answer({"/api/logger/T1/records",
+                       {{"from", logger::UtcText(utc(from))}, {"to", logger::UtcText(utc(to))}},
+                       false,
+                       ""});
     ASSERT_EQ(reply.status, 200u) << reply.body;
     const nlohmann::json data = nlohmann::json::parse(reply.body);
     const auto& time = data["time"];
@@ -220,7 +221,8 @@ TEST_P(RecordsReplies, FlagASpikeByTheDayAroundItAndAnOperatorsFlagOnItsRecords)
     for (std::size_t c = 0; c < 3; ++c) {
       ASSERT_EQ(data["flags"][c].size(), time.size());
       for (std::size_t i = 0; i < time.size(); ++i)
-        EXPECT_EQ(data["flags"][c][i].get<quality::Flags>(), expected(time[i].get<std::int64_t>(), c))
+        EXPECT_EQ(data["flags"][c][i].get<quality::Flags>(),
+                  expected(time[i].get<std::int64_t>(), c))
             << "channel " << c << " at record " << from + i;
     }
   }

@@ -96,7 +96,8 @@
       }
       for (const c of data.flags ? columns : []) {
         const kinds = FLAG_KINDS.filter((k) => (data.flags[c][i] & k.mask) !== 0);
-        if (kinds.length > 0) flagged.push({ time: t * 1000, value: data.values[c][i], kinds: kinds });
+        if (kinds.length > 0)
+          flagged.push({ time: t * 1000, value: data.values[c][i], kinds: kinds });
       }
     }
     return { rows: rows, errors: errors, flagged: flagged };
