@@ -11,6 +11,7 @@
 #include "exports/series_channels.h"
 #include "formats/archive_stream.h"
 #include "formats/record_versions.h"
+#include "logger/clock.h"
 #include "logger/measurement_export.h"
 #include "serve/record_flags.h"
 
@@ -194,12 +195,15 @@ HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo
   for (const exports::Channel& channel : exports::Channels(series.masks))
     held.checked.columns.push_back(
         static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
-  // As many as the range holds: no vector grows by copies while read.
-  const std::uint64_t expected = archive.CountRecords(series.id, range);
-  held.words.Reserve(expected);
-  held.checked.times.reserve(expected);
   held.checked.samples.resize(decoder.Channels());
-  for (std::vector<quality::Sample>& samples : held.checked.samples) samples.reserve(expected);
+  // A range of the whole clock holds every record: the series says how
+  // many, and no vector grows by copies while they are read.
+  if (*range.from == 0 && *range.to == logger::kLargestCount) {
+    held.words.Reserve(series.records);
+    held.checked.times.reserve(series.records);
+    for (std::vector<quality::Sample>& samples : held.checked.samples)
+      samples.reserve(series.records);
+  }
   archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
     const std::int64_t time = times.UtcOf(record.time);
     if (!Holds(checked, time)) return;

@@ -59,12 +59,20 @@ std::vector<Piece> PiecesOf(std::size_t column, const formats::ChannelMetadata& 
                             const std::vector<CheckedSeries>& series, const LoggerStation& station,
                             const formats::RecordTimes& times) {
   const std::vector<CheckedPlace> places = PlacesOf(channel, station);
-  // Where every version puts the channel alike, no record's version is sought.
+  // Where every version puts the channel alike, no record's version is
+  // sought: its series are one piece.
   const bool moves =
       std::adjacent_find(places.begin(), places.end(), std::not_equal_to<>()) != places.end();
   const auto place_at = [&](std::int64_t time) {
     if (places.empty()) return CheckedPlace{};
     return places[moves ? times.VersionAt(time) : 0];
+  };
+  const auto start = [&](const CheckedPlace& place) {
+    return Piece{{.quantity = QuantityOf(channel.quantity),
+                  .head = channel.head,
+                  .depth = place.depth,
+                  .saturation = place.saturation},
+                 {}};
   };
   std::vector<Piece> pieces;
   for (std::size_t s = 0; s < series.size(); ++s) {
@@ -72,15 +80,16 @@ std::vector<Piece> PiecesOf(std::size_t column, const formats::ChannelMetadata& 
     const auto found = std::find(one.columns.begin(), one.columns.end(), column);
     if (found == one.columns.end()) continue;
     const auto own = static_cast<std::size_t>(found - one.columns.begin());
+    if (!moves) {
+      if (pieces.empty()) pieces.push_back(start(place_at(0)));
+      pieces.back().runs.push_back({s, own, 0, one.times.size()});
+      continue;
+    }
     for (std::size_t row = 0; row < one.times.size(); ++row) {
       const CheckedPlace place = place_at(one.times[row]);
       const quality::ChannelSeries* last = pieces.empty() ? nullptr : &pieces.back().channel;
       if (last == nullptr || last->depth != place.depth || last->saturation != place.saturation)
-        pieces.push_back({{.quantity = QuantityOf(channel.quantity),
-                           .head = channel.head,
-                           .depth = place.depth,
-                           .saturation = place.saturation},
-                          {}});
+        pieces.push_back(start(place));
       std::vector<Run>& runs = pieces.back().runs;
       if (runs.empty() || runs.back().series != s) runs.push_back({s, own, row, 0});
       ++runs.back().count;
