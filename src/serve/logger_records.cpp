@@ -13,6 +13,7 @@
 #include "formats/record_versions.h"
 #include "logger/clock.h"
 #include "logger/measurement_export.h"
+#include "serve/record_flags.h"
 
 namespace serve {
 namespace {
@@ -121,14 +122,19 @@ class SeriesDecoder {
 
   // A channel of the union that this series lacks, or that the record
   // does not give, stays empty.
-  Reading Decode(std::int64_t time, std::span<const std::uint16_t> words) {
+  // With the flags of row `row` of the series' own channels.
+  Reading Decode(std::int64_t time, std::span<const std::uint16_t> words, const SeriesFlags& flags,
+                 std::size_t row) {
     Reading reading{time, std::vector<std::optional<double>>(union_size_),
-                    std::vector<std::string>(union_size_)};
+                    std::vector<std::string>(union_size_),
+                    std::vector<quality::Flags>(union_size_)};
     for (std::size_t i = 0; i < words_.size() && i < words.size(); ++i) {
       const WordValues::Shown& shown = words_[i]->Of(words[i]);
       reading.values[column_[i]] = shown.value;
       reading.errors[column_[i]] = shown.error;
     }
+    for (std::size_t i = 0; i < words_.size() && i < flags.size(); ++i)
+      reading.flags[column_[i]] = flags[i][row];
     return reading;
   }
 
@@ -138,31 +144,27 @@ class SeriesDecoder {
   std::size_t union_size_;
 };
 
-// The records of the bucket being picked, as the archive gave them: a
-// reading is made only for those picked. Each bucket is put over the last.
-class HeldRecords {
+// The words of records as the archive gave them, each at its index: a
+// reading is made only for those shown.
+class HeldWords {
  public:
-  explicit HeldRecords(std::size_t width) : width_(width) {}
-  // At `index` of the bucket: 0 begins the next one.
-  void Put(std::size_t index, std::int64_t time, std::span<const std::uint16_t> words) {
-    if (index >= times_.size()) {
-      times_.resize(2 * index + 16);
-      sizes_.resize(times_.size());
-      words_.resize(times_.size() * width_);
-    }
-    times_[index] = time;
+  explicit HeldWords(std::size_t width) : width_(width) {}
+  void Reserve(std::size_t count) {
+    sizes_.resize(count);
+    words_.resize(count * width_);
+  }
+  void Put(std::size_t index, std::span<const std::uint16_t> words) {
+    if (index >= sizes_.size()) Reserve(2 * index + 16);
     const std::size_t given = std::min(words.size(), width_);
     std::copy_n(words.begin(), given, words_.begin() + static_cast<std::ptrdiff_t>(index * width_));
     sizes_[index] = given;
   }
-  std::int64_t Time(std::size_t index) const { return times_[index]; }
-  std::span<const std::uint16_t> Words(std::size_t index) const {
+  std::span<const std::uint16_t> Of(std::size_t index) const {
     return {words_.data() + index * width_, sizes_[index]};
   }
 
  private:
   std::size_t width_;
-  std::vector<std::int64_t> times_;
   std::vector<std::uint16_t> words_;
   std::vector<std::size_t> sizes_;
 };
@@ -171,71 +173,89 @@ bool Holds(const RecordsQuery& span, std::int64_t utc) {
   return (!span.from || utc >= *span.from) && (!span.to || utc <= *span.to);
 }
 
-// How many records of a series within `range` have their own UTC time in
-// the span. Of one offset `range` is the span exactly and the database
-// counts them. Of several, the counts every offset puts in the span are
-// counted so; those at the ends, which some offsets put outside, are read.
-std::uint64_t CountInSpan(const archive::Archive& archive, archive::SeriesId series,
-                          const archive::TimeRange& range, const formats::RecordTimes& times,
-                          const RecordsQuery& span) {
-  if (times.LeastOffset() == times.MostOffset()) return archive.CountRecords(series, range);
-  std::uint64_t count = 0;
-  const auto checked = [&](std::uint32_t from, std::uint32_t to) {
-    archive.ForEachRecord(series, {from, to}, [&](const archive::RecordView& record) {
-      count += Holds(span, times.UtcOf(record.time)) ? 1 : 0;
-    });
-  };
-  const auto first = logger::CountsOfUtcSpan(span.from, std::nullopt, times.MostOffset());
-  const auto last = logger::CountsOfUtcSpan(std::nullopt, span.to, times.LeastOffset());
-  if (!first || !last || first->first > last->last) {
-    checked(*range.from, *range.to);
-    return count;
-  }
-  count += archive.CountRecords(series, {first->first, last->last});
-  if (first->first > *range.from) checked(*range.from, first->first - 1);
-  if (last->last < *range.to) checked(last->last + 1, *range.to);
-  return count;
-}
+// One series' records of the span and the checks' margin, as the archive
+// gave them, with their values as the checks take them.
+struct HeldSeries {
+  explicit HeldSeries(std::size_t width) : words(width) {}
+  HeldWords words;
+  CheckedSeries checked;
+  std::size_t rows = 0;
+  std::uint64_t in_span = 0;  // of them, those whose UTC time is in the span
+};
 
-// One series' readings of `range` whose own UTC time lies in the span:
-// every record, or when `thinned` the bucket picks, in the order the
-// archive gives them. The error codes of every record are counted into
+// The records of `range` whose own UTC time lies in the span or its
+// margin `checked`; the error codes of those in the span are counted into
 // `counts`.
-std::vector<Reading> SeriesReadings(const archive::Archive& archive,
-                                    const archive::SeriesInfo& series,
-                                    const archive::TimeRange& range,
-                                    const formats::RecordTimes& times, const RecordsQuery& span,
-                                    SeriesDecoder& decoder, const BucketGrid* thinned,
-                                    LoggerRecords& counts) {
-  std::vector<Reading> part;
-  if (thinned == nullptr) {
-    archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
-      const std::int64_t time = times.UtcOf(record.time);
-      if (!Holds(span, time)) return;
-      decoder.CountErrors(record.words, counts);
-      part.push_back(decoder.Decode(time, record.words));
-    });
-    return part;
+HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo& series,
+                      const archive::TimeRange& range, const formats::RecordTimes& times,
+                      const RecordsQuery& span, const RecordsQuery& checked,
+                      const std::vector<exports::Channel>& all, SeriesDecoder& decoder,
+                      LoggerRecords& counts) {
+  HeldSeries held(decoder.Channels());
+  for (const exports::Channel& channel : exports::Channels(series.masks))
+    held.checked.columns.push_back(
+        static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
+  held.checked.samples.resize(decoder.Channels());
+  // A range of the whole clock holds every record: the series says how
+  // many, and no vector grows by copies while they are read.
+  if (*range.from == 0 && *range.to == logger::kLargestCount) {
+    held.words.Reserve(series.records);
+    held.checked.times.reserve(series.records);
+    for (std::vector<quality::Sample>& samples : held.checked.samples)
+      samples.reserve(series.records);
   }
-  HeldRecords held(decoder.Channels());
-  BucketIndexPicker picker(*thinned, decoder.Channels(), [&](std::span<const std::size_t> picked) {
-    for (const std::size_t index : picked)
-      part.push_back(decoder.Decode(held.Time(index), held.Words(index)));
-  });
   archive.ForEachRecord(series.id, range, [&](const archive::RecordView& record) {
     const std::int64_t time = times.UtcOf(record.time);
+    if (!Holds(checked, time)) return;
+    held.words.Put(held.rows++, record.words);
+    held.checked.times.push_back(time);
+    for (std::size_t i = 0; i < decoder.Channels(); ++i) {
+      const double* value = i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
+      held.checked.samples[i].push_back(
+          {time * 1000, value ? std::optional<double>(*value) : std::nullopt});
+    }
     if (!Holds(span, time)) return;
+    ++held.in_span;
     decoder.CountErrors(record.words, counts);
-    const std::size_t index = picker.Add(
-        time,
-        [&](std::size_t i) {
-          return i < record.words.size() ? decoder.ValueOf(i, record.words[i]) : nullptr;
-        },
-        [&](std::size_t i) {
-          return i < record.words.size() && decoder.IsError(i, record.words[i]);
-        });
-    held.Put(index, time, record.words);
   });
+  return held;
+}
+
+// One series' readings of the span: every record, or when `thinned` the
+// bucket picks, in the order the archive gave them, each with its flags.
+std::vector<Reading> SeriesReadings(const HeldSeries& held, const CheckedSeries& checked,
+                                    const SeriesFlags& flags, const RecordsQuery& span,
+                                    SeriesDecoder& decoder, const BucketGrid* thinned) {
+  const auto reading = [&](std::size_t row) {
+    return decoder.Decode(checked.times[row], held.words.Of(row), flags, row);
+  };
+  std::vector<Reading> part;
+  if (thinned == nullptr) {
+    for (std::size_t row = 0; row < held.rows; ++row)
+      if (Holds(span, checked.times[row])) part.push_back(reading(row));
+    return part;
+  }
+  std::vector<std::size_t> rows_of_bucket;  // of each index in the bucket: its row
+  BucketIndexPicker picker(*thinned, decoder.Channels(), [&](std::span<const std::size_t> picked) {
+    for (const std::size_t index : picked) part.push_back(reading(rows_of_bucket[index]));
+  });
+  for (std::size_t row = 0; row < held.rows; ++row) {
+    const std::int64_t time = checked.times[row];
+    if (!Holds(span, time)) continue;
+    const std::span<const std::uint16_t> words = held.words.Of(row);
+    // The values as the checks took them: read in order, not looked up.
+    const auto value = [&](std::size_t i) -> const std::optional<double>& {
+      return checked.samples[i][row].value;
+    };
+    const std::size_t index = picker.Add(
+        time, [&](std::size_t i) { return value(i) ? &*value(i) : nullptr; },
+        [&](std::size_t i) {
+          return !value(i) && i < words.size() && decoder.IsError(i, words[i]);
+        },
+        [&](std::size_t i) { return HasCheckFlag(flags[i][row]); });
+    if (index >= rows_of_bucket.size()) rows_of_bucket.resize(index + 1);
+    rows_of_bucket[index] = row;
+  }
   picker.Finish();
   return part;
 }
@@ -254,44 +274,64 @@ std::vector<Reading> MergeByTime(std::vector<std::vector<Reading>> parts) {
   return merged;
 }
 
+// The span widened by the checks' margin at each end it has.
+RecordsQuery CheckedSpan(const RecordsQuery& query) {
+  RecordsQuery checked = query;
+  if (checked.from) *checked.from -= kCheckMargin;
+  if (checked.to) *checked.to += kCheckMargin;
+  return checked;
+}
+
 // The readings of the span into `records`, whose heads name `channels`,
-// and the counts of their error codes.
+// with the flags of the checks and of the operator's flags `in_force`, and
+// the counts of their error codes.
 void ReadSpan(const archive::Archive& archive, const std::vector<archive::SeriesInfo>& series,
-              const std::vector<exports::Channel>& channels, const formats::RecordTimes& times,
-              const RecordsQuery& query, LoggerRecords& records) {
+              const std::vector<exports::Channel>& channels,
+              const std::vector<formats::ChannelMetadata>& metadata, const LoggerStation& station,
+              const formats::RecordTimes& times, const RecordsQuery& query,
+              const std::vector<archive::OperatorFlag>& in_force, LoggerRecords& records) {
   records.channel_error_records.assign(channels.size(), 0);
   // The counts of the span by every offset a record may take; each
   // record's own UTC time is checked against the span as it is read.
-  const std::optional<archive::TimeRange> range =
+  const std::optional<archive::TimeRange> span =
       formats::CountRange({query.from, std::nullopt}, {query.to, std::nullopt}, times);
-  if (!range) return;
+  const RecordsQuery checked = CheckedSpan(query);
+  const std::optional<archive::TimeRange> range =
+      formats::CountRange({checked.from, std::nullopt}, {checked.to, std::nullopt}, times);
+  if (!span || !range) return;
 
-  // The span's ends: as asked, else the logger's first and last record.
-  std::uint64_t held = 0;
-  std::uint32_t first = *range->to;
-  std::uint32_t last = *range->from;
-  // A span of the whole clock holds every record: the series say how many.
-  const bool whole = *range->from == 0 && *range->to == logger::kLargestCount;
-  for (const archive::SeriesInfo& one : series) {
-    const std::uint64_t count =
-        whole ? one.records : CountInSpan(archive, one.id, *range, times, query);
-    held += count;
-    if (count == 0) continue;
-    first = std::min(first, std::max(one.key.first_time, *range->from));
-    last = std::max(last, std::min(one.last_time.value_or(0), *range->to));
-  }
-  if (held == 0) return;
-  const bool thinned = held > static_cast<std::uint64_t>(query.points);
-  const BucketGrid grid{query.from.value_or(times.UtcOf(first)),
-                        query.to.value_or(times.UtcOf(last)), query.points};
-
-  std::vector<std::vector<Reading>> parts;
+  std::vector<HeldSeries> held;
+  std::vector<SeriesDecoder> decoders;
+  decoders.reserve(series.size());
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
-    SeriesDecoder decoder(one, channels, words);
-    parts.push_back(SeriesReadings(archive, one, *range, times, query, decoder,
-                                   thinned ? &grid : nullptr, records));
+    decoders.emplace_back(one, channels, words);
+    held.push_back(ReadSeries(archive, one, *range, times, query, checked, channels,
+                              decoders.back(), records));
   }
+  // The span's ends: as asked, else the logger's first and last record.
+  std::uint64_t in_span = 0;
+  std::uint32_t first = *span->to;
+  std::uint32_t last = *span->from;
+  for (std::size_t s = 0; s < series.size(); ++s) {
+    in_span += held[s].in_span;
+    if (held[s].in_span == 0) continue;
+    first = std::min(first, std::max(series[s].key.first_time, *span->from));
+    last = std::max(last, std::min(series[s].last_time.value_or(0), *span->to));
+  }
+  if (in_span == 0) return;
+  std::vector<CheckedSeries> checked_series;
+  for (HeldSeries& one : held) checked_series.push_back(std::move(one.checked));
+  const std::vector<SeriesFlags> flags =
+      FlagRecords(checked_series, metadata, station, times, in_force);
+
+  const bool thinned = in_span > static_cast<std::uint64_t>(query.points);
+  const BucketGrid grid{query.from.value_or(times.UtcOf(first)),
+                        query.to.value_or(times.UtcOf(last)), query.points};
+  std::vector<std::vector<Reading>> parts;
+  for (std::size_t s = 0; s < series.size(); ++s)
+    parts.push_back(SeriesReadings(held[s], checked_series[s], flags[s], query, decoders[s],
+                                   thinned ? &grid : nullptr));
   if (parts.size() == 1) {
     records.readings = std::move(parts.front());
     return;
@@ -353,9 +393,9 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
     records.heads.push_back(one.head);
     records.units.push_back(one.unit);
   }
-  ReadSpan(archive, series, channels, times, query, records);
   const auto flags = series.empty() ? std::vector<archive::OperatorFlag>()
                                     : archive.FlagsInForce({.logger = series.front().key.logger});
+  ReadSpan(archive, series, channels, metadata, station, times, query, flags, records);
   for (const archive::OperatorFlag& flag : flags) {
     if (flag.to_utc >= query.from.value_or(flag.to_utc) &&
         flag.from_utc <= query.to.value_or(flag.from_utc))
@@ -406,6 +446,12 @@ std::string RecordsJson(const LoggerRecords& records) {
       const std::string& code = reading.errors[c];
       json += code.empty() ? "null" : nlohmann::json(code).dump();
     });
+    json += ']';
+  }
+  json += "],\"flags\":[";
+  for (std::size_t c = 0; c < records.heads.size(); ++c) {
+    json += c > 0 ? ",[" : "[";
+    list([&](const Reading& reading) { append(c < reading.flags.size() ? reading.flags[c] : 0); });
     json += ']';
   }
   json += "],\"operator_flags\":" + FlagsJson(records.operator_flags) + ",\"error_records\":";

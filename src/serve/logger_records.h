@@ -1,8 +1,9 @@
 // The records of one logger over a UTC span, as the charts draw them: every
 // series of the logger merged by time, its channels the union of theirs,
 // and when the span holds more records than the chart has points, the
-// bucket picks of record_buckets.h. The archive is read record by record;
-// only the picks are held.
+// bucket picks of record_buckets.h, each value with its quality flags
+// (record_flags.h). The records of the span and the checks' margin are
+// held while the reply is made; only the picks are decoded.
 #pragma once
 
 #include <cstdint>
@@ -63,9 +64,10 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
                                 const RecordsQuery& query);
 
 // {"heads": [...], "units": [...], "names": [...], "time": [...],
-//  "values": [[...], ...], "errors": [[...], ...], "error_records": N,
-//  "channel_error_records": [...], "operator_flags": [...]}: one list per
-// channel, aligned with "time" in "values" and "errors", with "heads" in
+//  "values": [[...], ...], "errors": [[...], ...], "flags": [[...], ...],
+//  "operator_flags": [...], "error_records": N, "channel_error_records":
+//  [...]}: one list per channel, aligned with "time" in "values", "errors"
+// and "flags" (each value's quality::Flags bits, 0 good), with "heads" in
 // the others; each operator's flag as {"flag": ID, "channels": [heads;
 // none: every channel], "from": T, "to": T, "reason": ..., "made": T,
 // "by": ...}, T in UTC seconds since 1970 as "time".

@@ -10,6 +10,7 @@
 
 #include "exports/flag_text.h"
 #include "logger/utc_time.h"
+#include "quality/quality_flag.h"
 
 namespace serve {
 namespace {
@@ -178,10 +179,20 @@ std::string FlagsList(const std::vector<archive::OperatorFlag>& flags) {
   return list + "</ul>\n";
 }
 
+// Each quality flag's bit by its name, as the records API's "flags" give
+// them: the page's script reads the flags it marks from here.
+nlohmann::json FlagBits() {
+  nlohmann::json bits = nlohmann::json::object();
+  for (const quality::FlagRow& row : quality::kFlags)
+    bits[std::string(row.name)] = quality::BitOf(row.flag);
+  return bits;
+}
+
 }  // namespace
 
 std::string LoggerPage(const LoggerFacts& facts, const DataTerms& terms) {
   nlohmann::json data{{"logger", facts.logger},
+                      {"flags", FlagBits()},
                       {"last_record", facts.last_record ? nlohmann::json(*facts.last_record)
                                                         : nlohmann::json(nullptr)},
                       {"records", "/api/logger/" + PathSegment(facts.logger) + "/records"},

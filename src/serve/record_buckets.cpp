@@ -17,7 +17,8 @@ BucketIndexPicker::BucketIndexPicker(BucketGrid grid, std::size_t channels, Emit
       emit_(std::move(emit)),
       lowest_(channels),
       highest_(channels),
-      first_error_(channels, kNone) {}
+      first_error_(channels, kNone),
+      first_flag_(channels, kNone) {}
 
 void BucketIndexPicker::Flush() {
   if (size_ == 0) return;
@@ -30,9 +31,11 @@ void BucketIndexPicker::Flush() {
       extreme = {};
     }
   }
-  for (std::size_t& error : first_error_) {
-    if (error != kNone) picked_.push_back(error);
-    error = kNone;
+  for (std::vector<std::size_t>* firsts : {&first_error_, &first_flag_}) {
+    for (std::size_t& first : *firsts) {
+      if (first != kNone) picked_.push_back(first);
+      first = kNone;
+    }
   }
   std::sort(picked_.begin(), picked_.end());
   picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
@@ -52,8 +55,9 @@ void BucketPicker::Add(const Reading& reading) {
         const bool has = c < reading.values.size() && reading.values[c];
         return has ? &*reading.values[c] : nullptr;
       },
+      [&reading](std::size_t c) { return c < reading.errors.size() && !reading.errors[c].empty(); },
       [&reading](std::size_t c) {
-        return c < reading.errors.size() && !reading.errors[c].empty();
+        return c < reading.flags.size() && HasCheckFlag(reading.flags[c]);
       });
   // Copied over a reading of an earlier bucket: no new vectors once warm.
   if (index < held_.size())

@@ -1,9 +1,11 @@
 // The thinning of a span's records for a chart: the span cut into N equal
 // time buckets, and of each bucket only the records that are its first, its
 // last, the minimum or maximum of any channel, or the first with an error
-// code in any channel. So no peak is lost, every bucket where the logger
-// wrote a code shows one, and a bucket gives at most 2 + 3 * channels records. The records arrive
-// in time order and leave in it; a bucket is held only until the next one begins.
+// code or the first with a quality flag in any channel. So no peak is lost,
+// every bucket where the logger wrote a code or a check flagged a value
+// shows one, and a bucket gives at most 2 + 4 * channels records. The
+// records arrive in time order and leave in it; a bucket is held only until
+// the next one begins.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "quality/quality_flag.h"
+
 namespace serve {
 
 // A record as the page shows it: UTC time, each channel's value (none
-// where the logger wrote an error code) and that code ("" where none).
+// where the logger wrote an error code), that code ("" where none) and the
+// value's quality flags (none given: all 0).
 struct Reading {
   std::int64_t time = 0;
   std::vector<std::optional<double>> values;
   std::vector<std::string> errors;
+  std::vector<quality::Flags> flags{};
   bool operator==(const Reading&) const = default;
 };
+
+// Whether a value's flags hold one besides `error_code`, whose records the
+// pick of the first error code keeps already.
+constexpr bool HasCheckFlag(quality::Flags flags) {
+  return (flags & ~quality::BitOf(quality::Flag::error_code)) != 0;
+}
 
 // `count` equal buckets over the times `first` to `last`, both inclusive.
 struct BucketGrid {
@@ -44,10 +56,13 @@ class BucketIndexPicker {
 
   // The next record, no earlier than the one before: `value_of(c)` gives
   // a pointer to the value of channel c, null where it has none; valid
-  // during the call; `has_error(c)` whether channel c holds an error code.
-  // Gives its index in its bucket.
-  template <class ValueOf, class HasError>
-  std::size_t Add(std::int64_t time, const ValueOf& value_of, const HasError& has_error) {
+  // during the call; `has_error(c)` whether channel c holds an error code,
+  // `has_flag(c)` whether its value has a quality flag besides
+  // error_code (HasCheckFlag). Gives its index in
+  // its bucket.
+  template <class ValueOf, class HasError, class HasFlag>
+  std::size_t Add(std::int64_t time, const ValueOf& value_of, const HasError& has_error,
+                  const HasFlag& has_flag) {
     const std::int64_t bucket = grid_.BucketOf(time);
     if (bucket != bucket_) {
       Flush();
@@ -56,6 +71,7 @@ class BucketIndexPicker {
     const std::size_t index = size_++;
     for (std::size_t c = 0; c < lowest_.size(); ++c) {
       if (first_error_[c] == kNone && has_error(c)) first_error_[c] = index;
+      if (first_flag_[c] == kNone && has_flag(c)) first_flag_[c] = index;
       const double* value = value_of(c);
       if (value == nullptr) continue;
       // The first record of the extreme value keeps it: ties go to the earlier.
@@ -84,6 +100,7 @@ class BucketIndexPicker {
   std::vector<Extreme> lowest_;
   std::vector<Extreme> highest_;
   std::vector<std::size_t> first_error_;  // of each channel, kNone while it has none
+  std::vector<std::size_t> first_flag_;   // likewise
   std::vector<std::size_t> picked_;
 };
 

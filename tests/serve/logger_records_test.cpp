@@ -157,6 +157,29 @@ TEST_P(LoggerRecords, ALongSpanGivesTheBucketPicksOfAllItsSeriesMerged) {
   }
 }
 
+// The checks take a channel's saturation from the station's version that
+// held for each record: M1 (28 to 33 %) lies above 0.25 m³/m³, below 0.5.
+TEST_P(LoggerRecords, FlagEachRecordBySaturationOfTheVersionThatHeldForIt) {
+  const archive::Archive& store = *stored_.archive;
+  const std::int64_t first = Utc(stored_.first), change = Utc(stored_.first + 500 * 60);
+  const formats::StationMetadata karolinenfeld{"Karolinenfeld", 47.89, 12.12, 475.0};
+  const serve::LoggerStation station{"Karolinenfeld",
+                                     kOffset,
+                                     {{first, karolinenfeld, {0.05}, {"TDR-1"}, {""}, {0.25}},
+                                      {change, karolinenfeld, {0.05}, {"TDR-1"}, {""}, {0.5}}}};
+  const auto got = serve::ReadLoggerRecords(
+      store, "T1", station, {first, Utc(stored_.first + 999 * 60), serve::kMostPoints});
+  ASSERT_TRUE(got);
+  std::size_t saturated = 0;
+  for (const Reading& r : got->readings) {
+    if (!r.values[0]) continue;
+    const bool flagged = quality::Has(r.flags[0], quality::Flag::saturated);
+    EXPECT_EQ(flagged, r.time < change) << r.time;
+    saturated += flagged ? 1 : 0;
+  }
+  EXPECT_EQ(saturated, 500u);
+}
+
 TEST_P(LoggerRecords, AnUnknownLoggerAndAnEmptySpanAreToldApart) {
   const archive::Archive& store = *stored_.archive;
   EXPECT_FALSE(serve::ReadLoggerRecords(store, "T1' OR '1'='1", kNoStation, {}));

@@ -79,6 +79,30 @@ std::vector<Reading> Bursts() {
   return records;
 }
 
+// A rising line on each channel, so that every bucket's first and last are
+// its extremes, with quality flags on records in between: the first of
+// each channel's in a bucket is kept, an error code's flag aside.
+std::vector<Reading> Flagged() {
+  constexpr quality::Flags kSpike = quality::BitOf(quality::Flag::spike);
+  constexpr quality::Flags kManual = quality::BitOf(quality::Flag::manual);
+  constexpr quality::Flags kCoded = quality::BitOf(quality::Flag::error_code);
+  std::vector<Reading> records;
+  for (std::int64_t t = 0; t < 40; ++t) {
+    Reading record = At(t, {static_cast<double>(t), static_cast<double>(2 * t)});
+    record.flags = {0, 0};
+    records.push_back(record);
+  }
+  records[3].flags = {kSpike, 0};
+  records[5].flags = {kSpike, 0};  // the bucket's second of channel 0: dropped
+  records[6].flags = {0, kManual | kSpike};
+  records[13].values[1] = std::nullopt;  // an error code, which its own pick keeps...
+  records[13].errors[1] = "ERR00";
+  records[13].flags = {0, kCoded};
+  records[15].flags = {0, kManual};  // ... and a flag after it, kept besides
+  records[24].flags = {kManual, kManual};  // one record for both channels
+  return records;
+}
+
 TEST(BucketPicks, EqualTheBruteForceComputation) {
   const std::vector<Fixture> fixtures = {
       {"peaks on bucket edges", {0, 99, 10}, EdgePeaks()},
@@ -88,6 +112,7 @@ TEST(BucketPicks, EqualTheBruteForceComputation) {
       {"error codes", {0, 59, 4}, WithErrors()},
       {"bursts and empty buckets", {1000, 10000, 9}, Bursts()},
       {"records outside the span go to the end buckets", {1500, 4000, 3}, Bursts()},
+      {"quality flags", {0, 39, 4}, Flagged()},
   };
   for (const Fixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
@@ -144,6 +169,12 @@ TEST(BucketPicks, KeepTheFirstErrorCodeOfEachChannelInEveryBucket) {
   std::map<std::int64_t, int> per_bucket;
   for (const Reading& r : picked) ++per_bucket[grid.BucketOf(r.time)];
   for (const auto& [bucket, count] : per_bucket) EXPECT_LE(count, 2 + 3 * 2) << bucket;
+}
+
+TEST(BucketPicks, KeepTheFirstFlaggedRecordOfEachChannelInEveryBucket) {
+  std::vector<std::int64_t> kept;
+  for (const Reading& r : Picked(Flagged(), {0, 39, 4})) kept.push_back(r.time);
+  EXPECT_EQ(kept, (std::vector<std::int64_t>{0, 3, 6, 9, 10, 13, 15, 19, 20, 24, 29, 30, 39}));
 }
 
 TEST(BucketGrid, CutsTheSpanIntoEqualParts) {

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "backends.h"
+#include "quality/quality_flag.h"
 #include "serve/archive_pool.h"
 #include "serve/logger_records.h"
 #include "serve/logger_station.h"
@@ -180,6 +183,49 @@ TEST_P(RecordsReplies, GiveTheOperatorsFlagsOfTheSpanAndAreMadeAgainWhenOneChang
   ASSERT_EQ(removed.status, 200u);
   EXPECT_EQ(removed.body, before.body);
   EXPECT_EQ(site_->Answer({"/logger/T1", {}, false, ""}).body.find("mowing"), std::string::npos);
+}
+
+// Each value's quality flags, aligned with "time": a spike of the moisture,
+// judged with the day around it even where the span asked holds only its
+// hour, and an operator's flag on the records of its span and channel alone.
+TEST_P(RecordsReplies, FlagASpikeByTheDayAroundItAndAnOperatorsFlagOnItsRecords) {
+  // After the first 100 records' rise, M1 stays where it ended but for a
+  // spike at record 250 (permittivity 22 against 16: a third more moisture).
+  std::vector<archive::Record> calm;
+  for (std::uint32_t i = 100; i < 400; ++i)
+    calm.push_back(
+        {kFirst + 600u * i, {static_cast<std::uint16_t>(i == 250 ? 2200 : 1599), 2932, 2952}});
+  Store(calm);
+  const auto utc = [](std::uint32_t i) { return logger::UtcOfCount(kFirst + 600u * i, 0); };
+  writer_->AddFlag({"T1", {"M1"}, utc(300), utc(302), "probe dug up", {}});
+
+  const auto expected = [&](std::int64_t time, std::size_t channel) {
+    if (channel != 0) return quality::Flags{0};
+    if (time == utc(250)) return quality::BitOf(quality::Flag::spike);
+    if (time >= utc(300) && time <= utc(302)) return quality::BitOf(quality::Flag::manual);
+    return quality::Flags{0};
+  };
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> spans = {{200, 399}, {247, 253}};
+  for (const auto& [from, to] : spans) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    const serve::HttpReply reply =
+        site_->Answer({"/api/logger/T1/records",
+                       {{"from", logger::UtcText(utc(from))}, {"to", logger::UtcText(utc(to))}},
+                       false,
+                       ""});
+    ASSERT_EQ(reply.status, 200u) << reply.body;
+    const nlohmann::json data = nlohmann::json::parse(reply.body);
+    const auto& time = data["time"];
+    ASSERT_EQ(time.size(), to - from + 1);
+    ASSERT_EQ(data["flags"].size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+      ASSERT_EQ(data["flags"][c].size(), time.size());
+      for (std::size_t i = 0; i < time.size(); ++i)
+        EXPECT_EQ(data["flags"][c][i].get<quality::Flags>(),
+                  expected(time[i].get<std::int64_t>(), c))
+            << "channel " << c << " at record " << from + i;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsReplies, testing::ValuesIn(archive_test::Backends()),

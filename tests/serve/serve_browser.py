@@ -181,6 +181,50 @@ def error_codes_are_counted_over_the_span_not_the_reply(server):
     assert notes == ["Error codes: M2 in %d records, marked in red (first: M2=ERR009)" % coded], notes
 
 
+def flagged_values_are_ringed_and_named_in_the_legend(server):
+    """The fixture's T1 out of range and M3's operator's flag, in the week
+    shown: a ring of their kind's colour on each flagged value, and under
+    their charts a legend that names their kinds in the operator's words."""
+    d = PAGE.driver
+    d.get(server.url + "logger/T12345FE#week")
+    PAGE.drawn()
+    with urllib.request.urlopen(server.url + "api/logger/T12345FE/records?points=20000") as reply:
+        every = json.load(reply)
+    bits = d.execute_script(
+        "return JSON.parse(document.getElementById('logger-facts').textContent).flags")
+    hot = [t for t, f in zip(every["time"], every["flags"][3]) if f & bits["range_high"]]
+    dug = [t for t, f in zip(every["time"], every["flags"][2]) if f & bits["manual"]]
+    assert len(hot) == 1 and len(dug) == 5, (hot, dug)
+    legends = [[p.text for p in box.find_elements(By.CSS_SELECTOR, ".flag-legend")]
+               for box in d.find_elements(By.CSS_SELECTOR, ".chart-box")]
+    assert legends == [["Flagged values: Flagged by an operator, 5 values"],
+                       ["Flagged values: Out of range or above saturation, 1 value"]], legends
+    marks = d.execute_script("return window.shownCharts.map((g) => g.flagMarks)")
+    assert [(m["kind"], m["time"]) for m in marks[0]] == [("manual", t) for t in dug], marks[0]
+    assert [(m["kind"], m["time"]) for m in marks[1]] == [("range", hot[0])], marks[1]
+    # The ring is on the canvas in its kind's colour (orange), as is its swatch.
+    ring = d.execute_script("""
+        const g = window.shownCharts[1], m = g.flagMarks[0], canvas = g.hidden_;
+        const ratio = canvas.width / canvas.clientWidth;
+        return [...canvas.getContext("2d").getImageData(
+          Math.round((m.x + m.radius) * ratio), Math.round(m.y * ratio), 1, 1).data];""")
+    assert ring[0] > 200 and ring[0] - ring[2] > 120 and ring[1] < 190, ring
+    swatch = d.find_element(By.CSS_SELECTOR, ".flag-kind[data-kind=range] .flag-ring")
+    assert swatch.value_of_css_property("border-top-color") == "rgba(239, 108, 0, 1)"
+    # The daily means carry no flags: no rings, no legend.
+    d.find_element(By.CSS_SELECTOR, "button[data-span=all]").click()
+    PAGE.drawn()
+    d.find_element(By.ID, "daily").click()
+    PAGE.wait(lambda: "mean=day" in d.execute_script("return window.recordsRequests")[-1])
+    PAGE.drawn()
+    assert d.find_elements(By.CSS_SELECTOR, ".flag-legend") == []
+    assert d.execute_script("return window.shownCharts.map((g) => g.flagMarks.length)") == [0, 0]
+    d.find_element(By.ID, "daily").click()
+    PAGE.wait(lambda: "points=" in d.execute_script("return window.recordsRequests")[-1])
+    PAGE.drawn()
+    assert PAGE.refused() == [], PAGE.refused()
+
+
 def spans_over_a_month_offer_their_daily_means(server):
     """The daily view: offered over a month, drawn from ?mean=day, a point a
     day at its middle, without error marks; untaken, the records again."""
@@ -259,6 +303,7 @@ if __name__ == "__main__":
                        logger_page_draws_a_chart_per_quantity_and_zooms_by_asking_the_api,
                        legend_swatches_have_their_lines_colours_and_the_policy_refuses_nothing,
                        error_codes_are_counted_over_the_span_not_the_reply,
+                       flagged_values_are_ringed_and_named_in_the_legend,
                        spans_over_a_month_offer_their_daily_means,
                        narrow_screen_keeps_the_page_readable,
                        csv_download_equals_export], args)

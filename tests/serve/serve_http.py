@@ -76,7 +76,7 @@ def records_api_answers_and_thins(server):
     assert data["error_records"] == coded and data["channel_error_records"] == [0, coded, 0, 0, 0]
     reply, body = get(server, "/api/logger/T12345FE/records?points=100")
     thinned = json.loads(body)
-    assert 100 < len(thinned["time"]) <= 100 * (2 + 3 * 5), len(thinned["time"])
+    assert 100 < len(thinned["time"]) <= 100 * (2 + 4 * 5), len(thinned["time"])
     # No error lost either: the codes lie 97 records apart, each in a bucket
     # of 43 records of its own, and all are kept and counted.
     assert sum(1 for e in thinned["errors"][1] if e is not None) == coded > 40, coded

@@ -2,7 +2,9 @@
 // with Dygraphs from /api/logger/L/records. Dragging across a chart asks the
 // API for the narrower span, so a zoom shows the records the wide view had
 // thinned. A gap of more than three intervals leaves the line open; times
-// where the logger wrote an error code are marked in red. Each line is named
+// where the logger wrote an error code are marked in red, values the quality
+// checks or an operator flagged by a ring of their kind's colour, named in
+// the chart's flag legend. Each line is named
 // as the reply names it: its depth and sensor in the span shown. A span over
 // a month may be shown as its daily means instead (mean=day), each drawn at
 // its day's middle.
@@ -17,6 +19,20 @@
     M: "Moisture", E: "Permittivity", T: "Temperature", S: "Conductivity",
     AUX_T: "Auxiliary temperature", AUX_P: "Auxiliary pressure",
   };
+  // The kinds of quality flag the charts mark, in the operator's words,
+  // each with its colour and the flags it stands for (their bits as the
+  // page's facts give them).
+  const FLAG_KINDS = [
+    { kind: "range", words: "Out of range or above saturation", colour: "#ef6c00",
+      flags: ["range_low", "range_high", "saturated"] },
+    { kind: "jump", words: "Spike or sudden jump", colour: "#8e24aa",
+      flags: ["spike", "break_down", "break_up"] },
+    { kind: "flat", words: "Stuck low or on a plateau", colour: "#00897b",
+      flags: ["constant_low", "plateau"] },
+    { kind: "frozen", words: "Soil frozen", colour: "#1e88e5", flags: ["frozen"] },
+    { kind: "clock", words: "Clock set back", colour: "#6d4c41", flags: ["time_not_increasing"] },
+    { kind: "manual", words: "Flagged by an operator", colour: "#37474f", flags: ["manual"] },
+  ].map((k) => Object.assign(k, { mask: k.flags.reduce((m, f) => m | facts.flags[f], 0) }));
   const charts = document.getElementById("charts");
   const message = document.getElementById("message");
   const daily = document.getElementById("daily");
@@ -58,11 +74,13 @@
   }
 
   // Rows for one chart: [Date, value of each channel], with an empty row
-  // wherever the records leave a gap over three intervals.
-  // Daily means have no error codes: their days' are left out of them.
+  // wherever the records leave a gap over three intervals, the error codes
+  // and each flagged value's kinds of flag.
+  // Daily means have neither: their days' are left out of them.
   function rowsOf(data, columns, gap) {
     const rows = [];
     const errors = [];
+    const flagged = [];
     const middle = data.mean === "day" ? 43200 : 0;
     for (let i = 0; i < data.time.length; ++i) {
       const t = data.time[i] + middle;
@@ -76,8 +94,34 @@
             .map((c) => data.heads[c] + "=" + data.errors[c][i]).join(" "),
         });
       }
+      for (const c of data.flags ? columns : []) {
+        const kinds = FLAG_KINDS.filter((k) => (data.flags[c][i] & k.mask) !== 0);
+        if (kinds.length > 0)
+          flagged.push({ time: t * 1000, value: data.values[c][i], kinds: kinds });
+      }
     }
-    return { rows: rows, errors: errors };
+    return { rows: rows, errors: errors, flagged: flagged };
+  }
+
+  // "Flagged: (ring) Out of range or above saturation, 1 value; ...": the
+  // kinds of flag of the values shown, each by its colour and words.
+  function flagLegend(flagged) {
+    const legend = document.createElement("p");
+    legend.className = "flag-legend";
+    legend.append("Flagged values:");
+    for (const kind of FLAG_KINDS) {
+      const n = flagged.filter((f) => f.kinds.includes(kind)).length;
+      if (n === 0) continue;
+      const item = document.createElement("span");
+      item.className = "flag-kind";
+      item.dataset.kind = kind.kind;
+      const ring = document.createElement("span");
+      ring.className = "flag-ring";
+      ring.style.borderColor = kind.colour;
+      item.append(ring, " " + kind.words + ", " + n + (n === 1 ? " value" : " values"));
+      legend.append(" ", item);
+    }
+    return legend;
   }
 
   // The legend as elements, its swatches coloured through their style
@@ -111,7 +155,11 @@
       }).join(", ");
   }
 
-  function markErrors(errors) {
+  // Error codes as red ticks on the time axis; a flagged value as a ring of
+  // each of its kinds' colours around it, one inside the other (a value
+  // without one, an error code's, on the axis above its tick). The rings
+  // drawn are kept in `drawn`, for whoever checks the page.
+  function markErrorsAndFlags(errors, flagged, drawn) {
     return function (canvas, area, graph) {
       canvas.save();
       canvas.fillStyle = "rgba(198, 40, 40, 0.85)";
@@ -119,6 +167,21 @@
         const x = graph.toDomXCoord(e.time);
         if (x < area.x || x > area.x + area.w) continue;
         canvas.fillRect(x - 1, area.y + area.h - 10, 3, 10);
+      }
+      drawn.length = 0;
+      canvas.lineWidth = 2;
+      for (const f of flagged) {
+        const x = graph.toDomXCoord(f.time);
+        const y = f.value === null ? area.y + area.h - 16 : graph.toDomYCoord(f.value);
+        if (x < area.x || x > area.x + area.w || y < area.y || y > area.y + area.h) continue;
+        f.kinds.forEach((kind, k) => {
+          const radius = 5 + 3 * k;
+          canvas.strokeStyle = kind.colour;
+          canvas.beginPath();
+          canvas.arc(x, y, radius, 0, 2 * Math.PI);
+          canvas.stroke();
+          drawn.push({ kind: kind.kind, time: f.time / 1000, x: x, y: y, radius: radius });
+        });
       }
       canvas.restore();
     };
@@ -152,7 +215,7 @@
       const legend = document.createElement("div");
       legend.className = "legend";
       box.append(title, chart, legend);
-      const { rows, errors } = rowsOf(data, columns, gap);
+      const { rows, errors, flagged } = rowsOf(data, columns, gap);
       const counted = data.mean ? "" : errorCounts(data, columns);
       if (data.mean === "day") {
         const note = document.createElement("p");
@@ -168,7 +231,9 @@
           (errors.length > 0 ? " (first: " + errors[0].codes + ")" : "");
         box.append(note);
       }
+      if (flagged.length > 0) box.append(flagLegend(flagged));
       charts.append(box);
+      const marks = [];
       const graph = new Dygraph(chart, rows, {
         labels: ["time"].concat(columns.map((c) => data.names[c])),
         labelsUTC: true,
@@ -177,13 +242,14 @@
         legendFormatter: legendOf,
         connectSeparatedPoints: false,
         ylabel: unit || "",
-        underlayCallback: markErrors(errors),
+        underlayCallback: markErrorsAndFlags(errors, flagged, marks),
         zoomCallback: function (minX, maxX, yRanges) {
           // A drag narrows the time; a double-click (every range reset) goes back.
           if (this.isZoomed("x")) load(Math.floor(minX / 1000), Math.ceil(maxX / 1000));
         },
         dateWindow: from !== null ? [from * 1000, to * 1000] : null,
       });
+      graph.flagMarks = marks;
       shown.push(graph);
     }
     // When the charts were drawn, in ms since the navigation began, and
