@@ -13,6 +13,7 @@
 #include "archive/archive.h"
 #include "formats/archive_stream.h"
 #include "formats/export_files.h"
+#include "formats/record_flags.h"
 #include "quality/series_checks.h"
 #include "sim/field_site.h"
 
@@ -70,12 +71,6 @@ formats::ExportSelection Logger() {
   return selection;
 }
 
-// A channel's depth as the checks compare it: the middle of its range.
-std::optional<double> DepthOf(const std::optional<archive::Depth>& depth) {
-  if (!depth) return std::nullopt;
-  return (depth->from + depth->to) / 2;
-}
-
 // The logger's records as the checks take them, read from the archive.
 std::vector<quality::ChannelSeries> ChecksInput() {
   const auto store = archive::OpenArchive(Stored().Location(), {.access = archive::Access::kRead});
@@ -84,10 +79,10 @@ std::vector<quality::ChannelSeries> ChecksInput() {
   std::vector<quality::ChannelSeries> channels;
   for (std::size_t c = 0; c < logger.channels.size(); ++c) {
     const formats::ChannelMetadata& channel = logger.channels[c];
-    channels.push_back({.quantity = channel.head.starts_with("M")   ? quality::Quantity::moisture
-                                    : channel.head.starts_with("T") ? quality::Quantity::temperature
-                                                                    : quality::Quantity::other,
-                        .depth = DepthOf(logger.versions.front().places[c].depth)});
+    channels.push_back(
+        {.quantity = formats::CheckedQuantity(channel.quantity, source->metadata.mode),
+         .head = channel.head,
+         .depth = formats::CheckedDepth(logger.versions.front().places[c].depth)});
   }
   while (const formats::StreamRecord* record = source->records->Next())
     for (std::size_t c = 0; c < channels.size(); ++c) {

@@ -46,12 +46,6 @@ Columns Read(std::size_t logger, std::size_t width, RecordStream& records) {
   return columns;
 }
 
-quality::Quantity QuantityOf(const ChannelMetadata& channel, logger::DisplayMode mode) {
-  if (channel.quantity == 1 && mode == logger::DisplayMode::moisture)
-    return quality::Quantity::moisture;
-  if (channel.quantity == 2) return quality::Quantity::temperature;
-  return quality::Quantity::other;
-}
 
 // Where a channel's values of a version were measured, as the checks
 // compare it: a probe across a range by its middle.
@@ -64,7 +58,7 @@ struct Place {
 Place PlaceOf(const ChannelPlace& place, quality::Quantity quantity) {
   if (quantity == quality::Quantity::other) return {};
   Place of;
-  if (place.depth) of.depth = (place.depth->from + place.depth->to) / 2;
+  of.depth = CheckedDepth(place.depth);
   if (quantity == quality::Quantity::moisture) of.saturation = place.saturation;
   return of;
 }
@@ -77,6 +71,17 @@ struct Part {
 };
 
 }  // namespace
+
+quality::Quantity CheckedQuantity(int quantity, logger::DisplayMode mode) {
+  if (quantity == 1 && mode == logger::DisplayMode::moisture) return quality::Quantity::moisture;
+  if (quantity == 2) return quality::Quantity::temperature;
+  return quality::Quantity::other;
+}
+
+std::optional<double> CheckedDepth(const std::optional<archive::Depth>& depth) {
+  if (!depth) return std::nullopt;
+  return (depth->from + depth->to) / 2;
+}
 
 std::vector<quality::ManualSpan> ManualSpans(const std::vector<archive::OperatorFlag>& flags) {
   std::vector<quality::ManualSpan> spans;
@@ -102,7 +107,7 @@ LoggerFlags CheckLogger(const ExportMetadata& metadata, std::size_t logger, Reco
   std::vector<Part> parts;
   std::vector<std::vector<std::size_t>> part_of(width);  // per channel, per version
   for (std::size_t c = 0; c < width; ++c) {
-    const quality::Quantity quantity = QuantityOf(of.channels[c], metadata.mode);
+    const quality::Quantity quantity = CheckedQuantity(of.channels[c].quantity, metadata.mode);
     for (const LoggerVersion& version : of.versions) {
       const Place place = PlaceOf(version.places[c], quantity);
       const auto at = std::find_if(parts.begin(), parts.end(), [&](const Part& part) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,13 @@ using ExportFlags = std::vector<LoggerFlags>;
 
 // The operator's flags as the checks take them.
 std::vector<quality::ManualSpan> ManualSpans(const std::vector<archive::OperatorFlag>& flags);
+
+// A channel's quantity as the checks take it: moisture only where the
+// values are moisture (not the permittivity), soil temperature, else other.
+quality::Quantity CheckedQuantity(int quantity, logger::DisplayMode mode);
+
+// A depth as the checks compare it: a probe across a range by its middle.
+std::optional<double> CheckedDepth(const std::optional<archive::Depth>& depth);
 
 // Every check over the records of `logger` (an index into the metadata's
 // loggers) that `records` gives, those of other loggers passed over, with

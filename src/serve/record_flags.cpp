@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "formats/record_flags.h"
 #include "quality/series_checks.h"
 
 namespace serve {
 namespace {
-
-// The page shows moisture mode: quantity 1 is the moisture, 2 the soil
-// temperature.
-quality::Quantity QuantityOf(int quantity) {
-  if (quantity == 1) return quality::Quantity::moisture;
-  if (quantity == 2) return quality::Quantity::temperature;
-  return quality::Quantity::other;
-}
-
-// A depth as the checks compare it: the middle of its range.
-std::optional<double> MiddleOf(const std::optional<archive::Depth>& depth) {
-  if (!depth) return std::nullopt;
-  return (depth->from + depth->to) / 2;
-}
 
 // What the checks take of a channel's place in a version.
 struct CheckedPlace {
@@ -34,7 +21,7 @@ std::vector<CheckedPlace> PlacesOf(const formats::ChannelMetadata& channel,
   std::vector<CheckedPlace> places;
   for (const formats::StationKeys& version : station.versions) {
     const formats::ChannelPlace place = formats::PlaceOf(channel.quantity, channel.number, version);
-    places.push_back({MiddleOf(place.depth), place.saturation});
+    places.push_back({formats::CheckedDepth(place.depth), place.saturation});
   }
   return places;
 }
@@ -68,7 +55,7 @@ std::vector<Piece> PiecesOf(std::size_t column, const formats::ChannelMetadata& 
     return places[moves ? times.VersionAt(time) : 0];
   };
   const auto start = [&](const CheckedPlace& place) {
-    return Piece{{.quantity = QuantityOf(channel.quantity),
+    return Piece{{.quantity = formats::CheckedQuantity(channel.quantity, logger::DisplayMode::moisture),
                   .head = channel.head,
                   .depth = place.depth,
                   .saturation = place.saturation},
@@ -137,12 +124,6 @@ void PutFlags(const Piece& piece, quality::ChannelSeries& checked,
   }
 }
 
-std::vector<quality::ManualSpan> ManualSpans(const std::vector<archive::OperatorFlag>& flags) {
-  std::vector<quality::ManualSpan> spans;
-  for (const archive::OperatorFlag& flag : flags)
-    spans.push_back({flag.channels, flag.from_utc, flag.to_utc});
-  return spans;
-}
 
 }  // namespace
 
@@ -163,7 +144,7 @@ std::vector<SeriesFlags> FlagRecords(std::vector<CheckedSeries>& series,
     FillSamples(piece, series);
     checked.push_back(std::move(piece.channel));
   }
-  std::vector<quality::ChannelFlags> found = quality::CheckChannels(checked, ManualSpans(flags));
+  std::vector<quality::ChannelFlags> found = quality::CheckChannels(checked, formats::ManualSpans(flags));
   std::vector<SeriesFlags> out;
   for (const CheckedSeries& one : series) out.emplace_back(one.columns.size());
   for (std::size_t p = 0; p < pieces.size(); ++p)
