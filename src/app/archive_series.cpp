@@ -89,8 +89,9 @@ std::vector<SeriesRow> SeriesRows(const archive::Archive& archive, const LoggerH
       const std::int64_t first = utc.UtcOf(times.front());
       const std::int64_t last = utc.UtcOf(*series.last_time);
       row.utc_span = logger::UtcText(first) + " - " + logger::UtcText(last);
-      for (const archive::OperatorFlag& flag : flags[series.key.logger])
-        if (flag.from_utc <= last && flag.to_utc >= first) row.flags.push_back(flag);
+      if (const auto of = flags.find(series.key.logger); of != flags.end())
+        for (const archive::OperatorFlag& flag : of->second)
+          if (flag.from_utc <= last && flag.to_utc >= first) row.flags.push_back(flag);
     }
   }
   return rows;

@@ -243,6 +243,9 @@ class IsmnWriter {
       for (std::size_t v = 0; v < metadata.loggers[channel.logger].versions.size(); ++v)
         places.push_back(IsmnPlaceOf(metadata, channel, v));
       file_of_.emplace_back(places.size());
+      // The checks that must all have run over a value for it to be good.
+      checks_.push_back(quality::ChecksOf(channel.variable == "sm" ? quality::Quantity::moisture
+                                                                   : quality::Quantity::temperature));
       channels_.push_back(channel);
     }
   }
@@ -273,11 +276,9 @@ class IsmnWriter {
       if (!open.first) open.first = record.utc;
       open.last = record.utc;
       const std::size_t channel = channels_[c].channel;
-      const quality::Flags all = quality::ChecksOf(channels_[c].variable == "sm"
-                                                       ? quality::Quantity::moisture
-                                                       : quality::Quantity::temperature);
       AppendIsmnLine(record.utc, cell, *place, flags[channel],
-                     (flags_.Checked(record, channel) & all) == all, open.file->Buffer());
+                     (flags_.Checked(record, channel) & checks_[c]) == checks_[c],
+                     open.file->Buffer());
       open.file->Written();
     }
     return true;
@@ -374,6 +375,7 @@ class IsmnWriter {
   std::optional<ExportOutcome> failed_;
   IsmnMissing missing_;
   std::vector<IsmnChannel> channels_;
+  std::vector<quality::Flags> checks_;  // per channel: the checks its good values passed
   std::vector<std::vector<std::size_t>> of_logger_;  // its channels, per logger
   RecordFlags flags_;
   // Per channel, per version of its logger: its place, and its file.

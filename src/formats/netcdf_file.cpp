@@ -105,7 +105,7 @@ struct DepthCells {
 
 DepthCells DepthOf(const std::optional<archive::Depth>& depth) {
   if (!depth) return {};
-  return {static_cast<float>((depth->from + depth->to) / 2), static_cast<float>(depth->from),
+  return {static_cast<float>(*CheckedDepth(depth)), static_cast<float>(depth->from),
           static_cast<float>(depth->to)};
 }
 

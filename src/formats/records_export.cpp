@@ -130,6 +130,8 @@ exports::ExportOutcome ExportRecords(const archive::Archive& archive,
                   archive.Location());
     } catch (const NotInStep&) {
     } catch (const ClockSetBack&) {  // a file each, with its runs
+      source = OpenExportSource(archive, *selection);
+      files_request.time_axes = TimeAxes(*source->records, source->metadata.loggers.size());
     }
     files_request.stack_loggers = false;
     source = OpenExportSource(archive, *selection);

@@ -106,9 +106,10 @@ PlotWindow::PlotWindow(plot::MeasurementTable table, const QString& file_name, Q
   // while the cursor is elsewhere, what the legends' error counts mean (the
   // keyboard reaches no tip).
   cursor_->setObjectName("CursorLine");
-  cursor_->setText(charts_->ErrorCodeNote());
-  connect(charts_, &PlotCharts::cursorValues, cursor_, [this](const QString& values) {
-    cursor_->setText(values.isEmpty() ? charts_->ErrorCodeNote() : values);
+  const QString note = charts_->ErrorCodeNote();  // the file's counts do not change
+  cursor_->setText(note);
+  connect(charts_, &PlotCharts::cursorValues, cursor_, [this, note](const QString& values) {
+    cursor_->setText(values.isEmpty() ? note : values);
   });
   connect(charts_, &PlotCharts::leastHeightGrown, this, &PlotWindow::FitChartsHeight);
   for (const QKeySequence& key :

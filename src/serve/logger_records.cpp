@@ -375,13 +375,14 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
   const std::vector<archive::SeriesInfo> series = archive.FindSeries(logger);
   if (series.empty()) return std::nullopt;
   return ReadSeriesRecords(archive, series, station, RecordTimesOf(archive, logger, station),
-                           query);
+                           query, archive.FlagsInForce({.logger = std::string(logger)}));
 }
 
 LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
                                 const std::vector<archive::SeriesInfo>& series,
                                 const LoggerStation& station, const formats::RecordTimes& times,
-                                const RecordsQuery& query) {
+                                const RecordsQuery& query,
+                                const std::vector<archive::OperatorFlag>& flags) {
   const std::vector<exports::Channel> channels = UnionOfChannels(series);
   LoggerRecords records;
   std::vector<formats::ChannelMetadata> metadata;
@@ -393,8 +394,6 @@ LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
     records.heads.push_back(one.head);
     records.units.push_back(one.unit);
   }
-  const auto flags = series.empty() ? std::vector<archive::OperatorFlag>()
-                                    : archive.FlagsInForce({.logger = series.front().key.logger});
   ReadSpan(archive, series, channels, metadata, station, times, query, flags, records);
   for (const archive::OperatorFlag& flag : flags) {
     if (flag.to_utc >= query.from.value_or(flag.to_utc) &&

@@ -57,11 +57,13 @@ std::optional<LoggerRecords> ReadLoggerRecords(const archive::Archive& archive,
                                                const RecordsQuery& query);
 
 // The same over the logger's series as FindSeries gives them, with each
-// record's offset and version in `times` (RecordTimesOf).
+// record's offset and version in `times` (RecordTimesOf) and the
+// operator's flags in force of the logger.
 LoggerRecords ReadSeriesRecords(const archive::Archive& archive,
                                 const std::vector<archive::SeriesInfo>& series,
                                 const LoggerStation& station, const formats::RecordTimes& times,
-                                const RecordsQuery& query);
+                                const RecordsQuery& query,
+                                const std::vector<archive::OperatorFlag>& flags);
 
 // {"heads": [...], "units": [...], "names": [...], "time": [...],
 //  "values": [[...], ...], "errors": [[...], ...], "flags": [[...], ...],

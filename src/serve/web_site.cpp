@@ -295,8 +295,8 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
   const formats::RecordTimes times = RecordTimesOf(archive, logger, station);
   const std::string key = RecordsKey(logger, times, station.versions, query);
   // Read before the records, so that a reply never holds less than its state says.
-  const std::string state =
-      SeriesState(series) + FlagState(archive.FlagsInForce({.logger = logger}));
+  const std::vector<archive::OperatorFlag> flags = archive.FlagsInForce({.logger = logger});
+  const std::string state = SeriesState(series) + FlagState(flags);
   const std::string tag = EntityTag({instance_, key, state});
   if (request.if_none_match == tag) return Tagged(Fresh(304, "application/json", {}, false), tag);
   std::shared_ptr<const std::string> json = records_cache_.Find(key, state);
@@ -308,7 +308,7 @@ HttpReply WebSite::Records(archive::Archive& archive, const std::string& logger,
     records_cache_.Keep(key, state, json);
   } else if (!json) {
     json = std::make_shared<const std::string>(
-        RecordsJson(ReadSeriesRecords(archive, series, station, times, query)));
+        RecordsJson(ReadSeriesRecords(archive, series, station, times, query, flags)));
     records_cache_.Keep(key, state, json);
   }
   return Tagged(Json(*json), tag);
