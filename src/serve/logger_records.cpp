@@ -100,6 +100,8 @@ class SeriesDecoder {
   }
 
   std::size_t Channels() const { return words_.size(); }
+  // Of each of the series' own channels, its place in the union.
+  const std::vector<std::size_t>& Columns() const { return column_; }
 
   // The value of the series' own channel `i` for `word`; null where none.
   // Valid until the next call.
@@ -189,12 +191,10 @@ struct HeldSeries {
 HeldSeries ReadSeries(const archive::Archive& archive, const archive::SeriesInfo& series,
                       const archive::TimeRange& range, const formats::RecordTimes& times,
                       const RecordsQuery& span, const RecordsQuery& checked,
-                      const std::vector<exports::Channel>& all, SeriesDecoder& decoder,
+                      SeriesDecoder& decoder,
                       LoggerRecords& counts) {
   HeldSeries held(decoder.Channels());
-  for (const exports::Channel& channel : exports::Channels(series.masks))
-    held.checked.columns.push_back(
-        static_cast<std::size_t>(std::find(all.begin(), all.end(), channel) - all.begin()));
+  held.checked.columns = decoder.Columns();
   held.checked.samples.resize(decoder.Channels());
   // A range of the whole clock holds every record: the series says how
   // many, and no vector grows by copies while they are read.
@@ -306,8 +306,8 @@ void ReadSpan(const archive::Archive& archive, const std::vector<archive::Series
   WordValues words;
   for (const archive::SeriesInfo& one : series) {
     decoders.emplace_back(one, channels, words);
-    held.push_back(ReadSeries(archive, one, *range, times, query, checked, channels,
-                              decoders.back(), records));
+    held.push_back(
+        ReadSeries(archive, one, *range, times, query, checked, decoders.back(), records));
   }
   // The span's ends: as asked, else the logger's first and last record.
   std::uint64_t in_span = 0;
