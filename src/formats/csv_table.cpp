@@ -61,12 +61,18 @@ std::vector<CsvColumn> CsvTable::Columns() const {
   return columns;
 }
 
-std::string CsvTable::HeaderRow() const {
+namespace {
+
+std::string HeaderRowOf(const std::vector<CsvColumn>& columns) {
   std::string row;
-  for (const CsvColumn& column : Columns())
+  for (const CsvColumn& column : columns)
     row += (row.empty() ? "" : ",") + exports::CsvField(column.name);
   return row += kLineEnd;
 }
+
+}  // namespace
+
+std::string CsvTable::HeaderRow() const { return HeaderRowOf(Columns()); }
 
 void CsvTable::AppendRow(const StreamRecord& record, std::span<const quality::Flags> flags,
                          std::string& out) const {
@@ -110,12 +116,24 @@ void CsvTable::AppendRow(const StreamRecord& record, std::span<const quality::Fl
   out += kLineEnd;
 }
 
-std::string CsvTable::MeansHeaderRow() const {
-  std::string row = metadata_.of_station ? "logger,time_utc" : "time_utc";
-  for (const Column& column : columns_)
-    row += "," + exports::CsvField(column.head) + "," + exports::CsvField(column.code_head + "_n");
-  return row += kLineEnd;
+std::vector<CsvColumn> CsvTable::MeansColumns() const {
+  std::vector<CsvColumn> columns;
+  if (metadata_.of_station)
+    columns.push_back({"logger", "string", "", "the logger that recorded the period's records"});
+  columns.push_back({"time_utc", "datetime", "", "the period's start, UTC"});
+  for (const Column& column : columns_) {
+    columns.push_back({column.head, "number", "",
+                       "the mean of channel " + column.code_head +
+                           "'s values without an error code or a quality flag in the period" +
+                           (column.unit.empty() ? ", the logger's raw value (no unit known)"
+                                                : ", unit: " + column.unit)});
+    columns.push_back({column.code_head + "_n", "integer", "",
+                       "the count of the values the mean of " + column.code_head + " takes"});
+  }
+  return columns;
 }
+
+std::string CsvTable::MeansHeaderRow() const { return HeaderRowOf(MeansColumns()); }
 
 void CsvTable::AppendMeanRow(const PeriodMean& mean, std::string& out) const {
   if (metadata_.of_station) {

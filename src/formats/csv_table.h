@@ -45,6 +45,9 @@ class CsvTable {
   void AppendRow(const StreamRecord& record, std::span<const quality::Flags> flags,
                  std::string& out) const;
 
+  // The columns of a table of means (period_means.h), in the order of its
+  // header row.
+  std::vector<CsvColumn> MeansColumns() const;
   std::string MeansHeaderRow() const;
   void AppendMeanRow(const PeriodMean& mean, std::string& out) const;
 

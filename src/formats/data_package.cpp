@@ -34,9 +34,9 @@ json Contributor(const std::string& name, const std::string& email, const std::s
   return contributor;
 }
 
-json Schema(const CsvTable& table) {
+json Schema(const std::vector<CsvColumn>& columns) {
   json fields = json::array();
-  for (const CsvColumn& column : table.Columns()) {
+  for (const CsvColumn& column : columns) {
     json field{{"name", column.name}, {"type", column.type}, {"description", column.description}};
     if (!column.format.empty()) field["format"] = column.format;
     fields.push_back(std::move(field));
@@ -54,7 +54,7 @@ std::filesystem::path DataPackagePath(const std::filesystem::path& csv) {
   return csv.parent_path() / (name + ".datapackage.json");
 }
 
-std::string DataPackageJson(const ExportMetadata& metadata, const CsvTable& table,
+std::string DataPackageJson(const ExportMetadata& metadata, const std::vector<CsvColumn>& columns,
                             const DataPackageFacts& facts) {
   const archive::NetworkInfo& network = metadata.station.network;
   const std::string name = PackageName(DataPackagePath(facts.csv_name).stem().stem().string());
@@ -91,7 +91,7 @@ std::string DataPackageJson(const ExportMetadata& metadata, const CsvTable& tabl
                                          {"quoteChar", "\""},
                                          {"doubleQuote", true},
                                          {"header", true}}},
-                                       {"schema", Schema(table)}}});
+                                       {"schema", Schema(columns)}}});
   return package.dump(2) + "\n";
 }
 

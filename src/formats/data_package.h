@@ -28,7 +28,7 @@ struct DataPackageFacts {
 };
 
 // The package's JSON text, with a final LF.
-std::string DataPackageJson(const ExportMetadata& metadata, const CsvTable& table,
+std::string DataPackageJson(const ExportMetadata& metadata, const std::vector<CsvColumn>& columns,
                             const DataPackageFacts& facts);
 
 }  // namespace formats

@@ -102,8 +102,8 @@ std::optional<ExportOutcome> WriteDataPackage(
   TextFile file(part->TemporaryPath(), request.room);
   const LoggerMetadata* logger = metadata.of_station ? nullptr : &metadata.loggers.front();
   file.Buffer() += DataPackageJson(
-      metadata, table, {csv.filename().string(), ExportTitle(metadata, logger, request.mean),
-                                                request.created});
+      metadata, request.mean ? table.MeansColumns() : table.Columns(),
+      {csv.filename().string(), ExportTitle(metadata, logger, request.mean), request.created});
   file.Written();
   if (!file.Close()) return CannotWrite(path, file.Error());
   return std::nullopt;

@@ -346,6 +346,33 @@ TEST_F(ExportFiles, NothingIsLeftUnderAFinalNameWhenNothingIsWritten) {
   }
 }
 
+// A CSV of means has its own columns, and its data package says so.
+TEST_F(ExportFiles, ACsvOfMeansHasItsOwnColumnsInItsDataPackage) {
+  formats::ExportMetadata logger = formats_test::Station();
+  logger.of_station = false;
+  logger.loggers.pop_back();
+  const auto records = formats_test::StationRecords(logger);
+  const exports::ExportOutcome outcome = formats::WriteExportFiles(
+      logger, *records,
+      {.format = FileFormat::csv,
+       .output = dir_.path() / "hourly.csv",
+       .mean = formats::MeanPeriod::hour,
+       .netcdf = {}});
+  ASSERT_EQ(outcome.status, ExportStatus::written) << outcome.detail;
+  const nlohmann::json package = nlohmann::json::parse(dir_.Read("hourly.datapackage.json"));
+  std::string header;
+  for (const auto& field : package["resources"][0]["schema"]["fields"]) {
+    const std::string name = field["name"];
+    header += (header.empty() ? "" : ",") + name;
+    EXPECT_EQ(field["type"], name == "time_utc"      ? "datetime"
+                             : name.ends_with("_n") ? "integer"
+                                                    : "number")
+        << name;
+  }
+  const std::string csv = dir_.Read("hourly.csv");
+  EXPECT_EQ(header + "\r\n", csv.substr(0, csv.find('\n') + 1));
+}
+
 TEST_F(ExportFiles, NetcdfOfSeveralLoggersNeedsAFolder) {
   const exports::ExportOutcome outcome =
       Write(formats_test::Station(), FileFormat::netcdf, dir_.path() / "station.nc");
