@@ -230,9 +230,14 @@ def daily_means_are_those_export_writes(server):
             server.export_csv("T12345FE", "--mean", "day", *extra).decode())))
         assert rows[0][1::2] == [h + " [" + u + "]" for h, u in zip(data["heads"], data["units"])]
         days = rows[1:]
-        # The fixture's 29 days end now: 30 or 31 days of UTC; the span, 1 or 2.
+        # Each UTC day that holds a record (the fixture's 29 days end now, so
+        # how many depends on the hour); the span's, 1 or 2.
         assert len(days) == len(data["time"]), (len(days), len(data["time"]))
-        assert len(days) in ((1, 2) if span else (30, 31)), len(days)
+        if span:
+            assert len(days) in (1, 2), len(days)
+        else:
+            every = json.loads(get(server, "/api/logger/T12345FE/records?points=20000")[1])
+            assert data["time"] == sorted({t // 86400 * 86400 for t in every["time"]}), data["time"]
         assert data["time"] == [calendar.timegm(time.strptime(d[0], "%Y-%m-%dT%H:%M:%SZ"))
                                 for d in days]
         for c in range(len(data["heads"])):
